@@ -1,0 +1,31 @@
+# Shared compile settings for every Mirevox target.
+add_library(mirevox_options INTERFACE)
+target_compile_options(mirevox_options INTERFACE -Wall -Wextra -Wpedantic)
+if(MIREVOX_WERROR)
+  target_compile_options(mirevox_options INTERFACE -Werror)
+endif()
+if(MIREVOX_SANITIZE)
+  target_compile_options(mirevox_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(mirevox_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(mirevox_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# mirevox_library(name SOURCES ... DEPS ...): a static library of one folder.
+function(mirevox_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC mirevox_options ${ARG_DEPS})
+endfunction()
+
+# mirevox_test(name SOURCES ... DEPS ... [LABELS ...]): one GoogleTest program, registered with CTest.
+function(mirevox_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE mirevox_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
