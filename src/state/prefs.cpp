@@ -1,0 +1,93 @@
+#include "src/state/prefs.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "src/platform/user_dir.h"
+#include "src/records/json.h"
+#include "src/records/reader.h"
+
+namespace mirevox {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> prefs_path() {
+    auto dir = platform::user_dir();
+    if (!dir) return std::nullopt;
+    return *dir / "prefs.json";
+}
+
+Result<Prefs> read_prefs(std::string_view text) {
+    auto value = json::parse(text);
+    if (!value) return fail(value.error());
+    static constexpr records::Field<Prefs> fields[] = {
+        records::may<&Prefs::their_lang>("their_lang"),
+        records::may<&Prefs::my_lang>("my_lang"),
+        records::may<&Prefs::vault>("vault"),
+        records::may<&Prefs::talk_layout>("talk_layout"),
+    };
+    return records::read_record(*value, fields, {.array_needs_all = true});
+}
+
+std::string prefs_text(const Prefs& prefs) {
+    auto text = [](const std::optional<std::string>& s) { return s ? json::quote(*s) : std::string("null"); };
+    std::string out;
+    out.reserve(128);
+    out += "{\"their_lang\":" + text(prefs.their_lang);
+    out += ",\"my_lang\":" + text(prefs.my_lang);
+    out += ",\"vault\":" + text(prefs.vault);
+    out += ",\"talk_layout\":" + (prefs.talk_layout ? std::to_string(*prefs.talk_layout) : std::string("null"));
+    out += "}";
+    return out;
+}
+
+namespace {
+
+std::optional<std::string> read_whole_file(const fs::path& path) {
+    try {  // the stream reports some read errors (a folder, a device fault) by throwing
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad()) return std::nullopt;
+        return text;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Prefs load_prefs() {
+    auto path = prefs_path();
+    if (!path) return {};
+    auto text = read_whole_file(*path);
+    if (!text) return {};
+    // json::parse also refuses text that is not valid UTF-8.
+    auto prefs = read_prefs(*text);
+    return prefs ? std::move(prefs).value() : Prefs{};
+}
+
+void save_prefs(const Prefs& prefs) {
+    auto path = prefs_path();
+    if (!path) return;
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);  // on failure the write below fails too
+    fs::path temp = *path;
+    temp += ".tmp";
+    const std::string text = prefs_text(prefs);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            return;
+        }
+    }
+    fs::rename(temp, *path, ec);
+    if (ec) fs::remove(temp, ec);
+}
+
+}  // namespace mirevox

@@ -1,0 +1,71 @@
+// The application state that the UI handlers and the background tasks share, and the cell that
+// holds the running browser sign-in task. Both are shared by reference count (std::shared_ptr)
+// and each sits behind one mutex that is held briefly and never together with another lock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/records/account.h"
+#include "src/records/meeting.h"
+#include "src/records/transcript_item.h"
+#include "src/state/guarded.h"
+#include "src/state/prefs.h"
+
+namespace mirevox {
+
+struct NoteIndex;     // the indexed notes folder
+struct SessionBlock;  // the running session's control block behind its own async mutex
+
+// The service event of the current session.
+struct CurrentEvent {
+    std::string event_id;
+    std::string operator_code;
+    bool operator==(const CurrentEvent&) const = default;
+};
+
+struct StateFields {
+    using Clock = std::chrono::steady_clock;
+
+    std::vector<Meeting> meetings;          // from the last account refresh
+    std::vector<TranscriptItem> transcript;  // lines of the current or last session
+    std::optional<Account> account;
+    std::optional<std::string> tenant_id;
+    Prefs prefs;  // exactly as prefs.json holds them
+    std::optional<CurrentEvent> current_event;
+    std::shared_ptr<const NoteIndex> note_index;  // empty: no notes folder loaded
+    std::optional<Clock::time_point> session_started;
+    std::optional<Clock::time_point> last_transcript_change;  // last completed line of the other party
+    std::shared_ptr<SessionBlock> session;                    // empty: no session running
+    std::uint64_t session_count = 0;  // line numbers of a session start at session_count * 1,000,000
+    bool is_talk = false;
+};
+
+// `auto s = state->lock(); s->meetings ...`
+class SharedState : public Guarded<StateFields> {
+public:
+    explicit SharedState(Prefs prefs) { lock()->prefs = std::move(prefs); }
+};
+
+// Holds the abort of the running browser sign-in task. Aborting a task that has ended already
+// does nothing, so a task that ends by itself may leave its entry here.
+class LoginTaskCell {
+public:
+    using Abort = std::function<void()>;
+
+    // Puts the newly spawned task in and aborts the one it replaces, if any.
+    void replace(Abort abort);
+    // Takes the task out, leaving the cell empty, and aborts it, if any.
+    void cancel();
+
+private:
+    void put(std::optional<Abort> next);
+    Guarded<std::optional<Abort>> task_;
+};
+
+}  // namespace mirevox
