@@ -1,0 +1,53 @@
+// How background work reaches the window. The logic never touches UI objects from another
+// thread: it packs new values into a closure and posts it through a weak window handle; the
+// closure runs later on the UI thread, and only while the window exists.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace mirevox::ui {
+class AppState;
+}
+
+namespace mirevox {
+
+// The main window as the logic sees it; used on the UI thread only.
+class UiWindow {
+public:
+    virtual ~UiWindow() = default;
+    virtual ui::AppState& app_state() = 0;
+    // Makes the window visible; a failure is ignored by the callers.
+    virtual void show() = 0;
+};
+
+// The UI event loop as any thread sees it.
+class UiLoop {
+public:
+    virtual ~UiLoop() = default;
+    // Queues the closure to run on the UI thread, after the closures this thread posted before.
+    // Never blocks. A closure posted while no event loop runs is dropped.
+    virtual void post(std::function<void()> closure) = 0;
+};
+
+// A weak reference to the main window plus the thread that made it (the UI thread). Clones go to
+// any thread; it never keeps the window alive.
+class WeakWindow {
+public:
+    WeakWindow() = default;  // no window: every update is dropped
+    WeakWindow(std::weak_ptr<UiWindow> window, std::shared_ptr<UiLoop> loop);
+
+    // Posts the update; when it runs it does nothing off the UI thread or once the window is gone.
+    void post(std::function<void(UiWindow&)> update) const;
+
+    // Runs the update at once when called on the UI thread while the window exists.
+    bool run_now(const std::function<void(UiWindow&)>& update) const;
+
+private:
+    std::weak_ptr<UiWindow> window_;
+    std::shared_ptr<UiLoop> loop_;
+    std::thread::id ui_thread_;
+};
+
+}  // namespace mirevox
