@@ -24,7 +24,15 @@ public:
     // The first match that starts at or after `offset`, as byte offsets [begin, end).
     std::optional<std::pair<std::size_t, std::size_t>> find(std::string_view subject, std::size_t offset = 0) const;
 
+    // As `find`, for a subject the caller has already checked to be valid UTF-8 and an offset at a
+    // scalar boundary: the engine skips its own check, so walking all matches stays linear.
+    std::optional<std::pair<std::size_t, std::size_t>> find_in_valid(std::string_view subject,
+                                                                     std::size_t offset = 0) const;
+
 private:
+    std::optional<std::pair<std::size_t, std::size_t>> match(std::string_view subject, std::size_t offset,
+                                                             unsigned options) const;
+
     void* code_ = nullptr;  // pcre2_code_8
 };
 

@@ -22,6 +22,9 @@ std::string to_lower(std::string_view s);
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view s);
 
+// The text with every ill-formed sequence replaced by U+FFFD.
+std::string make_valid_utf8(std::string_view s);
+
 std::size_t scalar_count(std::string_view s);
 std::size_t utf16_count(std::string_view s);
 

@@ -1,0 +1,33 @@
+// The saved sign-in: account.json in the per-user folder, compact JSON {token, email, name}.
+//
+// On Linux the folder is created owner-only (0700) and the file is written owner-only (0600)
+// through a temporary file and a rename, so a reader never sees half a file. On Windows the token
+// is sealed for the current user (DPAPI) inside the same "token" member; a plain token from an
+// older file is still read and is sealed at the next save.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "src/records/account.h"
+
+namespace mirevox {
+
+// Full path of account.json, asked anew on every call; none without a per-user folder.
+std::optional<std::filesystem::path> account_path();
+
+// The saved account; none when there is no usable file. Reports nothing.
+std::optional<Account> load_account();
+
+// Writes the account, or deletes the file when given none. Failures are ignored.
+void save_account(const std::optional<Account>& account);
+
+// The same at a given path.
+std::optional<Account> load_account_from(const std::filesystem::path& path);
+void save_account_to(const std::filesystem::path& path, const std::optional<Account>& account);
+
+// The file's text for an account, with the token as stored.
+std::string account_json(const Account& account);
+
+}  // namespace mirevox

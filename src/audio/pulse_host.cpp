@@ -1,0 +1,298 @@
+#include "src/audio/pulse_host.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "src/audio/sample_scratch.h"
+
+namespace mirevox::audio {
+
+namespace {
+
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
+void wake(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
+
+// One connection to the server with its own event thread. Every call below that touches the
+// context runs with the loop locked.
+struct Connection {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        if (!loop) return;
+        if (context) {
+            LoopLock lock(loop);
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+
+    std::string error() const { return pa_strerror(pa_context_errno(context)); }
+
+    // Waits until the operation has finished (or was cancelled) and drops it.
+    void finish(pa_operation* op) const {
+        if (!op) return;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
+        pa_operation_unref(op);
+    }
+};
+
+std::shared_ptr<Connection> connect() {
+    auto c = std::make_shared<Connection>();
+    c->loop = pa_threaded_mainloop_new();
+    if (!c->loop) return nullptr;
+    c->context = pa_context_new(pa_threaded_mainloop_get_api(c->loop), "Mirevox");
+    if (!c->context) return nullptr;
+    pa_context_set_state_callback(
+        c->context, [](pa_context*, void* loop) { wake(static_cast<pa_threaded_mainloop*>(loop)); }, c->loop);
+    if (pa_context_connect(c->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
+    if (pa_threaded_mainloop_start(c->loop) < 0) return nullptr;
+    LoopLock lock(c->loop);
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(c->context);
+        if (state == PA_CONTEXT_READY) return c;
+        if (!PA_CONTEXT_IS_GOOD(state)) return nullptr;
+        pa_threaded_mainloop_wait(c->loop);
+    }
+}
+
+struct DeviceInfo {
+    std::string record_from;  // the source an input stream reads: the sink's monitor for a playback device
+    std::string description;
+    pa_sample_spec spec{};
+};
+
+template <class T>
+struct Query {
+    pa_threaded_mainloop* loop;
+    std::optional<T> result;
+};
+
+// Asks for the default sink (playback) or source (capture) and describes it.
+std::optional<DeviceInfo> describe_default(const Connection& c, DeviceDirection direction) {
+    struct Defaults {
+        std::string sink, source;
+    };
+    Query<Defaults> defaults{c.loop, {}};
+    c.finish(pa_context_get_server_info(
+        c.context,
+        [](pa_context*, const pa_server_info* info, void* data) {
+            auto* q = static_cast<Query<Defaults>*>(data);
+            if (info)
+                q->result = Defaults{info->default_sink_name ? info->default_sink_name : "",
+                                     info->default_source_name ? info->default_source_name : ""};
+            wake(q->loop);
+        },
+        &defaults));
+    if (!defaults.result) return std::nullopt;
+    const std::string& wanted = direction == DeviceDirection::Playback ? defaults.result->sink : defaults.result->source;
+    if (wanted.empty()) return std::nullopt;
+
+    Query<DeviceInfo> found{c.loop, {}};
+    if (direction == DeviceDirection::Playback) {
+        c.finish(pa_context_get_sink_info_by_name(
+            c.context, wanted.c_str(),
+            [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                auto* q = static_cast<Query<DeviceInfo>*>(data);
+                if (eol == 0 && info && info->monitor_source_name)
+                    q->result = DeviceInfo{info->monitor_source_name, info->description ? info->description : "",
+                                           info->sample_spec};
+                wake(q->loop);
+            },
+            &found));
+    } else {
+        c.finish(pa_context_get_source_info_by_name(
+            c.context, wanted.c_str(),
+            [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                auto* q = static_cast<Query<DeviceInfo>*>(data);
+                if (eol == 0 && info && info->name)
+                    q->result = DeviceInfo{info->name, info->description ? info->description : "", info->sample_spec};
+                wake(q->loop);
+            },
+            &found));
+    }
+    return found.result;
+}
+
+class PulseStream final : public InputStream {
+public:
+    PulseStream(std::shared_ptr<Connection> c, DataCallback data, ErrorCallback error)
+        : c_(std::move(c)), data_(std::move(data)), error_(std::move(error)) {}
+    PulseStream(const PulseStream&) = delete;
+    PulseStream& operator=(const PulseStream&) = delete;
+
+    ~PulseStream() override {
+        if (!stream_) return;
+        LoopLock lock(c_->loop);
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+
+    Status open(const std::string& source, const StreamConfig& config) {
+        LoopLock lock(c_->loop);
+        pa_sample_spec spec{};
+        spec.format = std::holds_alternative<F32Callback>(data_) ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE;
+        spec.rate = config.sample_rate;
+        spec.channels = static_cast<std::uint8_t>(config.channels);
+        if (config.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) return fail(pa_strerror(PA_ERR_INVALID));
+        stream_ = pa_stream_new(c_->context, "Mirevox capture", &spec, nullptr);
+        if (!stream_) return fail(c_->error());
+        pa_stream_set_state_callback(stream_, on_state, this);
+        pa_stream_set_read_callback(stream_, on_read, this);
+        // The layer's default buffer: 20 ms fragments, so the resampler gets audio promptly.
+        pa_buffer_attr attr;
+        std::memset(&attr, 0xff, sizeof attr);
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &spec));
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) return fail(c_->error());
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            if (state == PA_STREAM_READY) break;
+            if (!PA_STREAM_IS_GOOD(state)) return fail(c_->error());
+            pa_threaded_mainloop_wait(c_->loop);
+        }
+        ready_ = true;
+        return ok_status();
+    }
+
+    Status start() override {
+        LoopLock lock(c_->loop);
+        struct Done {
+            pa_threaded_mainloop* loop;
+            int success = 0;
+        } done{c_->loop};
+        pa_operation* op = pa_stream_cork(
+            stream_, 0,
+            [](pa_stream*, int success, void* data) {
+                auto* d = static_cast<Done*>(data);
+                d->success = success;
+                wake(d->loop);
+            },
+            &done);
+        if (!op) return fail(c_->error());
+        c_->finish(op);
+        if (!done.success) return fail(c_->error());
+        return ok_status();
+    }
+
+private:
+    static void on_state(pa_stream* s, void* data) {
+        auto* self = static_cast<PulseStream*>(data);
+        wake(self->c_->loop);
+        if (self->ready_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)) && self->error_) {
+            try {
+                self->error_(self->c_->error());
+            } catch (...) {
+            }
+        }
+    }
+
+    static void on_read(pa_stream* s, std::size_t, void* data) {
+        auto* self = static_cast<PulseStream*>(data);
+        for (;;) {
+            const void* bytes = nullptr;
+            std::size_t size = 0;
+            if (pa_stream_peek(s, &bytes, &size) < 0 || size == 0) return;
+            if (bytes) self->scratch_.deliver(self->data_, bytes, size);  // null: a hole, nothing to deliver
+            pa_stream_drop(s);
+        }
+    }
+
+    std::shared_ptr<Connection> c_;
+    DataCallback data_;
+    ErrorCallback error_;
+    pa_stream* stream_ = nullptr;
+    bool ready_ = false;
+    SampleScratch scratch_;
+};
+
+class PulseDevice final : public Device {
+public:
+    PulseDevice(std::shared_ptr<Connection> c, DeviceDirection direction, DeviceInfo info)
+        : c_(std::move(c)), direction_(direction), info_(std::move(info)) {}
+
+    DeviceDirection direction() const override { return direction_; }
+
+    Result<std::string> name() const override {
+        if (info_.description.empty()) return fail("no description");
+        return info_.description;
+    }
+
+    // The server converts any sample type; the configuration names the nearest one the capture
+    // takes as it is: 16-bit for narrow device formats, float for everything else.
+    Result<StreamConfig> default_config() const override {
+        SampleFormat format = SampleFormat::F32;
+        switch (info_.spec.format) {
+            case PA_SAMPLE_U8:
+            case PA_SAMPLE_ALAW:
+            case PA_SAMPLE_ULAW:
+            case PA_SAMPLE_S16LE:
+            case PA_SAMPLE_S16BE: format = SampleFormat::I16; break;
+            default: break;
+        }
+        return StreamConfig{info_.spec.channels, info_.spec.rate, format};
+    }
+
+    Result<std::unique_ptr<InputStream>> build_input_stream(const StreamConfig& config, DataCallback data,
+                                                            ErrorCallback error) override {
+        auto stream = std::make_unique<PulseStream>(c_, std::move(data), std::move(error));
+        if (Status opened = stream->open(info_.record_from, config); !opened) return fail(opened.error());
+        return std::unique_ptr<InputStream>(std::move(stream));
+    }
+
+private:
+    std::shared_ptr<Connection> c_;
+    DeviceDirection direction_;
+    DeviceInfo info_;
+};
+
+class PulseHost final : public AudioHost {
+public:
+    std::unique_ptr<Device> default_input_device() override { return open(DeviceDirection::Capture); }
+    std::unique_ptr<Device> default_output_device() override { return open(DeviceDirection::Playback); }
+
+private:
+    static std::unique_ptr<Device> open(DeviceDirection direction) {
+        std::shared_ptr<Connection> c = connect();
+        if (!c) return nullptr;
+        std::optional<DeviceInfo> info;
+        {
+            LoopLock lock(c->loop);
+            info = describe_default(*c, direction);
+        }
+        if (!info) return nullptr;
+        return std::make_unique<PulseDevice>(std::move(c), direction, std::move(*info));
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<AudioHost> pulse_audio_host() { return std::make_shared<PulseHost>(); }
+
+#ifndef _WIN32
+std::shared_ptr<AudioHost> platform_audio_host() { return pulse_audio_host(); }
+#endif
+
+}  // namespace mirevox::audio

@@ -1,0 +1,51 @@
+#include "src/login/password_login.h"
+
+#include <utility>
+
+#include "src/account/api.h"
+#include "src/account/endpoints.h"
+#include "src/account/http_client.h"
+#include "src/ui_bridge/sign_in.h"
+#include "src/ui_bridge/ui_updates.h"
+
+namespace mirevox {
+
+namespace {
+
+std::optional<std::string> text_at(const json::Value& v, const char* key) {
+    if (!v.is_object()) return std::nullopt;
+    auto it = v.find(key);
+    if (it == v.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+Task<Result<Account>> password_login(std::string email, std::string password) {
+    HttpRequest request = json_request("POST", endpoints().api_origin + "/api/auth/login",
+                                       json::Value{{"email", email}, {"password", std::move(password)}});
+    request.headers.push_back({"X-Product", "mirevox"});
+    auto reply = co_await http_client().send(std::move(request));
+    if (!reply) co_return fail(ApiError::connection_failed().message);
+
+    auto body = read_json(*reply);
+    const json::Value value = body ? std::move(body).value() : json::Value();
+    auto token = text_at(value, "jwt");
+    if (!reply->success() || !token) co_return fail(std::string(WRONG_PASSWORD));
+
+    json::Value user = value.is_object() && value.contains("user") ? value["user"] : json::Value();
+    co_return Account{std::move(*token), text_at(user, "email").value_or(std::move(email)),
+                      text_at(user, "displayName").value_or("")};
+}
+
+Task<void> password_login_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string email,
+                               std::string password) {
+    Result<Account> account = co_await password_login(std::move(email), std::move(password));
+    if (account) {
+        apply_login(std::move(window), std::move(state), std::move(account).value());
+    } else {
+        ui_login_error(window, account.error());
+    }
+}
+
+}  // namespace mirevox

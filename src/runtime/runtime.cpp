@@ -1,0 +1,107 @@
+#include "src/runtime/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+
+#include <boost/asio/cancellation_state.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+namespace mirevox {
+
+namespace asio = boost::asio;
+
+namespace {
+// Threads of the blocking pool: file scans and other work that would stall a worker.
+constexpr std::size_t blocking_threads = 8;
+}  // namespace
+
+struct Runtime::Impl {
+    asio::io_context io{Runtime::worker_count};
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+    asio::thread_pool blocking{blocking_threads};
+    std::vector<std::thread> workers;
+};
+
+Runtime::Runtime() : impl_(std::make_unique<Impl>()) {
+    for (int i = 0; i < worker_count; ++i) {
+        impl_->workers.emplace_back([io = &impl_->io] {
+            // A plain handler that throws must not take a worker down with it.
+            for (;;) {
+                try {
+                    io->run();
+                    return;
+                } catch (...) {
+                }
+            }
+        });
+    }
+}
+
+Runtime::~Runtime() {
+    impl_->work.reset();
+    impl_->io.stop();
+    for (auto& t : impl_->workers) t.join();
+    impl_->blocking.join();
+}
+
+asio::any_io_executor Runtime::executor() const { return impl_->io.get_executor(); }
+asio::any_io_executor Runtime::blocking_executor() const { return impl_->blocking.get_executor(); }
+
+std::vector<std::thread::id> Runtime::worker_ids() const {
+    std::vector<std::thread::id> ids;
+    for (const auto& t : impl_->workers) ids.push_back(t.get_id());
+    return ids;
+}
+
+bool Runtime::on_worker() const {
+    const auto me = std::this_thread::get_id();
+    for (const auto& t : impl_->workers)
+        if (t.get_id() == me) return true;
+    return false;
+}
+
+std::unique_ptr<Runtime> build_runtime() { return std::make_unique<Runtime>(); }
+
+Runtime& runtime() {
+    // Deliberately never destroyed: tasks may still run while the process ends.
+    static Runtime* const instance = [] {
+        try {
+            return build_runtime().release();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "runtime: %s\n", e.what());
+            std::abort();
+        }
+    }();
+    return *instance;
+}
+
+namespace detail {
+
+void throw_aborted() { throw boost::system::system_error(asio::error::operation_aborted); }
+
+Task<void> stop_if_aborted() {
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) throw_aborted();
+}
+
+}  // namespace detail
+
+Task<void> sleep_until(std::chrono::steady_clock::time_point deadline) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, deadline);
+    co_await timer.async_wait(asio::use_awaitable);
+    co_await detail::stop_if_aborted();
+}
+
+Task<void> sleep_for(std::chrono::steady_clock::duration duration) {
+    co_await sleep_until(std::chrono::steady_clock::now() + duration);
+}
+
+}  // namespace mirevox

@@ -1,0 +1,36 @@
+// The launchers through which handlers, start-up and tasks hand work to each other. Each spawns
+// one detached task on the process-wide runtime and returns at once; nothing can await or cancel
+// the task, and it reports its own failures. Safe from the UI thread and from runtime workers.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/records/meeting.h"
+#include "src/state/shared_state.h"
+#include "src/ui_bridge/window_handle.h"
+
+namespace mirevox {
+
+// A live session: a new meeting, a talk, or `meeting` started again.
+void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
+                   bool is_talk, bool use_microphone, std::string title);
+// Answer suggestions, for the typed question when one is given.
+void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question);
+// Ends the running session (showing `error` when given), then asks for its summary.
+void request_summary(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error);
+// Reads and indexes the notes folder.
+void start_vault_index(WeakWindow window, std::shared_ptr<SharedState> state, std::string path);
+// The tenant and its meeting list.
+void refresh_account(WeakWindow window, std::shared_ptr<SharedState> state);
+// Starts one suggestion debounce when `suggestions_due` holds now.
+void schedule_suggestions(WeakWindow window, std::shared_ptr<SharedState> state);
+
+// Automatic suggestions are for meetings with a loaded notes folder, right after a completed line
+// of the other party: its time point is at most `freshness` old (a point in the future counts as 0).
+bool suggestions_due(const StateFields& s, std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::duration freshness);
+
+}  // namespace mirevox

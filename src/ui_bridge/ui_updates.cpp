@@ -1,0 +1,256 @@
+#include "src/ui_bridge/ui_updates.h"
+
+#include <memory>
+#include <utility>
+
+#include "src/state/languages.h"
+#include "src/ui_bridge/display_rows.h"
+#include "ui/frame/app_state.h"
+#include "ui/toolkit/model.h"
+
+namespace mirevox {
+
+namespace {
+
+using ui::AppState;
+
+// Posts `write` as an update over the window's AppState.
+template <class F>
+void post(const WeakWindow& window, F write) {
+    post_ui_update(window, [write = std::move(write)](UiWindow& w) mutable { write(w.app_state()); });
+}
+
+template <class Row>
+ui::ModelHandle<Row> model_of(std::vector<Row>&& rows) {
+    return ui::make_model<Row>(std::move(rows));
+}
+
+void set_language(ui::Property<std::string>& code_prop, ui::Property<std::string>& name_prop, std::string code) {
+    name_prop.set(language_name(code));
+    code_prop.set(std::move(code));
+}
+
+std::string bulleted(std::string points) { return points.empty() ? std::string() : "· " + std::move(points); }
+
+}  // namespace
+
+void post_ui_update(const WeakWindow& window, std::function<void(UiWindow&)> update) { window.post(std::move(update)); }
+
+void ui_elapsed(const WeakWindow& window, std::string text) {
+    post(window, [text = std::move(text)](AppState& s) mutable { s.elapsed.set(std::move(text)); });
+}
+
+void ui_busy_start(const WeakWindow& window) {
+    post(window, [](AppState& s) {
+        s.busy.set(true);
+        s.error_text.set({});
+    });
+}
+
+void ui_busy_on(const WeakWindow& window) {
+    post(window, [](AppState& s) { s.busy.set(true); });
+}
+
+void ui_busy_off(const WeakWindow& window) {
+    post(window, [](AppState& s) { s.busy.set(false); });
+}
+
+void ui_error(const WeakWindow& window, std::string text, bool sign_out) {
+    post(window, [text = std::move(text), sign_out](AppState& s) mutable {
+        s.busy.set(false);
+        if (sign_out) s.signed_in.set(false);
+        s.error_text.set(std::move(text));
+    });
+}
+
+void ui_login_error(const WeakWindow& window, std::string text) {
+    post(window, [text = std::move(text)](AppState& s) mutable {
+        s.busy.set(false);
+        s.error_text.set(std::move(text));
+    });
+}
+
+void ui_browser_login_busy(const WeakWindow& window) {
+    post(window, [](AppState& s) {
+        s.browser_login_pending.set(true);
+        s.error_text.set({});
+    });
+}
+
+void ui_browser_login_status(const WeakWindow& window, std::string text) {
+    post(window, [text = std::move(text)](AppState& s) mutable {
+        s.browser_login_pending.set(false);
+        // A replaced attempt says so only to end its own wait; the newer attempt is what counts.
+        if (text != NEW_LOGIN_STARTED) s.error_text.set(std::move(text));
+    });
+}
+
+void ui_login_cancelled(const WeakWindow& window) {
+    post(window, [](AppState& s) { s.browser_login_pending.set(false); });
+}
+
+void ui_signed_in(const WeakWindow& window, std::string email, std::string name) {
+    post_ui_update(window, [email = std::move(email), name = std::move(name)](UiWindow& w) mutable {
+        AppState& s = w.app_state();
+        s.user_name.set(std::move(name));
+        s.user_email.set(std::move(email));
+        s.signed_in.set(true);
+        s.busy.set(false);
+        s.browser_login_pending.set(false);
+        s.error_text.set({});
+        s.page.set("home");
+        w.show();
+    });
+}
+
+void ui_signed_out(const WeakWindow& window) {
+    post(window, [](AppState& s) {
+        s.signed_in.set(false);
+        s.user_name.set({});
+        s.user_email.set({});
+    });
+}
+
+void ui_providers(const WeakWindow& window, std::vector<std::string> ids) {
+    post(window, [ids = std::move(ids)](AppState& s) mutable { s.login_providers.set(model_of(std::move(ids))); });
+}
+
+void ui_history(const WeakWindow& window, std::vector<HistoryRow> rows) {
+    post(window, [rows = std::move(rows)](AppState& s) mutable { s.history.set(model_of(std::move(rows))); });
+}
+
+void ui_select_meeting(const WeakWindow& window, std::int32_t index) {
+    post(window, [index](AppState& s) { s.selected_index.set(index); });
+}
+
+void ui_session_started(const WeakWindow& window, std::string title, bool talk) {
+    post(window, [title = std::move(title), talk](AppState& s) mutable {
+        s.session_title.set(std::move(title));
+        s.connecting.set(true);
+        s.status_text.set("연결 중");
+        s.suggestions.set(model_of(std::vector<SuggestionRow>{}));
+        s.summary_mine.set({});
+        s.summary_theirs.set({});
+        s.suggestion_status.set({});
+        s.page.set(talk ? "talk" : "meeting");
+    });
+}
+
+void ui_session_failed(const WeakWindow& window, std::string text) {
+    post(window, [text = std::move(text)](AppState& s) mutable {
+        s.busy.set(false);
+        s.connecting.set(false);
+        s.error_text.set(std::move(text));
+        s.status_text.set("시작 못 함");
+    });
+}
+
+void ui_stream_ready(const WeakWindow& window) {
+    post(window, [](AppState& s) {
+        s.live.set(true);
+        s.connecting.set(false);
+        s.status_text.set("통역 중");
+    });
+}
+
+void ui_reconnecting(const WeakWindow& window) {
+    post(window, [](AppState& s) { s.status_text.set("다시 연결 중"); });
+}
+
+void ui_interpreting(const WeakWindow& window) {
+    post(window, [](AppState& s) { s.status_text.set("통역 중"); });
+}
+
+void ui_level(const WeakWindow& window, float level) {
+    post(window, [level](AppState& s) { s.input_level.set(level); });
+}
+
+void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows) {
+    post(window, [rows = std::move(rows)](AppState& s) mutable { s.transcript.set(model_of(std::move(rows))); });
+}
+
+void ui_session_ended(const WeakWindow& window, std::optional<std::string> error) {
+    post(window, [error = std::move(error)](AppState& s) mutable {
+        s.live.set(false);
+        s.connecting.set(false);
+        s.input_level.set(0.0f);
+        s.status_text.set("끝남");
+        if (error) s.error_text.set(std::move(*error));
+    });
+}
+
+void ui_summary(const WeakWindow& window, std::string mine, std::string theirs) {
+    post(window, [mine = std::move(mine), theirs = std::move(theirs)](AppState& s) mutable {
+        s.summary_mine.set(bulleted(std::move(mine)));
+        s.summary_theirs.set(bulleted(std::move(theirs)));
+    });
+}
+
+void ui_suggest_busy(const WeakWindow& window) {
+    post(window, [](AppState& s) { s.suggestion_status.set("답변을 고르는 중…"); });
+}
+
+void ui_suggestions(const WeakWindow& window, std::vector<SuggestionRow> rows, std::string footer) {
+    post(window, [rows = std::move(rows), footer = std::move(footer)](AppState& s) mutable {
+        s.suggestions.set(model_of(std::move(rows)));
+        s.suggestion_status.set(std::move(footer));
+    });
+}
+
+void ui_suggest_status(const WeakWindow& window, std::string text) {
+    post(window, [text = std::move(text)](AppState& s) mutable { s.suggestion_status.set(std::move(text)); });
+}
+
+void ui_vault_indexed(const WeakWindow& window, std::string path, std::vector<NoteHit> rows) {
+    post(window, [path = std::move(path), rows = std::move(rows)](AppState& s) mutable {
+        s.vault_path.set(std::move(path));
+        s.notes.set(model_of(std::move(rows)));
+    });
+}
+
+void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows) {
+    post(window, [rows = std::move(rows)](AppState& s) mutable { s.notes.set(model_of(std::move(rows))); });
+}
+
+void ui_vault_linked(const WeakWindow& window, std::string notice) {
+    post(window, [notice = std::move(notice)](AppState& s) mutable { s.notice.set(std::move(notice)); });
+}
+
+void ui_notice_clear(const WeakWindow& window) {
+    post(window, [](AppState& s) { s.notice.set({}); });
+}
+
+void ui_vault_disconnected(const WeakWindow& window) {
+    post(window, [](AppState& s) {
+        s.vault_path.set({});
+        s.notes.set(model_of(std::vector<NoteHit>{}));
+    });
+}
+
+void ui_my_lang(const WeakWindow& window, std::string my_code, std::string their_code) {
+    post(window, [my = std::move(my_code), their = std::move(their_code)](AppState& s) mutable {
+        set_language(s.my_lang, s.my_lang_name, std::move(my));
+        set_language(s.their_lang, s.their_lang_name, std::move(their));
+    });
+}
+
+void ui_their_lang(const WeakWindow& window, std::string their_code, std::string my_code) {
+    post(window, [their = std::move(their_code), my = std::move(my_code)](AppState& s) mutable {
+        set_language(s.their_lang, s.their_lang_name, std::move(their));
+        set_language(s.my_lang, s.my_lang_name, std::move(my));
+    });
+}
+
+void ui_talk_layout(const WeakWindow& window, std::int32_t mode) {
+    post(window, [mode](AppState& s) { s.talk_layout.set(mode); });
+}
+
+void post_transcript(const WeakWindow& window, std::span<const TranscriptItem> items) {
+    ui_transcript(window, transcript_rows(items));
+}
+
+void post_history(const WeakWindow& window, std::span<const Meeting> meetings) {
+    ui_history(window, history_rows(meetings));
+}
+
+}  // namespace mirevox

@@ -1,0 +1,75 @@
+// The UI updates: the one way for handlers and background work to change what the window shows.
+//
+// Each `ui_*` function packs its values (owned, moved in) into a one-shot closure and posts it
+// through the weak window handle. It never blocks. The closure runs later on the UI thread, does
+// nothing when the window is gone or when it runs on another thread, and otherwise writes the
+// `AppState` properties it names, in the order listed. Row lists always become a new list model
+// that replaces the previous one whole.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/records/meeting.h"
+#include "src/records/transcript_item.h"
+#include "src/records/ui_rows.h"
+#include "src/ui_bridge/window_handle.h"
+
+namespace mirevox {
+
+// The failure a browser sign-in reports when a newer attempt replaced it; it is never shown.
+inline constexpr std::string_view NEW_LOGIN_STARTED = "새 로그인을 시작했습니다.";
+
+void post_ui_update(const WeakWindow& window, std::function<void(UiWindow&)> update);
+
+void ui_elapsed(const WeakWindow& window, std::string text);                 // elapsed
+void ui_busy_start(const WeakWindow& window);                                 // busy on, error_text cleared
+void ui_busy_on(const WeakWindow& window);                                    // busy on
+void ui_busy_off(const WeakWindow& window);                                   // busy off
+void ui_error(const WeakWindow& window, std::string text, bool sign_out);     // busy off, [signed_in off], error_text
+void ui_login_error(const WeakWindow& window, std::string text);              // busy off, error_text
+void ui_browser_login_busy(const WeakWindow& window);                         // pending on, error_text cleared
+// Pending off; error_text := text, except that NEW_LOGIN_STARTED leaves error_text alone.
+void ui_browser_login_status(const WeakWindow& window, std::string text);
+void ui_login_cancelled(const WeakWindow& window);                            // pending off
+// Shows the account, signs in, clears busy, pending and error, opens "home", shows the window.
+void ui_signed_in(const WeakWindow& window, std::string email, std::string name);
+void ui_signed_out(const WeakWindow& window);                                 // signed_in off, user cleared
+void ui_providers(const WeakWindow& window, std::vector<std::string> ids);    // login_providers
+void ui_history(const WeakWindow& window, std::vector<HistoryRow> rows);      // history
+void ui_select_meeting(const WeakWindow& window, std::int32_t index);         // selected_index, unchecked
+// Title, connecting, "연결 중", empty suggestions and summaries, page "talk" or "meeting".
+void ui_session_started(const WeakWindow& window, std::string title, bool talk);
+void ui_session_failed(const WeakWindow& window, std::string text);           // busy/connecting off, error, "시작 못 함"
+void ui_stream_ready(const WeakWindow& window);                               // live, not connecting, "통역 중"
+void ui_reconnecting(const WeakWindow& window);                               // "다시 연결 중"
+void ui_interpreting(const WeakWindow& window);                               // "통역 중"
+void ui_level(const WeakWindow& window, float level);                         // input_level, unclamped
+void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows);
+// Not live, not connecting, level 0, "끝남"; error_text only when a text is given.
+void ui_session_ended(const WeakWindow& window, std::optional<std::string> error);
+// Each side "· " + its points (already joined with "\n· "), or empty for an empty side.
+void ui_summary(const WeakWindow& window, std::string mine, std::string theirs);
+void ui_suggest_busy(const WeakWindow& window);                               // "답변을 고르는 중…"
+void ui_suggestions(const WeakWindow& window, std::vector<SuggestionRow> rows, std::string footer);
+void ui_suggest_status(const WeakWindow& window, std::string text);
+void ui_vault_indexed(const WeakWindow& window, std::string path, std::vector<NoteHit> rows);
+void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows);
+void ui_vault_linked(const WeakWindow& window, std::string notice);
+void ui_notice_clear(const WeakWindow& window);
+void ui_vault_disconnected(const WeakWindow& window);                         // vault_path cleared, no notes
+// Both languages with their names; the side that changed is written first.
+void ui_my_lang(const WeakWindow& window, std::string my_code, std::string their_code);
+void ui_their_lang(const WeakWindow& window, std::string their_code, std::string my_code);
+void ui_talk_layout(const WeakWindow& window, std::int32_t mode);             // talk_layout, unchecked
+
+// Builds the whole row list and posts it.
+void post_transcript(const WeakWindow& window, std::span<const TranscriptItem> items);
+void post_history(const WeakWindow& window, std::span<const Meeting> meetings);
+
+}  // namespace mirevox

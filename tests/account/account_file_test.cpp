@@ -1,0 +1,111 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/account/account_file.h"
+
+namespace mirevox {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AccountFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("mirevox-account-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root);
+        file = root / "config" / "mirevox" / "account.json";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void write(const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    std::string read() const {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static unsigned mode(const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    }
+
+    fs::path root, file;
+};
+
+TEST_F(AccountFileTest, RoundTripsKoreanTextAndQuotes) {
+    const Account account{"eyJ.\"tok\\en\"", "김\"민지\"@예시.kr", "김민지 \"MJ\" \\ 팀장\n"};
+    save_account_to(file, account);  // the folder does not exist yet
+    EXPECT_EQ(read(), R"({"token":"eyJ.\"tok\\en\"","email":"김\"민지\"@예시.kr","name":"김민지 \"MJ\" \\ 팀장\n"})");
+    EXPECT_EQ(load_account_from(file), account);
+}
+
+TEST_F(AccountFileTest, KeepsTheFileToItsOwner) {
+    save_account_to(file, Account{"t", "e", "n"});
+    EXPECT_EQ(mode(file.parent_path()), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+    save_account_to(file, Account{"t2", "e", "n"});  // rewritten through a fresh file
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(load_account_from(file)->token, "t2");
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{file});  // no temporary file stays behind
+}
+
+TEST_F(AccountFileTest, ReadsOnlyAnObjectWithThreeTexts) {
+    struct Row {
+        std::string text;
+        bool loads;
+    };
+    const std::vector<Row> rows = {
+        {R"({"name":"n","token":"t","email":"e","extra":[1]})", true},
+        {" \t\r\n{\"token\":\"t\",\"email\":\"e\",\"name\":\"\"}\n ", true},
+        {R"({"token":"t","email":"e"})", false},
+        {R"({"token":"t","email":"e","name":null})", false},
+        {R"({"token":"t","email":"e","name":5})", false},
+        {R"({"token":1,"email":"e","name":"n"})", false},
+        {R"({"token":"t","email":"e","name":"n","name":"m"})", false},
+        {R"({"token":"t","email":"e","name":"n"} x)", false},
+        {"\xEF\xBB\xBF{\"token\":\"t\",\"email\":\"e\",\"name\":\"n\"}", false},
+        {"{\"token\":\"t\",\"email\":\"\xC3\",\"name\":\"n\"}", false},
+        {R"(["t","e","n"])", false},
+        {"null", false},
+        {"", false},
+    };
+    for (const auto& row : rows) {
+        write(row.text);
+        EXPECT_EQ(load_account_from(file).has_value(), row.loads) << row.text;
+    }
+    fs::remove(file);
+    EXPECT_EQ(load_account_from(file), std::nullopt);
+}
+
+TEST_F(AccountFileTest, DeletingRemovesOnlyTheFileAndIsSilentWhenItIsMissing) {
+    save_account_to(file, std::nullopt);  // nothing there: nothing happens
+    EXPECT_FALSE(fs::exists(file));
+    save_account_to(file, Account{"t", "e", "n"});
+    save_account_to(file, std::nullopt);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_directory(file.parent_path()));
+}
+
+TEST_F(AccountFileTest, LivesInThePerUserFolder) {
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    EXPECT_EQ(account_path(), file);
+    save_account(Account{"t", "e", "이름"});
+    EXPECT_EQ(load_account(), (Account{"t", "e", "이름"}));
+    save_account(std::nullopt);
+    EXPECT_EQ(load_account(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mirevox

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "src/knowledge/vault.h"
+
+namespace mirevox {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VaultDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "mirevox-vault-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    void write(const std::string& rel, const std::string& content) {
+        fs::create_directories((root_ / rel).parent_path());
+        std::ofstream(root_ / rel, std::ios::binary) << content;
+    }
+    std::vector<std::string> paths(const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& f : scan_vault(folder)) out.push_back(f.path);
+        return out;
+    }
+    fs::path root_;
+};
+
+TEST_F(VaultDir, ReadsOnlyVisibleMarkdownFilesSortedByBytes) {
+    for (const char* p : {"b.md", "B.md", "a/x.md", "a-x.md", "Note.MD", "Other.Md", "notes.md.bak", "a.markdown",
+                          "readme", ".md", ".obsidian/config.md", ".trash/Old.md", "Ideas/.hidden.md", "Ideas/Deep/z/y.md"})
+        write(p, std::string("text of ") + p);
+    auto files = scan_vault(root_.string());
+    std::vector<std::string> got;
+    for (const auto& f : files) got.push_back(f.path);
+    EXPECT_EQ(got, (std::vector<std::string>{"B.md", "Ideas/Deep/z/y.md", "Note.MD", "Other.Md", "a-x.md", "a/x.md",
+                                             "b.md"}));
+    EXPECT_EQ(files[5].text, "text of a/x.md");
+}
+
+TEST_F(VaultDir, SkipsLinksPipesAndInvalidUtf8) {
+    write("real/Target.md", "target");
+    write("good.md", "가나다");
+    write("bad.md", "ok \xC0\xAF then");
+    ASSERT_EQ(::symlink((root_ / "real/Target.md").c_str(), (root_ / "link.md").c_str()), 0);
+    ASSERT_EQ(::symlink((root_ / "real").c_str(), (root_ / "linked-dir").c_str()), 0);
+    ASSERT_EQ(::mkfifo((root_ / "pipe.md").c_str(), 0600), 0);  // reading it would block forever
+    EXPECT_EQ(paths(root_.string()), (std::vector<std::string>{"good.md", "real/Target.md"}));
+}
+
+TEST_F(VaultDir, HiddenRootFolderIsStillWalkedAndMissingFolderIsEmpty) {
+    write(".notes/Plan.md", "plan");
+    EXPECT_EQ(paths((root_ / ".notes").string()), (std::vector<std::string>{"Plan.md"}));
+    EXPECT_TRUE(paths((root_ / "missing").string()).empty());
+    write("file.md", "x");
+    EXPECT_TRUE(paths((root_ / "file.md").string()).empty());  // a file is not a folder
+}
+
+TEST_F(VaultDir, UnreadableEntriesAreLeftOut) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    write("locked/Secret.md", "s");
+    write("closed.md", "c");
+    write("open.md", "o");
+    fs::permissions(root_ / "locked", fs::perms::none);
+    fs::permissions(root_ / "closed.md", fs::perms::none);
+    EXPECT_EQ(paths(root_.string()), (std::vector<std::string>{"open.md"}));
+    fs::permissions(root_ / "locked", fs::perms::owner_all);
+}
+
+TEST_F(VaultDir, LoadIndexesAllNotesAndShowsTheFirst500Rows) {
+    for (int i = 0; i < 700; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "n%04d.md", i);
+        write(name, "body " + std::to_string(i));
+    }
+    VaultLoad load = load_vault(root_.string());
+    ASSERT_TRUE(load.index);
+    EXPECT_EQ(load.index->notes.size(), 700u);
+    ASSERT_EQ(load.rows.size(), 500u);
+    EXPECT_EQ(load.rows.front(), (NoteHit{"n0000", "노트", "body 0"}));
+    EXPECT_EQ(load.rows.back().title, "n0499");
+
+    VaultLoad none = load_vault((root_ / "missing").string());
+    ASSERT_TRUE(none.index);
+    EXPECT_TRUE(none.index->notes.empty());
+    EXPECT_TRUE(none.rows.empty());
+}
+
+}  // namespace
+}  // namespace mirevox

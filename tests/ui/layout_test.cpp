@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ui/toolkit/box_layout.h"
+
+namespace mirevox::ui {
+namespace {
+
+LayoutConstraints lc(float min, float pref, float max, float stretch) {
+    LayoutConstraints c;
+    c.min = min;
+    c.preferred = pref;
+    c.max = max;
+    c.stretch = stretch;
+    return c;
+}
+
+struct CombineCase {
+    std::vector<LayoutConstraints> cells;
+    BoxParams params;
+    LayoutConstraints along;
+    LayoutConstraints across;
+};
+
+TEST(BoxLayout, CombinationRules) {
+    const std::vector<CombineCase> cases{
+        // Two cells, spacing 4, paddings 8 + 8: along sums plus 4 + 16; across takes extremes plus 16.
+        {{lc(10, 20, 30, 1), lc(5, 50, 40, 0)},
+         {4, 8, 8, Alignment::Stretch},
+         lc(15 + 20, 20 + 40 + 20, 70 + 20, 1),
+         lc(10 + 16, 30 + 16, 30 + 16, 0)},
+        // A preferred below its min counts as the min; a max below the sum of mins is raised to it.
+        {{lc(30, 10, 35, 0.5f), lc(20, 25, 5, 0.5f)},
+         {0, 0, 0, Alignment::Start},
+         lc(50, 30 + 20, 50, 1),
+         lc(30, 30, 30, 0.5f)},
+        // Across: the smallest max below the largest min becomes that min.
+        {{lc(0, 100, 50, 2), lc(60, 0, 200, 3)}, {}, lc(60, 50 + 60, 250, 5), lc(60, 60, 60, 2)},
+        // No cells: only the paddings.
+        {{}, {4, 3, 2, Alignment::Stretch}, lc(5, 5, 5, 0), lc(5, 5, kMaxFloat + 5, 0)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        LayoutConstraints along = combine_along(c.cells, c.params);
+        LayoutConstraints across = combine_across(c.cells, c.params);
+        for (auto [got, want] : {std::pair{along, c.along}, std::pair{across, c.across}}) {
+            EXPECT_FLOAT_EQ(got.min, want.min);
+            EXPECT_FLOAT_EQ(got.preferred, want.preferred);
+            EXPECT_FLOAT_EQ(got.max, want.max);
+            EXPECT_FLOAT_EQ(got.stretch, want.stretch);
+            EXPECT_EQ(got.max_pct, 100);
+            EXPECT_EQ(got.min_pct, 0);
+        }
+    }
+}
+
+TEST(BoxLayout, FreeSpaceSharedByStretchWithinMax) {
+    std::vector<float> out(6);
+    // 300 wide, cells at preferred 50 + 50 + 50: 150 spare, stretch 1 : 2 : 0, the second capped at 100.
+    solve_along(std::vector{lc(0, 50, 1000, 1), lc(0, 50, 100, 2), lc(0, 50, 1000, 0)}, {}, 300, out);
+    EXPECT_EQ(out, (std::vector<float>{0, 150, 150, 100, 250, 50}));
+    // Every stretch 0 with alignment stretch: equal shares.
+    solve_along(std::vector{lc(0, 10, 1000, 0), lc(0, 20, 1000, 0)}, {10, 5, 5, Alignment::Stretch}, 100, out);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 4), (std::vector<float>{5, 35, 50, 45}));
+    // Alignment centre keeps preferred sizes and centres the rest.
+    solve_along(std::vector{lc(0, 10, 1000, 0), lc(0, 20, 1000, 0)}, {0, 0, 0, Alignment::Center}, 100, out);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 4), (std::vector<float>{35, 10, 45, 20}));
+    // Too little room: shrink toward the mins by stretch, never below.
+    solve_along(std::vector{lc(40, 60, 100, 1), lc(10, 60, 100, 1)}, {}, 80, out);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 4), (std::vector<float>{0, 40, 40, 40}));
+}
+
+TEST(BoxLayout, RepeatedGroupPositionsAndIndices) {
+    // A column: a static header 20 high, then a group of three rows 30 high, then a footer 10 high.
+    std::vector<BoxEntry> entries{{false, 1}, {true, 3}, {false, 1}};
+    auto row = lc(30, 30, 30, 0);
+    std::vector<LayoutConstraints> cells{lc(20, 20, 20, 0), row, row, row, lc(10, 10, 10, 0)};
+    std::vector<float> out;
+    solve_box(entries, cells, {4, 6, 6, Alignment::Start}, 500, out);
+    ASSERT_EQ(out.size(), 6u + 6u);
+    EXPECT_EQ(out[0], 6);  // header y
+    EXPECT_EQ(out[1], 20);
+    EXPECT_EQ(out[2], 6);  // where the rows' positions start
+    EXPECT_EQ(out[3], 7);  // and their sizes
+    EXPECT_EQ(out[4], 6 + 20 + 4 + 3 * 34);  // footer y
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(group_at(out, 2, i), 30 + 34.0f * static_cast<float>(i));
+        EXPECT_EQ(group_at(out, 3, i), 30);
+    }
+    EXPECT_EQ(group_at(out, 2, 3), 0);  // past the last row
+
+    // An empty group points past the end: every read is 0.
+    std::vector<BoxEntry> none{{false, 1}, {true, 0}};
+    solve_box(none, std::vector{lc(20, 20, 20, 0)}, {}, 100, out);
+    EXPECT_EQ(out.size(), 4u);
+    EXPECT_EQ(group_at(out, 2, 0), 0);
+}
+
+TEST(BoxLayout, IndexReadsSaturate) {
+    EXPECT_EQ(to_index(-3.0f), 0u);
+    EXPECT_EQ(to_index(NAN), 0u);
+    EXPECT_EQ(to_index(2.9f), 2u);
+    EXPECT_EQ(to_index(kMaxFloat), UINT64_MAX);
+    EXPECT_EQ(to_index(INFINITY), UINT64_MAX);
+    EXPECT_EQ(add_saturating(UINT64_MAX - 1, 5), UINT64_MAX);
+    std::vector<float> cache{1.0f, kMaxFloat, NAN, 7.0f, -4.0f};
+    EXPECT_EQ(group_at(cache, 1, 0), 0);  // a huge start lies past the end, no wrap-around
+    EXPECT_EQ(group_at(cache, 1, UINT64_MAX), 0);
+    EXPECT_EQ(group_at(cache, 2, 0), 1.0f);  // not-a-number start reads from 0
+    EXPECT_EQ(group_at(cache, 4, 0), 1.0f);  // a negative start reads from 0
+    EXPECT_EQ(group_at(cache, 0, 1), 7.0f);  // cache[1 + 2]
+    EXPECT_EQ(result_at(cache, 5), 0);
+}
+
+TEST(Clamp, ReportedConstraintsAndFixedSizes) {
+    LayoutConstraints c{INFINITY, 150, -5, -1, -2, 3};
+    LayoutConstraints r = clamp_reported(c);
+    EXPECT_EQ(r, (LayoutConstraints{kMaxFloat, 100, 0, 0, 0, 1}));
+    LayoutConstraints n = clamp_reported(LayoutConstraints{NAN, NAN, NAN, NAN, NAN, NAN});
+    EXPECT_EQ(n, (LayoutConstraints{kMaxFloat, 100, 0, 0, 0, 1}));
+    LayoutConstraints f = with_fixed(LayoutConstraints{}, 60);
+    EXPECT_EQ(f.min, 60);
+    EXPECT_EQ(f.max, 60);
+}
+
+}  // namespace
+}  // namespace mirevox::ui

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "ui/structure/bindings.h"
+#include "ui/toolkit/model.h"
+#include "ui/toolkit/property.h"
+
+namespace mirevox::ui {
+namespace {
+
+TEST(Property, BindingIsLazyAndReevaluatedExactlyOncePerChange) {
+    Property<int> a{1}, b{2};
+    Property<int> sum, twice;
+    int sum_evals = 0, twice_evals = 0;
+    bind(sum, [&] {
+        ++sum_evals;
+        return a.get() + b.get();
+    });
+    bind(twice, [&] {
+        ++twice_evals;
+        return sum.get() * 2;
+    });
+    EXPECT_EQ(sum_evals, 0);  // nothing until read
+    EXPECT_EQ(twice.get(), 6);
+    EXPECT_EQ(twice.get(), 6);
+    EXPECT_EQ(sum_evals, 1);
+    EXPECT_EQ(twice_evals, 1);
+
+    a.set(10);
+    b.set(20);  // two writes, one re-evaluation at the next read
+    EXPECT_EQ(sum_evals, 1);
+    EXPECT_EQ(twice.get(), 60);
+    EXPECT_EQ(sum_evals, 2);
+    EXPECT_EQ(twice_evals, 2);
+
+    a.set(10);  // the same value notifies nobody
+    EXPECT_EQ(twice.get(), 60);
+    EXPECT_EQ(sum_evals, 2);
+
+    sum.set(1);  // a write replaces the binding for good
+    a.set(0);
+    EXPECT_EQ(twice.get(), 2);
+    EXPECT_FALSE(sum.has_binding());
+    EXPECT_EQ(sum_evals, 2);
+}
+
+TEST(Property, DependenciesFollowTheLastEvaluation) {
+    Property<bool> use_a{true};
+    Property<int> a{1}, b{2}, out;
+    int evals = 0;
+    bind(out, [&] {
+        ++evals;
+        return use_a.get() ? a.get() : b.get();
+    });
+    EXPECT_EQ(out.get(), 1);
+    b.set(5);  // not read last time
+    EXPECT_EQ(out.get(), 1);
+    EXPECT_EQ(evals, 1);
+    use_a.set(false);
+    EXPECT_EQ(out.get(), 5);
+    a.set(9);
+    EXPECT_EQ(out.get(), 5);
+    EXPECT_EQ(evals, 2);
+}
+
+TEST(Property, BindingThatReadsItselfStops) {
+    Property<int> p;
+    bind(p, [&] { return p.get() + 1; });
+    EXPECT_DEATH(p.get(), "reads its own property");
+}
+
+TEST(Property, ChangeTrackerFiresOnceUntilRecordedAgain) {
+    Property<int> p{1};
+    ChangeMarker marker;
+    ChangeTracker tracker;
+    int fired = 0;
+    tracker.set_hook([](void* c) { ++*static_cast<int*>(c); }, &fired);
+    tracker.record([&] {
+        p.get();
+        marker.track();
+    });
+    EXPECT_FALSE(tracker.dirty());
+    p.set(2);
+    marker.mark();
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(tracker.dirty());
+    tracker.record([&] { marker.track(); });
+    p.set(3);  // no longer read
+    EXPECT_EQ(fired, 1);
+    marker.mark();
+    EXPECT_EQ(fired, 2);
+}
+
+TEST(TwoWay, BothSidesAreOneValueAndLaterBindingsGoToTheCell) {
+    Property<std::string> state{"초안"}, field;
+    link_two_way(state, field);
+    EXPECT_EQ(field.get(), "초안");
+    Property<std::string> shown;
+    int evals = 0;
+    bind(shown, [&] {
+        ++evals;
+        return field.get();
+    });
+    EXPECT_EQ(shown.get(), "초안");
+    field.set("안녕하세요");  // typing
+    EXPECT_EQ(state.get(), "안녕하세요");
+    EXPECT_EQ(shown.get(), "안녕하세요");
+    state.set("");  // the logic clears it after reading
+    EXPECT_EQ(field.get(), "");
+    EXPECT_EQ(shown.get(), "");
+    EXPECT_EQ(evals, 3);
+    EXPECT_EQ(linked_cell(state), linked_cell(field));
+
+    Property<std::string> source{"x"};
+    bind(field, [&] { return source.get() + "!"; });  // installed on the shared cell
+    EXPECT_EQ(state.get(), "x!");
+    source.set("y");
+    EXPECT_EQ(field.get(), "y!");
+    EXPECT_EQ(state.get(), "y!");
+
+    Property<std::string> third;
+    link_two_way(third, state);  // reuses the cell state already shares
+    EXPECT_EQ(third.get(), "y!");
+    third.set("z");
+    EXPECT_EQ(field.get(), "z");
+}
+
+TEST(Model, RowCountIsTrackedSoNoRowsFollowsAddedRows) {
+    auto model = std::make_shared<VectorModel<int>>();
+    Property<ModelHandle<int>> list{model};
+    Property<bool> empty;
+    int evals = 0;
+    bind(empty, [&] {
+        ++evals;
+        return has_no_rows(list.get());
+    });
+    EXPECT_TRUE(empty.get());
+    model->push_back(1);  // same model object, one more row
+    EXPECT_FALSE(empty.get());
+    model->remove(0);
+    EXPECT_TRUE(empty.get());
+    list.set(nullptr);  // no model reads as no rows
+    EXPECT_TRUE(empty.get());
+    EXPECT_EQ(evals, 4);
+    EXPECT_EQ(row_count(ModelHandle<int>()), 0u);
+    EXPECT_EQ(model->row_data(3), std::nullopt);
+}
+
+TEST(Comparisons, NumbersWithinOneMillionthAreEqualTextsByBytes) {
+    EXPECT_TRUE(num_equal(1.0, 1.0 + 5e-7));
+    EXPECT_FALSE(num_equal(1.0, 1.0 + 2e-6));
+    EXPECT_TRUE(not_empty(" "));
+    EXPECT_FALSE(not_empty(""));
+}
+
+TEST(Callback, WithoutHandlerDoesNothing) {
+    Callback<int(int)> cb;
+    EXPECT_EQ(cb.call(3), 0);
+    cb.set_handler([](int x) { return x * 2; });
+    EXPECT_EQ(cb.call(3), 6);
+}
+
+}  // namespace
+}  // namespace mirevox::ui

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/ui/test_trees.h"
+#include "ui/structure/registry.h"
+
+namespace mirevox::ui::testing {
+namespace {
+
+TranscriptLine line(std::string text) {
+    TranscriptLine l;
+    l.text = std::move(text);
+    return l;
+}
+
+// Records (tree, node) pairs; stops at `stop_at` when set.
+struct Recorder {
+    std::vector<std::pair<const TreeObject*, std::uint32_t>> seen;
+    std::int64_t stop_at = -1;
+    std::uint64_t operator()(TreeObject* t, std::uint32_t i, const ItemPointer&) {
+        seen.emplace_back(t, i);
+        return static_cast<std::int64_t>(i) == stop_at ? 0 : kWalkContinue;
+    }
+    std::vector<std::uint32_t> nodes() const {
+        std::vector<std::uint32_t> r;
+        for (auto& s : seen) r.push_back(s.second);
+        return r;
+    }
+};
+
+TEST(ItemTreeShape, NumbersParentsInPreOrderAsTheComponentTreesQuote) {
+    // The transcript row: root, opacity [bar], column [speaker, text, dyn 0, dyn 1].
+    constexpr auto e = &kind_info(ItemKind::Empty);
+    constexpr auto row = build_shape(std::array{
+        NodeDecl{0, e}, NodeDecl{1, &kind_info(ItemKind::Opacity)}, NodeDecl{2, &kind_info(ItemKind::Rectangle)},
+        NodeDecl{1, e}, NodeDecl{2, &kind_info(ItemKind::Text)}, NodeDecl{2, &kind_info(ItemKind::WrappingText)},
+        dynamic(2, 0), dynamic(2, 1)});
+    using N = ItemTreeNode;
+    std::array<N, 8> expected{{{N::kItem, 0, 2, 1, 0, 0, 0},
+                               {N::kItem, 0, 1, 3, 0, 1, 0},
+                               {N::kItem, 0, 4, 4, 0, 2, 0},
+                               {N::kItem, 0, 0, 4, 1, 3, 0},
+                               {N::kItem, 1, 0, 8, 2, 4, 0},
+                               {N::kItem, 1, 0, 8, 2, 5, 0},
+                               {N::kDynamic, 0, 0, 0, 2, 0, 0},
+                               {N::kDynamic, 0, 0, 0, 2, 0, 1}}};
+    EXPECT_EQ(row.nodes, expected);
+    EXPECT_EQ(row.roles[4], ROLE_TEXT);
+    EXPECT_EQ(row.roles[3], ROLE_NONE);
+
+    // The live meeting page's transcript repeater is node 12 (base 1 + 11).
+    constexpr auto r = &kind_info(ItemKind::Rectangle);
+    constexpr auto t = &kind_info(ItemKind::Text);
+    constexpr auto page = build_shape(std::array{
+        NodeDecl{0, r},                                                            // root
+        NodeDecl{1, e}, NodeDecl{2, e}, NodeDecl{3, t}, NodeDecl{3, r}, NodeDecl{4, t},  // side, header
+        NodeDecl{2, t}, NodeDecl{2, &kind_info(ItemKind::ScrollArea)}, NodeDecl{3, e}, dynamic(4, 0),
+        NodeDecl{1, r}, NodeDecl{2, r},                                            // suggestion panel
+        NodeDecl{1, &kind_info(ItemKind::DropShadow)}, NodeDecl{1, r}});
+    EXPECT_EQ(page.dynamic_node[0], 12u);
+    EXPECT_EQ(page.nodes[12].parent_entry, 11u);
+}
+
+TEST(ItemTreeShape, TestPageDiffersFromBreadthFirst) {
+    const auto& s = tree_shape<Page>;
+    EXPECT_EQ(s.nodes[5].item_slot, 4u);  // the title text sits below the rectangle (3)
+    EXPECT_EQ(s.nodes[5].parent_entry, 3u);
+    EXPECT_EQ(s.dynamic_node[0], 4u);
+    EXPECT_EQ(s.dynamic_node[1], 6u);
+    EXPECT_EQ(s.nodes[2].first_child, 6u);
+}
+
+TEST(Registry, HoldsTheFortyEightTrees) {
+    EXPECT_EQ(kTreeRegistry.size(), 48u);
+    EXPECT_EQ(registry_entry(39), nullptr);
+    EXPECT_EQ(registry_entry(21)->name, "MeetingTranscriptRow");
+    EXPECT_EQ(registry_entry(25)->role, TreeRole::Root);
+    EXPECT_EQ(registry_entry(2)->parent, 1);
+}
+
+TEST(Walk, StartMinusOneVisitsTheRootOnly) {
+    TestWindow w;
+    Recorder rec;
+    EXPECT_EQ(w.table().visit_child_items(w.root.get(), -1, VisitOrder::Forward, rec), kWalkContinue);
+    EXPECT_EQ(rec.nodes(), std::vector<std::uint32_t>{0});
+}
+
+TEST(Walk, ChildrenForwardAndReverseAndStopping) {
+    TestWindow w;
+    Recorder fwd, rev, stopper;
+    w.table().visit_child_items(w.root.get(), 1, VisitOrder::Forward, fwd);
+    EXPECT_EQ(fwd.nodes(), (std::vector<std::uint32_t>{3}));  // the hint is not shown
+    w.table().visit_child_items(w.root.get(), 0, VisitOrder::Reverse, rev);
+    EXPECT_EQ(rev.nodes(), (std::vector<std::uint32_t>{2, 1}));
+    stopper.stop_at = 1;
+    EXPECT_EQ(w.table().visit_child_items(w.root.get(), 0, VisitOrder::Forward, stopper), 1u);
+}
+
+TEST(Walk, BrokenInvariantsStop) {
+    TestWindow w;
+    Recorder rec;
+    TreeObject* t = w.root.get();
+    EXPECT_DEATH(w.table().visit_child_items(t, 4, VisitOrder::Forward, rec), "start at a dynamic node 4");
+    EXPECT_DEATH(w.table().item_at(t, 4), "item_at: node is a dynamic node 4");
+    EXPECT_DEATH(w.table().item_at(t, 7), "item_at: node index out of range 7");
+    EXPECT_DEATH(w.table().subtree_range(t, 7), "no such dynamic node 7");
+    TreeWeak out;
+    EXPECT_DEATH(w.table().subtree_instance(t, 2, 0, out), "no such dynamic node 2");
+    EXPECT_DEATH(w.table().visit_child_items(t, 9, VisitOrder::Forward, rec), "out of range 9");
+}
+
+TEST(Walk, ATreeWithoutSelfHandleStops) {
+    TestWindow w;
+    w.page().self.set = false;
+    Recorder rec;
+    EXPECT_DEATH(w.table().visit_child_items(w.root.get(), -1, VisitOrder::Forward, rec), "self handle");
+    w.page().self.set = true;
+}
+
+TEST(CommonAnswers, RolesMasksReservedAndEmbedding) {
+    TestWindow w;
+    TreeObject* t = w.root.get();
+    EXPECT_EQ(w.table().item_role(t, 5), ROLE_TEXT);
+    EXPECT_EQ(w.table().item_role(t, 3), ROLE_NONE);
+    EXPECT_EQ(w.table().item_role(t, 99), ROLE_NONE);
+    EXPECT_EQ(w.table().accessible_action_mask(t, 5), 0u);
+    EXPECT_EQ(w.table().reserved_15(t) + w.table().reserved_16(t) + w.table().reserved_17(t), 0u);
+    EXPECT_EQ(w.table().instance_index(t), kNoInstanceIndex);
+    EXPECT_FALSE(w.table().embed_tree(t, TreeWeak(), 0));
+    WeakItem parent;
+    w.table().parent_item(t, parent);
+    EXPECT_TRUE(parent.tree.empty());
+    std::shared_ptr<ToolkitContext> ctx;
+    w.table().context_handle(t, ctx);
+    EXPECT_EQ(ctx, w.context);
+
+    w.state().notice.set("알림");
+    w.update();
+    TreeWeak hint;
+    w.table().subtree_instance(t, 0, 0, hint);
+    TreeHandle h = hint.upgrade();
+    ASSERT_TRUE(h);
+    EXPECT_DEATH(h.table()->embed_tree(h.get(), w.root.downgrade(), 0), "embedding");
+    h.table()->parent_item(h.get(), parent);
+    EXPECT_TRUE(parent.tree.same_tree(w.root.downgrade()));
+    EXPECT_EQ(parent.index, 4u);
+}
+
+TEST(Conditional, CreatedOnceDroppedAndRangeFollows) {
+    TestWindow w;
+    TreeObject* t = w.root.get();
+    Hint::inits = 0;
+    EXPECT_FALSE(w.update());
+    EXPECT_EQ(w.table().subtree_range(t, 0), (IndexRange{0, 0}));
+
+    w.state().notice.set("폴더를 연결했어요.");
+    EXPECT_TRUE(w.update());
+    EXPECT_FALSE(w.update());
+    EXPECT_EQ(Hint::inits, 1);
+    EXPECT_EQ(w.table().subtree_range(t, 0), (IndexRange{0, 1}));
+    TreeWeak out, untouched;
+    w.table().subtree_instance(t, 0, 1, untouched);
+    EXPECT_TRUE(untouched.empty());
+    w.table().subtree_instance(t, 0, 0, out);
+    ASSERT_TRUE(out.alive());
+    std::string label;
+    EXPECT_TRUE(out.peek()->table()->accessible_text(out.peek(), 0, LABEL, label));
+    EXPECT_EQ(label, "폴더를 연결했어요.");
+
+    Recorder rec;
+    w.table().visit_child_items(t, 1, VisitOrder::Forward, rec);
+    EXPECT_EQ(rec.seen.size(), 2u);
+    EXPECT_EQ(rec.seen[1].first, out.peek());
+
+    w.state().notice.set("");
+    EXPECT_TRUE(w.update());
+    EXPECT_FALSE(out.alive());
+    TreeWeak after;
+    w.table().subtree_instance(t, 0, 0, after);
+    EXPECT_TRUE(after.empty());
+}
+
+TEST(Repeater, RowsGetIndexDataAndInstanceIndex) {
+    TestWindow w;
+    TreeObject* t = w.root.get();
+    std::vector<TranscriptLine> rows{{"하나", "", "나", true, true, false},
+                                     {"둘", "two", "상대", true, false, false},
+                                     {"셋", "", "나", false, true, true}};
+    w.state().transcript.set(make_model(rows));
+    EXPECT_TRUE(w.update());
+    EXPECT_FALSE(w.update());
+    EXPECT_EQ(w.table().subtree_range(t, 1), (IndexRange{0, 3}));
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        TreeWeak row;
+        w.table().subtree_instance(t, 1, i, row);
+        auto* line = static_cast<Line*>(row.peek());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->index.get(), static_cast<std::int32_t>(i));
+        EXPECT_EQ(line->data.get(), rows[i]);
+        EXPECT_EQ(line->table()->instance_index(line), i);
+        // Only the second row has a second line, created in the same update as the row.
+        EXPECT_EQ(line->table()->subtree_range(line, 0), (IndexRange{0, i == 1 ? 1u : 0u}));
+    }
+    TreeWeak none;
+    w.table().subtree_instance(t, 1, 3, none);
+    EXPECT_TRUE(none.empty());
+
+    Recorder rec;
+    w.table().visit_child_items(t, 2, VisitOrder::Reverse, rec);
+    ASSERT_EQ(rec.seen.size(), 3u);
+    EXPECT_EQ(static_cast<const Line*>(rec.seen[0].first)->index.get(), 2);
+}
+
+TEST(Repeater, SameModelGrowsAndRewritesReplacedModelRebuilds) {
+    TestWindow w;
+    TreeObject* t = w.root.get();
+    auto model = std::make_shared<VectorModel<TranscriptLine>>(std::vector<TranscriptLine>{line("a"), line("b")});
+    w.state().transcript.set(model);
+    w.update();
+    TreeWeak first;
+    w.table().subtree_instance(t, 1, 0, first);
+
+    model->push_back(line("c"));
+    model->set_row_data(0, line("A"));
+    EXPECT_TRUE(w.update());
+    EXPECT_EQ(w.table().subtree_range(t, 1), (IndexRange{0, 3}));
+    EXPECT_TRUE(first.alive());  // kept, rewritten
+    EXPECT_EQ(static_cast<Line*>(first.peek())->text.text.get(), "A");
+
+    w.state().transcript.set(make_model<TranscriptLine>({line("A"), line("b"), line("c")}));
+    EXPECT_TRUE(w.update());
+    EXPECT_FALSE(first.alive());
+    EXPECT_EQ(w.table().subtree_range(t, 1), (IndexRange{0, 3}));
+}
+
+// A model that answers nothing for row 1.
+struct HoleModel : Model<TranscriptLine> {
+    std::size_t count() const override { return 2; }
+    std::optional<TranscriptLine> row_at(std::size_t i) const override {
+        if (i == 1) return std::nullopt;
+        return TranscriptLine{"x", "y", "나", true, true, true};
+    }
+};
+
+TEST(Repeater, MissingRowGivesTheEmptyRow) {
+    TestWindow w;
+    w.state().transcript.set(std::make_shared<HoleModel>());
+    w.update();
+    TreeWeak row = w.instance(1, 1);
+    auto* line = static_cast<Line*>(row.peek());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->data.get(), TranscriptLine{});
+    EXPECT_EQ(line->text.text.get(), "");
+}
+
+TEST(WindowHandle, CreatedOnceAttachesRootAndRefusesReentry) {
+    TestWindow w;
+    std::shared_ptr<WindowBackend> out;
+    w.table().window_handle(w.root.get(), false, out);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(w.context->created, 0);
+    w.table().window_handle(w.root.get(), true, out);
+    ASSERT_NE(out, nullptr);
+    std::shared_ptr<WindowBackend> again;
+    w.table().window_handle(w.root.get(), true, again);
+    EXPECT_EQ(again, out);
+    EXPECT_EQ(w.context->created, 1);
+    EXPECT_EQ(w.context->last.lock()->attach_count, 1);
+
+    TestWindow failing;
+    failing.context->fail = true;
+    EXPECT_FALSE(shared_window_handle(*failing.globals));
+    EXPECT_DEATH(failing.table().window_handle(failing.root.get(), true, out), "cannot be created");
+
+    TestWindow reentrant;
+    int depth = 0;
+    reentrant.context->before_create = [&] {
+        if (depth++ == 0) (void)shared_window_handle(*reentrant.globals);
+    };
+    EXPECT_DEATH((void)shared_window_handle(*reentrant.globals), "re-entrant first creation");
+}
+
+TEST(Teardown, UnregistersFromTheBackendOnlyWhenThereIsOne) {
+    {
+        TestWindow w;
+        w.state().notice.set("x");
+        w.update();
+        w.state().notice.set("");
+        w.update();  // dropped before any backend existed: nothing to unregister
+    }
+    TestWindow w;
+    auto backend = w.backend();
+    w.state().notice.set("x");
+    w.update();
+    TreeWeak hint = w.instance(0, 0);
+    const TreeObject* gone = hint.peek();
+    w.state().notice.set("");
+    w.update();
+    ASSERT_EQ(backend->unregistered.size(), 1u);
+    EXPECT_EQ(backend->unregistered[0], gone);
+    EXPECT_FALSE(hint.alive());
+    EXPECT_TRUE(hint.upgrade() == TreeHandle());  // storage kept for the weak handle, tree gone
+}
+
+Property<std::string>* g_source = nullptr;
+
+TEST(Bindings, ExpressionOwnerGoneGivesDefaultsInlineOwnerGoneStops) {
+    TestWindow w;
+    Property<std::string> source{"a"};
+    g_source = &source;
+    w.state().notice.set("x");
+    w.update();
+    TreeWeak weak = w.instance(0, 0);
+    auto* hint = static_cast<Hint*>(weak.peek());
+    ASSERT_NE(hint, nullptr);
+
+    Property<std::string> text;
+    Property<LayoutConstraints> constraints;
+    Property<float> number;
+    Property<std::int32_t> caret;
+    Property<bool> condition;
+    bind_expression<std::string>(text, *hint, hint, [](void*) { return g_source->get(); });
+    bind_expression<LayoutConstraints>(constraints, *hint, hint, [](void*) {
+        g_source->get();
+        return LayoutConstraints{1, 2, 3, 4, 5, 6};
+    });
+    bind_expression<float>(number, *hint, hint, [](void*) { return g_source->get() == "a" ? 7.0f : 8.0f; });
+    bind_expression_minus_one_is_zero(caret, *hint, hint, [](void*) { return g_source->get() == "a" ? -1 : 5; });
+    bind_inline<bool>(condition, *hint, hint, [](void*, TreeInstance&) { return g_source->get() == "a"; });
+    EXPECT_EQ(text.get(), "a");
+    EXPECT_EQ(constraints.get().min, 3);
+    EXPECT_EQ(number.get(), 7.0f);
+    EXPECT_EQ(caret.get(), 0);  // -1 is stored as 0
+    EXPECT_TRUE(condition.get());
+
+    w.state().notice.set("");
+    w.update();
+    ASSERT_FALSE(weak.alive());
+    source.set("b");
+    EXPECT_EQ(text.get(), "");
+    EXPECT_EQ(constraints.get(), LayoutConstraints{});
+    EXPECT_EQ(number.get(), 0.0f);
+    EXPECT_EQ(caret.get(), 0);
+    EXPECT_DEATH(condition.get(), "outlived its owner");
+}
+
+TEST(TextPart, MeasuresThroughTheWindowCreatedOnFirstUse) {
+    TestWindow w;
+    w.state().notice.set("가나다라마바사아자차");  // 10 code points at 10 px: 50 wide, 15 per line
+    w.update();
+    TreeWeak weak = w.instance(0, 0);
+    TreeObject* hint = weak.peek();
+    const ItemTreeTable& t = *hint->table();
+    EXPECT_EQ(w.context->created, 0);
+    LayoutConstraints h = t.layout_constraints(hint, 0);
+    EXPECT_EQ(w.context->created, 1);  // measuring created the window backend first
+    EXPECT_EQ(h.preferred, 50.0f);
+    EXPECT_EQ(h.min, 0.0f);  // a wrapping text may shrink
+    // Vertical with no width: the item's own width (100) holds the whole line.
+    EXPECT_EQ(t.layout_constraints(hint, 1).preferred, 15.0f);
+    EXPECT_EQ(t.layout_constraints(hint, 2), h);  // any other orientation is horizontal
+    auto* part = static_cast<Hint*>(hint);
+    LayoutCell narrow = part->height_for_width(20);  // 4 per line: 3 lines
+    LayoutCell wide = part->height_for_width(50);
+    EXPECT_EQ(narrow.constraints.preferred, 45.0f);
+    EXPECT_EQ(narrow.constraints.min, 45.0f);
+    EXPECT_EQ(wide.constraints.preferred, 15.0f);
+    EXPECT_EQ(narrow.extra, 0u);
+    EXPECT_EQ(t.item_role(hint, 0), ROLE_TEXT);
+    EXPECT_EQ(t.item_role(hint, 1), ROLE_NONE);
+    std::string label = "unchanged";
+    EXPECT_FALSE(t.accessible_text(hint, 0, 4, label));
+    EXPECT_FALSE(t.accessible_text(hint, 1, LABEL, label));
+    EXPECT_EQ(label, "unchanged");
+    EXPECT_EQ(t.item_tree_nodes(hint).data(), kOneTextNodes.data());
+    EXPECT_EQ(t.item_rect(hint, 1), ItemRect{});
+    EXPECT_DEATH(t.subtree_range(hint, 3), "no such dynamic node 3");
+    EXPECT_FALSE(t.update_dynamic_nodes(hint));
+}
+
+TEST(TextMeasure, CachedPerTreeAndDroppedWithTheTree) {
+    TestWindow w;
+    auto backend = w.backend();
+    w.state().notice.set("abc");
+    w.update();
+    TreeWeak weak = w.instance(0, 0);
+    auto* part = static_cast<Hint*>(weak.peek());
+    part->layout_constraints(0);
+    std::size_t calls = backend->measurer.calls;
+    part->layout_constraints(0);
+    EXPECT_EQ(backend->measurer.calls, calls);
+    EXPECT_EQ(backend->text_cache().tree_count(), 1u);
+    w.state().notice.set("");
+    w.update();
+    EXPECT_EQ(backend->text_cache().tree_count(), 0u);
+}
+
+// A popup tree: a popup window holding one text.
+struct Menu : TreeKind<Menu> {
+    PopupWindowItem window;
+    TextItem text;
+    static constexpr auto nodes() { return std::array{item<&Menu::window>(0), item<&Menu::text>(1)}; }
+};
+
+TEST(Popup, ReopeningClosesTheOldOneFirst) {
+    TestWindow w;
+    PopupKeeper keeper;
+    auto backend = w.backend();
+    auto pos = [] { return std::pair{0.0f, 44.0f}; };
+    std::uint64_t first = open_popup<Menu>(keeper, w.page(), &w.page().box, WeakItem{w.root.downgrade(), 3}, pos);
+    EXPECT_NE(first, 0u);
+    TreeWeak first_tree = backend->popups.at(first).instance.downgrade();
+    WeakItem parent;
+    first_tree.peek()->table()->parent_item(first_tree.peek(), parent);
+    EXPECT_EQ(parent.index, 0u);
+    std::uint64_t second = open_popup<Menu>(keeper, w.page(), &w.page().box, WeakItem{w.root.downgrade(), 3}, pos);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(backend->closed_popups, 1);
+    EXPECT_FALSE(first_tree.alive());
+    EXPECT_EQ(backend->popups.size(), 1u);
+    EXPECT_EQ(backend->popups.at(second).position(), (std::pair{0.0f, 44.0f}));
+    close_popup(keeper, w.page());
+    EXPECT_TRUE(backend->popups.empty());
+    EXPECT_EQ(keeper.id, 0u);
+}
+
+}  // namespace
+}  // namespace mirevox::ui::testing

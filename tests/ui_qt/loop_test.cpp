@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "src/ui_bridge/window_handle.h"
+#include "tests/ui_qt/qt_test_support.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/main_window.h"
+#include "ui/toolkit/qt/qt_loop.h"
+
+namespace mirevox::ui {
+namespace {
+
+using testing::wait_until;
+
+std::shared_ptr<MainWindow> make_window() {
+    auto created = MainWindow::create();
+    if (!created) ADD_FAILURE() << created.error();
+    return created ? *created : nullptr;
+}
+
+TEST(UiLoop, ClosuresFromFourThreadsRunInPerThreadOrder) {
+    auto window = make_window();
+    ASSERT_TRUE(window);
+    WeakWindow weak(std::weak_ptr<UiWindow>(window), window->loop());
+    constexpr int kThreads = 4, kEach = 500;
+    std::vector<std::pair<int, int>> seen;  // touched on the UI thread only
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                weak.post([&seen, t, i](UiWindow& w) {
+                    seen.emplace_back(t, i);
+                    w.app_state().elapsed.set(std::to_string(i));
+                });
+        });
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(wait_until([&] { return seen.size() == kThreads * kEach; }));
+    std::vector<int> next(kThreads, 0);
+    for (auto [t, i] : seen) EXPECT_EQ(i, next[static_cast<std::size_t>(t)]++);
+}
+
+TEST(UiLoop, AClosurePostedAfterTheWindowIsGoneDoesNothing) {
+    auto window = make_window();
+    ASSERT_TRUE(window);
+    WeakWindow weak(std::weak_ptr<UiWindow>(window), window->loop());
+    window.reset();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> done = false;
+    std::thread([&] {
+        weak.post([ran](UiWindow&) { *ran = true; });
+        qt::ui_loop()->post([&done] { done = true; });
+    }).join();
+    ASSERT_TRUE(wait_until([&] { return done.load(); }));
+    EXPECT_FALSE(*ran);
+    EXPECT_EQ(ran.use_count(), 1);  // the closure and what it held are gone
+}
+
+TEST(UiLoop, ClosuresPostedAfterTheLoopEndedAreDropped) {
+    auto window = make_window();
+    ASSERT_TRUE(window);
+    auto kept = std::make_shared<int>(0);
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    EXPECT_EQ(qt::run_event_loop(), 0);
+    qt::ui_loop()->post([kept] { ++*kept; });
+    EXPECT_EQ(kept.use_count(), 1);  // dropped at post time
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*kept, 0);
+}
+
+}  // namespace
+}  // namespace mirevox::ui

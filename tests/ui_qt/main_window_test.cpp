@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/ui_qt/qt_test_support.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/main_window.h"
+#include "ui/toolkit/qt/qt_window.h"
+
+namespace mirevox::ui {
+namespace {
+
+using testing::click;
+using testing::send_key;
+using testing::wait_until;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto created = MainWindow::create();
+        ASSERT_TRUE(created) << created.error();
+        window = *created;
+    }
+    AppState& state() { return window->app_state(); }
+    QWindow& qwindow() { return window->backend().window(); }
+    std::vector<std::string> labels() {
+        std::vector<std::string> out;
+        for (const auto& n : window->backend().accessible_nodes()) out.push_back(n.label);
+        return out;
+    }
+    static long index_of(const std::vector<std::string>& v, const std::string& s) {
+        auto it = std::find(v.begin(), v.end(), s);
+        return it == v.end() ? -1 : it - v.begin();
+    }
+    AppShell* shell() { return static_cast<AppShell*>(window->root().shell.instance.get()); }
+
+    std::shared_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, OpensAt1200By800AndNeverShrinksBelow960By640) {
+    EXPECT_EQ(qwindow().size(), QSize(1200, 800));
+    EXPECT_EQ(qwindow().minimumSize(), QSize(960, 640));
+    EXPECT_EQ(qwindow().title(), QString("mirevox"));
+    EXPECT_FALSE(qwindow().icon().isNull());
+    EXPECT_EQ(window->root().window.width.get(), 1200.0f);
+    EXPECT_EQ(window->root().window.height.get(), 800.0f);
+
+    window->show();
+    qwindow().resize(700, 500);
+    EXPECT_TRUE(wait_until([&] { return qwindow().size() == QSize(960, 640); })) << qwindow().size().width();
+    EXPECT_EQ(window->root().window.width.get(), 960.0f);
+    EXPECT_EQ(window->root().window.height.get(), 640.0f);
+
+    qwindow().resize(2400, 1600);  // no upper limit
+    EXPECT_TRUE(wait_until([&] { return window->root().window.width.get() == 2400.0f; }));
+}
+
+TEST_F(MainWindowTest, CtrlNOpensTheNewMeetingPageOnlyWhileSignedInAndNotLive) {
+    struct Case {
+        bool signed_in, live, connecting;
+        Qt::KeyboardModifiers mods;
+        QString text;  // what Qt types for the key
+        const char* page;
+    };
+    const Case cases[] = {
+        {false, false, false, Qt::ControlModifier, "\x0e", "home"},  // login screen
+        {true, false, false, Qt::ControlModifier, "\x0e", "new"},
+        {true, true, false, Qt::ControlModifier, "\x0e", "home"},  // live session
+        {true, false, true, Qt::ControlModifier, "\x0e", "new"},   // still connecting
+        {true, false, false, Qt::NoModifier, "n", "home"},          // plain n passes on
+        {true, false, false, Qt::ControlModifier | Qt::ShiftModifier, "\x0e", "home"},  // text "N"
+    };
+    for (const Case& c : cases) {
+        state().page.set("home");
+        state().signed_in.set(c.signed_in);
+        state().live.set(c.live);
+        state().connecting.set(c.connecting);
+        window->backend().sync();
+        const bool accepted = send_key(qwindow(), Qt::Key_N, c.mods, c.text);
+        EXPECT_EQ(state().page.get(), c.page) << c.signed_in << c.live << c.connecting << c.text.toStdString();
+        EXPECT_EQ(accepted, std::string(c.page) == "new");
+    }
+}
+
+TEST_F(MainWindowTest, KeyHandlerRejectsEverythingButControlN) {
+    state().signed_in.set(true);
+    EXPECT_EQ(MainWindow::key_pressed(state(), KeyEvent{"n", {}}), EventResult::Reject);
+    EXPECT_EQ(MainWindow::key_pressed(state(), KeyEvent{"m", {false, true, false, false}}), EventResult::Reject);
+    EXPECT_EQ(state().page.get(), "home");
+    EXPECT_EQ(MainWindow::key_pressed(state(), KeyEvent{"n", {false, true, true, false}}), EventResult::Accept);
+    EXPECT_EQ(state().page.get(), "new");
+}
+
+TEST_F(MainWindowTest, CtrlNWorksWhileATextFieldHasTheFocus) {
+    state().signed_in.set(true);
+    window->backend().sync();
+    ASSERT_NE(shell(), nullptr);
+    click(qwindow(), QPointF(40, 84));  // the shell's text input
+    ASSERT_TRUE(shell()->field.has_focus.get());
+
+    send_key(qwindow(), Qt::Key_N, Qt::NoModifier, "n");  // the field takes plain keys
+    EXPECT_EQ(shell()->field.text.get(), "n");
+    EXPECT_EQ(state().page.get(), "home");
+
+    EXPECT_TRUE(send_key(qwindow(), Qt::Key_N, Qt::ControlModifier, "\x0e"));
+    EXPECT_EQ(state().page.get(), "new");
+    EXPECT_EQ(shell()->field.text.get(), "n");
+}
+
+TEST_F(MainWindowTest, SignedInSwitchesThePartsAndTheNoticeIsDrawnLast) {
+    auto shown = labels();
+    EXPECT_GE(index_of(shown, "로그인"), 0);
+    EXPECT_EQ(index_of(shown, "home"), -1);
+
+    state().signed_in.set(true);
+    state().notice.set("노트 폴더를 연결했어요.");
+    window->backend().sync();
+    shown = labels();
+    EXPECT_EQ(index_of(shown, "로그인"), -1);
+    ASSERT_GE(index_of(shown, "home"), 0);
+    EXPECT_EQ(index_of(shown, "노트 폴더를 연결했어요."), static_cast<long>(shown.size()) - 1);
+
+    // Signing out while the notice shows keeps the overlay above the login screen.
+    state().signed_in.set(false);
+    window->backend().sync();
+    shown = labels();
+    EXPECT_EQ(index_of(shown, "home"), -1);
+    ASSERT_GE(index_of(shown, "로그인"), 0);
+    EXPECT_LT(index_of(shown, "로그인"), index_of(shown, "노트 폴더를 연결했어요."));
+    const QImage frame = window->backend().render(QSize(1200, 800));
+    EXPECT_EQ(frame.pixelColor(600, 60).rgb(), QColor(0x19, 0x1F, 0x28).rgb());  // the overlay band
+    EXPECT_EQ(frame.pixelColor(600, 400).rgb(), QColor(0xFF, 0xFF, 0xFF).rgb());  // the login screen
+
+    state().notice.set("");
+    window->backend().sync();
+    EXPECT_EQ(window->root().overlay.instance.get(), nullptr);
+}
+
+}  // namespace
+}  // namespace mirevox::ui

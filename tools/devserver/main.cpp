@@ -1,0 +1,35 @@
+// mirevox-devserver: the local stand-in service as a program. It prints its base URL and serves
+// until interrupted. The sign-in password comes from MIREVOX_DEVSERVER_PASSWORD (e-mail sign-in is
+// refused without it); MIREVOX_DEVSERVER_EMAIL and MIREVOX_DEVSERVER_PORT are optional.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/devserver/devserver.h"
+
+int main() {
+    mirevox::devserver::Options options;
+    if (const char* p = std::getenv("MIREVOX_DEVSERVER_PASSWORD")) options.password = p;
+    if (const char* e = std::getenv("MIREVOX_DEVSERVER_EMAIL")) options.email = e;
+    if (const char* port = std::getenv("MIREVOX_DEVSERVER_PORT")) options.port = static_cast<std::uint16_t>(std::atoi(port));
+
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // before the server thread starts
+
+    mirevox::devserver::Server server(options);
+    if (auto started = server.start(); !started) {
+        std::fprintf(stderr, "%s\n", started.error().c_str());
+        return 1;
+    }
+    std::printf("%s\n", server.url().c_str());
+    if (options.password.empty()) std::fprintf(stderr, "MIREVOX_DEVSERVER_PASSWORD is not set: e-mail sign-in is refused\n");
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    server.stop();
+    return 0;
+}

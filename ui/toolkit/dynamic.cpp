@@ -1,0 +1,152 @@
+#include "ui/toolkit/dynamic.h"
+
+#include <algorithm>
+
+namespace mirevox::ui {
+
+BorrowFlag::Mut::Mut(BorrowFlag& f) : f_(f) {
+    if (f.state_ != 0) stop("re-entrant use of a dynamic node while it is being changed");
+    f.state_ = 1;
+}
+
+void BorrowFlag::check_readable() const {
+    if (state_ != 0) stop("re-entrant use of a dynamic node while it is being changed");
+}
+
+bool update_conditional(ConditionalState& s, TreeObject* parent, std::uint32_t parent_node, void* owner,
+                        CreateFn create, AfterCreateFn after_create) {
+    bool changed = false;
+    if (s.condition.get()) {
+        if (!s.instance) {
+            TreeHandle created;
+            {
+                BorrowFlag::Mut guard(s.borrow);
+                created = create(parent, parent_node, owner);
+                s.instance = created;
+            }
+            s.marker.mark();
+            after_create(created);
+            changed = true;
+        }
+        TreeHandle inst = s.instance;  // keeps it alive while it updates itself
+        if (inst && inst.table()->update_dynamic_nodes(inst.get())) changed = true;
+    } else if (s.instance) {
+        TreeHandle dropped;
+        {
+            BorrowFlag::Mut guard(s.borrow);
+            dropped = std::move(s.instance);
+            s.instance = TreeHandle();
+        }
+        dropped.reset();  // teardown runs outside the guard
+        s.marker.mark();
+        changed = true;
+    }
+    return changed;
+}
+
+IndexRange conditional_range(const ConditionalState& s) {
+    s.borrow.check_readable();
+    s.marker.track();
+    return {0, s.instance ? 1u : 0u};
+}
+
+std::uint64_t visit_conditional(const ConditionalState& s, VisitOrder order, VisitorRef v) {
+    s.borrow.check_readable();
+    s.condition.get();
+    if (!s.instance) return kWalkContinue;
+    TreeObject* t = s.instance.get();
+    return t->table()->visit_child_items(t, -1, order, v) == kWalkContinue ? kWalkContinue : 0;
+}
+
+RepeaterBase::~RepeaterBase() {
+    if (attached_) attached_->detach(this);
+}
+
+void RepeaterBase::rows_changed(std::size_t row, std::size_t n) {
+    for (std::size_t i = row; i < std::min(slots_.size(), row + n); ++i) slots_[i].dirty = true;
+}
+void RepeaterBase::rows_added(std::size_t row, std::size_t) { dirty_from_ = std::min(dirty_from_, row); }
+void RepeaterBase::rows_removed(std::size_t row, std::size_t) { dirty_from_ = std::min(dirty_from_, row); }
+void RepeaterBase::reset() { dirty_from_ = 0; }
+
+bool RepeaterBase::update(TreeObject* parent, std::uint32_t parent_node) {
+    bool changed = false;
+    bool instances_changed = false;
+    std::vector<Slot> dropped;
+    {
+        BorrowFlag::Mut guard(borrow_);
+        std::shared_ptr<ModelBase> m = current_model();
+        if (m != attached_) {
+            if (attached_) attached_->detach(this);
+            dropped = std::move(slots_);
+            slots_.clear();
+            attached_ = m;
+            if (m) m->attach(this);
+            dirty_from_ = SIZE_MAX;
+        }
+        std::size_t n = m ? m->row_count() : 0;
+        for (std::size_t i = std::min(dirty_from_, slots_.size()); i < slots_.size(); ++i) slots_[i].dirty = true;
+        dirty_from_ = SIZE_MAX;
+        while (slots_.size() > n) {
+            dropped.push_back(std::move(slots_.back()));
+            slots_.pop_back();
+        }
+        slots_.resize(n);
+    }
+    for (const Slot& s : dropped) instances_changed = instances_changed || static_cast<bool>(s.instance);
+    dropped.clear();  // teardown outside the guard
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i].instance) {
+            TreeHandle created;
+            {
+                BorrowFlag::Mut guard(borrow_);
+                created = shims_->create(parent, parent_node, owner_);
+                slots_[i].instance = created;
+                slots_[i].dirty = true;
+            }
+            shims_->row_init(created);
+            instances_changed = true;
+        }
+        if (i < slots_.size() && slots_[i].dirty) {
+            slots_[i].dirty = false;
+            TreeHandle inst = slots_[i].instance;
+            shims_->row_update(*this, inst, first() + i);
+            changed = true;
+        }
+    }
+    if (instances_changed) marker_.mark();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        TreeHandle inst = slots_[i].instance;
+        if (inst && inst.table()->update_dynamic_nodes(inst.get())) changed = true;
+    }
+    return changed || instances_changed;
+}
+
+IndexRange RepeaterBase::range() const {
+    borrow_.check_readable();
+    marker_.track();
+    return {first(), first() + slots_.size()};
+}
+
+const TreeHandle* RepeaterBase::instance_at(std::uint64_t i) const {
+    borrow_.check_readable();
+    if (i < first() || i - first() >= slots_.size()) return nullptr;
+    const TreeHandle& h = slots_[i - first()].instance;
+    return h ? &h : nullptr;
+}
+
+std::uint64_t RepeaterBase::visit(VisitOrder order, VisitorRef v) const {
+    borrow_.check_readable();
+    track_model();
+    marker_.track();
+    const std::size_t n = slots_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t i = order == VisitOrder::Forward ? k : n - 1 - k;
+        TreeObject* t = slots_[i].instance.get();
+        if (t == nullptr) continue;
+        if (t->table()->visit_child_items(t, -1, order, v) != kWalkContinue) return first() + i;
+    }
+    return kWalkContinue;
+}
+
+}  // namespace mirevox::ui

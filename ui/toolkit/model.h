@@ -1,0 +1,140 @@
+// List models for repeated rows.
+//
+// A model answers a row count and rows by index; both are tracked reads, so a binding that asks
+// is redone when rows change. Listeners (the repeaters) hear which rows changed, were added or
+// removed, or that everything was reset. Models are held through `ModelHandle<Row>` (a shared
+// pointer): the identity of the model object matters, a repeater given another object rebuilds
+// every row even when the rows are equal. An empty handle is "no model" and reads as no rows.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/toolkit/property.h"
+
+namespace mirevox::ui {
+
+class ModelListener {
+public:
+    virtual void rows_changed(std::size_t row, std::size_t count) = 0;
+    virtual void rows_added(std::size_t row, std::size_t count) = 0;
+    virtual void rows_removed(std::size_t row, std::size_t count) = 0;
+    virtual void reset() = 0;
+
+protected:
+    ~ModelListener() = default;
+};
+
+class ModelBase {
+public:
+    ModelBase() = default;
+    ModelBase(const ModelBase&) = delete;
+    ModelBase& operator=(const ModelBase&) = delete;
+    virtual ~ModelBase() = default;
+
+    // Tracked.
+    std::size_t row_count() const {
+        changes_.track();
+        return count();
+    }
+    void attach(ModelListener* l) { listeners_.push_back(l); }
+    void detach(ModelListener* l) { std::erase(listeners_, l); }
+
+protected:
+    virtual std::size_t count() const = 0;
+    void track_rows() const { changes_.track(); }
+    void notify_changed(std::size_t row, std::size_t n = 1) {
+        for (auto* l : listeners_) l->rows_changed(row, n);
+        changes_.notify();
+    }
+    void notify_added(std::size_t row, std::size_t n) {
+        for (auto* l : listeners_) l->rows_added(row, n);
+        changes_.notify();
+    }
+    void notify_removed(std::size_t row, std::size_t n) {
+        for (auto* l : listeners_) l->rows_removed(row, n);
+        changes_.notify();
+    }
+    void notify_reset() {
+        for (auto* l : listeners_) l->reset();
+        changes_.notify();
+    }
+
+private:
+    ChangeMarker changes_;
+    std::vector<ModelListener*> listeners_;
+};
+
+template <class Row>
+class Model : public ModelBase {
+public:
+    // Tracked; nothing when the model has no row there.
+    std::optional<Row> row_data(std::size_t i) const {
+        track_rows();
+        return row_at(i);
+    }
+
+protected:
+    virtual std::optional<Row> row_at(std::size_t i) const = 0;
+};
+
+template <class Row>
+using ModelHandle = std::shared_ptr<Model<Row>>;
+
+template <class Row>
+class VectorModel : public Model<Row> {
+public:
+    VectorModel() = default;
+    explicit VectorModel(std::vector<Row> rows) : rows_(std::move(rows)) {}
+
+    void set_row_data(std::size_t i, Row row) {
+        if (i >= rows_.size()) return;
+        rows_[i] = std::move(row);
+        this->notify_changed(i);
+    }
+    void push_back(Row row) {
+        rows_.push_back(std::move(row));
+        this->notify_added(rows_.size() - 1, 1);
+    }
+    void insert(std::size_t i, Row row) {
+        i = std::min(i, rows_.size());
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i), std::move(row));
+        this->notify_added(i, 1);
+    }
+    void remove(std::size_t i) {
+        if (i >= rows_.size()) return;
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+        this->notify_removed(i, 1);
+    }
+    void set_rows(std::vector<Row> rows) {
+        rows_ = std::move(rows);
+        this->notify_reset();
+    }
+    const std::vector<Row>& rows() const { return rows_; }
+
+protected:
+    std::size_t count() const override { return rows_.size(); }
+    std::optional<Row> row_at(std::size_t i) const override {
+        if (i >= rows_.size()) return std::nullopt;
+        return rows_[i];
+    }
+
+private:
+    std::vector<Row> rows_;
+};
+
+template <class Row>
+ModelHandle<Row> make_model(std::vector<Row> rows = {}) {
+    return std::make_shared<VectorModel<Row>>(std::move(rows));
+}
+
+// Row count of a handle that may be empty (tracked).
+template <class Row>
+std::size_t row_count(const ModelHandle<Row>& m) {
+    return m ? m->row_count() : 0;
+}
+
+}  // namespace mirevox::ui

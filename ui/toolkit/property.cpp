@@ -1,0 +1,142 @@
+#include "ui/toolkit/property.h"
+
+namespace mirevox::ui {
+
+namespace {
+Observer* g_current = nullptr;  // the evaluation that is recording reads
+std::uint64_t g_epoch = 0;
+}  // namespace
+
+Dependable::~Dependable() {
+    for (DepNode* n = head_; n != nullptr; n = n->next) n->source = nullptr;
+}
+
+void Dependable::track() const {
+    if (g_current == nullptr) return;
+    // The same evaluation reading the same source again adds no second edge.
+    if (last_reader_ == g_current && last_epoch_ == g_current->epoch_) return;
+    last_reader_ = g_current;
+    last_epoch_ = g_current->epoch_;
+    g_current->link(*this);
+}
+
+void Dependable::notify() {
+    for (DepNode* n = head_; n != nullptr; n = n->next) n->observer->set_dirty();
+}
+
+Observer::~Observer() { unlink_all(); }
+
+Observer::Scope::Scope(Observer& o) : self(o), previous(g_current) {
+    o.unlink_all();
+    o.epoch_ = ++g_epoch;
+    o.dirty_ = false;
+    g_current = &o;
+}
+
+Observer::Scope::~Scope() { g_current = previous; }
+
+void Observer::link(const Dependable& source) {
+    if (used_ == nodes_.size()) nodes_.push_back(std::make_unique<DepNode>());
+    DepNode* n = nodes_[used_++].get();
+    auto& src = const_cast<Dependable&>(source);
+    n->source = &src;
+    n->observer = this;
+    n->prev = nullptr;
+    n->next = src.head_;
+    if (src.head_ != nullptr) src.head_->prev = n;
+    src.head_ = n;
+}
+
+void Observer::unlink_all() {
+    for (std::size_t i = 0; i < used_; ++i) {
+        DepNode* n = nodes_[i].get();
+        if (n->source != nullptr) {
+            if (n->prev != nullptr) n->prev->next = n->next;
+            else n->source->head_ = n->next;
+            if (n->next != nullptr) n->next->prev = n->prev;
+            if (n->source->last_reader_ == this) n->source->last_reader_ = nullptr;
+        }
+        n->source = nullptr;
+        n->prev = n->next = nullptr;
+    }
+    used_ = 0;
+}
+
+UntrackedScope::UntrackedScope() : previous_(std::exchange(g_current, nullptr)) {}
+UntrackedScope::~UntrackedScope() { g_current = previous_; }
+
+void ChangeTracker::on_dirty(Observer* o) {
+    auto* t = static_cast<ChangeTracker*>(o);
+    if (t->hook_ != nullptr) t->hook_(t->context_);
+}
+
+void BindingHeader::on_dirty(Observer* o) {
+    auto* b = static_cast<BindingHeader*>(o);
+    b->ops->mark_dirty(b);
+    if (b->target != nullptr) b->target->notify();
+}
+
+void PropertyBase::evaluate_into(void* value) const {
+    if (evaluating_) stop("a property binding reads its own property");
+    evaluating_ = true;
+    BindingHeader* b = binding_;
+    b->record([&] { return b->ops->evaluate(b, value); });
+    evaluating_ = false;
+}
+
+namespace binding_defaults {
+void mark_dirty(BindingHeader*) {}
+bool intercept_set(BindingHeader*, const void*) { return false; }
+bool intercept_binding(BindingHeader*, BindingHeader*) { return false; }
+std::uintptr_t reserved(BindingHeader*) { return 0; }
+const void* linked_cell(BindingHeader*) { return nullptr; }
+}  // namespace binding_defaults
+
+namespace {
+
+struct TwoWayBinding : BindingHeader {
+    explicit TwoWayBinding(std::shared_ptr<SharedTextCell> c) : BindingHeader(&table), cell(std::move(c)) {}
+    std::shared_ptr<SharedTextCell> cell;
+
+    static void release(BindingHeader* h) { delete static_cast<TwoWayBinding*>(h); }
+    static int evaluate(BindingHeader* h, void* out) {
+        *static_cast<std::string*>(out) = static_cast<TwoWayBinding*>(h)->cell->text.get();
+        return 0;
+    }
+    static bool intercept_set(BindingHeader* h, const void* value) {
+        static_cast<TwoWayBinding*>(h)->cell->text.set(*static_cast<const std::string*>(value));
+        return true;
+    }
+    static bool intercept_binding(BindingHeader* h, BindingHeader* b) {
+        static_cast<TwoWayBinding*>(h)->cell->text.set_binding(b);
+        return true;
+    }
+    static const void* linked(BindingHeader* h) { return static_cast<TwoWayBinding*>(h)->cell.get(); }
+    static constexpr BindingOps table{&release,        &evaluate, &binding_defaults::mark_dirty,
+                                      &intercept_set,  &intercept_binding, &binding_defaults::reserved,
+                                      &linked};
+};
+
+std::shared_ptr<SharedTextCell> cell_of(const Property<std::string>& p) {
+    const BindingHeader* b = p.binding();
+    if (b == nullptr || b->ops != &TwoWayBinding::table) return nullptr;
+    return static_cast<const TwoWayBinding*>(b)->cell;
+}
+
+}  // namespace
+
+const SharedTextCell* linked_cell(const Property<std::string>& p) { return cell_of(p).get(); }
+
+void link_two_way(Property<std::string>& a, Property<std::string>& b) {
+    std::shared_ptr<SharedTextCell> cell = cell_of(a);
+    if (cell == nullptr) cell = cell_of(b);
+    if (cell == nullptr) {
+        cell = std::make_shared<SharedTextCell>();
+        cell->text.set(a.get_untracked());
+    }
+    for (Property<std::string>* p : {&a, &b}) {
+        if (cell_of(*p) != cell) p->replace_binding(new TwoWayBinding(cell));
+    }
+}
+
+}  // namespace mirevox::ui

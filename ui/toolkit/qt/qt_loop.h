@@ -1,0 +1,29 @@
+// Posting closures to the UI thread from any thread.
+//
+// One queue per process, drained on the UI thread by a queued call on the application object.
+// Closures run in the order they were posted (so in per-thread order). A closure posted before
+// the application exists, or after the event loop of `run_event_loop` ended, is dropped at once;
+// one still queued when the loop ends is dropped without running. After each batch every window
+// brings its dynamic nodes up to date (and repaints when something it drew changed).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "src/ui_bridge/window_handle.h"
+
+namespace mirevox::ui::qt {
+
+class QtUiLoop : public UiLoop {
+public:
+    void post(std::function<void()> closure) override;
+};
+
+// The process's loop (posting through it is safe from any thread).
+std::shared_ptr<QtUiLoop> ui_loop();
+
+// Runs the Qt event loop until it quits; answers its exit code. Afterwards every posted closure is
+// dropped.
+int run_event_loop();
+
+}  // namespace mirevox::ui::qt

@@ -1,0 +1,384 @@
+#include "ui/toolkit/qt/qt_scene.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtSvg/QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/toolkit/qt/qt_text.h"
+
+namespace mirevox::ui::qt {
+
+namespace {
+
+bool finite_rect(const QRectF& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && r.width() > 0 && r.height() > 0 &&
+           std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+QColor qcolor(Color c) { return QColor::fromRgba(c.argb); }
+
+float unit_interval(float v) { return v >= 0 ? std::min(v, 1.0f) : 0.0f; }
+
+float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+template <class Cache>
+void limit(Cache& cache) {
+    if (cache.size() > 256) cache.clear();
+}
+
+QPainterPath rounded(const QRectF& r, qreal radius) {
+    QPainterPath path;
+    radius = std::clamp<qreal>(radius, 0, std::min(r.width(), r.height()) / 2);
+    if (radius > 0) path.addRoundedRect(r, radius, radius);
+    else path.addRect(r);
+    return path;
+}
+
+// Three box-blur passes over an alpha mask approach a Gaussian; `radius` is each pass's half width.
+void box_blur(QImage& mask, int radius) {
+    const int w = mask.width(), h = mask.height();
+    std::vector<int> line(static_cast<std::size_t>(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int n = horizontal ? w : h, m = horizontal ? h : w;
+        for (int j = 0; j < m; ++j) {
+            auto px = [&](int i) -> uchar& {
+                return horizontal ? mask.scanLine(j)[i] : mask.scanLine(i)[j];
+            };
+            for (int i = 0; i < n; ++i) line[static_cast<std::size_t>(i)] = px(i);
+            int sum = 0;
+            const int window = 2 * radius + 1;
+            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? line[static_cast<std::size_t>(i)] : 0;
+            for (int i = 0; i < n; ++i) {
+                px(i) = static_cast<uchar>(sum / window);
+                int out = i - radius, in = i + radius + 1;
+                if (out >= 0) sum -= line[static_cast<std::size_t>(out)];
+                if (in < n) sum += line[static_cast<std::size_t>(in)];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+}
+
+// The blurred shape of a shadow, `blur` pixels wider on each side than the shape; cached, so only
+// the shadow's own bounds are ever blurred.
+QImage shadow_image(QSizeF size, qreal radius, qreal blur, QRgb color, qreal dpr) {
+    static QHash<QString, QImage> cache;
+    QString key = QStringLiteral("%1/%2/%3/%4/%5/%6")
+                      .arg(size.width()).arg(size.height()).arg(radius).arg(blur).arg(color).arg(dpr);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const int pad = static_cast<int>(std::ceil(blur * dpr));
+    QSize px(static_cast<int>(std::ceil(size.width() * dpr)) + 2 * pad,
+             static_cast<int>(std::ceil(size.height() * dpr)) + 2 * pad);
+    if (px.width() > 8192 || px.height() > 8192) return {};
+    QImage mask(px, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(rounded(QRectF(pad, pad, size.width() * dpr, size.height() * dpr), radius * dpr), Qt::black);
+    }
+    box_blur(mask, std::max(1, static_cast<int>(std::lround(blur * dpr / 3))));
+    QImage out(px, QImage::Format_ARGB32_Premultiplied);
+    out.fill(QColor::fromRgba(color));
+    {
+        QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+    }
+    out.setDevicePixelRatio(dpr);
+    limit(cache);
+    cache.insert(key, out);
+    return out;
+}
+
+void paint_rectangle(QPainter& p, const RectangleItem& r, const QRectF& rect) {
+    const Brush bg = r.background.get();
+    const Brush border = r.border_color.get();
+    const qreal bw = finite_or_zero(r.border_width.get());
+    const qreal radius = finite_or_zero(r.border_radius.get());
+    if (bg) p.fillPath(rounded(rect, radius), qcolor(*bg));
+    if (border && bw > 0) {
+        // The border lies inside the rectangle.
+        QPainterPath outer = rounded(rect, radius);
+        QRectF inner_rect = rect.adjusted(bw, bw, -bw, -bw);
+        QPainterPath ring = outer;
+        if (inner_rect.width() > 0 && inner_rect.height() > 0)
+            ring = outer.subtracted(rounded(inner_rect, std::max<qreal>(0, radius - bw)));
+        p.fillPath(ring, qcolor(*border));
+    }
+}
+
+void paint_shadow(QPainter& p, const DropShadowItem& s, const QRectF& rect, qreal dpr) {
+    const Brush color = s.color.get();
+    const qreal blur = finite_or_zero(s.blur.get());
+    if (!color || blur <= 0) return;  // a shadow without blur shows nothing
+    QImage img = shadow_image(rect.size(), finite_or_zero(s.border_radius.get()), blur, color->argb, dpr);
+    if (img.isNull()) return;
+    const qreal pad = std::ceil(blur * dpr) / dpr;
+    p.drawImage(QPointF(rect.x() + finite_or_zero(s.offset_x.get()) - pad,
+                        rect.y() + finite_or_zero(s.offset_y.get()) - pad),
+                img);
+}
+
+void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, const std::string& family) {
+    const std::string& s = t.text.get();
+    const Brush color = t.color.get();
+    if (s.empty() || !color) return;
+    QFont font = font_for(TextStyle{family, t.font_size.get(), t.font_weight.get()});
+    QString text = display_text(s);
+    QTextLayout layout;
+    qreal height = lay_out(layout, text, font, wrap ? rect.width() : INFINITY);
+    const bool elide = t.overflow.get() == Overflow::Elide;
+    if (!wrap && elide && layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > rect.width()) {
+        text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
+        height = lay_out(layout, text, font, INFINITY);
+    }
+    const qreal vk = t.v_align.get() == VAlign::Center ? 0.5 : t.v_align.get() == VAlign::Bottom ? 1 : 0;
+    const qreal hk = t.h_align.get() == HAlign::Center ? 0.5 : t.h_align.get() == HAlign::Right ? 1 : 0;
+    p.save();
+    if (!elide) p.setClipRect(rect, Qt::IntersectClip);
+    p.setPen(qcolor(*color));
+    const qreal y0 = rect.y() + (rect.height() - height) * vk;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        line.draw(&p, QPointF(rect.x() + (rect.width() - line.naturalTextWidth()) * hk, y0));
+    }
+    p.restore();
+}
+
+}  // namespace
+
+void Scene::add_tree(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup) {
+    struct Walk {
+        Scene& scene;
+        std::uint64_t popup;
+        void add(TreeObject* t, std::uint32_t node, const ItemPointer& item, QPointF origin, QRectF clip,
+                 float opacity, int parent) {
+            const ItemRect r = t->table()->item_rect(t, node);
+            QRectF rect(origin.x() + r.x, origin.y() + r.y, r.width, r.height);
+            if (item.is(ItemKind::Opacity)) opacity *= unit_interval(item.as<OpacityItem>()->opacity.get());
+            const int me = static_cast<int>(scene.entries.size());
+            scene.entries.push_back(SceneEntry{t, node, item, rect, clip, opacity, parent, popup});
+            QPointF inner = rect.topLeft();
+            if (item.is(ItemKind::ScrollArea)) {
+                const auto* s = item.as<ScrollAreaItem>();
+                clip = clip.intersected(rect);
+                inner += QPointF(finite_or_zero(s->viewport_x.get()), finite_or_zero(s->viewport_y.get()));
+            }
+            auto visit = [&](TreeObject* ct, std::uint32_t cn, const ItemPointer& ci) {
+                add(ct, cn, ci, inner, clip, opacity, me);
+                return kWalkContinue;
+            };
+            t->table()->visit_child_items(t, node, VisitOrder::Forward, visit);
+        }
+    } walk{*this, popup};
+    auto root = [&](TreeObject* t, std::uint32_t n, const ItemPointer& item) {
+        walk.add(t, n, item, origin, clip, 1.0f, -1);
+        return kWalkContinue;
+    };
+    tree->table()->visit_child_items(tree, -1, VisitOrder::Forward, root);
+}
+
+int Scene::find(const TreeObject* tree, std::uint32_t node) const {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].tree == tree && entries[i].node == node) return static_cast<int>(i);
+    return -1;
+}
+
+void paint_scene(QPainter& p, const Scene& scene, const PaintContext& ctx) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const SceneEntry& e : scene.entries) {
+        if (!finite_rect(e.rect) || e.opacity <= 0) continue;
+        const ItemKind kind = e.item.kind->kind;
+        if (kind == ItemKind::Empty || kind == ItemKind::PointerArea || kind == ItemKind::KeyScope ||
+            kind == ItemKind::ScrollArea || kind == ItemKind::Opacity || kind == ItemKind::Window ||
+            kind == ItemKind::PopupWindow)
+            continue;
+        if (!e.clip.intersects(e.rect) && kind != ItemKind::DropShadow) continue;
+        p.save();
+        p.setClipRect(e.clip);
+        p.setOpacity(e.opacity);
+        switch (kind) {
+            case ItemKind::Rectangle: paint_rectangle(p, *e.item.as<RectangleItem>(), e.rect); break;
+            case ItemKind::DropShadow:
+                paint_shadow(p, *e.item.as<DropShadowItem>(), e.rect, ctx.device_pixel_ratio);
+                break;
+            case ItemKind::Text:
+            case ItemKind::WrappingText:
+                paint_text(p, *e.item.as<TextItem>(), kind == ItemKind::WrappingText, e.rect, ctx.font_family);
+                break;
+            case ItemKind::Image: {
+                const auto* img = e.item.as<ImageItem>();
+                const Brush tint = img->colorize.get();
+                QImage image = image_for(img->source.get().source, e.rect.size(), tint ? tint->argb : 0,
+                                         static_cast<int>(img->fit.get()), ctx.device_pixel_ratio);
+                if (!image.isNull()) p.drawImage(e.rect.topLeft(), image);
+                break;
+            }
+            case ItemKind::TextInput: {
+                const auto& input = *e.item.as<TextInputItem>();
+                InputLine(input, ctx.font_family, e.rect).draw(p, input, ctx.focused == &e);
+                break;
+            }
+            default: break;
+        }
+        p.restore();
+    }
+}
+
+QImage image_for(const std::string& source, QSizeF size, std::uint32_t tint, int fit, qreal dpr) {
+    static QHash<QString, QImage> cache;
+    if (source.empty() || !(size.width() > 0) || !(size.height() > 0)) return {};
+    const QSize px(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)));
+    if (px.width() > 8192 || px.height() > 8192) return {};
+    const QString src = QString::fromStdString(source);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(px.width()).arg(px.height()).arg(tint).arg(fit).arg(src);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+
+    QImage out(px, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    const bool inline_svg = src.startsWith(QLatin1String("<svg")) || src.startsWith(QLatin1String("<?xml"));
+    const bool svg = inline_svg || src.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    QSvgRenderer renderer;
+    QImage bitmap;
+    QSizeF natural;
+    if (svg) {
+        if (inline_svg) renderer.load(src.toUtf8());
+        else renderer.load(src);
+        if (!renderer.isValid()) return {};
+        natural = renderer.defaultSize();
+    } else {
+        bitmap = QImage(src);
+        if (bitmap.isNull()) return {};
+        natural = bitmap.size();
+    }
+    QRectF target(QPointF(0, 0), QSizeF(px));
+    if (fit != static_cast<int>(ImageFit::Fill) && natural.width() > 0 && natural.height() > 0) {
+        QSizeF scaled = natural.scaled(QSizeF(px), fit == static_cast<int>(ImageFit::Cover) ? Qt::KeepAspectRatioByExpanding
+                                                                                          : Qt::KeepAspectRatio);
+        target = QRectF(QPointF((px.width() - scaled.width()) / 2, (px.height() - scaled.height()) / 2), scaled);
+    }
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (svg) renderer.render(&p, target);
+        else p.drawImage(target, bitmap);
+        if ((tint >> 24) != 0) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(out.rect(), QColor::fromRgba(tint));
+        }
+    }
+    out.setDevicePixelRatio(dpr);
+    limit(cache);
+    cache.insert(key, out);
+    return out;
+}
+
+QString shown_input_text(const std::string& text, bool password) {
+    if (!password) return QString::fromStdString(text);
+    return QString(static_cast<qsizetype>(code_points(text)), QChar(0x25CF));
+}
+
+int utf16_position(const std::string& text, int byte) {
+    byte = std::clamp(byte, 0, static_cast<int>(text.size()));
+    return static_cast<int>(QString::fromUtf8(text.data(), byte).size());
+}
+
+int byte_offset(const std::string& text, int pos) {
+    QString s = QString::fromStdString(text);
+    pos = std::clamp(pos, 0, static_cast<int>(s.size()));
+    return static_cast<int>(s.left(pos).toUtf8().size());
+}
+
+InputLine::InputLine(const TextInputItem& input, const std::string& family, const QRectF& rect)
+    : text_(input.text.get()), password_(input.password.get()), rect_(rect) {
+    caret_ = std::clamp(input.cursor_position.get(), 0, static_cast<int>(text_.size()));
+    shown_ = shown_input_text(text_, password_);
+    const QString preedit = QString::fromStdString(input.preedit.get());
+    preedit_start_ = to_shown(caret_);
+    preedit_length_ = static_cast<int>(preedit.size());
+    shown_.insert(preedit_start_, preedit);
+    shown_caret_ = preedit_start_ + preedit_length_;
+    QFont font = font_for(TextStyle{family, input.font_size.get(), input.font_weight.get()});
+    const qreal h = lay_out(layout_, shown_, font, INFINITY);
+    top_ = rect.y() + (rect.height() - h) / 2;
+    const qreal caret = x_of_shown(shown_caret_) - rect.x();
+    shift_ = std::max<qreal>(0, caret - rect.width() + 2);
+}
+
+int InputLine::to_shown(int byte) const {
+    byte = std::clamp(byte, 0, static_cast<int>(text_.size()));
+    if (password_) return static_cast<int>(code_points(std::string_view(text_).substr(0, static_cast<std::size_t>(byte))));
+    return utf16_position(text_, byte);
+}
+
+qreal InputLine::x_of_shown(int pos) const {
+    if (layout_.lineCount() == 0) return rect_.x() - shift_;
+    return rect_.x() - shift_ + layout_.lineAt(0).cursorToX(pos);
+}
+
+qreal InputLine::x_of(int byte) const {
+    int pos = to_shown(byte);
+    if (pos > preedit_start_ || (pos == preedit_start_ && byte > caret_)) pos += preedit_length_;
+    return x_of_shown(pos);
+}
+
+int InputLine::byte_at(qreal x) const {
+    if (layout_.lineCount() == 0) return 0;
+    int pos = layout_.lineAt(0).xToCursor(x - rect_.x() + shift_);
+    if (pos > preedit_start_) pos = std::max(preedit_start_, pos - preedit_length_);
+    if (!password_) return byte_offset(text_, pos);
+    // One bullet per code point: walk that many code points.
+    int bytes = 0;
+    for (int n = 0; bytes < static_cast<int>(text_.size()) && n < pos; ++n) {
+        ++bytes;
+        while (bytes < static_cast<int>(text_.size()) && (static_cast<unsigned char>(text_[static_cast<std::size_t>(bytes)]) & 0xC0) == 0x80) ++bytes;
+    }
+    return bytes;
+}
+
+QRectF InputLine::caret_rect() const {
+    const qreal h = layout_.lineCount() > 0 ? layout_.lineAt(0).height() : rect_.height();
+    return QRectF(caret_x(), top_, 1, h);
+}
+
+void InputLine::draw(QPainter& p, const TextInputItem& input, bool focused) const {
+    p.setClipRect(rect_, Qt::IntersectClip);
+    const QPointF at(rect_.x() - shift_, top_);
+    const int a = to_shown(input.anchor_position.get()), c = to_shown(caret_);
+    QList<QTextLayout::FormatRange> formats;
+    if (a != c) {
+        QTextLayout::FormatRange sel;
+        sel.start = std::min(a, c) + (a > c ? preedit_length_ : 0);  // the pre-edit sits at the caret
+        sel.length = std::abs(a - c);
+        const Brush bg = input.selection_background.get();
+        const Brush fg = input.selection_foreground.get();
+        sel.format.setBackground(bg ? qcolor(*bg) : QColor(0x2F, 0x6B, 0xFF, 0x55));
+        if (fg) sel.format.setForeground(qcolor(*fg));
+        formats.push_back(sel);
+    }
+    if (preedit_length_ > 0) {
+        QTextLayout::FormatRange pre;
+        pre.start = preedit_start_;
+        pre.length = preedit_length_;
+        pre.format.setFontUnderline(true);
+        formats.push_back(pre);
+    }
+    const Brush color = input.color.get();
+    p.setPen(color ? qcolor(*color) : QColor(Qt::black));
+    layout_.draw(&p, at, QList<QTextLayout::FormatRange>(formats));
+    if (focused && input.enabled.get()) p.fillRect(caret_rect(), color ? qcolor(*color) : QColor(Qt::black));
+}
+
+}  // namespace mirevox::ui::qt

@@ -1,0 +1,101 @@
+// One frame's view of the item trees: every item reached by walking the trees in drawing order,
+// with its rectangle in window coordinates, the clip of the scroll areas around it, the opacity of
+// the opacity items around it and the entry that encloses it. Painting, hit testing, focus, key
+// delivery and accessibility all read the same list. Entries point into tree storage: a scene is
+// only valid until the next property write that may drop a tree, so it is rebuilt for each use.
+#pragma once
+
+#include <QtCore/QRectF>
+#include <QtGui/QImage>
+#include <QtGui/QTextLayout>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/item_tree.h"
+
+class QPainter;
+
+namespace mirevox::ui::qt {
+
+struct SceneEntry {
+    TreeObject* tree = nullptr;
+    std::uint32_t node = 0;
+    ItemPointer item;
+    QRectF rect;  // window coordinates, logical pixels
+    QRectF clip;  // what the enclosing scroll areas (and the window) leave visible
+    float opacity = 1;
+    int parent = -1;          // index of the enclosing entry; -1 for a root
+    std::uint64_t popup = 0;  // id of the popup this entry belongs to; 0 for the window's content
+};
+
+struct Scene {
+    std::vector<SceneEntry> entries;
+
+    // Appends the items of a tree from its root (node 0), placed at `origin`.
+    void add_tree(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup);
+    // The entry of an item, or -1.
+    int find(const TreeObject* tree, std::uint32_t node) const;
+    // Topmost entry under `pos` (visible through its clip) for which `accept(entry)` holds, or -1.
+    template <class F>
+    int topmost(QPointF pos, F&& accept) const {
+        for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+            const SceneEntry& e = entries[static_cast<std::size_t>(i)];
+            if (e.rect.contains(pos) && e.clip.contains(pos) && accept(e)) return i;
+        }
+        return -1;
+    }
+};
+
+// Caches of rendered images and shadows, shared by the windows of the UI thread.
+struct PaintContext {
+    std::string font_family;
+    qreal device_pixel_ratio = 1;
+    const SceneEntry* focused = nullptr;  // the focused text input, drawn with its caret
+};
+
+// Paints every entry of the scene in order.
+void paint_scene(QPainter& painter, const Scene& scene, const PaintContext& ctx);
+
+// Image of `source` (resource path, or an inline SVG document) at size w x h, tinted when
+// `tint` is not 0 (alpha in the top byte), at the given device-pixel ratio. Null when it cannot
+// be read.
+QImage image_for(const std::string& source, QSizeF size, std::uint32_t tint, int fit, qreal dpr);
+
+// The one line of a text input as drawn: its text (or bullets) with the input-method pre-edit at
+// the caret, scrolled so that the caret stays visible.
+class InputLine {
+public:
+    InputLine(const TextInputItem& input, const std::string& family, const QRectF& rect);
+    // Window x of the caret, or of a byte offset of the text.
+    qreal caret_x() const { return x_of_shown(shown_caret_); }
+    qreal x_of(int byte) const;
+    // Byte offset of the text nearest to window x.
+    int byte_at(qreal x) const;
+    QRectF caret_rect() const;
+    void draw(QPainter& p, const TextInputItem& input, bool focused) const;
+
+private:
+    qreal x_of_shown(int pos) const;
+    int to_shown(int byte) const;
+    std::string text_;
+    bool password_;
+    QString shown_;
+    int caret_ = 0;        // byte offset of the caret in the text
+    int shown_caret_ = 0;  // UTF-16 position of the caret in the shown line, after the pre-edit
+    int preedit_start_ = 0;
+    int preedit_length_ = 0;
+    QTextLayout layout_;
+    QRectF rect_;
+    qreal top_ = 0;
+    qreal shift_ = 0;
+};
+
+// Text a text input shows: its text, or one bullet per character in password mode.
+QString shown_input_text(const std::string& text, bool password);
+// UTF-16 position in `text` of a UTF-8 byte offset (clamped to the text), and back.
+int utf16_position(const std::string& text, int byte_offset);
+int byte_offset(const std::string& text, int utf16_pos);
+
+}  // namespace mirevox::ui::qt

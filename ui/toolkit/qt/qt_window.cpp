@@ -1,0 +1,689 @@
+#include "ui/toolkit/qt/qt_window.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
+#include <QtGui/QInputMethod>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QInputMethodQueryEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirevox::ui::qt {
+
+namespace {
+
+std::vector<QtWindowBackend*>& live_windows() {
+    static std::vector<QtWindowBackend*> windows;
+    return windows;
+}
+
+constexpr int kMaxWindowSize = 16777215;  // Qt's largest window size
+
+int window_length(float v, int fallback) {
+    if (!(v > 0)) return fallback;
+    return v >= static_cast<float>(kMaxWindowSize) ? kMaxWindowSize : static_cast<int>(std::ceil(v));
+}
+
+bool same_item(const WeakItem& a, const WeakItem& b) { return a.tree.same_tree(b.tree) && a.index == b.index; }
+
+// Byte offsets of the code point before and after `at` in UTF-8 text.
+int previous_code_point(const std::string& s, int at) {
+    if (at <= 0) return 0;
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(s[static_cast<std::size_t>(at)]) & 0xC0) == 0x80) --at;
+    return at;
+}
+int next_code_point(const std::string& s, int at) {
+    const int n = static_cast<int>(s.size());
+    if (at >= n) return n;
+    ++at;
+    while (at < n && (static_cast<unsigned char>(s[static_cast<std::size_t>(at)]) & 0xC0) == 0x80) ++at;
+    return at;
+}
+
+bool is_interactive(const SceneEntry& e) {
+    if (e.item.is(ItemKind::PointerArea)) return e.item.as<PointerAreaItem>()->enabled.get_untracked();
+    if (e.item.is(ItemKind::TextInput)) return e.item.as<TextInputItem>()->enabled.get_untracked();
+    return false;
+}
+
+class SurfaceWindow : public QRasterWindow {
+public:
+    explicit SurfaceWindow(QtWindowBackend& backend) : backend_(backend) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        backend_.paint(p, size(), devicePixelRatio());
+    }
+    void resizeEvent(QResizeEvent* e) override { backend_.resized(e->size()); }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) backend_.pointer_press(e->position());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) backend_.pointer_release(e->position());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        backend_.pointer_move(e->position(), (e->buttons() & Qt::LeftButton) != 0);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 120.0 * 48.0 : QPointF(e->pixelDelta());
+        backend_.wheel(e->position(), delta);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!backend_.key_press(*e)) e->ignore();
+    }
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::Leave: backend_.pointer_leave(); break;
+            case QEvent::InputMethodQuery:
+                backend_.input_method_query(*static_cast<QInputMethodQueryEvent*>(e));
+                return true;
+            case QEvent::InputMethod:
+                backend_.input_method(*static_cast<QInputMethodEvent*>(e));
+                return true;
+            default: break;
+        }
+        return QRasterWindow::event(e);
+    }
+
+private:
+    QtWindowBackend& backend_;
+};
+
+}  // namespace
+
+KeyEvent key_event_from(const QKeyEvent& e) {
+    KeyEvent k;
+    const Qt::KeyboardModifiers m = e.modifiers();
+    k.modifiers = KeyModifiers{(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0,
+                               (m & Qt::AltModifier) != 0, (m & Qt::MetaModifier) != 0};
+    const int key = e.key();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: k.text = "\n"; return k;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: k.text = "\t"; return k;
+        case Qt::Key_Escape: k.text = "\x1b"; return k;
+        case Qt::Key_Backspace: k.text = "\b"; return k;
+        case Qt::Key_Delete: k.text = "\x7f"; return k;
+        default: break;
+    }
+    const QString typed = e.text();
+    if (!typed.isEmpty() && typed.front().isPrint() && !k.modifiers.control) {
+        k.text = typed.toStdString();
+    } else if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        char c = static_cast<char>((k.modifiers.shift ? 'A' : 'a') + (key - Qt::Key_A));
+        k.text = std::string(1, c);
+    } else if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        k.text = std::string(1, static_cast<char>('0' + (key - Qt::Key_0)));
+    } else if (!typed.isEmpty() && typed.front().isPrint()) {
+        k.text = typed.toStdString();
+    }
+    return k;
+}
+
+QtWindowBackend::QtWindowBackend() : window_(std::make_unique<SurfaceWindow>(*this)) {
+    live_windows().push_back(this);
+    tracker_.set_hook([](void* self) { static_cast<QtWindowBackend*>(self)->window_->update(); }, this);
+}
+
+QtWindowBackend::~QtWindowBackend() {
+    std::erase(live_windows(), this);
+    std::vector<Popup> closing = std::move(popups_);
+    popups_.clear();
+}
+
+QWindow& QtWindowBackend::window() { return *window_; }
+
+void QtWindowBackend::attach_root(const TreeHandle& root) {
+    root_ = root.downgrade();
+    TreeObject* t = root.get();
+    const LayoutConstraints h = root.table()->layout_constraints(t, 0);
+    const LayoutConstraints v = root.table()->layout_constraints(t, 1);
+    const QSize min(window_length(h.min, 1), window_length(v.min, 1));
+    const QSize max(window_length(h.max, kMaxWindowSize), window_length(v.max, kMaxWindowSize));
+    const QSize preferred = QSize(window_length(h.preferred, 800), window_length(v.preferred, 600)).expandedTo(min).boundedTo(max);
+    window_->setMinimumSize(min);
+    window_->setMaximumSize(max.expandedTo(min));
+    window_->resize(preferred);
+    set_window_size(preferred);
+}
+
+std::string QtWindowBackend::default_font_family() const {
+    if (TreeObject* t = root_.peek()) {
+        ItemPointer it = t->table()->item_at(t, 0);
+        if (it.is(ItemKind::Window)) {
+            const std::string& family = it.as<WindowItem>()->default_font_family.get();
+            if (!family.empty()) return family;
+        }
+    }
+    return "Pretendard";
+}
+
+std::uint64_t QtWindowBackend::show_popup(PopupRequest request) {
+    const std::uint64_t id = ++last_popup_id_;
+    popups_.push_back(Popup{id, std::move(request.instance), std::move(request.relative_to), std::move(request.position),
+                            request.policy});
+    window_->update();
+    return id;
+}
+
+void QtWindowBackend::close_popup(std::uint64_t id) {
+    auto it = std::find_if(popups_.begin(), popups_.end(), [&](const Popup& p) { return p.id == id; });
+    if (it == popups_.end()) return;
+    Popup closing = std::move(*it);
+    popups_.erase(it);
+    closing.instance.reset();  // the popup's tree goes with it
+    window_->update();
+}
+
+void QtWindowBackend::close_all_popups() {
+    while (!popups_.empty()) close_popup(popups_.back().id);
+}
+
+void QtWindowBackend::show() {
+    sync();
+    window_->show();
+}
+
+void QtWindowBackend::hide() { window_->hide(); }
+
+void QtWindowBackend::release_tree_resources(const ItemTreeTable*, TreeObject*) {
+    // Images and shadows are cached by what they show, not by tree; focus, hover and press hold
+    // weak handles that simply expire.
+}
+
+void QtWindowBackend::set_window_size(QSize size) {
+    size_ = size;
+    if (TreeObject* t = root_.peek()) {
+        ItemPointer it = t->table()->item_at(t, 0);
+        if (it.is(ItemKind::Window)) {
+            it.as<WindowItem>()->width.set(static_cast<float>(size.width()));
+            it.as<WindowItem>()->height.set(static_cast<float>(size.height()));
+        }
+    }
+}
+
+void QtWindowBackend::resized(QSize size) {
+    const QSize bounded = size.expandedTo(window_->minimumSize()).boundedTo(window_->maximumSize());
+    if (bounded != size) {
+        window_->resize(bounded);
+        size = bounded;
+    }
+    set_window_size(size);
+    sync();
+}
+
+void QtWindowBackend::sync() {
+    TreeHandle root = root_.upgrade();
+    if (!root) return;
+    root.table()->update_dynamic_nodes(root.get());
+    for (std::size_t i = 0; i < popups_.size(); ++i) {
+        TreeHandle popup = popups_[i].instance;
+        popup.table()->update_dynamic_nodes(popup.get());
+    }
+    ItemPointer it = root.table()->item_at(root.get(), 0);
+    if (!it.is(ItemKind::Window)) return;
+    const auto* w = it.as<WindowItem>();
+    if (const std::string& title = w->title.get_untracked(); title != applied_title_) {
+        applied_title_ = title;
+        window_->setTitle(QString::fromStdString(title));
+    }
+    if (const std::string& icon = w->icon.get_untracked().source; icon != applied_icon_) {
+        applied_icon_ = icon;
+        window_->setIcon(QIcon(QString::fromStdString(icon)));
+    }
+}
+
+Scene QtWindowBackend::build_scene() {
+    Scene scene;
+    TreeHandle root = root_.upgrade();
+    if (!root) return scene;
+    const QRectF whole(0, 0, size_.width(), size_.height());
+    scene.add_tree(root.get(), QPointF(0, 0), whole, 0);
+    for (const Popup& p : popups_) {
+        QPointF origin;
+        if (int i = scene.find(p.relative_to.tree.peek(), p.relative_to.index); i >= 0)
+            origin = scene.entries[static_cast<std::size_t>(i)].rect.topLeft();
+        if (p.position) {
+            auto [x, y] = p.position();
+            origin += QPointF(x, y);
+        }
+        scene.add_tree(p.instance.get(), origin, whole, p.id);
+    }
+    return scene;
+}
+
+void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr) {
+    if (size != size_) set_window_size(size);
+    sync();
+    tracker_.record([&] {
+        Scene scene = build_scene();
+        QColor background(Qt::white);
+        if (TreeObject* t = root_.peek()) {
+            ItemPointer it = t->table()->item_at(t, 0);
+            if (it.is(ItemKind::Window))
+                if (Brush b = it.as<WindowItem>()->background.get()) background = QColor::fromRgba(b->argb);
+        }
+        painter.fillRect(QRectF(0, 0, size.width(), size.height()), background);
+        PaintContext ctx{default_font_family(), dpr, nullptr};
+        if (int f = focused_entry(scene); f >= 0 && scene.entries[static_cast<std::size_t>(f)].item.is(ItemKind::TextInput))
+            ctx.focused = &scene.entries[static_cast<std::size_t>(f)];
+        paint_scene(painter, scene, ctx);
+    });
+}
+
+QImage QtWindowBackend::render(QSize size, qreal dpr) {
+    QImage image(QSize(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    QPainter painter(&image);
+    paint(painter, size, dpr);
+    return image;
+}
+
+std::vector<AccessibleNode> QtWindowBackend::accessible_nodes() {
+    sync();
+    std::vector<AccessibleNode> out;
+    Scene scene = build_scene();
+    for (const SceneEntry& e : scene.entries) {
+        const ItemTreeTable& table = *e.tree->table();
+        AccessibleNode n;
+        n.role = table.item_role(e.tree, e.node);
+        if (n.role == ROLE_NONE) continue;
+        table.accessible_text(e.tree, e.node, LABEL, n.label);
+        n.rect = e.rect;
+        if (e.item.is(ItemKind::TextInput)) {
+            n.password = e.item.as<TextInputItem>()->password.get_untracked();
+            if (!table.accessible_text(e.tree, e.node, 17, n.value) && !n.password)
+                n.value = e.item.as<TextInputItem>()->text.get_untracked();
+        }
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+QtWindowBackend::Held QtWindowBackend::hold(const WeakItem& w) {
+    TreeHandle t = w.tree.upgrade();
+    if (!t) return {};
+    ItemPointer item = t.table()->item_at(t.get(), w.index);
+    return Held{std::move(t), item};
+}
+
+WeakItem QtWindowBackend::weak_of(const SceneEntry& e) { return WeakItem{TreeWeak(e.tree->control_block()), e.node}; }
+
+int QtWindowBackend::focused_entry(const Scene& scene) const {
+    if (focus_.tree.alive())
+        if (int i = scene.find(focus_.tree.peek(), focus_.index); i >= 0) return i;
+    // Without a focused item the outermost key scope of the window's content takes the keys.
+    for (std::size_t i = 0; i < scene.entries.size(); ++i) {
+        const SceneEntry& e = scene.entries[i];
+        if (e.popup == 0 && e.item.is(ItemKind::KeyScope) && e.item.as<KeyScopeItem>()->enabled.get_untracked())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void QtWindowBackend::set_focus(const WeakItem& item) { change_focus(item); }
+
+void QtWindowBackend::change_focus(const WeakItem& item) {
+    if (same_item(item, focus_) && focus_.tree.alive()) return;
+    if (Held old = hold(focus_)) {
+        if (old.item.is(ItemKind::TextInput)) {
+            commit_preedit(*old.item.as<TextInputItem>());
+            old.item.as<TextInputItem>()->has_focus.set(false);
+        } else if (old.item.is(ItemKind::KeyScope)) {
+            old.item.as<KeyScopeItem>()->has_focus.set(false);
+        }
+    }
+    focus_ = item;
+    if (Held now = hold(focus_)) {
+        if (now.item.is(ItemKind::TextInput)) now.item.as<TextInputItem>()->has_focus.set(true);
+        else if (now.item.is(ItemKind::KeyScope)) now.item.as<KeyScopeItem>()->has_focus.set(true);
+    }
+    update_input_method();
+    window_->update();
+}
+
+void QtWindowBackend::move_focus(bool backwards) {
+    Scene scene = build_scene();
+    std::vector<int> inputs;
+    for (std::size_t i = 0; i < scene.entries.size(); ++i)
+        if (scene.entries[i].item.is(ItemKind::TextInput) && is_interactive(scene.entries[i]))
+            inputs.push_back(static_cast<int>(i));
+    if (inputs.empty()) return;
+    const int n = static_cast<int>(inputs.size());
+    int current = -1;
+    if (int f = focused_entry(scene); f >= 0)
+        for (int k = 0; k < n; ++k)
+            if (inputs[static_cast<std::size_t>(k)] == f) current = k;
+    const int next = current < 0 ? (backwards ? n - 1 : 0) : (current + (backwards ? n - 1 : 1)) % n;
+    change_focus(weak_of(scene.entries[static_cast<std::size_t>(inputs[static_cast<std::size_t>(next)])]));
+}
+
+void QtWindowBackend::update_input_method() {
+    if (QGuiApplication::instance() != nullptr) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
+void QtWindowBackend::set_input_text(TextInputItem& input, std::string text, int cursor, bool raise_edited) {
+    input.text.set(text);
+    input.cursor_position.set(cursor);
+    input.anchor_position.set(cursor);
+    if (raise_edited) input.edited.call(text);
+    update_input_method();
+}
+
+void QtWindowBackend::commit_preedit(TextInputItem& input) {
+    std::string pre = input.preedit.get_untracked();
+    if (pre.empty()) return;
+    input.preedit.set("");
+    std::string text = input.text.get_untracked();
+    const int n = static_cast<int>(text.size());
+    const int c = std::clamp(input.cursor_position.get_untracked(), 0, n);
+    const int a = std::clamp(input.anchor_position.get_untracked(), 0, n);
+    const int lo = std::min(a, c), hi = std::max(a, c);
+    text = text.substr(0, static_cast<std::size_t>(lo)) + pre + text.substr(static_cast<std::size_t>(hi));
+    set_input_text(input, std::move(text), lo + static_cast<int>(pre.size()));
+    if (QGuiApplication::instance() != nullptr) QGuiApplication::inputMethod()->reset();
+}
+
+bool QtWindowBackend::edit_key(const Held& held, const QKeyEvent& e, const KeyEvent& key) {
+    TextInputItem& in = *held.item.as<TextInputItem>();
+    std::string text = in.text.get_untracked();
+    const int n = static_cast<int>(text.size());
+    const int c = std::clamp(in.cursor_position.get_untracked(), 0, n);
+    const int a = std::clamp(in.anchor_position.get_untracked(), 0, n);
+    const int lo = std::min(a, c), hi = std::max(a, c);
+    const bool shift = key.modifiers.shift, ctrl = key.modifiers.control;
+    auto move = [&](int to) {
+        in.cursor_position.set(to);
+        if (!shift) in.anchor_position.set(to);
+        update_input_method();
+        return true;
+    };
+    auto replace = [&](int from, int to, const std::string& with) {
+        std::string next = text.substr(0, static_cast<std::size_t>(from)) + with + text.substr(static_cast<std::size_t>(to));
+        set_input_text(in, std::move(next), from + static_cast<int>(with.size()));
+        return true;
+    };
+    switch (e.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // A composition in progress belongs to the text that is accepted.
+            commit_preedit(in);
+            in.accepted.call(in.text.get_untracked());
+            return true;
+        case Qt::Key_Backspace:
+            if (lo < hi) return replace(lo, hi, "");
+            return c > 0 ? replace(previous_code_point(text, c), c, "") : true;
+        case Qt::Key_Delete:
+            if (lo < hi) return replace(lo, hi, "");
+            return c < n ? replace(c, next_code_point(text, c), "") : true;
+        case Qt::Key_Left: return move(!shift && lo < hi ? lo : previous_code_point(text, c));
+        case Qt::Key_Right: return move(!shift && lo < hi ? hi : next_code_point(text, c));
+        case Qt::Key_Home: return move(0);
+        case Qt::Key_End: return move(n);
+        default: break;
+    }
+    if (ctrl && !key.modifiers.alt) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        switch (e.key()) {
+            case Qt::Key_A:
+                in.anchor_position.set(0);
+                in.cursor_position.set(n);
+                update_input_method();
+                return true;
+            case Qt::Key_C:
+            case Qt::Key_X:
+                if (lo < hi && !in.password.get_untracked()) {
+                    clipboard->setText(QString::fromStdString(text.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo))));
+                    if (e.key() == Qt::Key_X) replace(lo, hi, "");
+                }
+                return true;
+            case Qt::Key_V: {
+                QString pasted = clipboard->text();
+                pasted.remove(QLatin1Char('\r'));
+                pasted.replace(QLatin1Char('\n'), QLatin1Char(' '));  // one line only
+                return pasted.isEmpty() ? true : replace(lo, hi, pasted.toStdString());
+            }
+            default: return false;
+        }
+    }
+    const QString typed = e.text();
+    if (!key.modifiers.alt && !key.modifiers.meta && !typed.isEmpty() && typed.front().isPrint())
+        return replace(lo, hi, typed.toStdString());
+    return false;
+}
+
+bool QtWindowBackend::key_press(const QKeyEvent& e) {
+    sync();
+    const KeyEvent key = key_event_from(e);
+    if (e.key() == Qt::Key_Escape && !popups_.empty()) {
+        close_popup(popups_.back().id);
+        return true;
+    }
+    if ((e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab) && !key.modifiers.control && !key.modifiers.alt) {
+        move_focus(e.key() == Qt::Key_Backtab || key.modifiers.shift);
+        return true;
+    }
+    // The focused item first, then every enclosing key scope, outwards.
+    std::vector<WeakItem> chain;
+    {
+        Scene scene = build_scene();
+        for (int i = focused_entry(scene); i >= 0; i = scene.entries[static_cast<std::size_t>(i)].parent) {
+            const SceneEntry& entry = scene.entries[static_cast<std::size_t>(i)];
+            if (entry.item.is(ItemKind::KeyScope) || (chain.empty() && entry.item.is(ItemKind::TextInput)))
+                chain.push_back(weak_of(entry));
+        }
+    }
+    bool accepted = false;
+    for (const WeakItem& w : chain) {
+        Held h = hold(w);
+        if (!h) continue;
+        if (h.item.is(ItemKind::TextInput)) {
+            auto& in = *h.item.as<TextInputItem>();
+            if (!in.enabled.get_untracked()) continue;
+            accepted = in.key_pressed.call(key) == EventResult::Accept || edit_key(h, e, key);
+        } else {
+            auto& scope = *h.item.as<KeyScopeItem>();
+            accepted = scope.enabled.get_untracked() && scope.key_pressed.call(key) == EventResult::Accept;
+        }
+        if (accepted) break;
+    }
+    sync();
+    return accepted;
+}
+
+void QtWindowBackend::input_method(const QInputMethodEvent& e) {
+    sync();
+    Held h;
+    {
+        Scene scene = build_scene();
+        int f = focused_entry(scene);
+        if (f < 0 || !scene.entries[static_cast<std::size_t>(f)].item.is(ItemKind::TextInput)) return;
+        h = hold(weak_of(scene.entries[static_cast<std::size_t>(f)]));
+    }
+    if (!h) return;
+    TextInputItem& in = *h.item.as<TextInputItem>();
+    if (!in.enabled.get_untracked()) return;
+    if (!e.commitString().isEmpty() || e.replacementLength() > 0) {
+        std::string text = in.text.get_untracked();
+        const int n = static_cast<int>(text.size());
+        const int c = std::clamp(in.cursor_position.get_untracked(), 0, n);
+        const int a = std::clamp(in.anchor_position.get_untracked(), 0, n);
+        int from = std::min(a, c), to = std::max(a, c);
+        if (e.replacementLength() > 0 || e.replacementStart() != 0) {
+            // The replacement range counts UTF-16 units from the caret.
+            const int size16 = utf16_position(text, n);
+            const int start16 = std::clamp(utf16_position(text, c) + e.replacementStart(), 0, size16);
+            from = byte_offset(text, start16);
+            to = byte_offset(text, std::clamp(start16 + e.replacementLength(), start16, size16));
+        }
+        const std::string commit = e.commitString().toStdString();
+        text = text.substr(0, static_cast<std::size_t>(from)) + commit + text.substr(static_cast<std::size_t>(to));
+        in.preedit.set("");
+        set_input_text(in, std::move(text), from + static_cast<int>(commit.size()));
+    }
+    in.preedit.set(e.preeditString().toStdString());
+    update_input_method();
+    sync();
+}
+
+void QtWindowBackend::input_method_query(QInputMethodQueryEvent& q) {
+    Scene scene = build_scene();
+    const int f = focused_entry(scene);
+    const SceneEntry* entry = f >= 0 ? &scene.entries[static_cast<std::size_t>(f)] : nullptr;
+    const bool editing = entry != nullptr && entry->item.is(ItemKind::TextInput) && is_interactive(*entry);
+    if (q.queries() & Qt::ImEnabled) q.setValue(Qt::ImEnabled, editing);
+    if (editing) {
+        const TextInputItem& in = *entry->item.as<TextInputItem>();
+        const std::string text = in.password.get_untracked() ? std::string() : in.text.get_untracked();
+        if (q.queries() & Qt::ImCursorRectangle)
+            q.setValue(Qt::ImCursorRectangle, InputLine(in, default_font_family(), entry->rect).caret_rect());
+        if (q.queries() & Qt::ImSurroundingText) q.setValue(Qt::ImSurroundingText, QString::fromStdString(text));
+        if (q.queries() & Qt::ImCursorPosition)
+            q.setValue(Qt::ImCursorPosition, utf16_position(text, in.cursor_position.get_untracked()));
+        if (q.queries() & Qt::ImAnchorPosition)
+            q.setValue(Qt::ImAnchorPosition, utf16_position(text, in.anchor_position.get_untracked()));
+        if (q.queries() & Qt::ImHints)
+            q.setValue(Qt::ImHints, in.password.get_untracked()
+                                        ? static_cast<int>(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText)
+                                        : static_cast<int>(Qt::ImhNone));
+    }
+    q.accept();
+}
+
+void QtWindowBackend::pointer_press(QPointF pos) {
+    sync();
+    popups_at_press_.clear();
+    std::vector<std::uint64_t> outside;
+    Scene scene = build_scene();
+    for (const Popup& p : popups_) {
+        if (p.policy == PopupClosePolicy::CloseOnClick) {
+            popups_at_press_.push_back(p.id);
+            continue;
+        }
+        auto root = std::find_if(scene.entries.begin(), scene.entries.end(), [&](const SceneEntry& e) { return e.popup == p.id; });
+        if (root == scene.entries.end() || !root->rect.contains(pos)) outside.push_back(p.id);
+    }
+    if (!outside.empty()) {
+        // A click outside such a popup only closes it.
+        for (std::uint64_t id : outside) close_popup(id);
+        sync();
+        return;
+    }
+    const int hit = scene.topmost(pos, is_interactive);
+    if (hit < 0) return;
+    const SceneEntry& e = scene.entries[static_cast<std::size_t>(hit)];
+    const WeakItem target = weak_of(e);
+    if (e.item.is(ItemKind::PointerArea)) {
+        pressed_ = target;
+        e.item.as<PointerAreaItem>()->pressed.set(true);
+    } else {
+        const QRectF rect = e.rect;
+        Held h = hold(target);
+        change_focus(target);
+        TextInputItem& in = *h.item.as<TextInputItem>();
+        const int at = InputLine(in, default_font_family(), rect).byte_at(pos.x());
+        in.cursor_position.set(at);
+        in.anchor_position.set(at);
+        selecting_ = target;
+        update_input_method();
+    }
+    sync();
+}
+
+void QtWindowBackend::pointer_release(QPointF pos) {
+    selecting_ = WeakItem{};
+    const WeakItem pressed = std::exchange(pressed_, WeakItem{});
+    if (Held h = hold(pressed); h && h.item.is(ItemKind::PointerArea)) {
+        auto& area = *h.item.as<PointerAreaItem>();
+        area.pressed.set(false);
+        sync();
+        Scene scene = build_scene();
+        const int i = scene.find(h.tree.get(), pressed.index);
+        const bool inside = i >= 0 && scene.entries[static_cast<std::size_t>(i)].rect.contains(pos) &&
+                            scene.entries[static_cast<std::size_t>(i)].clip.contains(pos);
+        if (inside && area.enabled.get_untracked()) area.clicked.call();
+    }
+    close_popups_after_click(std::exchange(popups_at_press_, {}));
+    sync();
+}
+
+void QtWindowBackend::close_popups_after_click(const std::vector<std::uint64_t>& ids) {
+    for (std::uint64_t id : ids) close_popup(id);
+}
+
+void QtWindowBackend::pointer_move(QPointF pos, bool button_down) {
+    Scene scene = build_scene();
+    if (button_down && !selecting_.tree.empty()) {
+        if (int i = scene.find(selecting_.tree.peek(), selecting_.index); i >= 0) {
+            const SceneEntry& e = scene.entries[static_cast<std::size_t>(i)];
+            auto& in = *e.item.as<TextInputItem>();
+            in.cursor_position.set(InputLine(in, default_font_family(), e.rect).byte_at(pos.x()));
+            update_input_method();
+        }
+        return;
+    }
+    const int hit = scene.topmost(pos, is_interactive);
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    WeakItem over;
+    if (hit >= 0) {
+        const SceneEntry& e = scene.entries[static_cast<std::size_t>(hit)];
+        if (e.item.is(ItemKind::TextInput)) {
+            shape = Qt::IBeamCursor;
+        } else {
+            over = weak_of(e);
+            const CursorShape c = e.item.as<PointerAreaItem>()->cursor.get_untracked();
+            shape = c == CursorShape::Pointer ? Qt::PointingHandCursor : c == CursorShape::Text ? Qt::IBeamCursor : Qt::ArrowCursor;
+        }
+    }
+    window_->setCursor(shape);
+    set_hover(over);
+    sync();
+}
+
+void QtWindowBackend::pointer_leave() {
+    set_hover(WeakItem{});
+    sync();
+}
+
+void QtWindowBackend::set_hover(const WeakItem& item) {
+    if (same_item(item, hover_) && hover_.tree.alive()) return;
+    if (Held old = hold(hover_)) old.item.as<PointerAreaItem>()->has_hover.set(false);
+    hover_ = item;
+    if (Held now = hold(hover_)) now.item.as<PointerAreaItem>()->has_hover.set(true);
+}
+
+void QtWindowBackend::wheel(QPointF pos, QPointF delta) {
+    sync();
+    Scene scene = build_scene();
+    const int hit = scene.topmost(pos, [](const SceneEntry& e) {
+        return e.item.is(ItemKind::ScrollArea) && e.item.as<ScrollAreaItem>()->interactive.get_untracked();
+    });
+    if (hit < 0) return;
+    const SceneEntry& e = scene.entries[static_cast<std::size_t>(hit)];
+    auto& area = *e.item.as<ScrollAreaItem>();
+    // The viewport's offset runs from 0 (start) down to the area's size minus the content's.
+    auto scroll = [](Property<float>& offset, float content, qreal visible, qreal d) {
+        const float lowest = std::min(0.0f, static_cast<float>(visible) - (std::isfinite(content) ? content : 0.0f));
+        const float now = std::isfinite(offset.get_untracked()) ? offset.get_untracked() : 0.0f;
+        offset.set(std::clamp(now + static_cast<float>(d), lowest, 0.0f));
+    };
+    if (delta.y() != 0) scroll(area.viewport_y, area.viewport_height.get_untracked(), e.rect.height(), delta.y());
+    if (delta.x() != 0) scroll(area.viewport_x, area.viewport_width.get_untracked(), e.rect.width(), delta.x());
+    sync();
+}
+
+void sync_all_windows() {
+    std::vector<QtWindowBackend*> windows = live_windows();
+    for (QtWindowBackend* w : windows)
+        if (std::find(live_windows().begin(), live_windows().end(), w) != live_windows().end()) w->sync();
+}
+
+}  // namespace mirevox::ui::qt

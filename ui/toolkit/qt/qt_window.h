@@ -1,0 +1,138 @@
+// The Qt window backend: one QRasterWindow showing a root tree and its popups.
+//
+// Every frame brings the dynamic nodes up to date, walks the trees into a scene (qt_scene.h) and
+// paints it; the reads made while painting are recorded, and the window repaints only when one
+// of them changes. Input goes to the items of a freshly built scene: pointer areas (press,
+// release, click, hover, cursor), scroll areas (wheel), the focused text input (editing,
+// clipboard, input method) and then outwards to the enclosing key scopes.
+#pragma once
+
+#include <QtCore/QPointF>
+#include <QtGui/QImage>
+#include <QtGui/QRasterWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/property.h"
+#include "ui/toolkit/qt/qt_scene.h"
+#include "ui/toolkit/qt/qt_text.h"
+#include "ui/toolkit/window.h"
+
+class QInputMethodEvent;
+class QInputMethodQueryEvent;
+class QKeyEvent;
+
+namespace mirevox::ui::qt {
+
+class QtWindowBackend;
+
+// The key event an item sees: Qt types control characters for Ctrl+letter, so the text is built
+// from the key (Ctrl+N gives "n"). Enter "\n", Tab "\t", Escape "\x1b", Backspace "\b", Delete
+// "\x7f"; keys that type nothing give "".
+KeyEvent key_event_from(const QKeyEvent& event);
+
+// One accessible item of a frame.
+struct AccessibleNode {
+    std::uint8_t role = ROLE_NONE;
+    std::string label;
+    std::string value;      // text inputs: their text
+    bool password = false;  // text inputs
+    QRectF rect;
+};
+
+class QtWindowBackend : public WindowBackend {
+public:
+    QtWindowBackend();
+    ~QtWindowBackend() override;
+
+    void attach_root(const TreeHandle& root) override;
+    TextMeasurer& text_measurer() override { return measurer_; }
+    std::string default_font_family() const override;
+    std::uint64_t show_popup(PopupRequest request) override;
+    void close_popup(std::uint64_t id) override;
+    // Popup trees hold the window's shared globals, which hold this backend: the window's owner
+    // closes them when it goes.
+    void close_all_popups();
+
+    QWindow& window();
+    void show();
+    void hide();
+    // Gives the keyboard focus to an item (a text input or a key scope).
+    void set_focus(const WeakItem& item);
+    // Brings the dynamic nodes up to date and the window's settings from the window item.
+    void sync();
+    // One frame of the window's content at a logical size, as an image.
+    QImage render(QSize size, qreal device_pixel_ratio = 1);
+    // The accessible items of the current content, in drawing order.
+    std::vector<AccessibleNode> accessible_nodes();
+    std::size_t popup_count() const { return popups_.size(); }
+
+    // Input, as the window delivers it (tests call these too). Positions are logical pixels.
+    void pointer_press(QPointF pos);
+    void pointer_release(QPointF pos);
+    void pointer_move(QPointF pos, bool button_down);
+    void pointer_leave();
+    void wheel(QPointF pos, QPointF delta);
+    bool key_press(const QKeyEvent& event);
+    void input_method(const QInputMethodEvent& event);
+    void input_method_query(QInputMethodQueryEvent& event);
+
+    // Paints a frame into the window's surface (called by the window).
+    void paint(QPainter& painter, QSize size, qreal dpr);
+    void resized(QSize size);
+
+protected:
+    void release_tree_resources(const ItemTreeTable* table, TreeObject* tree) override;
+
+private:
+    struct Popup {
+        std::uint64_t id;
+        TreeHandle instance;
+        WeakItem relative_to;
+        std::function<std::pair<float, float>()> position;
+        PopupClosePolicy policy;
+    };
+    // A live item: the handle keeps its tree alive while a callback runs.
+    struct Held {
+        TreeHandle tree;
+        ItemPointer item;
+        explicit operator bool() const { return static_cast<bool>(tree); }
+    };
+    Scene build_scene();
+    static Held hold(const WeakItem& w);
+    static WeakItem weak_of(const SceneEntry& e);
+    // Index of the focused entry: the focus item, else the outermost key scope; -1 for none.
+    int focused_entry(const Scene& scene) const;
+    void move_focus(bool backwards);
+    void change_focus(const WeakItem& item);
+    bool edit_key(const Held& input, const QKeyEvent& event, const KeyEvent& key);
+    void set_input_text(TextInputItem& input, std::string text, int cursor, bool raise_edited = true);
+    void commit_preedit(TextInputItem& input);
+    void close_popups_after_click(const std::vector<std::uint64_t>& open_at_press);
+    void set_hover(const WeakItem& item);
+    void update_input_method();
+    void set_window_size(QSize size);
+
+    std::unique_ptr<QRasterWindow> window_;
+    QtTextMeasurer measurer_;
+    ChangeTracker tracker_;
+    TreeWeak root_;
+    std::vector<Popup> popups_;
+    std::uint64_t last_popup_id_ = 0;
+    WeakItem focus_;
+    WeakItem pressed_;
+    WeakItem hover_;
+    WeakItem selecting_;  // a text input being selected with the pointer
+    std::vector<std::uint64_t> popups_at_press_;
+    QSize size_;
+    std::string applied_title_;
+    std::string applied_icon_;
+};
+
+// Brings every window of the UI thread up to date (after a batch of posted closures).
+void sync_all_windows();
+
+}  // namespace mirevox::ui::qt

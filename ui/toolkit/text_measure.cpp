@@ -1,0 +1,95 @@
+#include "ui/toolkit/text_measure.h"
+
+#include <cmath>
+#include <functional>
+
+#include "ui/toolkit/window.h"
+
+namespace mirevox::ui {
+
+std::size_t code_points(std::string_view text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+float FakeTextMeasurer::advance(std::string_view text, const TextStyle& style) {
+    ++calls;
+    std::size_t widest = 0, start = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', start);
+        widest = std::max(widest, code_points(text.substr(start, nl - start)));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return 0.5f * style.pixel_size * static_cast<float>(widest);
+}
+
+float FakeTextMeasurer::line_height(const TextStyle& style) { return 1.5f * style.pixel_size; }
+
+float FakeTextMeasurer::wrapped_height(std::string_view text, const TextStyle& style, float width) {
+    ++calls;
+    float char_w = 0.5f * style.pixel_size;
+    std::size_t per_line = SIZE_MAX;
+    if (std::isfinite(width) && char_w > 0) per_line = std::max<std::size_t>(1, static_cast<std::size_t>(std::max(0.0f, width) / char_w));
+    std::size_t lines = 0, start = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', start);
+        std::size_t n = code_points(text.substr(start, nl - start));
+        lines += n == 0 ? 1 : (n + per_line - 1) / per_line;
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return line_height(style) * static_cast<float>(lines);
+}
+
+std::size_t TextMeasureCache::KeyHash::operator()(const Key& k) const {
+    std::size_t h = std::hash<std::string>()(k.text);
+    h = h * 31 + std::hash<std::string>()(k.family);
+    h = h * 31 + std::hash<float>()(k.size);
+    h = h * 31 + std::hash<int>()(k.weight);
+    return h * 31 + std::hash<float>()(k.width);
+}
+
+float TextMeasureCache::lookup(const void* tree, Key key, auto&& compute) {
+    auto& entries = trees_[tree];
+    if (auto it = entries.find(key); it != entries.end()) return it->second;
+    float v = compute();
+    entries.emplace(std::move(key), v);
+    return v;
+}
+
+float TextMeasureCache::advance(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style) {
+    return lookup(tree, Key{std::string(text), style.family, style.pixel_size, style.weight, -2.0f},
+                  [&] { return m.advance(text, style); });
+}
+
+float TextMeasureCache::height(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style,
+                               float width, bool wrap) {
+    if (!wrap) return m.line_height(style);
+    if (!(width >= 0)) width = INFINITY;
+    return lookup(tree, Key{std::string(text), style.family, style.pixel_size, style.weight, width},
+                  [&] { return m.wrapped_height(text, style, width); });
+}
+
+LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& tree, WindowBackend& backend,
+                                    Orientation orientation, float width) {
+    if (!item.is_text()) stop("text measurement of an item that is not a text");
+    const TextItem& t = *item.as<TextItem>();
+    bool wrap = item.is(ItemKind::WrappingText);
+    TextStyle style{backend.default_font_family(), t.font_size.get(), t.font_weight.get()};
+    const std::string& text = t.text.get();
+    TextMeasureCache& cache = backend.text_cache();
+    LayoutConstraints c;
+    if (orientation == Orientation::Horizontal) {
+        c.preferred = cache.advance(tree.get(), backend.text_measurer(), text, style);
+        c.min = wrap || t.overflow.get() == Overflow::Elide ? 0.0f : c.preferred;
+    } else {
+        float w = width >= 0 ? width : t.width.get();
+        c.preferred = cache.height(tree.get(), backend.text_measurer(), text, style, w, wrap);
+        c.min = c.preferred;
+    }
+    return c;
+}
+
+}  // namespace mirevox::ui

@@ -1,0 +1,87 @@
+// Text measurement. A window backend owns a `TextMeasurer` (the Qt one shapes with the real font;
+// tests use `FakeTextMeasurer`) and a cache of its answers per tree. `measure_text_item` is the
+// text item kind's layout query:
+// - horizontal: preferred = the natural one-line advance; min = preferred for a single-line text
+//   that does not elide, else 0 (a wrapping text may shrink to nothing and wraps between any two
+//   characters when it must; an eliding text elides);
+// - vertical: the height at the given width (-1 or any negative width: the item's own `width`; a
+//   width that is still negative or not a number means no wrapping) as min and preferred;
+//   a single-line text is one line high; empty text measures one line.
+// max is the neutral max and stretch 0 in both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "ui/toolkit/geometry.h"
+#include "ui/toolkit/items.h"
+
+namespace mirevox::ui {
+
+struct TextStyle {
+    std::string family;
+    float pixel_size = 14;
+    int weight = 400;
+};
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // Width of the text on one line.
+    virtual float advance(std::string_view text, const TextStyle& style) = 0;
+    // Height of one line.
+    virtual float line_height(const TextStyle& style) = 0;
+    // Height of the text wrapped at `width` (at least one line).
+    virtual float wrapped_height(std::string_view text, const TextStyle& style, float width) = 0;
+};
+
+// Deterministic stand-in: every code point is 0.5 x pixel size wide, a line is 1.5 x pixel size
+// high, lines break at "\n" and wrap by character count (at least one character per line).
+class FakeTextMeasurer : public TextMeasurer {
+public:
+    float advance(std::string_view text, const TextStyle& style) override;
+    float line_height(const TextStyle& style) override;
+    float wrapped_height(std::string_view text, const TextStyle& style, float width) override;
+    std::size_t calls = 0;
+};
+
+// Measurements kept per tree, keyed by (text, family, size, weight, width); a tree's entries go
+// when the tree is unregistered from its window.
+class TextMeasureCache {
+public:
+    float advance(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style);
+    float height(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style, float width,
+                 bool wrap);
+    void drop_tree(const void* tree) { trees_.erase(tree); }
+    std::size_t tree_count() const { return trees_.size(); }
+
+private:
+    struct Key {
+        std::string text;
+        std::string family;
+        float size;
+        int weight;
+        float width;  // -2: advance; -3: one line
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    float lookup(const void* tree, Key key, auto&& compute);
+    std::unordered_map<const void*, std::unordered_map<Key, float, KeyHash>> trees_;
+};
+
+class WindowBackend;
+class TreeHandle;
+
+// The text item kind's layout query, measured by the window's renderer.
+LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& tree, WindowBackend& backend,
+                                    Orientation orientation, float width);
+
+// Number of code points of UTF-8 text (bytes that do not continue a sequence).
+std::size_t code_points(std::string_view text);
+
+}  // namespace mirevox::ui
