@@ -14,13 +14,6 @@ using text::trim;
 
 const std::string_view kBodyRelation = "관련";
 
-bool ends_with_md(std::string_view s) {
-    // Only "M"/"m" and "D"/"d" lower-case to "m" and "d", so this is the lower-cased test.
-    if (s.size() < 3) return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return s[s.size() - 3] == '.' && lower(s[s.size() - 2]) == 'm' && lower(s[s.size() - 1]) == 'd';
-}
-
 std::string prepare(std::string_view raw) {
     if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
     std::string out;
@@ -129,15 +122,6 @@ Entries read_entries(std::string_view block) {
     return entries;
 }
 
-std::string join(const std::vector<std::string>& values, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i) out.append(sep);
-        out.append(values[i]);
-    }
-    return out;
-}
-
 struct PendingLink {
     std::string relation;
     std::string text;
@@ -170,13 +154,13 @@ ReadNote read_note(const NoteFile& file) {
             for (auto& v : values)
                 if (!v.empty()) n.aliases.push_back(std::move(v));
         } else if (lowered == "tags" || lowered == "tag") {
-            n.properties.push_back({key, join(values, ", ")});
+            n.properties.push_back({key, join_texts(values, ", ")});
         } else {
             std::vector<PendingLink> found;
             for (const auto& v : values)
                 for (auto& t : wiki_link_targets(v)) found.push_back({key, std::move(t)});
             if (found.empty())
-                n.properties.push_back({key, join(values, ", ")});
+                n.properties.push_back({key, join_texts(values, ", ")});
             else
                 for (auto& l : found) r.links.push_back(std::move(l));
         }
@@ -247,10 +231,15 @@ std::uint32_t triple_bit(std::string_view s, std::size_t k) {
     return 256 + 4096 + (mix(x) & 16383);
 }
 
+// Pairs and triples are taken only where a character begins (not at a UTF-8 continuation byte):
+// the byte value alone decides, so a query and a body that holds it agree on the places.
+bool starts_char(std::string_view s, std::size_t k) { return (byte_at(s, k) & 0xC0) != 0x80; }
+
 void add_body_grams(std::string_view body, std::uint64_t* bits) {
     auto set = [bits](std::uint32_t bit) { bits[bit / 64] |= std::uint64_t{1} << (bit % 64); };
     for (std::size_t k = 0; k < body.size(); ++k) {
         set(byte_bit(body, k));
+        if (!starts_char(body, k)) continue;
         if (k + 2 <= body.size()) set(pair_bit(body, k));
         if (k + 3 <= body.size()) set(triple_bit(body, k));
     }
@@ -261,8 +250,9 @@ void add_body_grams(std::string_view body, std::uint64_t* bits) {
 std::vector<std::uint32_t> query_grams(std::string_view q) {
     std::vector<std::uint32_t> bits;
     if (q.size() == 1) bits.push_back(byte_bit(q, 0));
-    if (q.size() == 2) bits.push_back(pair_bit(q, 0));
-    for (std::size_t k = 0; k + 3 <= q.size(); ++k) bits.push_back(triple_bit(q, k));
+    if (q.size() == 2 && starts_char(q, 0)) bits.push_back(pair_bit(q, 0));
+    for (std::size_t k = 0; k + 3 <= q.size(); ++k)
+        if (starts_char(q, k)) bits.push_back(triple_bit(q, k));
     return bits;
 }
 
@@ -306,6 +296,22 @@ const NoteIndex& completed(const NoteIndex& index, std::optional<NoteIndex>& hol
     holder = index;
     complete_note_index(*holder);
     return *holder;
+}
+
+bool ends_with_md(std::string_view s) {
+    // Only "M"/"m" and "D"/"d" lower-case to "m" and "d", so this is the lower-cased test.
+    if (s.size() < 3) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return s[s.size() - 3] == '.' && lower(s[s.size() - 2]) == 'm' && lower(s[s.size() - 1]) == 'd';
+}
+
+std::string join_texts(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.append(sep);
+        out.append(parts[i]);
+    }
+    return out;
 }
 
 std::string unquote_value(std::string_view s) {
@@ -356,7 +362,7 @@ std::optional<WikiLinks::Match> WikiLinks::next_match() {
     return std::nullopt;
 }
 
-std::optional<std::string> WikiLinks::next() {
+std::optional<std::string> WikiLinks::wiki_link_target() {
     auto m = next_match();
     if (!m) return std::nullopt;
     return std::string(trim(text_.substr(m->text_begin, m->text_end - m->text_begin)));
@@ -365,7 +371,7 @@ std::optional<std::string> WikiLinks::next() {
 std::vector<std::string> wiki_link_targets(std::string_view s) {
     std::vector<std::string> out;
     WikiLinks links(s);
-    while (auto t = links.next()) out.push_back(std::move(*t));
+    while (auto t = links.wiki_link_target()) out.push_back(std::move(*t));
     return out;
 }
 

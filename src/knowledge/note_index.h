@@ -87,6 +87,11 @@ struct NoteIndex {
 
 NoteIndex build_note_index(const std::vector<NoteFile>& files);
 
+// Whether a name ends in ".md" in any letter case.
+bool ends_with_md(std::string_view name);
+// The texts joined with a separator.
+std::string join_texts(const std::vector<std::string>& parts, std::string_view sep);
+
 // The bits of the gram set that a body holding `query` must have: its bytes when it has one, its
 // pairs when it has two, its triples when it is longer.
 std::vector<std::uint32_t> query_grams(std::string_view query);
@@ -121,7 +126,7 @@ public:
         std::size_t begin, end, text_begin, text_end;
     };
     std::optional<Match> next_match();
-    std::optional<std::string> next();  // wiki_link_target
+    std::optional<std::string> wiki_link_target();
 
 private:
     std::string_view text_;

@@ -71,8 +71,8 @@ void shared_term_points(const std::vector<std::string>& texts, const NoteIndex& 
 
 void link_points(const NoteIndex& index, ScoreTable& table) {
     std::vector<std::pair<std::string, double>> seeds;
-    ScoreMatches strong = strong_matches(table.order, table.scores);
-    while (auto s = strong.next()) seeds.push_back(std::move(*s));
+    ScoreMatches strong{table.order, table.scores};
+    while (auto s = strong_matches_next(strong)) seeds.push_back(std::move(*s));
 
     ScoreMap spread;
     std::vector<std::string_view> neighbours;
@@ -102,25 +102,29 @@ void link_points(const NoteIndex& index, ScoreTable& table) {
 
 }  // namespace
 
-std::optional<std::pair<std::string, double>> ScoreMatches::next() {
-    while (i_ < paths_.size()) {
-        std::string path(paths_[i_++]);
-        auto it = scores_.find(path);
-        if (it == scores_.end()) {
+namespace {
+
+std::optional<std::pair<std::string, double>> matches_next(ScoreMatches& walk, double threshold) {
+    while (walk.next < walk.paths.size()) {
+        std::string path(walk.paths[walk.next++]);
+        auto it = walk.scores.find(path);
+        if (it == walk.scores.end()) {
             std::fprintf(stderr, "score table has no entry for a listed note path\n");
             std::abort();
         }
-        if (it->second >= threshold_) return std::pair{std::move(path), it->second};
+        if (it->second >= threshold) return std::pair{std::move(path), it->second};
     }
     return std::nullopt;
 }
 
-ScoreMatches strong_matches(std::span<const std::string_view> paths, const ScoreMap& scores) {
-    return ScoreMatches(paths, scores, kSeedThreshold);
+}  // namespace
+
+std::optional<std::pair<std::string, double>> strong_matches_next(ScoreMatches& walk) {
+    return matches_next(walk, kSeedThreshold);
 }
 
-ScoreMatches weak_matches(std::span<const std::string_view> paths, const ScoreMap& scores) {
-    return ScoreMatches(paths, scores, kChoiceThreshold);
+std::optional<std::pair<std::string, double>> weak_matches_next(ScoreMatches& walk) {
+    return matches_next(walk, kChoiceThreshold);
 }
 
 std::vector<ScoredNote> score_notes(const std::vector<std::string>& texts, const NoteIndex& given) {
@@ -132,8 +136,8 @@ std::vector<ScoredNote> score_notes(const std::vector<std::string>& texts, const
     link_points(index, table);
 
     std::vector<ScoredNote> chosen;
-    ScoreMatches weak = weak_matches(table.order, table.scores);
-    while (auto c = weak.next()) chosen.push_back({std::move(c->first), c->second});
+    ScoreMatches weak{table.order, table.scores};
+    while (auto c = weak_matches_next(weak)) chosen.push_back({std::move(c->first), c->second});
     std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
     if (chosen.size() > kChosenNotes) chosen.resize(kChosenNotes);
     return chosen;

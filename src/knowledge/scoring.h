@@ -39,22 +39,16 @@ inline constexpr std::size_t kContextUnits = 1500;  // UTF-16 code units of one 
 // Scores per note path; the views point at the paths of the index being scored.
 using ScoreMap = std::unordered_map<std::string_view, double, TextHash, std::equal_to<>>;
 
-// Steps through a list of paths, in list order, yielding (path, score) for every path whose score
-// is at least the threshold. A path missing from the map is a broken invariant: the program stops.
-class ScoreMatches {
-public:
-    ScoreMatches(std::span<const std::string_view> paths, const ScoreMap& scores, double threshold)
-        : paths_(paths), scores_(scores), threshold_(threshold) {}
-    std::optional<std::pair<std::string, double>> next();
-
-private:
-    std::span<const std::string_view> paths_;
-    const ScoreMap& scores_;
-    double threshold_;
-    std::size_t i_ = 0;
+// A walk through a list of paths, in list order. Each step yields (path, score) for the next path
+// whose score reaches the threshold: 5.0 for the strong matches, 1.0 for the weak ones (a NaN
+// never does). A path missing from the map is a broken invariant: the program stops.
+struct ScoreMatches {
+    std::span<const std::string_view> paths;
+    const ScoreMap& scores;
+    std::size_t next = 0;
 };
-ScoreMatches strong_matches(std::span<const std::string_view> paths, const ScoreMap& scores);  // >= 5.0
-ScoreMatches weak_matches(std::span<const std::string_view> paths, const ScoreMap& scores);    // >= 1.0
+std::optional<std::pair<std::string, double>> strong_matches_next(ScoreMatches& walk);
+std::optional<std::pair<std::string, double>> weak_matches_next(ScoreMatches& walk);
 
 // The texts are oldest first (at most seven: the last six lines and a question). Returns at most
 // four notes with a score of at least 1.0, best first; equal scores keep the order of first points.

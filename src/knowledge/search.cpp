@@ -88,7 +88,7 @@ bool NoteRows::matches(std::size_t i) {
     return body_find(index_.folded_body(i), query_) != std::string_view::npos;
 }
 
-std::optional<NoteHit> NoteRows::next() {
+std::optional<NoteHit> NoteRows::next_note_row() {
     while (left_ > 0 && i_ < index_.notes.size()) {
         std::size_t i = i_++;
         if (!matches(i)) continue;
@@ -105,7 +105,7 @@ std::vector<NoteHit> collect_note_rows(const NoteIndex& given, std::string_view 
     const NoteIndex& index = completed(given, holder);
     std::vector<NoteHit> rows;
     NoteRows steps(index, query, limit);
-    while (auto row = steps.next()) rows.push_back(std::move(*row));
+    while (auto row = steps.next_note_row()) rows.push_back(std::move(*row));
     return rows;
 }
 

@@ -26,7 +26,7 @@ std::string note_snippet(std::string_view body);
 class NoteRows {
 public:
     NoteRows(const NoteIndex& index, std::string_view query, std::size_t limit);
-    std::optional<NoteHit> next();  // next_note_row
+    std::optional<NoteHit> next_note_row();
 
 private:
     bool matches(std::size_t i);

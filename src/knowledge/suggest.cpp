@@ -3,15 +3,6 @@
 namespace mirevox {
 namespace {
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out.append(sep);
-        out.append(parts[i]);
-    }
-    return out;
-}
-
 // The body of a successful reply as JSON, or nothing.
 std::optional<json::Value> success_body(const WebReply& reply) {
     if (reply.status < 200 || reply.status > 299 || !reply.complete) return std::nullopt;
@@ -45,7 +36,7 @@ std::vector<std::string> recent_lines(const std::vector<SuggestLine>& lines, std
 
 std::vector<SuggestionRow> suggestion_rows(const std::vector<Suggestion>& suggestions) {
     std::vector<SuggestionRow> rows;
-    for (const auto& s : suggestions) rows.push_back({s.text, s.meaning, join(s.sources, ", ")});
+    for (const auto& s : suggestions) rows.push_back({s.text, s.meaning, join_texts(s.sources, ", ")});
     return rows;
 }
 
@@ -147,7 +138,7 @@ std::optional<std::pair<std::string, std::string>> read_summary_reply(const std:
         if (auto it = body->find("summary"); it != body->end()) summary = *it;
     auto read = summary_from_value(summary);
     if (!read) return std::nullopt;
-    return std::pair{join(read->mine, "\n· "), join(read->theirs, "\n· ")};
+    return std::pair{join_texts(read->mine, "\n· "), join_texts(read->theirs, "\n· ")};
 }
 
 }  // namespace mirevox

@@ -9,7 +9,7 @@ bool lower_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9
 
 }  // namespace
 
-const text::Regex& term_regex() {
+const text::Regex& TERM() {
     static const text::Regex term(R"([\p{L}\p{N}][\p{L}\p{N}.\-]*)");
     return term;
 }
@@ -18,7 +18,7 @@ WordTokens::WordTokens(std::string_view lowered) : text_(lowered), valid_(text::
 
 std::optional<std::string_view> WordTokens::next_view() {
     while (valid_ && pos_ < text_.size()) {
-        auto m = term_regex().find_in_valid(text_, pos_);
+        auto m = TERM().find_in_valid(text_, pos_);
         if (!m) break;
         pos_ = m->second;
         std::string_view token = text_.substr(m->first, m->second - m->first);
@@ -28,7 +28,7 @@ std::optional<std::string_view> WordTokens::next_view() {
     return std::nullopt;
 }
 
-std::optional<std::string> WordTokens::next() {
+std::optional<std::string> WordTokens::word_tokens_next() {
     auto v = next_view();
     return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
 }
@@ -37,7 +37,7 @@ std::vector<std::string> extract_terms(std::string_view s) {
     std::string lowered = text::to_lower(s);
     std::vector<std::string> terms;
     WordTokens tokens(lowered);
-    while (auto t = tokens.next()) terms.push_back(std::move(*t));
+    while (auto t = tokens.word_tokens_next()) terms.push_back(std::move(*t));
     return terms;
 }
 

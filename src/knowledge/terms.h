@@ -11,15 +11,15 @@
 namespace mirevox {
 
 // A letter or number of any script, then letters, numbers, "." and "-". Compiled on first use.
-const text::Regex& term_regex();  // TERM
+const text::Regex& TERM();
 
 // Steps through the TERM matches of a text (already lower-cased), yielding each match of at least
 // two characters as a new text.
 class WordTokens {
 public:
     explicit WordTokens(std::string_view lowered);
-    std::optional<std::string> next();  // word_tokens_next
-    // As `next`, without the copy; the view points into the text given.
+    std::optional<std::string> word_tokens_next();
+    // As `word_tokens_next`, without the copy; the view points into the text given.
     std::optional<std::string_view> next_view();
 
 private:

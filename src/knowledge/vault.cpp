@@ -17,12 +17,8 @@
 namespace mirevox {
 namespace {
 
-bool is_md_name(std::string_view name) {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 3) return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(name[dot + 1]) == 'm' && lower(name[dot + 2]) == 'd';
-}
+// The extension is what follows the last "." when that dot is not the first character.
+bool is_md_name(std::string_view name) { return name.size() > 3 && ends_with_md(name); }
 
 // A path component as text: "\\" becomes "/", bytes that are not UTF-8 become U+FFFD.
 std::string as_text(std::string_view bytes) {

@@ -6,19 +6,23 @@
 // one item with a single sender.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
-// g++ 12 with sanitizers sees an empty payload of a closed channel as maybe uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#pragma GCC diagnostic pop
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -29,31 +33,101 @@ namespace mirevox {
 
 namespace detail {
 
+// One queue's shared part. A single receiver waits at a time; its wait is a completion handler
+// kept here until an item or the end arrives, or until the wait is cancelled.
 template <class T>
 struct QueueCore {
-    // The channel itself is unbounded: the end mark must always fit behind the items, so the
-    // bound is kept by `held` instead. A missing value is the end mark.
-    using Channel =
-        boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::optional<T>)>;
+    using Signature = void(boost::system::error_code, std::optional<T>);
+    using Handler = boost::asio::any_completion_handler<Signature>;
+    struct Waiter {
+        Handler handler;
+        boost::asio::any_io_executor executor;  // where the handler runs
+    };
 
-    explicit QueueCore(std::size_t cap)
-        : channel(runtime().executor(), std::numeric_limits<std::size_t>::max()), capacity(cap) {}
+    explicit QueueCore(std::size_t cap) : capacity(cap) {}
 
     bool try_send(T&& value) {
-        if (held.fetch_add(1) >= capacity) {
-            held.fetch_sub(1);
-            return false;
+        std::unique_lock lock(mutex);
+        if (receiver_gone || items.size() >= capacity) return false;
+        if (waiter) {
+            hand_over(lock, {}, std::optional<T>(std::move(value)));
+            return true;
         }
-        if (!channel.try_send(boost::system::error_code{}, std::optional<T>(std::move(value)))) {
-            held.fetch_sub(1);
-            return false;
-        }
+        items.push_back(std::move(value));
         return true;
     }
 
-    Channel channel;
+    void senders_gone() {
+        std::unique_lock lock(mutex);
+        ended = true;
+        if (waiter) hand_over(lock, {}, std::nullopt);
+    }
+
+    void receiver_left() {
+        std::lock_guard lock(mutex);
+        receiver_gone = true;
+        items.clear();
+    }
+
+    // An item taken by a wait that was cancelled goes back to the front.
+    void put_back(T&& value) {
+        std::lock_guard lock(mutex);
+        if (!receiver_gone) items.push_front(std::move(value));
+    }
+
+    template <class Token>
+    auto async_receive(Token&& token) {
+        return boost::asio::async_initiate<Token, Signature>(
+            [this](auto handler) {
+                std::unique_lock lock(mutex);
+                if (!items.empty() || ended) {
+                    std::optional<T> item;
+                    if (!items.empty()) {
+                        item = std::move(items.front());
+                        items.pop_front();
+                    }
+                    lock.unlock();
+                    auto ex = boost::asio::get_associated_executor(handler, runtime().executor());
+                    deliver(Waiter{Handler(std::move(handler)), ex}, {}, std::move(item));
+                    return;
+                }
+                auto ex = boost::asio::get_associated_executor(handler, runtime().executor());
+                Handler erased(std::move(handler));
+                // The erased handler forwards the caller's cancellation to a slot of its own.
+                auto slot = erased.get_cancellation_slot();
+                if (slot.is_connected()) {
+                    slot.assign([this](boost::asio::cancellation_type) {
+                        std::unique_lock lock(mutex);
+                        if (waiter) hand_over(lock, boost::asio::error::operation_aborted, std::nullopt);
+                    });
+                }
+                waiter.emplace(Waiter{std::move(erased), ex});
+            },
+            token);
+    }
+
+    // Completes the waiting receive (the lock is released first).
+    void hand_over(std::unique_lock<std::mutex>& lock, boost::system::error_code ec, std::optional<T> item) {
+        Waiter w = std::move(*waiter);
+        waiter.reset();
+        lock.unlock();
+        deliver(std::move(w), ec, std::move(item));
+    }
+
+    // Runs the handler on its own executor, never inside the sender's call.
+    static void deliver(Waiter w, boost::system::error_code ec, std::optional<T> item) {
+        boost::asio::post(w.executor, [h = std::move(w.handler), ec, item = std::move(item)]() mutable {
+            boost::asio::get_associated_cancellation_slot(h).clear();
+            std::move(h)(ec, std::move(item));
+        });
+    }
+
+    std::mutex mutex;
+    std::deque<T> items;
     const std::size_t capacity;
-    std::atomic<std::size_t> held{0};
+    bool ended = false;
+    bool receiver_gone = false;
+    std::optional<Waiter> waiter;
 };
 
 // Shared by all copies of one queue's sender; its end is the end of the queue.
@@ -62,7 +136,7 @@ struct SenderLife {
     explicit SenderLife(std::shared_ptr<QueueCore<T>> c) : core(std::move(c)) {}
     SenderLife(const SenderLife&) = delete;
     SenderLife& operator=(const SenderLife&) = delete;
-    ~SenderLife() { (void)core->channel.try_send(boost::system::error_code{}, std::optional<T>()); }
+    ~SenderLife() { core->senders_gone(); }
     std::shared_ptr<QueueCore<T>> core;
 };
 
@@ -102,21 +176,23 @@ public:
     // The next item, or nothing once every sender is gone and the queue is drained.
     Task<std::optional<T>> receive() {
         if (!core_ || ended_) co_return std::nullopt;
-        auto [ec, item] = co_await core_->channel.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+        auto [ec, item] = co_await core_->async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
         if (ec) detail::throw_aborted();
-        if (!item) {
-            ended_ = true;
-        } else {
-            core_->held.fetch_sub(1);
+        if (!item) ended_ = true;
+        auto state = co_await boost::asio::this_coro::cancellation_state;
+        if (state.cancelled() != boost::asio::cancellation_type::none) {
+            // Stopped while the item was on its way: keep it for the next receive.
+            if (item) core_->put_back(std::move(*item));
+            ended_ = false;
+            detail::throw_aborted();
         }
-        co_await detail::stop_if_aborted();
         co_return std::move(item);
     }
 
 private:
     // Refuses every later item; what is still queued is dropped.
     void close() {
-        if (core_) core_->channel.close();
+        if (core_) core_->receiver_left();
         core_.reset();
     }
 

@@ -22,6 +22,11 @@ struct Timings {
     ms backoff_base{500};              // reconnect wait: base * 2^attempt ...
     ms backoff_cap{15'000};            // ... at most this
     std::uint32_t max_reconnects = 8;  // reconnects in a row before the stream gives up
+    ms stream_connect{20'000};         // name lookup, TCP, TLS and the WebSocket handshake together
+    ms stream_idle{30'000};            // a speech connection with nothing received this long is lost
+                                       // (a ping goes out at half of it)
+    ms stream_keepalive{10'000};       // keepalive message after this long without audio
+    ms stream_drain{5'000};            // after the end of audio, the longest wait for the last words
 
     // Wait before reconnect `attempt` (1-based): 1 s, 2 s, 4 s, 8 s, then 15 s.
     ms backoff(std::uint32_t attempt) const;

@@ -39,6 +39,10 @@ struct StateFields {
     Prefs prefs;  // exactly as prefs.json holds them
     std::optional<CurrentEvent> current_event;
     std::shared_ptr<const NoteIndex> note_index;  // empty: no notes folder loaded
+    // Bumped by every folder load that starts and by disconnecting the folder: a load installs its
+    // index and shows its folder only while the number it started with is still the current one,
+    // so a slow load never brings back a folder that was replaced or disconnected meanwhile.
+    std::uint64_t vault_generation = 0;
     std::optional<Clock::time_point> session_started;
     std::optional<Clock::time_point> last_transcript_change;  // last completed line of the other party
     std::shared_ptr<SessionBlock> session;                    // empty: no session running

@@ -1,48 +1,35 @@
 #include "src/ui_bridge/launchers.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "src/account/refresh.h"
+#include "src/knowledge/suggest.h"
+#include "src/knowledge/tasks.h"
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
+#include "src/session/session.h"
 
 namespace mirevox {
 
-namespace {
-
-// Stand-ins for the tasks of the session and notes subsystems: each does nothing until the real
-// task replaces it at its launcher below.
-Task<void> session_task_stand_in(WeakWindow, std::shared_ptr<SharedState>, std::optional<Meeting>, bool, bool,
-                                 std::string) {
-    co_return;
-}
-Task<void> suggestions_task_stand_in(WeakWindow, std::shared_ptr<SharedState>, std::optional<std::string>) {
-    co_return;
-}
-Task<void> summary_task_stand_in(WeakWindow, std::shared_ptr<SharedState>, std::optional<std::string>) {
-    co_return;
-}
-Task<void> vault_load_task_stand_in(WeakWindow, std::shared_ptr<SharedState>, std::string) { co_return; }
-Task<void> suggestion_debounce_task_stand_in(WeakWindow, std::shared_ptr<SharedState>) { co_return; }
-
-}  // namespace
-
 void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
                    bool is_talk, bool use_microphone, std::string title) {
-    spawn(session_task_stand_in(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
-                                std::move(title)));
+    spawn(run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
+                      std::move(title)));
 }
 
 void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {
-    spawn(suggestions_task_stand_in(std::move(window), std::move(state), std::move(question)));
+    spawn(suggestions_task(std::move(window), std::move(state), std::move(question)));
 }
 
 void request_summary(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error) {
-    spawn(summary_task_stand_in(std::move(window), std::move(state), std::move(error)));
+    spawn(summary_task(std::move(window), std::move(state), std::move(error), stop_session_block));
 }
 
 void start_vault_index(WeakWindow window, std::shared_ptr<SharedState> state, std::string path) {
-    spawn(vault_load_task_stand_in(std::move(window), std::move(state), std::move(path)));
+    // Every load gets a generation of its own; an older load that ends later is dropped.
+    const std::uint64_t generation = ++state->lock()->vault_generation;
+    spawn(vault_load_task(std::move(window), std::move(state), std::move(path), generation));
 }
 
 void refresh_account(WeakWindow window, std::shared_ptr<SharedState> state) {
@@ -51,10 +38,7 @@ void refresh_account(WeakWindow window, std::shared_ptr<SharedState> state) {
 
 bool suggestions_due(const StateFields& s, std::chrono::steady_clock::time_point now,
                      std::chrono::steady_clock::duration freshness) {
-    if (s.is_talk || !s.note_index || !s.last_transcript_change) return false;
-    const auto age = now > *s.last_transcript_change ? now - *s.last_transcript_change
-                                                     : std::chrono::steady_clock::duration::zero();
-    return age <= freshness;
+    return debounce_should_start(s.is_talk, s.note_index != nullptr, s.last_transcript_change, now, freshness);
 }
 
 void schedule_suggestions(WeakWindow window, std::shared_ptr<SharedState> state) {
@@ -64,7 +48,7 @@ void schedule_suggestions(WeakWindow window, std::shared_ptr<SharedState> state)
         auto s = state->lock();
         due = suggestions_due(*s, std::chrono::steady_clock::now(), freshness);
     }
-    if (due) spawn(suggestion_debounce_task_stand_in(std::move(window), std::move(state)));
+    if (due) spawn(suggestion_debounce_task(std::move(window), std::move(state)));
 }
 
 }  // namespace mirevox

@@ -108,15 +108,16 @@ TEST(Scoring, MatchesStepThroughTheListInItsOrder) {
     std::vector<std::string_view> order(paths.begin(), paths.end());
     ScoreMap scores{{"a", 5.0}, {"b", std::nextafter(5.0, 0.0)}, {"c", 1.0}, {"d", std::nextafter(1.0, 0.0)},
                     {"e", std::numeric_limits<double>::quiet_NaN()}};
-    auto collect = [](ScoreMatches m) {
+    auto collect = [&](std::span<const std::string_view> list, auto step) {
+        ScoreMatches walk{list, scores};
         std::vector<std::string> out;
-        while (auto p = m.next()) out.push_back(p->first);
+        while (auto p = step(walk)) out.push_back(p->first);
         return out;
     };
-    EXPECT_EQ(collect(strong_matches(order, scores)), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(collect(weak_matches(order, scores)), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(collect(order, strong_matches_next), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(collect(order, weak_matches_next), (std::vector<std::string>{"b", "a", "c"}));
     std::vector<std::string_view> missing{"zz"};
-    EXPECT_DEATH(collect(weak_matches(missing, scores)), "no entry");
+    EXPECT_DEATH(collect(missing, weak_matches_next), "no entry");
 }
 
 TEST(Context, TextLayout) {

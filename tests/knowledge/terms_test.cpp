@@ -26,9 +26,9 @@ TEST(Terms, ExtractTerms) {
     };
     for (const auto& c : cases) EXPECT_EQ(extract_terms(c.text), c.terms) << c.text;
     WordTokens tokens("x ab");
-    EXPECT_EQ(tokens.next(), "ab");
-    EXPECT_EQ(tokens.next(), std::nullopt);
-    EXPECT_EQ(tokens.next(), std::nullopt);
+    EXPECT_EQ(tokens.word_tokens_next(), "ab");
+    EXPECT_EQ(tokens.word_tokens_next(), std::nullopt);
+    EXPECT_EQ(tokens.word_tokens_next(), std::nullopt);
 }
 
 TEST(Terms, TermMatches) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
 
 #include "src/runtime/mutex.h"
@@ -140,6 +141,21 @@ TEST(Queue, ReceiverWaitsForItemsFromOtherThreads) {
     }(std::move(rx)));
     producer.join();
     EXPECT_EQ(sum, 999L * 1000 / 2);
+}
+
+TEST(Queue, AWaitThatLosesARaceLosesNoItem) {
+    using namespace boost::asio::experimental::awaitable_operators;
+    auto [tx, rx] = make_queue<int>();
+    auto got = block_on([](Sender<int> tx, Receiver<int> rx) -> Task<std::vector<int>> {
+        std::vector<int> seen;
+        auto first = co_await (rx.receive() || sleep_for(5ms));  // nothing queued: the timer wins
+        seen.push_back(static_cast<int>(first.index()));
+        tx.try_send(42);
+        auto second = co_await (rx.receive() || sleep_for(std::chrono::hours(1)));
+        if (second.index() == 0) seen.push_back(**std::get_if<0>(&second));
+        co_return seen;
+    }(tx, std::move(rx)));
+    EXPECT_EQ(got, (std::vector<int>{1, 42}));
 }
 
 TEST(Oneshot, DeliversOneValueOrReportsTheSenderGone) {

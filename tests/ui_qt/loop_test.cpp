@@ -41,7 +41,10 @@ TEST(UiLoop, ClosuresFromFourThreadsRunInPerThreadOrder) {
                 });
         });
     for (auto& th : threads) th.join();
-    ASSERT_TRUE(wait_until([&] { return seen.size() == kThreads * kEach; }));
+    weak.post([](UiWindow& w) { w.app_state().notice.set("알림"); });
+    ASSERT_TRUE(wait_until([&] { return seen.size() == kThreads * kEach && window->app_state().notice.get() == "알림"; }));
+    // After the batch the window has brought its conditional parts up to date by itself.
+    EXPECT_NE(window->root().overlay.instance.get(), nullptr);
     std::vector<int> next(kThreads, 0);
     for (auto [t, i] : seen) EXPECT_EQ(i, next[static_cast<std::size_t>(t)]++);
 }

@@ -7,6 +7,7 @@
 #include "tests/ui_qt/qt_test_support.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/main_window.h"
+#include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox::ui {
@@ -55,6 +56,15 @@ TEST_F(MainWindowTest, OpensAt1200By800AndNeverShrinksBelow960By640) {
 
     qwindow().resize(2400, 1600);  // no upper limit
     EXPECT_TRUE(wait_until([&] { return window->root().window.width.get() == 2400.0f; }));
+}
+
+TEST_F(MainWindowTest, PaintsWhenShownAndRepaintsAfterADrawnValueChanges) {
+    window->show();
+    ASSERT_TRUE(wait_until([&] { return qwindow().isExposed() && !window->backend().frame_outdated(); }));
+    state().signed_in.set(true);  // swaps the login screen for the shell
+    EXPECT_TRUE(window->backend().frame_outdated());
+    EXPECT_TRUE(wait_until([&] { return !window->backend().frame_outdated(); }));
+    EXPECT_NE(window->root().shell.instance.get(), nullptr);
 }
 
 TEST_F(MainWindowTest, CtrlNOpensTheNewMeetingPageOnlyWhileSignedInAndNotLive) {
@@ -136,6 +146,24 @@ TEST_F(MainWindowTest, SignedInSwitchesThePartsAndTheNoticeIsDrawnLast) {
     state().notice.set("");
     window->backend().sync();
     EXPECT_EQ(window->root().overlay.instance.get(), nullptr);
+}
+
+TEST(Platform, WindowsNeedADisplayOrANamedPlatform) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        bool available;
+    };
+    const Case cases[] = {
+        {"", "", "", false},           {"", ":0", "", true},           {"", "", "wayland-0", true},
+        {"offscreen", "", "", true},   {"xcb", "", "", false},         {"xcb", ":1", "", true},
+        {"wayland", ":1", "", false},  {"wayland;xcb", ":1", "", true}, {"wayland-egl", "", "w", true},
+        {"xcb:nograb", "", "", false}, {";", "", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qt::display_available(c.platform, c.display, c.wayland), c.available)
+            << c.platform << "|" << c.display << "|" << c.wayland;
 }
 
 }  // namespace

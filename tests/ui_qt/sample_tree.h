@@ -13,6 +13,7 @@
 #include "ui/structure/bindings.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/qt/qt_platform.h"
+#include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox::ui::testing {
 
@@ -30,6 +31,11 @@ struct SampleRow : RowTree<SampleRow, std::string> {
         bind_expression<std::string>(text.text, *this, this,
                                      [](void* self) { return static_cast<SampleRow*>(self)->data.get(); });
     }
+    bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
+        if (i != 1 || kind != LABEL) return false;
+        out = text.text.get();
+        return true;
+    }
     ItemRect item_rect(std::uint32_t i) const {
         if (i == 0) return {0, 28.0f * static_cast<float>(index.get()), 400, 26};
         if (i == 1) return {8, 4, 384, 18};
@@ -44,30 +50,87 @@ struct SampleTree : TreeKind<SampleTree> {
     KeyScopeItem keys;
     DropShadowItem shadow;
     RectangleItem card;
-    std::array<TextItem, 5> weights;
+    TextItem regular, medium, semibold, bold, extrabold;
     ImageItem icon;
     ScrollAreaItem scroll;
     RowRepeater<SampleRow> rows;
 
     static constexpr auto nodes() {
-        return std::array{item<&SampleTree::window>(0),  item<&SampleTree::keys>(1),   item<&SampleTree::shadow>(2),
-                          item<&SampleTree::card>(2),    item<&SampleTree::weights>(2), item<&SampleTree::icon>(2),
-                          item<&SampleTree::scroll>(2),  dynamic(3, 0)};
+        return std::array{item<&SampleTree::window>(0),   item<&SampleTree::keys>(1),     item<&SampleTree::shadow>(2),
+                          item<&SampleTree::card>(2),     item<&SampleTree::regular>(2),  item<&SampleTree::medium>(2),
+                          item<&SampleTree::semibold>(2), item<&SampleTree::bold>(2),     item<&SampleTree::extrabold>(2),
+                          item<&SampleTree::icon>(2),     item<&SampleTree::scroll>(2),   dynamic(3, 0)};
     }
     static constexpr auto dynamic_nodes() { return std::array{repeater_node<&SampleTree::rows>()}; }
+
+    void init() {
+        window.background.set(Color::rgb(0xF5F6F8));
+        shadow.color.set(Color::rgba(0x000000, 0x80));
+        shadow.blur.set(12);
+        shadow.offset_y.set(8);
+        shadow.border_radius.set(20);
+        card.background.set(Color::rgb(0xFFFFFF));
+        card.border_width.set(4);
+        card.border_color.set(Color::rgb(0x2F6BFF));
+        card.border_radius.set(20);
+        int weight = 400;
+        for (TextItem* t : texts()) {
+            t->text.set(kText);
+            t->font_size.set(24);
+            t->font_weight.set(weight);
+            weight += 100;
+        }
+        icon.source.set(Image{assets::ICON_PLUS});
+        icon.colorize.set(Color::rgb(0xF04452));
+        scroll.viewport_width.set(400);
+        rows.model.set(model);
+    }
+    std::array<TextItem*, 5> texts() { return {&regular, &medium, &semibold, &bold, &extrabold}; }
+    bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) {
+        if (i < 4 || i > 8 || kind != LABEL) return false;
+        out = texts()[i - 4]->text.get();
+        return true;
+    }
     ItemRect item_rect(std::uint32_t i) const {
+        if (i >= 4 && i <= 8) return {40, 200 + 48.0f * static_cast<float>(i - 4), 400, 40};
         switch (i) {
             case 0:
             case 1: return {0, 0, window.width.get(), window.height.get()};
             case 2:
             case 3: return {300, 40, 200, 100};  // the shadow lies under the card
-            case 4: return {40, 200, 400, 240};  // the text block (five lines)
-            case 5: return {540, 40, 48, 48};
-            case 6: return {600, 200, 400, 300};
+            case 9: return {540, 40, 48, 48};
+            case 10: return {600, 200, 400, 300};
             default: return {};
         }
     }
+    LayoutConstraints layout_constraints(std::uint8_t o) const {
+        LayoutConstraints c;
+        c.preferred = o == 1 ? 600.0f : 1100.0f;
+        return c;
+    }
     ModelHandle<std::string> model = make_model<std::string>();
+};
+
+// A Qt window showing a SampleTree.
+struct SampleWindow {
+    std::shared_ptr<UiSharedGlobals> globals = std::make_shared<UiSharedGlobals>();
+    TreeHandle root;
+    std::shared_ptr<WindowBackend> backend;
+
+    SampleWindow() {
+        auto context = qt::make_context();
+        if (!context) return;
+        globals->app_state = make_app_state();
+        globals->style = std::make_shared<StyleGlobal>();
+        globals->context = *context;
+        root = create_root<SampleTree>(globals);
+        auto b = shared_window_handle(*globals);
+        if (!b) return;
+        backend = *b;
+        qt::register_embedded_fonts();
+    }
+    SampleTree& tree() { return *static_cast<SampleTree*>(root.get()); }
+    qt::QtWindowBackend& qt_backend() { return *static_cast<qt::QtWindowBackend*>(backend.get()); }
 };
 
 }  // namespace mirevox::ui::testing

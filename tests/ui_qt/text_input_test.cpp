@@ -12,6 +12,7 @@
 #include "tests/ui_qt/qt_test_support.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/main_window.h"
+#include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox::ui {
@@ -99,6 +100,7 @@ TEST_F(TextInputTest, EditingKeysAndTheClipboard) {
 }
 
 TEST(KeyEventText, BuiltFromTheKeyForControlLetters) {
+    ASSERT_TRUE(qt::ensure_application());  // key events need the application's keyboard device
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;

@@ -310,6 +310,39 @@ void Server::Impl::install_routes(Server& server) {
         (*e)["lastUsedAt"] = now_ms();
         return Reply::json(200, {{"ok", true}, {"status", status}});
     });
+    // The web origin after a social sign-in: the browser goes back to the app's loopback callback
+    // with the attempt's state and a fresh token, or with error=unavailable for a provider that is
+    // not switched on.
+    server.route("GET", "/api/app/login", [&s, &server](const Request& r) {
+        std::map<std::string, std::string> q;
+        for (std::size_t start = 0; start <= r.query.size();) {
+            auto end = std::min(r.query.find('&', start), r.query.size());
+            auto piece = std::string_view(r.query).substr(start, end - start);
+            auto eq = std::min(piece.find('='), piece.size());
+            q[percent_decode(piece.substr(0, eq))] = percent_decode(piece.substr(std::min(eq + 1, piece.size())));
+            start = end + 1;
+        }
+        const std::string port = q["port"];
+        if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit) || std::stoi(port) > 65535)
+            return Reply::error(400, "Invalid port");
+        auto encode = [](std::string_view text) {
+            std::string out;
+            for (unsigned char c : text) {
+                if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
+                else out += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+            }
+            return out;
+        };
+        std::string location = "http://127.0.0.1:" + port + "/callback?state=" + encode(q["state"]);
+        const auto& on = s.options.providers;
+        if (std::find(on.begin(), on.end(), q["provider"]) == on.end()) {
+            location += "&error=unavailable";
+        } else {
+            location += "&token=" + encode(server.issue_token()) + "&email=" + encode(s.options.email) +
+                        "&name=" + encode(s.options.display_name);
+        }
+        return Reply{302, "", {{"Location", location}, {"Content-Type", "text/plain"}}, {}, Reply::Fault::none};
+    });
     server.route("GET", "/api/app/providers",
                  [&s](const Request&) { return Reply::json(200, {{"providers", s.options.providers}}); });
     server.route("POST", "/api/realtime/token", [&s](const Request& r) {

@@ -37,6 +37,9 @@ public:
     virtual std::uint64_t show_popup(PopupRequest request) = 0;
     // Closes a popup by id; unknown ids are ignored.
     virtual void close_popup(std::uint64_t id) = 0;
+    // Gives the keyboard focus to an item (a text input or a key scope); a backend without a
+    // keyboard ignores it.
+    virtual void set_focus(const WeakItem&) {}
 
     // Releases what the backend cached for a tree's items (text measurements and rendering).
     void unregister_tree(const ItemTreeTable* table, TreeObject* tree) {

@@ -2,25 +2,41 @@
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 #include <cstdlib>
 #include <string>
 
 #include "assets/assets.h"
 #include "assets/embedded.h"
+#include "ui/toolkit/qt/qt_accessible.h"
 #include "ui/toolkit/qt/qt_window.h"
 #include "ui/toolkit/stop.h"
 
 namespace mirevox::ui::qt {
 
 namespace {
-bool env_set(const char* name) {
+std::string_view env(const char* name) {
     const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
+    return v != nullptr ? std::string_view(v) : std::string_view();
 }
 }  // namespace
 
-bool display_available() { return env_set("QT_QPA_PLATFORM") || env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
+bool display_available(std::string_view platform, std::string_view display, std::string_view wayland_display) {
+    if (platform.empty()) return !display.empty() || !wayland_display.empty();
+    // A plugin list ("wayland;xcb") is tried in order, so any usable entry will do.
+    while (!platform.empty()) {
+        const std::size_t end = platform.find(';');
+        std::string_view name = platform.substr(0, end);
+        name = name.substr(0, name.find(':'));  // plugin arguments follow a colon
+        if (name == "xcb" ? !display.empty() : name.starts_with("wayland") ? !wayland_display.empty() : !name.empty())
+            return true;
+        platform = end == std::string_view::npos ? std::string_view() : platform.substr(end + 1);
+    }
+    return false;
+}
+
+bool display_available() { return display_available(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY")); }
 
 Status ensure_application() {
     if (QGuiApplication::instance() != nullptr) return ok_status();
@@ -31,9 +47,11 @@ Status ensure_application() {
     static char name[] = "mirevox";
     static char* argv[] = {name, nullptr};
     // Deliberately never destroyed: windows, fonts and posted closures may outlive any owner here.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    // A widget application, so that the native folder dialog (a widget) can be shown.
+    static QGuiApplication* app = new QApplication(argc, argv);
     (void)app;
     QGuiApplication::setApplicationName(QStringLiteral("mirevox"));
+    install_accessibility();
     return ok_status();
 }
 

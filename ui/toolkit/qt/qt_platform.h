@@ -1,19 +1,24 @@
-// The Qt side of the toolkit: the one QGuiApplication of the process, the embedded fonts, and the
+// The Qt side of the toolkit: the one application object of the process (a QApplication), the embedded fonts, and the
 // toolkit context that creates Qt window backends.
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "src/records/result.h"
 #include "ui/toolkit/window.h"
 
 namespace mirevox::ui::qt {
 
-// True when Qt can open windows here: a platform plugin is named (QT_QPA_PLATFORM) or a display
-// is reachable (DISPLAY, WAYLAND_DISPLAY). Without one, Qt would abort the process.
+// True when Qt can open windows here, judged from QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY
+// (empty: not set): the X11 plugin needs DISPLAY, the Wayland one WAYLAND_DISPLAY, any other named
+// plugin (offscreen, ...) nothing, and no named plugin either display. Without one, Qt would abort
+// the process.
+bool display_available(std::string_view platform, std::string_view display, std::string_view wayland_display);
+// The same, from the environment.
 bool display_available();
 
-// Creates the process's QGuiApplication on first use (on the calling thread, which becomes the UI
+// Creates the process's QApplication on first use (on the calling thread, which becomes the UI
 // thread) and makes the embedded assets readable. It lives until the process ends.
 Status ensure_application();
 

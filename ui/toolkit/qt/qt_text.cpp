@@ -1,6 +1,5 @@
 #include "ui/toolkit/qt/qt_text.h"
 
-#include <QtGui/QFontMetricsF>
 #include <QtGui/QTextOption>
 
 #include <algorithm>
@@ -33,12 +32,15 @@ qreal lay_out(QTextLayout& layout, const QString& text, const QFont& font, qreal
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
-        if (std::isfinite(width)) line.setLineWidth(std::max<qreal>(0, width));
+        // Laying the line out now (not at the next line) gives it its height.
+        line.setLineWidth(std::isfinite(width) ? std::max<qreal>(0, width) : 16777215.0);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
     layout.endLayout();
-    return y > 0 ? y : QFontMetricsF(font).height();
+    if (y > 0 || text == QStringLiteral("A")) return y;
+    QTextLayout probe;  // empty text is one line high (a line of spaces alone has no height)
+    return lay_out(probe, QStringLiteral("A"), font, INFINITY);
 }
 
 float QtTextMeasurer::advance(std::string_view text, const TextStyle& style) {
@@ -50,7 +52,8 @@ float QtTextMeasurer::advance(std::string_view text, const TextStyle& style) {
 }
 
 float QtTextMeasurer::line_height(const TextStyle& style) {
-    return static_cast<float>(QFontMetricsF(font_for(style)).height());
+    QTextLayout layout;  // the height a laid-out line really takes
+    return static_cast<float>(lay_out(layout, QStringLiteral("A"), font_for(style), INFINITY));
 }
 
 float QtTextMeasurer::wrapped_height(std::string_view text, const TextStyle& style, float width) {

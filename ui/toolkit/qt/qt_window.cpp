@@ -1,5 +1,6 @@
 #include "ui/toolkit/qt/qt_window.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
@@ -227,6 +228,7 @@ void QtWindowBackend::sync() {
         TreeHandle popup = popups_[i].instance;
         popup.table()->update_dynamic_nodes(popup.get());
     }
+    notify_accessibility();
     ItemPointer it = root.table()->item_at(root.get(), 0);
     if (!it.is(ItemKind::Window)) return;
     const auto* w = it.as<WindowItem>();
@@ -238,6 +240,27 @@ void QtWindowBackend::sync() {
         applied_icon_ = icon;
         window_->setIcon(QIcon(QString::fromStdString(icon)));
     }
+}
+
+std::vector<int> changed_labels(const std::vector<std::string>& before, const std::vector<std::string>& now) {
+    if (before.size() != now.size()) return {-1};
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (before[i] != now[i]) changed.push_back(static_cast<int>(i));
+    return changed;
+}
+
+// Tells assistive technology (when one listens) which items changed their label.
+void QtWindowBackend::notify_accessibility() {
+    if (!QAccessible::isActive()) return;
+    std::vector<std::string> labels;
+    for (AccessibleNode& n : collect_accessible()) labels.push_back(std::move(n.label));
+    for (int i : changed_labels(announced_labels_, labels)) {
+        QAccessibleEvent e(window_.get(), i < 0 ? QAccessible::ObjectReorder : QAccessible::NameChanged);
+        if (i >= 0) e.setChild(i);
+        QAccessible::updateAccessibility(&e);
+    }
+    announced_labels_ = std::move(labels);
 }
 
 Scene QtWindowBackend::build_scene() {
@@ -289,11 +312,16 @@ QImage QtWindowBackend::render(QSize size, qreal dpr) {
 
 std::vector<AccessibleNode> QtWindowBackend::accessible_nodes() {
     sync();
+    return collect_accessible();
+}
+
+std::vector<AccessibleNode> QtWindowBackend::collect_accessible() {
     std::vector<AccessibleNode> out;
     Scene scene = build_scene();
     for (const SceneEntry& e : scene.entries) {
         const ItemTreeTable& table = *e.tree->table();
         AccessibleNode n;
+        n.item = weak_of(e);
         n.role = table.item_role(e.tree, e.node);
         if (n.role == ROLE_NONE) continue;
         table.accessible_text(e.tree, e.node, LABEL, n.label);
@@ -678,6 +706,12 @@ void QtWindowBackend::wheel(QPointF pos, QPointF delta) {
     if (delta.y() != 0) scroll(area.viewport_y, area.viewport_height.get_untracked(), e.rect.height(), delta.y());
     if (delta.x() != 0) scroll(area.viewport_x, area.viewport_width.get_untracked(), e.rect.width(), delta.x());
     sync();
+}
+
+QtWindowBackend* backend_of(const QObject* window) {
+    for (QtWindowBackend* b : live_windows())
+        if (&b->window() == window) return b;
+    return nullptr;
 }
 
 void sync_all_windows() {

@@ -36,6 +36,7 @@ KeyEvent key_event_from(const QKeyEvent& event);
 
 // One accessible item of a frame.
 struct AccessibleNode {
+    WeakItem item;
     std::uint8_t role = ROLE_NONE;
     std::string label;
     std::string value;      // text inputs: their text
@@ -60,8 +61,7 @@ public:
     QWindow& window();
     void show();
     void hide();
-    // Gives the keyboard focus to an item (a text input or a key scope).
-    void set_focus(const WeakItem& item);
+    void set_focus(const WeakItem& item) override;
     // Brings the dynamic nodes up to date and the window's settings from the window item.
     void sync();
     // One frame of the window's content at a logical size, as an image.
@@ -69,6 +69,8 @@ public:
     // The accessible items of the current content, in drawing order.
     std::vector<AccessibleNode> accessible_nodes();
     std::size_t popup_count() const { return popups_.size(); }
+    // Whether something read while drawing the last frame has changed since (a repaint is due).
+    bool frame_outdated() const { return tracker_.dirty(); }
 
     // Input, as the window delivers it (tests call these too). Positions are logical pixels.
     void pointer_press(QPointF pos);
@@ -115,6 +117,8 @@ private:
     void set_hover(const WeakItem& item);
     void update_input_method();
     void set_window_size(QSize size);
+    void notify_accessibility();
+    std::vector<AccessibleNode> collect_accessible();
 
     std::unique_ptr<QRasterWindow> window_;
     QtTextMeasurer measurer_;
@@ -130,9 +134,15 @@ private:
     QSize size_;
     std::string applied_title_;
     std::string applied_icon_;
+    std::vector<std::string> announced_labels_;  // accessible labels as assistive technology last heard them
 };
 
 // Brings every window of the UI thread up to date (after a batch of posted closures).
 void sync_all_windows();
+// Which accessible labels changed between two frames: their indices, or -1 alone when items came
+// or went.
+std::vector<int> changed_labels(const std::vector<std::string>& before, const std::vector<std::string>& now);
+// The backend whose window `window` is, or null.
+QtWindowBackend* backend_of(const QObject* window);
 
 }  // namespace mirevox::ui::qt

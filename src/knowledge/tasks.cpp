@@ -1,0 +1,158 @@
+#include "src/knowledge/tasks.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "src/account/endpoints.h"
+#include "src/knowledge/vault.h"
+#include "src/runtime/task.h"
+#include "src/runtime/timings.h"
+#include "src/ui_bridge/launchers.h"
+#include "src/ui_bridge/ui_updates.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace mirevox {
+
+namespace {
+
+// Runs `job` on the blocking pool and resumes the caller when it has finished; an exception of
+// the job is rethrown here. The job is a coroutine made by a plain function whose parameters are
+// values: g++ 12 destroys a capturing lambda that stands in a co_await expression twice, so work
+// is not handed over as a lambda.
+Task<void> on_blocking_pool(Task<void> job) {
+    co_await boost::asio::co_spawn(runtime().blocking_executor(), std::move(job), boost::asio::use_awaitable);
+}
+
+Task<void> load_job(std::string folder, std::shared_ptr<VaultLoad> out) {
+    *out = load_vault(folder);
+    co_return;
+}
+
+struct ScoringJob {
+    std::optional<std::string> question;
+    EventRef event;
+    std::vector<TranscriptItem> transcript;
+    std::shared_ptr<const NoteIndex> index;
+    std::string their_lang;
+    SuggestRequest request;  // the result
+};
+
+Task<void> scoring_job(std::shared_ptr<ScoringJob> job) {
+    job->request = prepare_suggest_request(std::move(job->question), std::move(job->event), job->transcript,
+                                           job->index.get(), std::move(job->their_lang));
+    co_return;
+}
+
+// POSTs a JSON body to a path of the web origin. These requests carry no authorization: the event
+// id and operator code in the body identify the session.
+Task<std::optional<WebReply>> post_to_web(std::string_view path, const json::Value& body) {
+    const HttpClient client = http_client();
+    HttpRequest request = json_request("POST", endpoints().web_origin + std::string(path), body);
+    auto response = co_await client.send(std::move(request));
+    co_return web_reply(response);
+}
+
+std::optional<EventRef> event_ref(const std::optional<CurrentEvent>& event) {
+    if (!event) return std::nullopt;
+    return EventRef{event->event_id, event->operator_code};
+}
+
+}  // namespace
+
+std::optional<WebReply> web_reply(const Result<HttpResponse>& response) {
+    if (!response) return std::nullopt;
+    return WebReply{response->status, response->body, !response->body_error};
+}
+
+Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string folder,
+                           std::uint64_t generation) {
+    auto load = std::make_shared<VaultLoad>();
+    try {
+        co_await on_blocking_pool(load_job(folder, load));
+    } catch (const std::exception&) {
+        *load = {};  // the job did not finish normally: the folder counts as empty
+    }
+    if (!load->index) load->index = std::make_shared<NoteIndex>();
+    {
+        auto s = state->lock();
+        if (s->vault_generation != generation) co_return;  // replaced or disconnected meanwhile
+        s->note_index = std::move(load->index);
+    }
+    ui_vault_indexed(window, std::move(folder), std::move(load->rows));
+}
+
+Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {
+    auto job = std::make_shared<ScoringJob>();
+    std::optional<EventRef> event;
+    {
+        auto s = state->lock();
+        event = event_ref(s->current_event);
+        job->transcript = s->transcript;
+        job->index = s->note_index;
+        job->their_lang = s->prefs.their_lang.value_or("en");
+    }
+    if (!event) co_return;
+    job->question = std::move(question);
+    job->event = std::move(*event);
+
+    // Scoring reads the whole index: it runs on the blocking pool, not on a runtime worker.
+    co_await on_blocking_pool(scoring_job(job));
+    const SuggestRequest& request = job->request;
+
+    ui_suggest_busy(window);
+    const json::Value body = suggest_request_body(request);
+    auto reply = co_await post_to_web(SUGGEST_PATH, body);
+    SuggestOutcome outcome = read_suggest_reply(reply, request.notes);
+    if (outcome.rows)
+        ui_suggestions(window, std::move(*outcome.rows), std::move(outcome.status));
+    else
+        ui_suggest_status(window, std::move(outcome.status));
+}
+
+Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedState> state) {
+    const auto quiet = timings().debounce;
+    co_await sleep_until(std::chrono::steady_clock::now() + quiet);
+    std::optional<SteadyTime> last_change = state->lock()->last_transcript_change;
+    if (debounce_should_request(last_change, std::chrono::steady_clock::now(), quiet))
+        request_suggestions(std::move(window), std::move(state), std::nullopt);
+}
+
+Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
+                        StopSession stop) {
+    std::shared_ptr<SessionBlock> session;
+    bool is_talk = false;
+    std::optional<EventRef> event;
+    std::vector<TranscriptItem> transcript;
+    std::string my_lang, their_lang;
+    {
+        auto s = state->lock();
+        s->session_started.reset();  // ends the elapsed-time ticker
+        session = std::move(s->session);
+        s->session.reset();
+        is_talk = s->is_talk;
+        event = event_ref(s->current_event);
+        transcript = s->transcript;
+        my_lang = s->prefs.my_lang.value_or("ko");
+        their_lang = s->prefs.their_lang.value_or("en");
+    }
+    // The state lock is released: the session's own lock is awaited inside `stop`.
+    if (session && stop) {
+        Task<void> stopping = stop(std::move(session));
+        co_await std::move(stopping);
+    }
+
+    ui_session_ended(window, std::move(error));
+
+    if (auto body = summary_request_body(is_talk, event, transcript, my_lang, their_lang)) {
+        auto reply = co_await post_to_web(SUMMARY_PATH, *body);
+        if (auto summary = read_summary_reply(reply))
+            ui_summary(window, std::move(summary->first), std::move(summary->second));
+    }
+    refresh_account(std::move(window), std::move(state));
+}
+
+}  // namespace mirevox

@@ -1,0 +1,53 @@
+// The background tasks of the notes subsystem: loading the notes folder, answer suggestions with
+// their debounce, and the end of a session with the talk summary. Each is started detached by its
+// launcher (src/ui_bridge/launchers.h), holds the shared state's lock only to copy or swap a few
+// fields, and reports only through posted UI updates.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/account/http_client.h"
+#include "src/knowledge/suggest.h"
+#include "src/records/result.h"
+#include "src/runtime/runtime.h"
+#include "src/state/shared_state.h"
+#include "src/ui_bridge/window_handle.h"
+
+namespace mirevox {
+
+// One load of the notes folder. The walk, the index and the first rows are made on the blocking
+// pool; a failure there gives an empty index. The index and the folder reach the shared state and
+// the window only while `generation` is still `StateFields::vault_generation`: the launcher bumps
+// that number for every load it starts, and disconnecting the folder bumps it too.
+Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string folder,
+                           std::uint64_t generation);
+
+// One run of answer suggestions: the final lines of the transcript, the notes that fit the latest
+// of them (and the question, as the newest text), one request, and its outcome shown. Without a
+// current event nothing happens.
+Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question);
+
+// Waits out the quiet time, then asks for suggestions only when no newer completed line of the
+// other party came meanwhile.
+Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedState> state);
+
+// Stops the session held by the block: waits for the block's own lock and, holding it, awaits
+// the session's stop (capture ended, last line flushed, "ended" reported when it went live).
+using StopSession = std::function<Task<void>(std::shared_ptr<SessionBlock>)>;
+
+// The end of a session: takes the session out of the shared state and stops it, shows the ended
+// state (with `error` when given), asks for and shows the summary of a talk in which both sides
+// have final lines, and always starts the account refresh last. No failure of the summary request
+// is shown.
+Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
+                        StopSession stop);
+
+// A reply as the request readers take it: none when no reply came, else its status and body, and
+// whether that body arrived whole.
+std::optional<WebReply> web_reply(const Result<HttpResponse>& response);
+
+}  // namespace mirevox

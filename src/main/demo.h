@@ -1,0 +1,19 @@
+// Demo mode: fixed sample data in every page, so the window can be shown without an account, a
+// server or a microphone. The value of MIREVOX_DEMO names the page to open.
+#pragma once
+
+#include <string_view>
+
+namespace mirevox {
+
+namespace ui {
+class AppState;
+}
+
+// Writes the sample data into the window's properties and opens the page the value names:
+// "login" the login screen, "home" the meeting list with its first row selected, "talk" and
+// "talk-face" the talk page in list or face-to-face view, anything else the page of that name.
+// Only "meeting", "talk" and "talk-face" keep the interpreting state on.
+void fill_demo(ui::AppState& app, std::string_view page);
+
+}  // namespace mirevox

@@ -1,0 +1,326 @@
+#include "src/session/session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+
+#include "src/account/api.h"
+#include "src/account/endpoints.h"
+#include "src/account/http_client.h"
+#include "src/audio/capture.h"
+#include "src/runtime/task.h"
+#include "src/text/text.h"
+#include "src/ui_bridge/display_rows.h"
+#include "src/ui_bridge/launchers.h"
+#include "src/ui_bridge/sign_in.h"
+#include "src/ui_bridge/ticker.h"
+#include "src/ui_bridge/ui_updates.h"
+
+namespace mirevox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* SAME_LANGUAGES = "두 언어가 같습니다. 상대 언어를 바꿔 주세요.";
+constexpr const char* NO_SERVER = "서버에 연결하지 못했습니다.";
+constexpr const char* NOT_STARTED = "시작하지 못했습니다. 잠시 뒤 다시 해 주세요.";
+constexpr const char* CAPTURE_DIED = "소리 장치를 여는 중 멈췄습니다";
+constexpr const char* NO_SOUND = "소리를 받지 못했습니다.";
+constexpr const char* NOT_CREATED = "회의를 만들지 못했습니다.";
+constexpr const char* NOT_ALLOWED = "이 회의를 시작할 권한이 없습니다.";
+
+// Reports the event live, starts the stream and the capture, and waits for the capture's start
+// report off the runtime's workers. A failure carries the sentence to show; by then everything
+// started here is stopped again.
+Task<Status> start_sequence(SessionHandle& h, std::shared_ptr<audio::AudioHost> host) {
+    if (h.my_lang == h.source_lang.value_or("")) co_return fail(SAME_LANGUAGES);
+    auto live = co_await post_event_status(h.event_id, h.operator_code, "live");
+    if (!live) co_return fail(NO_SERVER);
+    if (*live < 200 || *live > 299) co_return fail(NOT_STARTED);
+    h.live = true;
+
+    RecognizerHandle recognizer = start_recognizer(h, h.source_lang.value_or(""));
+    {
+        auto slot = h.audio_slot->lock();
+        *slot = std::move(recognizer);
+    }
+
+    auto stop = audio::blocking_channel<Unit>();
+    audio::BlockingSender<Unit>& stop_tx = stop.first;
+    auto report_channel = audio::blocking_channel<audio::StartReport>();
+    std::thread(audio::capture_thread_main, std::move(host), std::move(stop.second), std::move(report_channel.first),
+                chunk_sink(h.audio_slot), level_sink(h.session_tx), h.microphone)
+        .detach();
+    // The blocking receive runs in the blocking pool, so no runtime worker waits for the device.
+    auto reported = make_oneshot<std::optional<audio::StartReport>>();
+    boost::asio::post(runtime().blocking_executor(),
+                      [rx = std::move(report_channel.second), tx = std::move(reported.first)]() mutable {
+                          (void)tx.send(rx.receive());
+                      });
+    auto received = co_await reported.second.receive();
+    std::optional<audio::StartReport> report = received ? std::move(*received) : std::nullopt;
+    if (report && report->ok()) {
+        h.device_name = report->value();
+        h.capture.emplace(std::move(stop_tx), report->value());
+        co_return ok_status();
+    }
+    std::string text = report ? report->error() : CAPTURE_DIED;
+    stop_tx.release();
+    co_await stop_session(h);
+    co_return fail(text.empty() ? NO_SOUND : std::move(text));
+}
+
+// An event id as one path segment: escaped, and never a dot segment that a client would fold
+// into the path before it.
+std::string event_segment(std::string_view id) {
+    std::string segment = encode_path_segment(id);
+    if (segment == "." || segment == "..") segment = segment == "." ? "%2E" : "%2E%2E";
+    return segment;
+}
+
+// The "operatorCode" text of the detail reply's "event", when there is one.
+std::optional<std::string> operator_code_of(const json::Value& reply) {
+    if (!reply.is_object()) return std::nullopt;
+    auto event = reply.find("event");
+    if (event == reply.end() || !event->is_object()) return std::nullopt;
+    auto code = event->find("operatorCode");
+    if (code == event->end() || !code->is_string()) return std::nullopt;
+    return code->get<std::string>();
+}
+
+}  // namespace
+
+std::string connection_lost_text() { return "통역 서버 연결이 끊겼습니다."; }
+
+Task<void> relay_stream_events(Receiver<StreamEvent> events, Sender<SessionMsg> session) {
+    while (auto event = co_await events.receive()) {
+        if (std::holds_alternative<stream_event::Connected>(*event)) (void)session.try_send(session_msg::StreamReady{});
+        (void)session.try_send(session_msg::Stream{std::move(*event)});
+    }
+}
+
+CaptureControl::CaptureControl(audio::BlockingSender<Unit> stop, std::string device_name)
+    : stop_(std::move(stop)), device_name_(std::move(device_name)) {}
+
+CaptureControl::~CaptureControl() { (void)stop_.send(Unit{}); }
+
+Task<void> stop_session_block(std::shared_ptr<SessionBlock> block) {
+    auto handle = co_await block->handle.lock();
+    co_await stop_session(*handle);
+}
+
+Task<void> stop_session(SessionHandle& handle) {
+    const bool was_live = std::exchange(handle.live, false);
+    handle.capture.reset();
+    {
+        auto slot = handle.audio_slot->lock();
+        std::optional<RecognizerHandle> recognizer = std::move(*slot);
+        slot->reset();
+        if (recognizer && recognizer->stop) recognizer->stop->fire();
+    }  // the recognizer goes here, closing the audio queue
+    if (was_live) (void)co_await post_event_status(handle.event_id, handle.operator_code, "ended");
+}
+
+Task<Result<std::uint16_t>> post_event_status(std::string event_id, std::string operator_code, std::string status) {
+    // The id comes from a server reply: escaped like every other event path, so that "/", "?" or
+    // ".." in it cannot send the operator code elsewhere.
+    HttpRequest request = json_request("POST",
+                                       endpoints().api_origin + "/api/rooms/" + event_segment(event_id) +
+                                           "/event-status",
+                                       json::Value{{"status", std::move(status)}});
+    request.headers.push_back({"Authorization", "Bearer " + operator_code});
+    auto reply = co_await http_client().send(std::move(request));
+    if (!reply) co_return fail(reply.error());
+    co_return static_cast<std::uint16_t>(reply->status);
+}
+
+RecognizerHandle start_recognizer(const SessionHandle& handle, const std::string& other_lang) {
+    auto [events_tx, events_rx] = make_queue<StreamEvent>();
+    spawn(relay_stream_events(std::move(events_rx), handle.session_tx));
+    auto [audio_tx, audio_rx] = make_bounded_queue<audio::AudioChunk>(AUDIO_QUEUE_CHUNKS);
+    auto [stop_tx, stop_rx] = make_stop_signal();
+    spawn(run_stream(recognizer_config(handle.my_lang, other_lang), std::move(events_tx),
+                     realtime_key_source(handle.event_id, handle.operator_code), std::move(audio_rx),
+                     std::move(stop_rx)));
+    return RecognizerHandle{std::move(stop_tx), std::move(audio_tx)};
+}
+
+audio::ChunkSink chunk_sink(std::shared_ptr<AudioSlot> slot) {
+    return [slot = std::move(slot)](audio::AudioChunk chunk) {
+        auto recognizer = slot->lock();
+        if (*recognizer) (void)(*recognizer)->audio.try_send(std::move(chunk));
+    };
+}
+
+audio::LevelSink level_sink(Sender<SessionMsg> session) {
+    return [session = std::move(session)](float level) { (void)session.try_send(session_msg::Level{level}); };
+}
+
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
+                       bool is_talk, bool use_microphone, std::string title) {
+    return run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
+                       std::move(title), audio::platform_audio_host());
+}
+
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
+                       bool is_talk, bool use_microphone, std::string title, std::shared_ptr<audio::AudioHost> host) {
+    std::string their_lang, my_lang;
+    std::optional<Account> account;
+    std::optional<std::string> tenant;
+    {
+        auto s = state->lock();
+        their_lang = s->prefs.their_lang.value_or("en");
+        my_lang = s->prefs.my_lang.value_or("ko");
+        account = s->account;
+        tenant = s->tenant_id;
+    }
+    if (!account || !tenant) co_return;
+    ui_busy_start(window);
+
+    // The event: the one given, or a new one.
+    Meeting event;
+    if (meeting) {
+        event = std::move(*meeting);
+    } else {
+        std::string name(text::trim(title));
+        if (name.empty()) name = std::string(is_talk ? "대화" : "회의") + " " + now_label();
+        const json::Value body{{"mode", "online"},
+                               {"sourceLang", their_lang},
+                               {"targetLangs", json::Value::array({my_lang})},
+                               {"title", name},
+                               {"useCase", is_talk ? "talk" : "meeting"}};
+        auto created = co_await api_request("POST", "/api/tenants/" + encode_path_segment(*tenant) + "/events",
+                                            account->token, tenant, body);
+        if (!created.ok()) {
+            show_error(window, state, created.error());
+            co_return;
+        }
+        const json::Value& reply = created.value();
+        auto read = meeting_from_value(reply.is_object() && reply.contains("event") ? reply.at("event") : json::Value());
+        if (!read) {
+            show_error(window, state, ApiError{NOT_CREATED, false});
+            co_return;
+        }
+        event = std::move(*read);
+    }
+    auto detail = co_await api_request(
+        "GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events/" + event_segment(event.id),
+        account->token, tenant, std::nullopt);
+    if (!detail.ok()) {
+        show_error(window, state, detail.error());
+        co_return;
+    }
+    auto operator_code = operator_code_of(detail.value());
+    if (!operator_code) {
+        show_error(window, state, ApiError{NOT_ALLOWED, false});
+        co_return;
+    }
+
+    auto session_queue = make_queue<SessionMsg>();
+    Receiver<SessionMsg>& session_rx = session_queue.second;
+    SessionHandle handle;
+    handle.event_id = event.id;
+    handle.operator_code = *operator_code;
+    handle.my_lang = my_lang;
+    handle.source_lang = is_talk || event.useCase == "talk" ? their_lang : event.sourceLang;
+    handle.microphone = is_talk || use_microphone;
+    handle.session_tx = std::move(session_queue.first);
+
+    // This session's number fixes its line numbers; a session still running gives way to it
+    // (without a summary), so that its capture, stream and event do not go on unseen.
+    std::uint64_t number = 0;
+    std::shared_ptr<SessionBlock> previous;
+    {
+        auto s = state->lock();
+        s->transcript.clear();
+        number = ++s->session_count;
+        s->current_event = CurrentEvent{event.id, *operator_code};
+        s->is_talk = is_talk;
+        previous = std::move(s->session);
+        s->session.reset();
+        if (previous) s->session_started.reset();
+    }
+    if (previous) co_await stop_session_block(std::move(previous));
+    post_transcript(window, {});
+    ui_session_started(window, event.title, is_talk);
+
+    if (auto started = co_await start_sequence(handle, std::move(host)); !started) {
+        ui_session_failed(window, started.error());
+        co_return;
+    }
+
+    auto block = std::make_shared<SessionBlock>(std::move(handle));
+    std::shared_ptr<SessionBlock> replaced;
+    bool superseded = false;
+    {
+        auto s = state->lock();
+        if (s->session_count != number) {
+            superseded = true;  // a newer start got past its event steps meanwhile
+        } else {
+            replaced = std::exchange(s->session, block);
+            s->session_started = Clock::now();
+        }
+    }
+    if (superseded) {
+        co_await stop_session_block(std::move(block));
+        co_return;
+    }
+    if (replaced) co_await stop_session_block(std::move(replaced));
+    ui_busy_off(window);
+    spawn(elapsed_ticker(state, window));
+    const std::uint64_t line_base = number * 1'000'000;
+
+    // Until the stream has ended.
+    while (auto msg = co_await session_rx.receive()) {
+        if (std::holds_alternative<session_msg::StreamReady>(*msg)) {
+            ui_stream_ready(window);
+            continue;
+        }
+        if (auto* level = std::get_if<session_msg::Level>(&*msg)) {
+            ui_level(window, level->level);
+            continue;
+        }
+        StreamEvent& event_of_stream = std::get<session_msg::Stream>(*msg).event;
+        if (std::holds_alternative<stream_event::Connected>(event_of_stream)) {
+            ui_interpreting(window);
+        } else if (std::holds_alternative<stream_event::Reconnecting>(event_of_stream)) {
+            ui_reconnecting(window);
+        } else if (std::holds_alternative<stream_event::Ended>(event_of_stream)) {
+            co_return;
+        } else if (std::holds_alternative<stream_event::Error>(event_of_stream)) {
+            bool running = false;
+            {
+                auto s = state->lock();
+                running = s->session == block;
+            }
+            // Only the running session may end itself; one already replaced just goes.
+            if (running) request_summary(window, state, connection_lost_text());
+            co_return;
+        } else if (auto* transcript = std::get_if<stream_event::Transcript>(&event_of_stream)) {
+            std::vector<TranscriptItem> items;
+            {
+                auto s = state->lock();
+                if (s->session_count != number) continue;  // a newer session owns the transcript
+                const std::string mine = s->prefs.my_lang.value_or("ko");
+                for (const RecognizedLine& line : transcript->lines) {
+                    TranscriptItem item = transcript_item_from_line(line, line.line + line_base, mine);
+                    if (item.final && !item.mine) s->last_transcript_change = Clock::now();
+                    auto same = std::find_if(s->transcript.begin(), s->transcript.end(),
+                                             [&](const TranscriptItem& t) { return t.line == item.line; });
+                    if (same != s->transcript.end()) *same = std::move(item);
+                    else s->transcript.push_back(std::move(item));
+                }
+                items = s->transcript;
+            }
+            post_transcript(window, items);
+            schedule_suggestions(window, state);
+        }
+    }
+}
+
+}  // namespace mirevox

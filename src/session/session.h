@@ -1,0 +1,112 @@
+// One live interpretation session: the control block of the running session, its messages, the
+// relay of the speech stream's events, the event-status reports and the session task itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "src/audio/audio_input.h"
+#include "src/audio/blocking_channel.h"
+#include "src/audio/resampler.h"
+#include "src/records/meeting.h"
+#include "src/records/result.h"
+#include "src/runtime/mutex.h"
+#include "src/runtime/queue.h"
+#include "src/soniox/stream.h"
+#include "src/state/guarded.h"
+#include "src/state/shared_state.h"
+#include "src/ui_bridge/window_handle.h"
+
+namespace mirevox {
+
+namespace session_msg {
+struct StreamReady {};  // sent right before every Stream(Connected)
+struct Stream {
+    StreamEvent event;
+};
+struct Level {
+    float level = 0;
+};
+}  // namespace session_msg
+
+// Everything that reaches a running session after its start, in one queue.
+using SessionMsg = std::variant<session_msg::StreamReady, session_msg::Stream, session_msg::Level>;
+
+// The sentence a session that lost its stream ends with.
+std::string connection_lost_text();
+
+// Forwards the stream's events into the session queue until the stream ends; sends to a closed
+// session queue are dropped.
+Task<void> relay_stream_events(Receiver<StreamEvent> events, Sender<SessionMsg> session);
+
+// Control of the capture thread. Releasing it sends the thread its stop and closes the channel.
+class CaptureControl {
+public:
+    CaptureControl(audio::BlockingSender<Unit> stop, std::string device_name);
+    CaptureControl(CaptureControl&&) noexcept = default;
+    CaptureControl& operator=(CaptureControl&&) = delete;
+    ~CaptureControl();
+    const std::string& device_name() const { return device_name_; }
+
+private:
+    audio::BlockingSender<Unit> stop_;
+    std::string device_name_;
+};
+
+// The way audio reaches the stream and the stream is stopped.
+using AudioSlot = Guarded<std::optional<RecognizerHandle>>;
+
+struct SessionHandle {
+    std::optional<CaptureControl> capture;  // from the capture's start until the stop
+    std::string event_id;
+    std::string operator_code;  // the credential of the event-status reports and key requests
+    std::string my_lang;
+    std::optional<std::string> source_lang;
+    bool microphone = false;
+    std::string device_name;
+    std::shared_ptr<AudioSlot> audio_slot = std::make_shared<AudioSlot>();
+    Sender<SessionMsg> session_tx;
+    bool live = false;  // reported "live" with a 2xx answer, until the stop
+};
+
+// The running session as `SharedState` holds it: the handle behind its own async lock.
+struct SessionBlock {
+    explicit SessionBlock(SessionHandle h) : handle(std::move(h)) {}
+    AsyncMutex<SessionHandle> handle;
+};
+
+// Stops the session a block holds, under the block's own lock: how a session that is no longer
+// the running one is ended.
+Task<void> stop_session_block(std::shared_ptr<SessionBlock> block);
+
+// Ends a session: stops the capture, empties the audio slot (stopping the stream and closing its
+// audio queue) and reports the event "ended" when it was reported live. Needs exclusive access to
+// the handle; a second call does nothing visible.
+Task<void> stop_session(SessionHandle& handle);
+
+// POST API_ORIGIN/api/rooms/{event id}/event-status with {"status": status} and the operator code
+// as bearer token: the reply's status code, or the reason no reply came.
+Task<Result<std::uint16_t>> post_event_status(std::string event_id, std::string operator_code, std::string status);
+
+// Starts the relay and the stream of a session and hands back how to feed and stop them.
+RecognizerHandle start_recognizer(const SessionHandle& handle, const std::string& other_lang);
+
+// The capture side's ends: chunks go into whatever stream the slot holds (dropped when there is
+// none, or its queue is full); levels go into the session queue.
+audio::ChunkSink chunk_sink(std::shared_ptr<AudioSlot> slot);
+audio::LevelSink level_sink(Sender<SessionMsg> session);
+
+// The session task: creates or reuses the event, reports it live, starts the stream and the
+// capture, then applies every message of the session queue to the state and the window until
+// the stream has ended. A session already running is stopped first (without a summary).
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
+                       bool is_talk, bool use_microphone, std::string title, std::shared_ptr<audio::AudioHost> host);
+
+// The same on the platform's audio system.
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
+                       bool is_talk, bool use_microphone, std::string title);
+
+}  // namespace mirevox

@@ -1,0 +1,281 @@
+// Both sign-in flows and the provider list against the local stand-in service.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/account/http_client.h"
+#include "src/login/browser_login.h"
+#include "src/login/password_login.h"
+#include "src/login/providers.h"
+#include "src/runtime/task.h"
+#include "tests/login/raw_tcp.h"
+#include "tests/support/block_on.h"
+#include "tests/ui_bridge/service_fixture.h"
+#include "ui/toolkit/model.h"
+
+namespace mirevox {
+namespace {
+
+using devserver::Reply;
+using testing::block_on;
+using testing::refused_soon;
+
+bool is_state(const std::string& s) {
+    return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool signed_in_and_refreshed(ui::AppState& app) {
+    return app.signed_in.get() && app.history.get() != nullptr && !app.busy.get();
+}
+
+// ---- e-mail and password
+
+class PasswordLogin : public testing::ServiceTest {};
+
+TEST_F(PasswordLogin, GoodPasswordSignsInSavesAndRefreshes) {
+    ui.app().busy.set(true);
+    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "correct horse"));
+    ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
+    EXPECT_EQ(ui.app().page.get(), "home");
+    EXPECT_EQ(ui.app().user_email.get(), "tester@mirevox.test");
+    EXPECT_EQ(ui.app().user_name.get(), "테스터");
+    auto saved = load_account();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->email, "tester@mirevox.test");
+    EXPECT_EQ(state->lock()->account, saved);
+    EXPECT_EQ(count_requests("/api/auth/me"), 1u);
+
+    const auto login = server->requests().front();
+    EXPECT_EQ(login.path, "/api/auth/login");
+    EXPECT_EQ(login.body, R"({"email":"tester@mirevox.test","password":"correct horse"})");
+    EXPECT_EQ(login.header("X-Product"), "mirevox");
+    EXPECT_EQ(login.header("Authorization"), std::nullopt);
+    EXPECT_EQ(login.header("X-Tenant-Id"), std::nullopt);
+}
+
+TEST_F(PasswordLogin, EveryRefusalIsTheWrongPasswordSentence) {
+    const Reply refusals[] = {
+        Reply::error(401, "Invalid email or password"),
+        Reply::error(500, "데이터베이스 오류"),
+        Reply::json(200, {{"jwt", 42}}),
+        Reply::json(200, {{"jwt", nullptr}}),
+        Reply{200, "not json", {}, {}, Reply::Fault::none},
+        Reply::json(403, {{"jwt", "t"}}),
+    };
+    for (const auto& r : refusals) {
+        server->script("POST", "/api/auth/login", r);
+        auto got = block_on(password_login("tester@mirevox.test", "x"));
+        ASSERT_FALSE(got.ok()) << r.body;
+        EXPECT_EQ(got.error(), WRONG_PASSWORD) << r.body;
+    }
+    // Through the task: busy off and the sentence shown.
+    ui.app().busy.set(true);
+    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "wrong"));
+    ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get(); }));
+    EXPECT_EQ(ui.app().error_text.get(), WRONG_PASSWORD);
+    EXPECT_FALSE(ui.app().signed_in.get());
+    EXPECT_EQ(load_account(), std::nullopt);
+}
+
+TEST_F(PasswordLogin, AccountComesFromTheReplyElseTheForm) {
+    server->script("POST", "/api/auth/login", Reply::json(200, {{"jwt", ""}}));
+    EXPECT_EQ(block_on(password_login("typed@x.y", "p")).value(), (Account{"", "typed@x.y", ""}));
+    server->script("POST", "/api/auth/login",
+                   Reply::json(200, {{"jwt", "t"}, {"user", {{"email", "real@x.y"}, {"displayName", 3}}}}));
+    EXPECT_EQ(block_on(password_login("typed@x.y", "p")).value(), (Account{"t", "real@x.y", ""}));
+}
+
+TEST_F(PasswordLogin, NoServerIsTheConnectionSentence) {
+    server.reset();
+    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "correct horse"));
+    ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
+    EXPECT_EQ(ui.app().error_text.get(), "서버에 연결하지 못했습니다. 인터넷 연결을 확인해 주세요.");
+}
+
+// ---- provider list
+
+class Providers : public testing::ServiceTest {
+protected:
+    std::vector<std::string> shown() {
+        std::vector<std::string> ids;
+        auto m = ui.app().login_providers.get();
+        for (std::size_t i = 0; m && i < m->row_count(); ++i) ids.push_back(*m->row_data(i));
+        return ids;
+    }
+};
+
+TEST_F(Providers, KnownProvidersInTheirOwnOrder) {
+    server->script("GET", "/api/app/providers",
+                   Reply::json(200, {{"providers", {"kakao", "line", "google", "GOOGLE", 7, "kakao"}}}));
+    EXPECT_EQ(block_on(fetch_providers()), (std::vector<std::string>{"google", "kakao"}));
+    const Reply useless[] = {Reply{200, "{not json", {}, {}, Reply::Fault::none}, Reply::error(404, "Not found"),
+                             Reply::json(200, json::Value::object()), Reply::json(200, {{"providers", "google"}}),
+                             Reply::json(200, {{"providers", json::Value::array()}})};
+    for (const auto& r : useless) {
+        server->script("GET", "/api/app/providers", r);
+        EXPECT_TRUE(block_on(fetch_providers()).empty()) << r.body;
+    }
+}
+
+TEST_F(Providers, TaskReplacesTheDefaultList) {
+    EXPECT_EQ(shown(), std::vector<std::string>{"google"});  // the window's default
+    spawn(providers_task(ui.handle));
+    ASSERT_TRUE(pump_until([&] { return shown().size() == 2; }));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"google", "kakao"}));
+    const auto request = server->requests().front();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.header("X-Product"), std::nullopt);
+    EXPECT_EQ(request.header("Authorization"), std::nullopt);
+}
+
+TEST_F(Providers, NoServerLeavesGoogle) {
+    server.reset();
+    ui.app().login_providers.set(ui::make_model<std::string>({}));
+    spawn(providers_task(ui.handle));
+    ASSERT_TRUE(pump_until([&] { return shown().size() == 1; }));
+    EXPECT_EQ(shown(), std::vector<std::string>{"google"});
+}
+
+// ---- browser sign-in
+
+class BrowserLogin : public testing::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        set_browser_opener([this](const std::string& url) {
+            std::lock_guard lock(mutex);
+            urls.push_back(url);
+            if (follow) visit(url);
+            return opens;
+        });
+    }
+    void TearDown() override {
+        set_browser_opener({});
+        ServiceTest::TearDown();
+    }
+    // What the browser does: opens the page and follows its redirect to the loopback callback.
+    static void visit(std::string url) {
+        spawn([url]() -> Task<void> {
+            HttpRequest r;
+            r.url = url;
+            (void)co_await http_client().send(std::move(r));
+        });
+    }
+    std::string url(std::size_t i) {
+        EXPECT_TRUE(testing::wait_until([&] {
+            std::lock_guard lock(mutex);
+            return urls.size() > i;
+        }));
+        std::lock_guard lock(mutex);
+        return urls.size() > i ? urls[i] : std::string();
+    }
+    static std::uint16_t port_of(const std::string& url) {
+        const auto at = url.find("&port=");
+        return at == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(url.substr(at + 6)));
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> urls;
+    bool follow = true;
+    bool opens = true;
+};
+
+TEST_F(BrowserLogin, CallbackThroughTheWebOriginSignsIn) {
+    ui.app().browser_login_pending.set(true);
+    spawn(browser_login_task("google", ui.handle, state));
+    ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
+    EXPECT_FALSE(ui.app().browser_login_pending.get());
+    EXPECT_EQ(ui.app().user_email.get(), "tester@mirevox.test");
+    EXPECT_EQ(ui.app().user_name.get(), "테스터");
+    auto saved = load_account();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->token.substr(0, 4), "dev-");
+    const std::string u = url(0);
+    const std::string prefix = server->url() + "/api/app/login?provider=google&port=" + std::to_string(port_of(u));
+    EXPECT_EQ(u.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(u.substr(prefix.size(), 7), "&state=");
+    EXPECT_TRUE(is_state(u.substr(prefix.size() + 7))) << u;
+    EXPECT_TRUE(refused_soon(port_of(u)));
+}
+
+TEST_F(BrowserLogin, ProviderNotSwitchedOnIsExplained) {
+    ui.app().browser_login_pending.set(true);
+    spawn(browser_login_task("naver", ui.handle, state));
+    ASSERT_TRUE(pump_until([&] { return !ui.app().browser_login_pending.get(); }));
+    EXPECT_EQ(ui.app().error_text.get(), "이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
+    EXPECT_FALSE(ui.app().signed_in.get());
+}
+
+TEST_F(BrowserLogin, NewAttemptEndsTheOldOneSilently) {
+    follow = false;
+    spawn(browser_login_task("google", ui.handle, state));
+    const std::uint16_t first = port_of(url(0));
+    ui.app().error_text.set("before");
+    ui.app().browser_login_pending.set(true);
+    spawn(browser_login_task("kakao", ui.handle, state));
+    const std::string second = url(1);
+    // The first attempt hears it was replaced; the window only stops waiting, the text stays.
+    ASSERT_TRUE(pump_until([&] { return !ui.app().browser_login_pending.get(); }));
+    EXPECT_EQ(ui.app().error_text.get(), "before");
+    EXPECT_TRUE(refused_soon(first));
+    visit(second);
+    ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
+}
+
+TEST_F(BrowserLogin, AbortedAttemptRefusesALateCallback) {
+    follow = false;
+    TaskHandle task = spawn_abortable(browser_login_task("google", ui.handle, state));
+    const std::uint16_t port = port_of(url(0));
+    ASSERT_NE(port, 0);
+    task.abort();
+    EXPECT_TRUE(testing::wait_until([&] { return task.finished(); }));
+    EXPECT_TRUE(refused_soon(port));
+    ui.pump();
+    EXPECT_FALSE(ui.app().signed_in.get());
+    EXPECT_EQ(ui.app().error_text.get(), "");
+}
+
+TEST_F(BrowserLogin, BrowserThatCannotOpenEndsTheAttempt) {
+    follow = false;
+    opens = false;
+    spawn(browser_login_task("google", ui.handle, state));
+    ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
+    EXPECT_EQ(ui.app().error_text.get(), BROWSER_FAILED);
+    EXPECT_TRUE(refused_soon(port_of(url(0))));
+}
+
+TEST(BrowserLoginParts, OutcomeToAccountOrSentence) {
+    auto params = [](QueryMap m) { return std::optional<CallbackOutcome>(CallbackOutcome(std::move(m))); };
+    EXPECT_EQ(account_of_outcome(std::nullopt).error(), LOGIN_CANCELLED);
+    EXPECT_EQ(account_of_outcome(CallbackOutcome(fail("로그인 시간이 지났습니다. 다시 시도해 주세요."))).error(),
+              "로그인 시간이 지났습니다. 다시 시도해 주세요.");
+    EXPECT_EQ(account_of_outcome(params({{"token", "t"}, {"error", "x"}})).value(), (Account{"t", "", ""}));
+    EXPECT_EQ(account_of_outcome(params({{"token", "t"}, {"email", "e"}, {"name", "n"}})).value(),
+              (Account{"t", "e", "n"}));
+    EXPECT_EQ(account_of_outcome(params({{"token", ""}, {"error", "account"}})).error(),
+              "계정 정보를 아직 받지 못했습니다. 잠시 뒤 다시 시도해 주세요.");
+    EXPECT_EQ(account_of_outcome(params({{"error", "unavailable"}})).error(),
+              "이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
+    for (const char* other : {"", "Account", "denied"})
+        EXPECT_EQ(account_of_outcome(params({{"error", other}})).error(), "로그인을 마치지 못했습니다. 다시 시도해 주세요.");
+    EXPECT_EQ(account_of_outcome(params({})).error(), "로그인을 마치지 못했습니다. 다시 시도해 주세요.");
+}
+
+TEST(BrowserLoginParts, UrlAndState) {
+    EXPECT_EQ(sign_in_url("https://w.test", "google", 51234, "ab12"),
+              "https://w.test/api/app/login?provider=google&port=51234&state=ab12");
+    EXPECT_EQ(sign_in_url("https://w.test", "a&port=1 #", 2, "s"),
+              "https://w.test/api/app/login?provider=a%26port%3D1%20%23&port=2&state=s");
+    const std::string a = new_login_state(), b = new_login_state();
+    EXPECT_TRUE(is_state(a));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(random_hex(0), "");
+    // Every digit occurs in a long draw.
+    const std::string many = random_hex(4096);
+    for (char c : std::string("0123456789abcdef")) EXPECT_NE(many.find(c), std::string::npos) << c;
+}
+
+}  // namespace
+}  // namespace mirevox

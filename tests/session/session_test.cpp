@@ -1,0 +1,376 @@
+// The session task end to end: the stand-in service (event, key, event status), the stand-in
+// speech service, a scripted microphone and a fake window pumped by the test.
+#include "src/session/session.h"
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "src/audio/capture.h"
+#include "src/audio/scripted_host.h"
+#include "src/runtime/timings.h"
+#include "tests/support/block_on.h"
+#include "tests/support/service_fixture.h"
+#include "tests/ui_bridge/fake_window.h"
+#include "tools/devserver/speech_service.h"
+#include "ui/frame/app_state.h"
+
+namespace mirevox {
+namespace {
+
+using namespace std::chrono_literals;
+using devserver::SpeechPlan;
+using devserver::SpeechStep;
+using devserver::sentence_tokens;
+using devserver::tokens_reply;
+using Kind = SpeechStep::Kind;
+
+SpeechStep send_at(std::size_t frames, std::string text) { return {Kind::send, frames, std::move(text), 0}; }
+
+// One chunk's worth of 24 kHz mono samples per buffer.
+std::vector<float> tone(float value = 0.25f) { return std::vector<float>(audio::kChunkSamples, value); }
+
+std::shared_ptr<audio::ScriptedHost> microphone(audio::StreamConfig config = {1, 24000, audio::SampleFormat::F32}) {
+    audio::ScriptedDevice device;
+    device.name = "Test mic";
+    device.config = config;
+    return std::make_shared<audio::ScriptedHost>(device, std::nullopt);
+}
+
+class SessionTest : public testing::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        Timings t;
+        t.backoff_base = 1ms;
+        t.backoff_cap = 20ms;
+        t.ticker = 20ms;
+        t.stream_drain = 3s;
+        set_timings(t);
+        speech = std::make_unique<devserver::SpeechServer>();
+        ASSERT_TRUE(speech->start());
+        Endpoints e = endpoints();
+        e.stt_url = speech->url();
+        set_endpoints(e);
+        state = std::make_shared<SharedState>(Prefs{"en", "ko", {}, {}});
+        auto s = state->lock();
+        s->account = Account{server->issue_token(), server->options().email, server->options().display_name};
+        s->tenant_id = server->options().tenant_id;
+    }
+    void TearDown() override {
+        end_session();
+        for (auto& d : done) EXPECT_TRUE(testing::wait_until([&] { return d->load(); })) << "a session task still runs";
+        speech.reset();
+        ServiceTest::TearDown();
+    }
+
+    // Spawns a session task; the returned flag turns true once it has ended.
+    std::shared_ptr<std::atomic<bool>> start(std::shared_ptr<audio::AudioHost> host, std::string title = "",
+                                             std::optional<Meeting> meeting = std::nullopt, bool talk = false) {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        done.push_back(ended);
+        spawn([=, window = ui.handle, state = state]() -> Task<void> {
+            co_await run_session(window, state, meeting, talk, true, title, host);
+            *ended = true;
+        });
+        return ended;
+    }
+    // What the end of a session does: take it out of the state, then stop it under its own lock.
+    void end_session() {
+        std::shared_ptr<SessionBlock> block;
+        {
+            auto s = state->lock();
+            s->session_started.reset();
+            block = std::move(s->session);
+            s->session.reset();
+        }
+        if (block) testing::block_on(stop_session_block(std::move(block)));
+    }
+    bool pump_until(const std::function<bool()>& condition) { return ui.loop->pump_until(condition); }
+    std::vector<devserver::Request> requests(const std::string& method, const std::string& path_start) const {
+        std::vector<devserver::Request> out;
+        for (auto& r : server->requests())
+            if (r.method == method && r.path.starts_with(path_start)) out.push_back(r);
+        return out;
+    }
+    std::vector<std::string> statuses() const {
+        std::vector<std::string> out;
+        for (auto& r : requests("POST", "/api/rooms/")) out.push_back(r.body);
+        return out;
+    }
+    std::vector<TranscriptItem> transcript() const { return state->lock()->transcript; }
+    std::string row_texts() {
+        auto model = ui.app().transcript.get();
+        std::string out;
+        for (std::size_t i = 0; model && i < model->row_count(); ++i) out += model->row_data(i)->text + ";";
+        return out;
+    }
+
+    std::unique_ptr<devserver::SpeechServer> speech;
+    std::shared_ptr<SharedState> state;
+    testing::FakeUi ui;
+    std::vector<std::shared_ptr<std::atomic<bool>>> done;
+};
+
+TEST_F(SessionTest, AMeetingRunsFromItsEventToTheEndedReportWithoutLosingTheLastWords) {
+    speech->plan({0,
+                  {send_at(2, tokens_reply(sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko"))),
+                   send_at(3, tokens_reply({{" Bye", false, "en", "1", {}, {}}}))},
+                  {tokens_reply(sentence_tokens(" Bye now.", "en", "1", "안녕히 계세요.", "ko"))}});
+    auto host = microphone();
+    auto ended = start(host, "  주간 회의 ");
+    ASSERT_TRUE(host->wait_until([](const auto& log) { return log.started == 1; }));
+    ASSERT_TRUE(pump_until([&] { return ui.app().status_text.get() == "통역 중"; }));
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_EQ(ui.app().session_title.get(), "주간 회의");
+    EXPECT_EQ(ui.app().page.get(), "meeting");
+
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(host->deliver(tone()));
+    ASSERT_TRUE(pump_until([&] { return row_texts() == "안녕하세요.;Bye;"; })) << row_texts();
+    // The level goes out at most every 100 ms of the resampler's clock.
+    EXPECT_TRUE(pump_until([&] { return host->deliver(tone()) && ui.app().input_level.get() > 0.2f; }));
+    EXPECT_TRUE(pump_until([&] { return !ui.app().elapsed.get().empty(); }));
+
+    end_session();
+    ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
+    const auto items = transcript();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].line, 1'000'000u);
+    EXPECT_EQ(items[1].line, 1'000'001u);
+    EXPECT_EQ(items[1].text, "안녕히 계세요.");  // the last words arrived after the stop
+    EXPECT_TRUE(items[1].final);
+    ASSERT_TRUE(pump_until([&] { return row_texts() == "안녕하세요.;안녕히 계세요.;"; })) << row_texts();
+    EXPECT_TRUE(host->wait_until([](const auto& log) { return log.released == 1; }));
+
+    // What the service saw, byte for byte.
+    auto created = requests("POST", "/api/tenants/");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].path, "/api/tenants/tenant-1/events");
+    EXPECT_EQ(created[0].body, R"({"mode":"online","sourceLang":"en","targetLangs":["ko"],"title":"주간 회의","useCase":"meeting"})");
+    auto events = requests("GET", "/api/tenants/tenant-1/events/");
+    ASSERT_EQ(events.size(), 1u);
+    const std::string id = events[0].path.substr(std::string("/api/tenants/tenant-1/events/").size());
+    const std::string code = server->event(id).value()["operatorCode"].get<std::string>();
+    EXPECT_EQ(statuses(), (std::vector<std::string>{R"({"status":"live"})", R"({"status":"ended"})"}));
+    for (auto& r : requests("POST", "/api/rooms/")) {
+        EXPECT_EQ(r.path, "/api/rooms/" + id + "/event-status");
+        EXPECT_EQ(r.header("Authorization"), "Bearer " + code);
+        EXPECT_FALSE(r.header("X-Product"));
+        EXPECT_FALSE(r.header("X-Tenant-Id"));
+    }
+    auto keys = requests("POST", "/api/realtime/token");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].body, R"({"eventId":")" + id + R"(","kind":"soniox","operatorCode":")" + code + R"("})");
+    EXPECT_FALSE(keys[0].header("Authorization"));
+    const auto c = speech->connections().at(0);
+    EXPECT_TRUE(c.start_request.starts_with(R"({"api_key":"temp-)"));
+    EXPECT_NE(c.start_request.find(R"("language_hints":["en","ko"])"), std::string::npos);
+    EXPECT_GE(c.frames.size(), 3u);
+    for (const auto& f : c.frames) EXPECT_EQ(f.size(), 4800u);
+    EXPECT_TRUE(c.end_of_audio);
+}
+
+struct CaptureFailure {
+    const char* name;
+    std::optional<audio::ScriptedDevice> input;
+    std::string shown;
+};
+
+TEST_F(SessionTest, AFailedCaptureStartShowsItsTextAndReportsEndedOnce) {
+    audio::ScriptedDevice no_rate;
+    no_rate.config = audio::StreamConfig{1, 0, audio::SampleFormat::F32};
+    audio::ScriptedDevice silent_failure;
+    silent_failure.build_error = "";
+    const std::vector<CaptureFailure> cases = {
+        {"no microphone", std::nullopt, "마이크를 찾지 못했습니다"},
+        {"rate 0", no_rate, std::string(audio::kUnsupportedRate) + "0"},
+        {"failure without text", silent_failure, "소리를 받지 못했습니다."},
+    };
+    for (const auto& c : cases) {
+        server->clear_requests();
+        auto ended = start(std::make_shared<audio::ScriptedHost>(c.input, std::nullopt));
+        ASSERT_TRUE(testing::wait_until([&] { return ended->load(); })) << c.name;
+        ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == c.shown; })) << c.name;
+        EXPECT_EQ(ui.app().status_text.get(), "시작 못 함");
+        EXPECT_FALSE(ui.app().busy.get());
+        EXPECT_EQ(statuses(), (std::vector<std::string>{R"({"status":"live"})", R"({"status":"ended"})"})) << c.name;
+        EXPECT_FALSE(state->lock()->session);
+    }
+    EXPECT_EQ(state->lock()->session_count, 3u);  // each start that got past its event used a number
+}
+
+// An input device whose stream cannot be built until the test lets it.
+class HeldDevice final : public audio::Device {
+public:
+    explicit HeldDevice(std::shared_ptr<std::latch> gate) : gate_(std::move(gate)) {}
+    audio::DeviceDirection direction() const override { return audio::DeviceDirection::Capture; }
+    Result<std::string> name() const override { return std::string("held"); }
+    Result<audio::StreamConfig> default_config() const override { return audio::StreamConfig{1, 24000, audio::SampleFormat::F32}; }
+    Result<std::unique_ptr<audio::InputStream>> build_input_stream(const audio::StreamConfig&, audio::DataCallback,
+                                                                   audio::ErrorCallback) override {
+        gate_->wait();
+        return fail("held device gone");
+    }
+
+private:
+    std::shared_ptr<std::latch> gate_;
+};
+class HeldHost final : public audio::AudioHost {
+public:
+    std::shared_ptr<std::latch> gate = std::make_shared<std::latch>(1);
+    std::unique_ptr<audio::Device> default_input_device() override { return std::make_unique<HeldDevice>(gate); }
+    std::unique_ptr<audio::Device> default_output_device() override { return nullptr; }
+};
+
+TEST_F(SessionTest, WaitingForTheCaptureLeavesBothWorkersFree) {
+    auto host = std::make_shared<HeldHost>();
+    auto ended = start(host);
+    ASSERT_TRUE(server->wait_for_requests(4));  // creation, detail, live, key
+    // Two tasks that can only finish while both workers run them at the same time.
+    auto both = std::make_shared<std::latch>(2);
+    auto finished = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < 2; ++i) spawn([both, finished]() -> Task<void> {
+            both->arrive_and_wait();
+            ++*finished;
+            co_return;
+        });
+    EXPECT_TRUE(testing::wait_until([&] { return finished->load() == 2; }, 5000ms));
+    host->gate->count_down();
+    ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
+    ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == "held device gone"; }));
+}
+
+TEST_F(SessionTest, SameLanguagesAreRefusedBeforeTheEventGoesLive) {
+    state->lock()->prefs.their_lang = "ko";
+    auto ended = start(microphone());
+    ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
+    ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == "두 언어가 같습니다. 상대 언어를 바꿔 주세요."; }));
+    EXPECT_TRUE(statuses().empty());
+    EXPECT_EQ(state->lock()->session_count, 1u);
+}
+
+TEST_F(SessionTest, WithoutATenantNothingHappens) {
+    state->lock()->tenant_id.reset();
+    auto ended = start(microphone());
+    ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
+    EXPECT_TRUE(server->requests().empty());
+    EXPECT_EQ(ui.pump(), 0);
+}
+
+TEST_F(SessionTest, ARestartedTalkReusesItsEventAndListensInTheOtherLanguage) {
+    auto event = server->add_event({{"title", "지난 대화"}, {"useCase", "talk"}, {"sourceLang", "ja"}});
+    auto meeting = meeting_from_value(event);
+    ASSERT_TRUE(meeting);
+    auto host = microphone();
+    start(host, "ignored", *meeting, true);
+    ASSERT_TRUE(pump_until([&] { return ui.app().status_text.get() == "통역 중"; }));
+    EXPECT_EQ(ui.app().session_title.get(), "지난 대화");
+    EXPECT_EQ(ui.app().page.get(), "talk");
+    EXPECT_TRUE(requests("POST", "/api/tenants/").empty());
+    EXPECT_EQ(requests("GET", "/api/tenants/tenant-1/events/").size(), 1u);
+    const auto c = speech->connections().at(0);
+    EXPECT_NE(c.start_request.find(R"("language_hints":["en","ko"])"), std::string::npos) << c.start_request;
+}
+
+TEST_F(SessionTest, ANewStartStopsTheRunningSessionAndNumbersItsOwnLines) {
+    speech->plan({0, {send_at(1, tokens_reply(sentence_tokens("First.", "en", "1", "첫째.", "ko")))}, {}});
+    speech->plan({0, {send_at(1, tokens_reply(sentence_tokens("Second.", "en", "1", "둘째.", "ko")))}, {}});
+    auto first_host = microphone();
+    auto first = start(first_host, "첫 회의");
+    ASSERT_TRUE(first_host->wait_until([](const auto& log) { return log.started == 1; }));
+    ASSERT_TRUE(first_host->deliver(tone()) && first_host->deliver(tone()));
+    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 1; }));
+
+    auto second_host = microphone();
+    auto second = start(second_host, "둘째 회의");
+    ASSERT_TRUE(testing::wait_until([&] { return first->load(); }));  // the first gave way
+    EXPECT_TRUE(first_host->wait_until([](const auto& log) { return log.released == 1; }));
+    ASSERT_TRUE(second_host->wait_until([](const auto& log) { return log.started == 1; }));
+    ASSERT_TRUE(second_host->deliver(tone()) && second_host->deliver(tone()));
+    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 1 && transcript()[0].text == "둘째."; }));
+    EXPECT_EQ(transcript()[0].line, 2'000'000u);
+    EXPECT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 2 && c[0].ended && c[0].end_of_audio; }));
+    EXPECT_EQ(statuses(), (std::vector<std::string>{R"({"status":"live"})", R"({"status":"ended"})",
+                                                    R"({"status":"live"})"}));
+    EXPECT_FALSE(second->load());
+}
+
+TEST_F(SessionTest, AReconnectFetchesAFreshKeyAndKeepsTheLineBase) {
+    speech->plan({0,
+                  {send_at(1, tokens_reply(sentence_tokens("Before.", "en", "1", "전.", "ko"))), {Kind::drop, 2, "", 0}},
+                  {}});
+    speech->plan({0, {send_at(1, tokens_reply(sentence_tokens("After.", "en", "1", "후.", "ko")))}, {}});
+    auto host = microphone();
+    start(host);
+    ASSERT_TRUE(host->wait_until([](const auto& log) { return log.started == 1; }));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(host->deliver(tone()));
+    ASSERT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 2 && !c[1].start_request.empty(); }));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->deliver(tone()));
+    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 2; }));
+    EXPECT_EQ(transcript()[0].line, 1'000'000u);
+    EXPECT_EQ(transcript()[1].line, 1'000'001u);
+    const auto c = speech->connections();
+    EXPECT_NE(c[0].authorization, c[1].authorization);  // a new key for every connection
+    EXPECT_EQ(requests("POST", "/api/realtime/token").size(), 2u);
+}
+
+TEST_F(SessionTest, EventStatusPathsEscapeTheEventId) {
+    for (const auto& [id, path] : std::vector<std::pair<std::string, std::string>>{
+             {"evt-1", "/api/rooms/evt-1/event-status"},
+             {"a/../b?x", "/api/rooms/a%2F..%2Fb%3Fx/event-status"},
+             {"..", "/api/rooms/%2E%2E/event-status"}}) {
+        server->clear_requests();
+        auto status = testing::block_on(post_event_status(id, "op", "live"));
+        ASSERT_TRUE(status) << status.error();
+        EXPECT_EQ(*status, 404);  // no such event
+        ASSERT_EQ(server->requests().size(), 1u);
+        EXPECT_EQ(server->requests()[0].target, path);
+    }
+}
+
+TEST(SessionControl, StopSessionIsDoneAfterTheFirstCall) {
+    auto [tx, rx] = make_queue<SessionMsg>();
+    SessionHandle handle;
+    handle.session_tx = tx;
+    auto [audio_tx, audio_rx] = make_bounded_queue<audio::AudioChunk>(AUDIO_QUEUE_CHUNKS);
+    auto [stop_tx, stop_rx] = make_stop_signal();
+    auto fired = stop_rx.probe();
+    *handle.audio_slot->lock() = RecognizerHandle{std::move(stop_tx), std::move(audio_tx)};
+    auto [capture_stop, capture_rx] = audio::blocking_channel<Unit>();
+    handle.capture.emplace(std::move(capture_stop), "mic");
+
+    testing::block_on(stop_session(handle));
+    EXPECT_TRUE(fired());
+    EXPECT_TRUE(capture_rx.receive());     // the capture thread got its stop ...
+    EXPECT_FALSE(capture_rx.receive());    // ... and the channel closed
+    EXPECT_FALSE(*handle.audio_slot->lock());
+    EXPECT_FALSE(handle.capture);
+    auto chunk = testing::block_on(audio_rx.receive());
+    EXPECT_FALSE(chunk);  // the audio queue is closed
+    chunk_sink(handle.audio_slot)(audio::AudioChunk{});  // dropped at the empty slot
+    testing::block_on(stop_session(handle));  // nothing left to do, nothing reported (not live)
+}
+
+TEST(SessionMessages, TheRelayAnnouncesEveryConnection) {
+    auto [events_tx, events_rx] = make_queue<StreamEvent>();
+    auto [session_tx, session_rx] = make_queue<SessionMsg>();
+    spawn(relay_stream_events(std::move(events_rx), std::move(session_tx)));
+    for (StreamEvent e : std::vector<StreamEvent>{stream_event::Connecting{}, stream_event::Connected{},
+                                                  stream_event::Reconnecting{"x", 1}, stream_event::Connected{},
+                                                  stream_event::Error{"e"}, stream_event::Ended{}})
+        ASSERT_TRUE(events_tx.try_send(e));
+    events_tx.reset();
+    std::vector<std::size_t> kinds;
+    testing::block_on([](Receiver<SessionMsg> rx, std::vector<std::size_t>& out) -> Task<void> {
+        while (auto m = co_await rx.receive())
+            out.push_back(m->index() == 1 ? 10 + std::get<1>(*m).event.index() : m->index());
+    }(std::move(session_rx), kinds));
+    // StreamReady (0) right before each Stream(Connected) (11); the rest unchanged, in order.
+    EXPECT_EQ(kinds, (std::vector<std::size_t>{10, 0, 11, 12, 0, 11, 13, 15}));
+    EXPECT_EQ(connection_lost_text(), "통역 서버 연결이 끊겼습니다.");
+}
+
+}  // namespace
+}  // namespace mirevox

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QFontInfo>
+#include <QtGui/QImage>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/ui_qt/sample_tree.h"
+#include "ui/toolkit/qt/qt_text.h"
+
+namespace mirevox::ui {
+namespace {
+
+using testing::SampleTree;
+using testing::SampleWindow;
+
+// Pixels in a rectangle darker than the window background: the ink of a text.
+int ink(const QImage& img, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) ++n;
+    return n;
+}
+
+TEST(Render, ATestTreeRendersToPngWithTextIconShadowAndRoundedBorder) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("frame.png");
+    ASSERT_TRUE(w.qt_backend().render(QSize(1100, 600)).save(path, "PNG"));
+    const QImage img(path);
+    ASSERT_EQ(img.size(), QSize(1100, 600));
+    auto rgb = [&](int x, int y) { return img.pixelColor(x, y).rgb(); };
+    const QRgb background = qRgb(0xF5, 0xF6, 0xF8);
+
+    // Rounded border: blue on the left edge, white inside, the corner itself left out.
+    EXPECT_EQ(rgb(301, 90), qRgb(0x2F, 0x6B, 0xFF));
+    EXPECT_EQ(rgb(400, 90), qRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_NE(rgb(301, 41), qRgb(0x2F, 0x6B, 0xFF));
+    // Shadow: darker than the background just below the card, fading out further away.
+    EXPECT_LT(qGray(rgb(400, 146)), qGray(background) - 20);
+    EXPECT_EQ(rgb(400, 175), background);
+    EXPECT_EQ(rgb(270, 90), background);
+    // Icon: the plus drawn in the tint at its centre, nothing in its corner.
+    EXPECT_EQ(rgb(564, 64), qRgb(0xF0, 0x44, 0x52));
+    EXPECT_EQ(rgb(542, 42), background);
+    // Korean text in each weight: ink everywhere, more for heavier weights.
+    std::vector<int> inks;
+    for (int k = 0; k < 5; ++k) inks.push_back(ink(img, QRect(40, 200 + 48 * k, 400, 40)));
+    for (int k = 0; k < 5; ++k) EXPECT_GT(inks[static_cast<std::size_t>(k)], 200) << k;
+    for (int k = 1; k < 5; ++k) EXPECT_GT(inks[static_cast<std::size_t>(k)], inks[static_cast<std::size_t>(k - 1)]) << k;
+}
+
+TEST(Render, RepaintsOnlyWhenSomethingDrawnChanged) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    w.qt_backend().render(QSize(1100, 600));
+    EXPECT_FALSE(w.qt_backend().frame_outdated());
+    w.globals->app_state->busy.set(true);  // nothing drawn reads it
+    w.tree().scroll.viewport_y.set(0);     // the same value
+    EXPECT_FALSE(w.qt_backend().frame_outdated());
+    w.tree().bold.text.set("바뀐 글");
+    EXPECT_TRUE(w.qt_backend().frame_outdated());
+    w.qt_backend().render(QSize(1100, 600));
+    EXPECT_FALSE(w.qt_backend().frame_outdated());
+    w.tree().rows.model.set(make_model<std::string>({"새 줄"}));
+    EXPECT_TRUE(w.qt_backend().frame_outdated());
+}
+
+TEST(Render, PretendardIsRegisteredInFiveWeights) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    for (int weight : {400, 500, 600, 700, 800}) {
+        QFont f = qt::font_for(TextStyle{"Pretendard", 14, weight});
+        QFontInfo info(f);
+        EXPECT_EQ(info.family(), "Pretendard");
+        EXPECT_EQ(info.weight(), weight);
+    }
+}
+
+TEST(Render, KoreanWithoutSpacesWrapsBetweenSyllables) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    qt::QtTextMeasurer m;
+    const TextStyle style{"Pretendard", 14, 400};
+    const std::string text = "가나다라마바사아자차카타파하가나다라마바사";
+    const float line = m.line_height(style);
+    const float wide = m.advance(text, style);
+    EXPECT_GT(wide, 100.0f);
+    EXPECT_FLOAT_EQ(m.wrapped_height(text, style, wide + 1), line);
+    EXPECT_GE(m.wrapped_height(text, style, wide / 3), 3 * line - 0.5f);
+    EXPECT_FLOAT_EQ(m.wrapped_height("", style, 50), line);  // empty text is one line
+}
+
+TEST(Render, NegativeOrNanSizesDrawNothingAndScrollAreasClip) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    std::vector<std::string> rows;
+    for (int i = 0; i < 30; ++i) rows.push_back("줄 " + std::to_string(i));
+    w.tree().model = make_model<std::string>(rows);
+    w.tree().rows.model.set(w.tree().model);
+    w.tree().scroll.viewport_height.set(30 * 28);
+    w.tree().card.border_radius.set(NAN);
+    w.tree().shadow.blur.set(-3);
+    QImage img = w.qt_backend().render(QSize(1100, 600));
+    EXPECT_EQ(img.pixelColor(600, 214).rgb(), qRgb(0xE5, 0xE8, 0xEB));  // first row's border
+    EXPECT_EQ(img.pixelColor(700, 520).rgb(), qRgb(0xF5, 0xF6, 0xF8));  // below the area: clipped
+    // The wheel scrolls within bounds: down to the last row, never further.
+    for (int i = 0; i < 40; ++i) w.qt_backend().wheel(QPointF(700, 300), QPointF(0, -120));
+    EXPECT_FLOAT_EQ(w.tree().scroll.viewport_y.get(), 300.0f - 30 * 28);
+    for (int i = 0; i < 40; ++i) w.qt_backend().wheel(QPointF(700, 300), QPointF(0, 120));
+    EXPECT_FLOAT_EQ(w.tree().scroll.viewport_y.get(), 0.0f);
+}
+
+}  // namespace
+}  // namespace mirevox::ui

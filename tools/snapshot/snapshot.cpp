@@ -1,0 +1,97 @@
+#include "tools/snapshot/snapshot.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+
+#include <functional>
+#include <utility>
+
+#include "src/records/json.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/main_window.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+void signed_in(AppState& s) {
+    s.signed_in.set(true);
+    s.user_name.set("김미래");
+    s.user_email.set("mirae@example.com");
+    s.app_version.set("0.4.0");
+}
+
+// Each later screen adds its own set here.
+const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state_sets() {
+    static const std::vector<std::pair<std::string, std::function<void(AppState&)>>> sets = {
+        {"login", [](AppState&) {}},
+        {"home", signed_in},
+        {"new", [](AppState& s) { signed_in(s); s.page.set("new"); }},
+        {"notice", [](AppState& s) { signed_in(s); s.notice.set("노트 폴더를 연결했어요."); }},
+    };
+    return sets;
+}
+
+const char* role_name(std::uint8_t role) {
+    switch (role) {
+        case ROLE_TEXT: return "text";
+        case ROLE_IMAGE: return "image";
+        case ROLE_TEXT_INPUT: return "text-input";
+        default: return "none";
+    }
+}
+
+Status write_file(const std::string& path, const QByteArray& bytes) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return fail("cannot write " + path);
+    return ok_status();
+}
+
+}  // namespace
+
+std::vector<std::string> snapshot_state_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, apply] : state_sets()) names.push_back(name);
+    return names;
+}
+
+Status apply_state_set(AppState& state, std::string_view name) {
+    for (const auto& [n, apply] : state_sets())
+        if (n == name) {
+            apply(state);
+            return ok_status();
+        }
+    return fail("unknown state set: " + std::string(name));
+}
+
+std::string accessible_json(const std::vector<qt::AccessibleNode>& nodes, int width, int height) {
+    json::Value items = json::Value::array();
+    for (const auto& n : nodes) {
+        json::Value item = json::Value::object();
+        item["role"] = role_name(n.role);
+        item["label"] = n.label;
+        item["value"] = n.value;
+        item["rect"] = json::Value::array({n.rect.x(), n.rect.y(), n.rect.width(), n.rect.height()});
+        items.push_back(std::move(item));
+    }
+    json::Value doc = json::Value::object();
+    doc["width"] = width;
+    doc["height"] = height;
+    doc["items"] = std::move(items);
+    return json::write(doc);
+}
+
+Status take_snapshot(const SnapshotOptions& o) {
+    if (o.width <= 0 || o.height <= 0 || o.width > 8192 || o.height > 8192 || !(o.scale > 0) || o.scale > 4)
+        return fail("size or scale out of range");
+    auto created = MainWindow::create();
+    if (!created) return fail(created.error());
+    MainWindow& window = **created;
+    if (Status s = apply_state_set(window.app_state(), o.state); !s) return s;
+    const QImage image = window.backend().render(QSize(o.width, o.height), o.scale);
+    if (!image.save(QString::fromStdString(o.png_path), "PNG")) return fail("cannot write " + o.png_path);
+    if (o.json_path.empty()) return ok_status();
+    return write_file(o.json_path, QByteArray::fromStdString(accessible_json(window.backend().accessible_nodes(), o.width, o.height) + "\n"));
+}
+
+}  // namespace mirevox::ui
