@@ -75,25 +75,33 @@ void spawn(F&& task) {
     (void)spawn_abortable(std::forward<F>(task));
 }
 
+namespace detail {
+// The work travels into the pool's coroutine as a parameter, not as a lambda capture: g++ 12
+// destroys move-only captures of a coroutine lambda twice.
+template <class F>
+Task<void> run_blocking_void(F work) {
+    work();
+    co_return;
+}
+template <class F, class R = std::invoke_result_t<F&>>
+Task<std::optional<R>> run_blocking_value(F work) {
+    co_return std::optional<R>(work());
+}
+}  // namespace detail
+
 // Runs `work` on the blocking pool and resumes the calling task with its result. An exception
 // thrown by `work` is rethrown in the calling task.
 template <class F>
 auto spawn_blocking(F work) -> Task<std::invoke_result_t<F&>> {
     using R = std::invoke_result_t<F&>;
     if constexpr (std::is_void_v<R>) {
-        co_await boost::asio::co_spawn(
-            runtime().blocking_executor(), [w = std::move(work)]() mutable -> Task<void> {
-                w();
-                co_return;
-            },
-            boost::asio::use_awaitable);
+        co_await boost::asio::co_spawn(runtime().blocking_executor(), detail::run_blocking_void(std::move(work)),
+                                       boost::asio::use_awaitable);
         co_await detail::stop_if_aborted();
     } else {
         // Held in an optional: the pool's completion needs a default value it never uses.
         std::optional<R> out = co_await boost::asio::co_spawn(
-            runtime().blocking_executor(),
-            [w = std::move(work)]() mutable -> Task<std::optional<R>> { co_return std::optional<R>(w()); },
-            boost::asio::use_awaitable);
+            runtime().blocking_executor(), detail::run_blocking_value(std::move(work)), boost::asio::use_awaitable);
         co_await detail::stop_if_aborted();
         co_return std::move(*out);
     }

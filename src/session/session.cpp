@@ -167,6 +167,9 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
                        std::move(title), audio::platform_audio_host());
 }
 
+// g++ 12 takes Asio's recycling frame allocator for a mismatched new/delete pair in this coroutine.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
                        bool is_talk, bool use_microphone, std::string title, std::shared_ptr<audio::AudioHost> host) {
     std::string their_lang, my_lang;
@@ -322,5 +325,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
         }
     }
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace mirevox

@@ -19,16 +19,6 @@ namespace {
 
 using StatePtr = std::shared_ptr<SharedState>;
 
-// Sign-out also forgets the meeting list and its selection, so the next account never sees the
-// previous one's meetings.
-void forget_history(const WeakWindow& window) {
-    post_ui_update(window, [](UiWindow& w) {
-        ui::AppState& app = w.app_state();
-        app.history.set(std::make_shared<ui::VectorModel<HistoryRow>>());
-        app.selected_index.set(-1);
-    });
-}
-
 void open_web_page(const HandlerServices& services, std::string_view path) {
     if (!services.url_opener) return;
     if (auto url = web_page_url(endpoints().web_origin, path)) (void)services.url_opener->open_url(*url);
@@ -51,7 +41,6 @@ void on_logout(const WeakWindow& window, const StatePtr& state) {
         s->meetings.clear();
     }
     ui_signed_out(window);
-    forget_history(window);
 }
 
 void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const HandlerServices& services,

@@ -103,11 +103,15 @@ void ui_signed_in(const WeakWindow& window, std::string email, std::string name)
     });
 }
 
+// Sign-out also forgets the meeting list and its selection, so whoever signs in next never sees
+// the previous account's meetings.
 void ui_signed_out(const WeakWindow& window) {
     post(window, [](AppState& s) {
         s.signed_in.set(false);
         s.user_name.set({});
         s.user_email.set({});
+        s.history.set(model_of(std::vector<HistoryRow>{}));
+        s.selected_index.set(-1);
     });
 }
 

@@ -10,6 +10,9 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "src/runtime/mutex.h"
 #include "src/runtime/queue.h"
 #include "src/runtime/task.h"
@@ -210,6 +213,14 @@ TEST(BlockingPool, RunsWorkOffTheWorkersAndReturnsItsResult) {
     EXPECT_FALSE(result);
     EXPECT_THROW(block_on(spawn_blocking([]() -> int { throw std::runtime_error("scan failed"); })),
                  std::runtime_error);
+}
+
+TEST(BlockingPool, TakesMoveOnlyWork) {
+    auto text = std::make_unique<std::string>("노트");
+    EXPECT_EQ(block_on(spawn_blocking([t = std::move(text)] { return *t + "!"; })), "노트!");
+    auto seen = std::make_shared<int>(0);
+    block_on(spawn_blocking([p = std::make_unique<int>(7), seen] { *seen = *p; }));
+    EXPECT_EQ(*seen, 7);
 }
 
 TEST(Timer, SleepsAtLeastTheGivenTime) {

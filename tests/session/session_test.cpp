@@ -172,6 +172,24 @@ TEST_F(SessionTest, AMeetingRunsFromItsEventToTheEndedReportWithoutLosingTheLast
     EXPECT_TRUE(c.end_of_audio);
 }
 
+TEST_F(SessionTest, AFatalServiceErrorEndsTheSessionWithTheConnectionLostSentence) {
+    speech->plan({0, {{Kind::error, 1, "Invalid API key", 401}}, {}});
+    auto host = microphone();
+    auto ended = start(host);
+    ASSERT_TRUE(host->wait_until([](const auto& log) { return log.started == 1; }));
+    ASSERT_TRUE(host->deliver(tone()) && host->deliver(tone()));
+    ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
+    ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == "통역 서버 연결이 끊겼습니다."; }))
+        << ui.app().error_text.get();
+    EXPECT_EQ(ui.app().status_text.get(), "끝남");
+    EXPECT_FALSE(ui.app().live.get());
+    EXPECT_TRUE(testing::wait_until([&] { return statuses().size() == 2; }));
+    EXPECT_EQ(statuses().back(), R"({"status":"ended"})");
+    EXPECT_TRUE(host->wait_until([](const auto& log) { return log.released == 1; }));
+    EXPECT_EQ(speech->connections().size(), 1u);  // no reconnect
+    EXPECT_FALSE(state->lock()->session);
+}
+
 struct CaptureFailure {
     const char* name;
     std::optional<audio::ScriptedDevice> input;

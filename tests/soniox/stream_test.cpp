@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{403, "", "Error soniox 403"}, ErrorCase{404, "", "Error soniox 404"},
                       ErrorCase{499, "", "Error soniox 499"}, ErrorCase{408, "Timeout", "Reconnecting 1 Timeout"},
                       ErrorCase{413, "", "Reconnecting 1 "}, ErrorCase{429, "Busy", "Reconnecting 1 Busy"},
-                      ErrorCase{500, "Internal", "Reconnecting 1 Internal"}, ErrorCase{0, "", "Reconnecting 1 "}));
+                      ErrorCase{500, "Internal", "Reconnecting 1 Internal"}, ErrorCase{0, "", "Reconnecting 1 "}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return "code" + std::to_string(info.param.code); });
 
 TEST_F(StreamTest, OnlyNonNegativeIntegerCodesMakeAnErrorReply) {
     serve();

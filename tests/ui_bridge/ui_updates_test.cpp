@@ -116,7 +116,7 @@ TEST(UiUpdates, EachWritesExactlyItsPropertiesAndLeavesTheRestAlone) {
          {{"user_name", "김"}, {"user_email", "a@b.c"}, {"busy", "false"}, {"browser_login_pending", "false"},
           {"error_text", ""}, {"page", "home"}}},
         {"ui_signed_out", [](auto& w) { ui_signed_out(w); },
-         {{"signed_in", "false"}, {"user_name", ""}, {"user_email", ""}}},
+         {{"signed_in", "false"}, {"user_name", ""}, {"user_email", ""}, {"history", "[]"}, {"selected_index", "-1"}}},
         {"ui_providers", [](auto& w) { ui_providers(w, {"google", "kakao"}); }, {{"login_providers", "[google; kakao]"}}},
         {"ui_providers, none", [](auto& w) { ui_providers(w, {}); }, {{"login_providers", "[]"}}},
         {"ui_history", [](auto& w) { ui_history(w, {{"e1", "회의 · 영어 ↔ 한국어", "주간", "방금", false}}); },

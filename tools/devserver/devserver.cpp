@@ -1,4 +1,5 @@
 #include "tools/devserver/devserver.h"
+#include "tools/devserver/loopback.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -387,27 +388,11 @@ Server::Server(Options options) : impl_(std::make_unique<Impl>(std::move(options
 Server::~Server() { stop(); }
 
 Status Server::start() {
-    beast::error_code ec;
-    tcp::endpoint at(asio::ip::make_address("127.0.0.1"), impl_->options.port);
-    impl_->acceptor.open(at.protocol(), ec);
-    if (!ec) impl_->acceptor.bind(at, ec);
-    if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return fail("devserver: " + ec.message());
-    impl_->port = impl_->acceptor.local_endpoint().port();
-    asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
-    impl_->thread = std::thread([io = &impl_->io] { io->run(); });
-    return ok_status();
+    return serve_loopback(impl_->io, impl_->acceptor, impl_->options.port, "devserver",
+                          [impl = impl_.get()] { return impl->accept_loop(); }, impl_->thread, impl_->port);
 }
 
-void Server::stop() {
-    if (!impl_->thread.joinable()) return;
-    asio::post(impl_->io, [a = &impl_->acceptor] {
-        beast::error_code ignored;
-        a->close(ignored);
-    });
-    impl_->io.stop();
-    impl_->thread.join();
-}
+void Server::stop() { stop_serving(impl_->io, impl_->acceptor, impl_->thread); }
 
 std::uint16_t Server::port() const { return impl_->port; }
 

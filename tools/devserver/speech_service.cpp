@@ -19,6 +19,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "tools/devserver/loopback.h"
+
 namespace mirevox::devserver {
 
 namespace asio = boost::asio;
@@ -400,26 +402,11 @@ Status SpeechServer::start() {
         if (!ec) impl_->tls->use_private_key(asio::buffer(impl_->options.tls->key_pem), ssl::context::pem, ec);
         if (ec) return fail("speech devserver TLS: " + ec.message());
     }
-    tcp::endpoint at(asio::ip::make_address("127.0.0.1"), impl_->options.port);
-    impl_->acceptor.open(at.protocol(), ec);
-    if (!ec) impl_->acceptor.bind(at, ec);
-    if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return fail("speech devserver: " + ec.message());
-    impl_->port = impl_->acceptor.local_endpoint().port();
-    asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
-    impl_->thread = std::thread([io = &impl_->io] { io->run(); });
-    return ok_status();
+    return serve_loopback(impl_->io, impl_->acceptor, impl_->options.port, "speech devserver",
+                          [impl = impl_.get()] { return impl->accept_loop(); }, impl_->thread, impl_->port);
 }
 
-void SpeechServer::stop() {
-    if (!impl_->thread.joinable()) return;
-    asio::post(impl_->io, [a = &impl_->acceptor] {
-        beast::error_code ignored;
-        a->close(ignored);
-    });
-    impl_->io.stop();
-    impl_->thread.join();
-}
+void SpeechServer::stop() { stop_serving(impl_->io, impl_->acceptor, impl_->thread); }
 
 std::uint16_t SpeechServer::port() const { return impl_->port; }
 

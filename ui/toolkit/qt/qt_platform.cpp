@@ -38,8 +38,13 @@ bool display_available(std::string_view platform, std::string_view display, std:
 
 bool display_available() { return display_available(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY")); }
 
+// The program keeps no log: Qt's own notes (a missing runtime folder, font fallbacks) are not
+// printed. Fatal messages still end the program as Qt intends.
+void drop_qt_messages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 Status ensure_application() {
     if (QGuiApplication::instance() != nullptr) return ok_status();
+    qInstallMessageHandler(drop_qt_messages);
     if (!display_available()) return fail("no display: set DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen");
     assets::init_embedded_assets();
     // Qt keeps references to argc and argv for the application's lifetime.
