@@ -46,6 +46,9 @@ std::string encode_path_segment(std::string_view text) {
             out += hex[c & 15];
         }
     }
+    // "." and ".." would be folded into the path before them: never let a segment be one.
+    if (out == ".") return "%2E";
+    if (out == "..") return "%2E%2E";
     return out;
 }
 

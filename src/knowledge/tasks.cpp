@@ -12,25 +12,10 @@
 #include "src/ui_bridge/launchers.h"
 #include "src/ui_bridge/ui_updates.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace mirevox {
 
 namespace {
-
-// Runs `job` on the blocking pool and resumes the caller when it has finished; an exception of
-// the job is rethrown here. The job is a coroutine made by a plain function whose parameters are
-// values: g++ 12 destroys a capturing lambda that stands in a co_await expression twice, so work
-// is not handed over as a lambda.
-Task<void> on_blocking_pool(Task<void> job) {
-    co_await boost::asio::co_spawn(runtime().blocking_executor(), std::move(job), boost::asio::use_awaitable);
-}
-
-Task<void> load_job(std::string folder, std::shared_ptr<VaultLoad> out) {
-    *out = load_vault(folder);
-    co_return;
-}
 
 struct ScoringJob {
     std::optional<std::string> question;
@@ -41,10 +26,9 @@ struct ScoringJob {
     SuggestRequest request;  // the result
 };
 
-Task<void> scoring_job(std::shared_ptr<ScoringJob> job) {
-    job->request = prepare_suggest_request(std::move(job->question), std::move(job->event), job->transcript,
-                                           job->index.get(), std::move(job->their_lang));
-    co_return;
+void run_scoring(ScoringJob& job) {
+    job.request = prepare_suggest_request(std::move(job.question), std::move(job.event), job.transcript,
+                                          job.index.get(), std::move(job.their_lang));
 }
 
 // POSTs a JSON body to a path of the web origin. These requests carry no authorization: the event
@@ -72,7 +56,8 @@ Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state
                            std::uint64_t generation) {
     auto load = std::make_shared<VaultLoad>();
     try {
-        co_await on_blocking_pool(load_job(folder, load));
+        auto scan = [folder] { return load_vault(folder); };
+        *load = co_await spawn_blocking(std::move(scan));
     } catch (const std::exception&) {
         *load = {};  // the job did not finish normally: the folder counts as empty
     }
@@ -100,7 +85,8 @@ Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> stat
     job->event = std::move(*event);
 
     // Scoring reads the whole index: it runs on the blocking pool, not on a runtime worker.
-    co_await on_blocking_pool(scoring_job(job));
+    auto scoring = [job] { run_scoring(*job); };
+    co_await spawn_blocking(std::move(scoring));
     const SuggestRequest& request = job->request;
 
     ui_suggest_busy(window);

@@ -76,32 +76,37 @@ void spawn(F&& task) {
 }
 
 namespace detail {
-// The work travels into the pool's coroutine as a parameter, not as a lambda capture: g++ 12
-// destroys move-only captures of a coroutine lambda twice.
 template <class F>
-Task<void> run_blocking_void(F work) {
+Task<void> run_void(F work) {
     work();
     co_return;
 }
 template <class F, class R = std::invoke_result_t<F&>>
-Task<std::optional<R>> run_blocking_value(F work) {
+Task<std::optional<R>> run_value(F work) {
     co_return std::optional<R>(work());
 }
 }  // namespace detail
 
 // Runs `work` on the blocking pool and resumes the calling task with its result. An exception
 // thrown by `work` is rethrown in the calling task.
+//
+// g++ 12 destroys twice a lambda with captures (or any brace-initialised aggregate) that is made
+// inside a co_await expression. Name the work first and move it in:
+//     auto scan = [folder] { return load_vault(folder); };
+//     auto index = co_await spawn_blocking(std::move(scan));
+// For the same reason the pool's own task is made in a statement of its own below.
 template <class F>
-auto spawn_blocking(F work) -> Task<std::invoke_result_t<F&>> {
+Task<std::invoke_result_t<F&>> spawn_blocking(F work) {
     using R = std::invoke_result_t<F&>;
     if constexpr (std::is_void_v<R>) {
-        co_await boost::asio::co_spawn(runtime().blocking_executor(), detail::run_blocking_void(std::move(work)),
-                                       boost::asio::use_awaitable);
+        Task<void> job = detail::run_void(std::move(work));
+        co_await boost::asio::co_spawn(runtime().blocking_executor(), std::move(job), boost::asio::use_awaitable);
         co_await detail::stop_if_aborted();
     } else {
         // Held in an optional: the pool's completion needs a default value it never uses.
-        std::optional<R> out = co_await boost::asio::co_spawn(
-            runtime().blocking_executor(), detail::run_blocking_value(std::move(work)), boost::asio::use_awaitable);
+        Task<std::optional<R>> job = detail::run_value(std::move(work));
+        std::optional<R> out =
+            co_await boost::asio::co_spawn(runtime().blocking_executor(), std::move(job), boost::asio::use_awaitable);
         co_await detail::stop_if_aborted();
         co_return std::move(*out);
     }

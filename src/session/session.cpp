@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/post.hpp>
 
 #include "src/account/api.h"
 #include "src/account/endpoints.h"
@@ -57,13 +56,8 @@ Task<Status> start_sequence(SessionHandle& h, std::shared_ptr<audio::AudioHost> 
                 chunk_sink(h.audio_slot), level_sink(h.session_tx), h.microphone)
         .detach();
     // The blocking receive runs in the blocking pool, so no runtime worker waits for the device.
-    auto reported = make_oneshot<std::optional<audio::StartReport>>();
-    boost::asio::post(runtime().blocking_executor(),
-                      [rx = std::move(report_channel.second), tx = std::move(reported.first)]() mutable {
-                          (void)tx.send(rx.receive());
-                      });
-    auto received = co_await reported.second.receive();
-    std::optional<audio::StartReport> report = received ? std::move(*received) : std::nullopt;
+    auto wait_for_report = [rx = std::move(report_channel.second)]() mutable { return rx.receive(); };
+    std::optional<audio::StartReport> report = co_await spawn_blocking(std::move(wait_for_report));
     if (report && report->ok()) {
         h.device_name = report->value();
         h.capture.emplace(std::move(stop_tx), report->value());
@@ -73,14 +67,6 @@ Task<Status> start_sequence(SessionHandle& h, std::shared_ptr<audio::AudioHost> 
     stop_tx.release();
     co_await stop_session(h);
     co_return fail(text.empty() ? NO_SOUND : std::move(text));
-}
-
-// An event id as one path segment: escaped, and never a dot segment that a client would fold
-// into the path before it.
-std::string event_segment(std::string_view id) {
-    std::string segment = encode_path_segment(id);
-    if (segment == "." || segment == "..") segment = segment == "." ? "%2E" : "%2E%2E";
-    return segment;
 }
 
 // The "operatorCode" text of the detail reply's "event", when there is one.
@@ -130,7 +116,7 @@ Task<Result<std::uint16_t>> post_event_status(std::string event_id, std::string 
     // The id comes from a server reply: escaped like every other event path, so that "/", "?" or
     // ".." in it cannot send the operator code elsewhere.
     HttpRequest request = json_request("POST",
-                                       endpoints().api_origin + "/api/rooms/" + event_segment(event_id) +
+                                       endpoints().api_origin + "/api/rooms/" + encode_path_segment(event_id) +
                                            "/event-status",
                                        json::Value{{"status", std::move(status)}});
     request.headers.push_back({"Authorization", "Bearer " + operator_code});
@@ -212,7 +198,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
         event = std::move(*read);
     }
     auto detail = co_await api_request(
-        "GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events/" + event_segment(event.id),
+        "GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events/" + encode_path_segment(event.id),
         account->token, tenant, std::nullopt);
     if (!detail.ok()) {
         show_error(window, state, detail.error());

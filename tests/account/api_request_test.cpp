@@ -183,6 +183,10 @@ TEST(EncodePathSegment, EscapesEveryByteOutsideTheUnreservedSet) {
              {"회의", "%ED%9A%8C%EC%9D%98"},
              {"a?b#c%d+e", "a%3Fb%23c%25d%2Be"},
              {std::string("\0\xff", 2), "%00%FF"},
+             {".", "%2E"},  // a dot segment would be folded into the path before it
+             {"..", "%2E%2E"},
+             {"...", "..."},
+             {"a..b", "a..b"},
          })
         EXPECT_EQ(encode_path_segment(in), out) << in;
 }

@@ -215,12 +215,21 @@ TEST(BlockingPool, RunsWorkOffTheWorkersAndReturnsItsResult) {
                  std::runtime_error);
 }
 
-TEST(BlockingPool, TakesMoveOnlyWork) {
-    auto text = std::make_unique<std::string>("노트");
-    EXPECT_EQ(block_on(spawn_blocking([t = std::move(text)] { return *t + "!"; })), "노트!");
+// Work that owns things, handed over from inside another task (named first, as g++ 12 needs):
+// each capture is destroyed exactly once.
+TEST(BlockingPool, TakesWorkThatOwnsThingsFromInsideATask) {
     auto seen = std::make_shared<int>(0);
-    block_on(spawn_blocking([p = std::make_unique<int>(7), seen] { *seen = *p; }));
+    auto text = block_on([](std::shared_ptr<int> seen) -> Task<std::string> {
+        auto shared = std::make_shared<std::string>("노트");
+        auto concat = [t = std::make_unique<std::string>("노트"), shared] { return *t + *shared; };
+        std::string got = co_await spawn_blocking(std::move(concat));
+        auto store = [p = std::make_unique<int>(7), seen] { *seen = *p; };
+        co_await spawn_blocking(std::move(store));
+        co_return got + std::to_string(shared.use_count());
+    }(seen));
+    EXPECT_EQ(text, "노트노트1");
     EXPECT_EQ(*seen, 7);
+    EXPECT_EQ(seen.use_count(), 1);
 }
 
 TEST(Timer, SleepsAtLeastTheGivenTime) {

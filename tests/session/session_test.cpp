@@ -288,6 +288,8 @@ TEST_F(SessionTest, ARestartedTalkReusesItsEventAndListensInTheOtherLanguage) {
     EXPECT_EQ(ui.app().page.get(), "talk");
     EXPECT_TRUE(requests("POST", "/api/tenants/").empty());
     EXPECT_EQ(requests("GET", "/api/tenants/tenant-1/events/").size(), 1u);
+    // The stream may go live before its start request has reached the service.
+    ASSERT_TRUE(speech->wait_until([](const auto& c) { return !c.empty() && !c[0].start_request.empty(); }));
     const auto c = speech->connections().at(0);
     EXPECT_NE(c.start_request.find(R"("language_hints":["en","ko"])"), std::string::npos) << c.start_request;
 }
