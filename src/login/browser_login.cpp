@@ -5,11 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "src/platform/win32.h"
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 #include <bcrypt.h>
 #else
 #include <unistd.h>

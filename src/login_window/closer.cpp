@@ -3,13 +3,7 @@
 #include <thread>
 #include <utility>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
+#include "src/platform/win32.h"
 #include "src/runtime/timings.h"
 
 namespace mirevox {

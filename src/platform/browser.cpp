@@ -4,11 +4,8 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "src/platform/win32.h"
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 #include <shellapi.h>
 #else
 #include <fcntl.h>

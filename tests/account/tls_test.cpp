@@ -8,20 +8,18 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include "src/account/http_client.h"
 #include "src/platform/tls_roots.h"
 #include "tests/support/block_on.h"
+#include "tests/support/test_ca.h"
 #include "tools/devserver/devserver.h"
 
 namespace mirevox {
@@ -31,46 +29,16 @@ using testing::block_on;
 
 template <class T, void (*Free)(T*)>
 using Owned = std::unique_ptr<T, std::integral_constant<decltype(Free), Free>>;
-using Key = Owned<EVP_PKEY, EVP_PKEY_free>;
-using Cert = Owned<X509, X509_free>;
 
-void add_ext(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
-// A certificate for `key`, signed by the issuer (or by itself).
-Cert make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, const char* alt_name) {
-    Cert cert(X509_new());
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), static_cast<long>(std::random_device{}() & 0x7fffffff));
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
-    X509_set_pubkey(cert.get(), key);
-    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
-    X509* signer = issuer ? issuer : cert.get();
-    X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-    if (alt_name) {
-        add_ext(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
-        add_ext(cert.get(), signer, NID_subject_alt_name, alt_name);
-    } else {
-        add_ext(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
-        add_ext(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-    }
-    X509_sign(cert.get(), issuer_key ? issuer_key : key, EVP_sha256());
-    return cert;
-}
-
-std::string pem_of(X509* cert) {
-    Owned<BIO, BIO_free_all> bio(BIO_new(BIO_s_mem()));
-    PEM_write_bio_X509(bio.get(), cert);
-    char* data = nullptr;
-    long size = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, static_cast<std::size_t>(size));
+// The identity's certificate and key, read from their PEM texts into the context.
+void use_identity(SSL_CTX* ctx, const devserver::TlsIdentity& identity) {
+    auto read = [](const std::string& pem) {
+        return Owned<BIO, BIO_free_all>(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    };
+    Owned<X509, X509_free> cert(PEM_read_bio_X509(read(identity.certificate_pem).get(), nullptr, nullptr, nullptr));
+    Owned<EVP_PKEY, EVP_PKEY_free> key(PEM_read_bio_PrivateKey(read(identity.key_pem).get(), nullptr, nullptr, nullptr));
+    SSL_CTX_use_certificate(ctx, cert.get());
+    SSL_CTX_use_PrivateKey(ctx, key.get());
 }
 
 // A one-thread HTTPS server on 127.0.0.1 with a certificate from its own test authority; every
@@ -79,15 +47,8 @@ class TlsServer {
 public:
     TlsServer(const char* alt_name, std::string reply) : reply_(std::move(reply)) {
         std::signal(SIGPIPE, SIG_IGN);  // OpenSSL writes to a peer that may have hung up
-        ca_key_.reset(EVP_EC_gen("P-256"));
-        // Each authority has a name of its own: the trust store finds issuers by name.
-        const std::string ca_name = "mirevox test root " + std::to_string(std::random_device{}());
-        ca_ = make_cert(ca_key_.get(), ca_name.c_str(), nullptr, nullptr, nullptr);
-        key_.reset(EVP_EC_gen("P-256"));
-        cert_ = make_cert(key_.get(), "mirevox test server", ca_.get(), ca_key_.get(), alt_name);
         ctx_.reset(SSL_CTX_new(TLS_server_method()));
-        SSL_CTX_use_certificate(ctx_.get(), cert_.get());
-        SSL_CTX_use_PrivateKey(ctx_.get(), key_.get());
+        use_identity(ctx_.get(), ca_.identity(alt_name));
 
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
@@ -106,7 +67,7 @@ public:
         thread_.join();
         ::close(fd_);
     }
-    std::string ca_pem() const { return pem_of(ca_.get()); }
+    std::string ca_pem() const { return ca_.pem(); }
     std::string url(const char* host = "127.0.0.1") const { return "https://" + std::string(host) + ":" + std::to_string(port_) + "/"; }
     int handshakes() const { return handshakes_; }
 
@@ -135,8 +96,7 @@ private:
     }
 
     std::string reply_;
-    Key ca_key_, key_;
-    Cert ca_, cert_;
+    testing::TestCa ca_;
     Owned<SSL_CTX, SSL_CTX_free> ctx_;
     int fd_ = -1;
     std::uint16_t port_ = 0;

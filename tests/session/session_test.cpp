@@ -11,6 +11,7 @@
 #include "src/audio/capture.h"
 #include "src/audio/scripted_host.h"
 #include "src/runtime/timings.h"
+#include "tests/soniox/speech_script.h"
 #include "tests/support/block_on.h"
 #include "tests/support/service_fixture.h"
 #include "tests/ui_bridge/fake_window.h"
@@ -21,13 +22,7 @@ namespace mirevox {
 namespace {
 
 using namespace std::chrono_literals;
-using devserver::SpeechPlan;
-using devserver::SpeechStep;
-using devserver::sentence_tokens;
-using devserver::tokens_reply;
-using Kind = SpeechStep::Kind;
-
-SpeechStep send_at(std::size_t frames, std::string text) { return {Kind::send, frames, std::move(text), 0}; }
+using namespace testing::speech_script;
 
 // One chunk's worth of 24 kHz mono samples per buffer.
 std::vector<float> tone(float value = 0.25f) { return std::vector<float>(audio::kChunkSamples, value); }
@@ -43,12 +38,7 @@ class SessionTest : public testing::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        Timings t;
-        t.backoff_base = 1ms;
-        t.backoff_cap = 20ms;
-        t.ticker = 20ms;
-        t.stream_drain = 3s;
-        set_timings(t);
+        set_timings({.ticker = 20ms, .backoff_base = 1ms, .backoff_cap = 20ms, .stream_drain = 3s});  // put back by the base
         speech = std::make_unique<devserver::SpeechServer>();
         ASSERT_TRUE(speech->start());
         Endpoints e = endpoints();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "src/runtime/task.h"
-#include "src/runtime/timings.h"
 #include "tests/support/block_on.h"
+#include "tests/support/scoped_timings.h"
 #include "tests/ui_bridge/fake_window.h"
 #include "ui/frame/app_state.h"
 
@@ -24,13 +24,7 @@ TEST(ElapsedText, MinutesBelowAnHourHoursFromThere) {
 
 class TickerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Timings t;
-        t.ticker = 5ms;
-        t.notice = 10ms;
-        set_timings(t);
-    }
-    void TearDown() override { set_timings(Timings{}); }
+    testing::ScopedTimings fast{{.notice = 10ms, .ticker = 5ms}};
     testing::FakeUi ui;
 };
 

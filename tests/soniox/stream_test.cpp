@@ -11,24 +11,21 @@
 #include "src/platform/tls_roots.h"
 #include "src/runtime/timings.h"
 #include "src/soniox/websocket.h"
+#include "tests/soniox/speech_script.h"
 #include "tests/soniox/stream_harness.h"
-#include "tests/soniox/test_ca.h"
 #include "tests/support/block_on.h"
+#include "tests/support/scoped_timings.h"
+#include "tests/support/test_ca.h"
 #include "tools/devserver/speech_service.h"
 
 namespace mirevox {
 namespace {
 
 using namespace std::chrono_literals;
-using devserver::SpeechPlan;
-using devserver::SpeechStep;
-using devserver::sentence_tokens;
-using devserver::tokens_reply;
-using Kind = SpeechStep::Kind;
+using namespace testing::speech_script;
 using testing::EventLog;
 using testing::numbered_chunk;
 
-SpeechStep send_at(std::size_t frames, std::string text) { return {Kind::send, frames, std::move(text), 0}; }
 std::string provisional(const std::string& text) { return tokens_reply({{text, false, "en", "1", {}, {}}}); }
 
 devserver::SpeechOptions idle_close(std::chrono::milliseconds limit) {
@@ -52,20 +49,13 @@ KeySource failing_keys() {
 
 class StreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Timings t;
-        t.backoff_base = 1ms;
-        t.backoff_cap = 20ms;
-        t.stream_connect = 5s;
-        t.stream_drain = 3s;
-        set_timings(t);
-    }
+    testing::ScopedTimings fast{{.backoff_base = 1ms, .backoff_cap = 20ms, .stream_connect = 5s, .stream_drain = 3s}};
+
     void TearDown() override {
         end_stream();
         if (log) {
             EXPECT_TRUE(log->wait_for("Ended"));
         }
-        set_timings(Timings{});
         set_endpoints(Endpoints{});
         speech.reset();
     }

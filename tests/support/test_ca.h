@@ -1,4 +1,5 @@
-// A certificate authority made up for one test, and server identities it signs.
+// A certificate authority made up for one test, and server identities it signs (PEM, for the
+// stand-in speech service and for the test's own TLS servers).
 #pragma once
 
 #include <memory>
