@@ -1,22 +1,15 @@
 #include "src/account/endpoints.h"
 
-#include <mutex>
+#include "src/runtime/replaceable.h"
 
 namespace mirevox {
 
 namespace {
-std::mutex endpoints_mutex;
-Endpoints current_endpoints;
+Replaceable<Endpoints> current_endpoints;
 }  // namespace
 
-Endpoints endpoints() {
-    std::lock_guard lock(endpoints_mutex);
-    return current_endpoints;
-}
+Endpoints endpoints() { return current_endpoints.get(); }
 
-void set_endpoints(const Endpoints& e) {
-    std::lock_guard lock(endpoints_mutex);
-    current_endpoints = e;
-}
+void set_endpoints(const Endpoints& e) { current_endpoints.set(e); }
 
 }  // namespace mirevox

@@ -1,12 +1,11 @@
 #include "src/runtime/timings.h"
 
-#include <mutex>
+#include "src/runtime/replaceable.h"
 
 namespace mirevox {
 
 namespace {
-std::mutex timings_mutex;
-Timings current_timings;
+Replaceable<Timings> current_timings;
 }  // namespace
 
 Timings::ms Timings::backoff(std::uint32_t attempt) const {
@@ -16,14 +15,8 @@ Timings::ms Timings::backoff(std::uint32_t attempt) const {
     return wait < backoff_cap ? wait : backoff_cap;
 }
 
-Timings timings() {
-    std::lock_guard lock(timings_mutex);
-    return current_timings;
-}
+Timings timings() { return current_timings.get(); }
 
-void set_timings(const Timings& t) {
-    std::lock_guard lock(timings_mutex);
-    current_timings = t;
-}
+void set_timings(const Timings& t) { current_timings.set(t); }
 
 }  // namespace mirevox
