@@ -2,8 +2,13 @@
 // runtime folder, a "speaker" null sink (the computer's sound is its monitor) and a "mic" source
 // fed by a second null sink. A generated tone is played into a sink and must come back as chunks.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +26,71 @@ namespace mirevox::audio {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A test program that starts a daemon and then ends without stopping it must not leave the daemon
+// or its folder behind. Each case runs in a child process, which reports the daemon's pid and
+// folder before it ends. (Defined first, so the fork happens before any capture thread exists.)
+// Alive and not a zombie waiting for a parent that does not reap (a container's first process).
+bool process_alive(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const auto close_paren = text.rfind(')');
+    return close_paren != std::string::npos && close_paren + 2 < text.size() && text[close_paren + 2] != 'Z';
+}
+
+TEST(PulseDaemonLifetime, EndsWithItsTestProgramHoweverThatEnds) {
+    struct Case {
+        const char* how;
+        void (*end)();
+    };
+    const Case cases[] = {
+        {"killed", [] { raise(SIGKILL); }},
+        {"quick_exit", [] { std::quick_exit(0); }},
+        {"aborted", [] { std::abort(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report[0]);
+            mirevox::testing::PulseDaemon daemon;
+            std::string line = "0 -";
+            if (daemon.start()) {
+                const char* dir = std::getenv("XDG_RUNTIME_DIR");
+                std::ifstream pid_file(std::string(dir) + "/pulse/pid");
+                long pid = 0;
+                pid_file >> pid;
+                line = std::to_string(pid) + " " + dir;
+            }
+            line += "\n";
+            (void)!write(report[1], line.data(), line.size());
+            c.end();
+            _exit(0);
+        }
+        close(report[1]);
+        char buffer[512] = {};
+        std::size_t got = 0;
+        for (ssize_t n; got < sizeof buffer - 1 && (n = read(report[0], buffer + got, sizeof buffer - 1 - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        close(report[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        long pid = 0;
+        char dir[400] = {};
+        ASSERT_EQ(std::sscanf(buffer, "%ld %399s", &pid, dir), 2);
+        if (pid == 0) GTEST_SKIP() << "PulseAudio cannot start here (pulseaudio -n with null sinks failed)";
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = !process_alive(pid) && !std::filesystem::exists(dir);
+            if (!gone) std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(gone) << "daemon " << pid << " or " << dir << " is still there";
+    }
+}
 
 class PulseDaemon : public ::testing::Test {
 protected:

@@ -1,9 +1,15 @@
 // A PulseAudio daemon of a test program's own, and a tone to play into it. The daemon gets a
 // private runtime folder and home, a "speaker" null sink (the computer's sound is its monitor) and
 // a "mic" source fed by the "mic_in" null sink. Header-only; users link libpulse-simple.
+//
+// The daemon must not outlive its test program, however that program ends (quick_exit, a crash, a
+// failed assertion, a time-out kill): a watchdog in its own session holds the read end of a pipe
+// whose only write end stays in the test program. When the program is gone the pipe reads end of
+// file, and the watchdog kills the daemon and removes the private folder.
 #pragma once
 
 #include <pulse/simple.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,10 +59,12 @@ inline int run_program(std::vector<std::string> args) {
 class PulseDaemon {
 public:
     bool start() {
-        char pattern[] = "/tmp/mirevox-pulse-XXXXXX";
-        if (!mkdtemp(pattern)) return false;
+        // The test command names its run, so it can find what a run left behind.
+        const char* run = std::getenv("MIREVOX_TEST_RUN");
+        std::string pattern = std::string("/tmp/mirevox-pulse-") + (run != nullptr ? run : "") + "-XXXXXX";
+        if (!mkdtemp(pattern.data())) return false;
         dir_ = pattern;
-        chmod(pattern, 0700);
+        chmod(pattern.c_str(), 0700);
         std::filesystem::create_directories(dir_ / "home");
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
         setenv("HOME", (dir_ / "home").c_str(), 1);
@@ -67,6 +75,7 @@ public:
              "module-null-sink sink_name=speaker rate=48000 channels=2", "-L",
              "module-null-sink sink_name=mic_in rate=48000 channels=1", "-L",
              "module-remap-source master=mic_in.monitor source_name=mic"});
+        if (started == 0) start_watchdog();
         running_ = started == 0 && run_program({"pactl", "set-default-sink", "speaker"}) == 0 &&
                    run_program({"pactl", "set-default-source", "mic"}) == 0;
         return running_;
@@ -78,12 +87,50 @@ public:
         std::filesystem::remove_all(dir_, ignored);
         dir_.clear();
         running_ = false;
+        if (watch_fd_ >= 0) close(watch_fd_);  // the watchdog sees end of file and leaves
+        watch_fd_ = -1;
     }
     bool running() const { return running_; }
 
 private:
+    void start_watchdog() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        // The daemon's pid as it started; the folder is removed even when the pid file is gone.
+        const std::string script =
+            "read -r _; pid=$(cat \"$1/pulse/pid\" 2>/dev/null); "
+            "if [ -n \"$pid\" ]; then kill \"$pid\" 2>/dev/null; "
+            "for i in 1 2 3 4 5 6 7 8 9 10; do kill -0 \"$pid\" 2>/dev/null || break; sleep 0.2; done; "
+            "kill -9 \"$pid\" 2>/dev/null; fi; rm -rf \"$1\"";
+        std::vector<std::string> args{"sh", "-c", script, "mirevox-pulse-watchdog", dir_.string()};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attr;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        // Not the test's output: whoever reads that output would wait for the watchdog too.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_init(&attr);
+        // Its own session: a kill of the test's process group must not take the watchdog along.
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+        pid_t pid = 0;
+        const bool spawned = posix_spawnp(&pid, "sh", &actions, &attr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        close(fds[0]);
+        if (!spawned) {
+            close(fds[1]);
+            return;
+        }
+        watch_fd_ = fds[1];
+    }
+
     std::filesystem::path dir_;
     bool running_ = false;
+    int watch_fd_ = -1;
 };
 
 // Plays a 440 Hz tone at half scale into a sink until destroyed.
