@@ -96,7 +96,7 @@ TEST_F(TextInputTest, EditingKeysAndTheClipboard) {
     auto it = std::find_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.role == ROLE_TEXT_INPUT; });
     ASSERT_NE(it, nodes.end());
     EXPECT_TRUE(it->password);
-    EXPECT_EQ(it->value, "");
+    EXPECT_EQ(it->value, "\u25CF\u25CF\u25CF\u25CF");  // "acac" as its mask
 }
 
 TEST(KeyEventText, BuiltFromTheKeyForControlLetters) {

@@ -5,9 +5,11 @@
 #include <QtGui/QAccessibleObject>
 #include <QtGui/QWindow>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "ui/toolkit/qt/qt_scene.h"
 #include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox::ui::qt {
@@ -15,8 +17,12 @@ namespace mirevox::ui::qt {
 namespace {
 
 // One accessible item, found again by its place among the window's accessible items each time
-// it is asked (the items come and go with the trees).
-class ItemAccessible : public QAccessibleInterface {
+// it is asked (the items come and go with the trees). Texts answer the text interface with what
+// they show; text inputs answer it with their value (a password only as its mask) and take edits
+// through the editable-text interface, which reach the tree as typing does.
+class ItemAccessible : public QAccessibleInterface,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
 public:
     ItemAccessible(QWindow* window, QAccessibleInterface* parent, int index)
         : window_(window), parent_(parent), index_(index) {}
@@ -29,21 +35,24 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        auto n = node();
+        if (!n) return nullptr;
+        if (type == QAccessible::TextInterface && (n->role == ROLE_TEXT || n->role == ROLE_TEXT_INPUT))
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface && n->role == ROLE_TEXT_INPUT && n->enabled)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return nullptr;
+    }
     QString text(QAccessible::Text t) const override {
         auto n = node();
         if (!n) return {};
         if (t == QAccessible::Name) return QString::fromStdString(n->label);
-        if (t == QAccessible::Value && n->role == ROLE_TEXT_INPUT && !n->password) return QString::fromStdString(n->value);
+        if (t == QAccessible::Value && n->role == ROLE_TEXT_INPUT) return QString::fromStdString(n->value);
         return {};
     }
     void setText(QAccessible::Text t, const QString& text) override {
-        auto n = node();
-        if (!n || t != QAccessible::Value || n->role != ROLE_TEXT_INPUT) return;
-        TreeHandle tree = n->item.tree.upgrade();
-        if (!tree) return;
-        // Action kind 5 replaces the input's text.
-        tree.table()->run_accessible_action(tree.get(), n->item.index, AccessibleAction{5, text.toStdString(), 0, 0});
-        if (QtWindowBackend* b = backend_of(window_)) b->sync();
+        if (t == QAccessible::Value) replace_all(text.toStdString());
     }
     QRect rect() const override {
         auto n = node();
@@ -68,13 +77,78 @@ public:
             return s;
         }
         if (n->role == ROLE_TEXT_INPUT) {
-            s.editable = true;
-            s.focusable = true;
+            s.editable = n->enabled;
+            s.focusable = n->enabled;
+            s.disabled = !n->enabled;
             s.passwordEdit = n->password;
+            s.focused = n->focused;
         } else {
             s.readOnly = true;
         }
         return s;
+    }
+
+    // The text interface: offsets count the characters of the text as shown.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        auto n = node();
+        if (index != 0 || !n || n->role != ROLE_TEXT_INPUT) return;
+        const std::string real = input_text();
+        const int a = shown_offset(real, n->password, n->anchor), c = shown_offset(real, n->password, n->cursor);
+        *start = std::min(a, c);
+        *end = std::max(a, c);
+    }
+    int selectionCount() const override {
+        auto n = node();
+        return n && n->role == ROLE_TEXT_INPUT && n->anchor != n->cursor ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override {
+        if (auto n = node()) select(n->cursor, n->cursor);
+    }
+    void setSelection(int, int start, int end) override {
+        auto n = node();
+        if (!n || n->role != ROLE_TEXT_INPUT) return;
+        const std::string real = input_text();
+        select(byte_of_shown(real, n->password, start), byte_of_shown(real, n->password, end));
+    }
+    int cursorPosition() const override {
+        auto n = node();
+        if (!n || n->role != ROLE_TEXT_INPUT) return 0;
+        return shown_offset(input_text(), n->password, n->cursor);
+    }
+    void setCursorPosition(int position) override {
+        auto n = node();
+        if (!n || n->role != ROLE_TEXT_INPUT) return;
+        const int at = byte_of_shown(input_text(), n->password, position);
+        select(at, at);
+    }
+    QString text(int start, int end) const override {
+        const QString all = shown();
+        start = std::clamp(start, 0, static_cast<int>(all.size()));
+        end = end < 0 ? static_cast<int>(all.size()) : std::clamp(end, start, static_cast<int>(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    // The editable-text interface: every edit replaces the value as one change.
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        auto n = node();
+        if (!n || n->role != ROLE_TEXT_INPUT) return;
+        std::string real = input_text();
+        int a = byte_of_shown(real, n->password, std::min(start, end));
+        int b = byte_of_shown(real, n->password, std::max(start, end));
+        real.replace(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a), text.toStdString());
+        replace_all(std::move(real));
     }
 
 private:
@@ -85,6 +159,43 @@ private:
         if (index_ < 0 || index_ >= static_cast<int>(nodes.size())) return std::nullopt;
         return nodes[static_cast<std::size_t>(index_)];
     }
+    // What the item shows: a text's label, an input's value.
+    QString shown() const {
+        auto n = node();
+        if (!n) return {};
+        return QString::fromStdString(n->role == ROLE_TEXT_INPUT ? n->value : n->label);
+    }
+    // The input's own text, for offsets and edits only; never answered as it is for a password.
+    std::string input_text() const {
+        auto n = node();
+        if (!n) return {};
+        TreeHandle tree = n->item.tree.upgrade();
+        if (!tree) return {};
+        ItemPointer it = tree.table()->item_at(tree.get(), n->item.index);
+        return it.is(ItemKind::TextInput) ? it.as<TextInputItem>()->text.get_untracked() : std::string();
+    }
+    void replace_all(std::string text) {
+        auto n = node();
+        if (!n || n->role != ROLE_TEXT_INPUT || !n->enabled) return;
+        TreeHandle tree = n->item.tree.upgrade();
+        if (!tree) return;
+        // Action kind 5 replaces the input's text and runs its edited chain, as typing does.
+        tree.table()->run_accessible_action(tree.get(), n->item.index, AccessibleAction{5, std::move(text), 0, 0});
+        if (QtWindowBackend* b = backend_of(window_)) b->sync();
+    }
+    void select(int anchor, int cursor) {
+        auto n = node();
+        if (!n) return;
+        TreeHandle tree = n->item.tree.upgrade();
+        if (!tree) return;
+        ItemPointer it = tree.table()->item_at(tree.get(), n->item.index);
+        if (!it.is(ItemKind::TextInput)) return;
+        auto* input = it.as<TextInputItem>();
+        const int size = static_cast<int>(input->text.get_untracked().size());
+        input->anchor_position.set(std::clamp(anchor, 0, size));
+        input->cursor_position.set(std::clamp(cursor, 0, size));
+    }
+
     QPointer<QWindow> window_;
     QAccessibleInterface* parent_;
     int index_;
@@ -125,7 +236,11 @@ public:
     }
     QRect rect() const override { return window()->geometry(); }
     QAccessible::Role role() const override { return QAccessible::Window; }
-    QAccessible::State state() const override { return {}; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.active = window()->isActive();
+        return s;
+    }
 
 private:
     mutable std::vector<QAccessible::Id> children_;

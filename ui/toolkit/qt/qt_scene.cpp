@@ -301,6 +301,23 @@ int byte_offset(const std::string& text, int pos) {
     return static_cast<int>(s.left(pos).toUtf8().size());
 }
 
+int shown_offset(const std::string& text, bool password, int byte) {
+    byte = std::clamp(byte, 0, static_cast<int>(text.size()));
+    if (password) return static_cast<int>(code_points(std::string_view(text).substr(0, static_cast<std::size_t>(byte))));
+    return utf16_position(text, byte);
+}
+
+int byte_of_shown(const std::string& text, bool password, int shown) {
+    if (!password) return byte_offset(text, shown);
+    int at = 0;
+    const int n = static_cast<int>(text.size());
+    for (int i = 0; i < shown && at < n; ++i) {
+        ++at;
+        while (at < n && (static_cast<unsigned char>(text[static_cast<std::size_t>(at)]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
 InputLine::InputLine(const TextInputItem& input, const std::string& family, const QRectF& rect)
     : text_(input.text.get()), password_(input.password.get()), rect_(rect) {
     caret_ = std::clamp(input.cursor_position.get(), 0, static_cast<int>(text_.size()));
@@ -317,11 +334,7 @@ InputLine::InputLine(const TextInputItem& input, const std::string& family, cons
     shift_ = std::max<qreal>(0, caret - rect.width() + 2);
 }
 
-int InputLine::to_shown(int byte) const {
-    byte = std::clamp(byte, 0, static_cast<int>(text_.size()));
-    if (password_) return static_cast<int>(code_points(std::string_view(text_).substr(0, static_cast<std::size_t>(byte))));
-    return utf16_position(text_, byte);
-}
+int InputLine::to_shown(int byte) const { return shown_offset(text_, password_, byte); }
 
 qreal InputLine::x_of_shown(int pos) const {
     if (layout_.lineCount() == 0) return rect_.x() - shift_;

@@ -97,5 +97,8 @@ QString shown_input_text(const std::string& text, bool password);
 // UTF-16 position in `text` of a UTF-8 byte offset (clamped to the text), and back.
 int utf16_position(const std::string& text, int byte_offset);
 int byte_offset(const std::string& text, int utf16_pos);
+// Offsets in the text as shown (a password as one mask per character) and back to byte offsets.
+int shown_offset(const std::string& text, bool password, int byte);
+int byte_of_shown(const std::string& text, bool password, int shown);
 
 }  // namespace mirevox::ui::qt

@@ -78,9 +78,22 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (!backend_.key_press(*e)) e->ignore();
     }
+    // Assistive technology finds the window's items through this root (the bridge's window
+    // interface); without it the application would show no window at all.
+    QAccessibleInterface* accessibleRoot() const override {
+        return QAccessible::queryAccessibleInterface(const_cast<SurfaceWindow*>(this));
+    }
     bool event(QEvent* e) override {
         switch (e->type()) {
             case QEvent::Leave: backend_.pointer_leave(); break;
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate: {
+                QAccessible::State changed;
+                changed.active = true;
+                QAccessibleStateChangeEvent active(this, changed);
+                QAccessible::updateAccessibility(&active);
+                break;
+            }
             case QEvent::InputMethodQuery:
                 backend_.input_method_query(*static_cast<QInputMethodQueryEvent*>(e));
                 return true;
@@ -327,10 +340,16 @@ std::vector<AccessibleNode> QtWindowBackend::collect_accessible() {
         table.accessible_text(e.tree, e.node, LABEL, n.label);
         n.rect = e.rect;
         if (e.item.is(ItemKind::TextInput)) {
-            n.password = e.item.as<TextInputItem>()->password.get_untracked();
-            if (!table.accessible_text(e.tree, e.node, 17, n.value) && !n.password)
-                n.value = e.item.as<TextInputItem>()->text.get_untracked();
+            const auto* input = e.item.as<TextInputItem>();
+            n.password = input->password.get_untracked();
+            n.enabled = input->enabled.get_untracked();
+            n.cursor = input->cursor_position.get_untracked();
+            n.anchor = input->anchor_position.get_untracked();
+            // A password never leaves as text: whatever the tree answers, only its mask is heard.
+            if (n.password) n.value = shown_input_text(input->text.get_untracked(), true).toStdString();
+            else if (!table.accessible_text(e.tree, e.node, 17, n.value)) n.value = input->text.get_untracked();
         }
+        n.focused = same_item(n.item, focus_) && focus_.tree.alive();
         out.push_back(std::move(n));
     }
     return out;
@@ -375,7 +394,21 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
         else if (now.item.is(ItemKind::KeyScope)) now.item.as<KeyScopeItem>()->has_focus.set(true);
     }
     update_input_method();
+    announce_focus();
     window_->update();
+}
+
+// Tells assistive technology (when one listens) which item now takes the keys.
+void QtWindowBackend::announce_focus() {
+    if (!QAccessible::isActive()) return;
+    const std::vector<AccessibleNode> nodes = collect_accessible();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i].focused) continue;
+        QAccessibleEvent focus(window_.get(), QAccessible::Focus);
+        focus.setChild(static_cast<int>(i));
+        QAccessible::updateAccessibility(&focus);
+        return;
+    }
 }
 
 void QtWindowBackend::move_focus(bool backwards) {

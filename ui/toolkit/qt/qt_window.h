@@ -39,8 +39,12 @@ struct AccessibleNode {
     WeakItem item;
     std::uint8_t role = ROLE_NONE;
     std::string label;
-    std::string value;      // text inputs: their text
+    std::string value;      // text inputs: their text, masked for a password (one mask per character)
     bool password = false;  // text inputs
+    bool enabled = true;    // text inputs
+    bool focused = false;   // the item that takes the keys
+    int cursor = 0;         // text inputs: caret and selection anchor, byte offsets in their text
+    int anchor = 0;
     QRectF rect;
 };
 
@@ -118,6 +122,7 @@ private:
     void update_input_method();
     void set_window_size(QSize size);
     void notify_accessibility();
+    void announce_focus();
     std::vector<AccessibleNode> collect_accessible();
 
     std::unique_ptr<QRasterWindow> window_;
