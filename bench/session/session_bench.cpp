@@ -101,7 +101,7 @@ void BM_TokenReplyToTranscriptUpdate(benchmark::State& state) {
     audio::ScriptedDevice mic;
     mic.config = audio::StreamConfig{1, 24000, audio::SampleFormat::F32};
     auto host = std::make_shared<audio::ScriptedHost>(mic, std::nullopt);
-    spawn(run_session(window, shared, std::nullopt, false, true, "bench", host));
+    spawn(run_session(window, shared, std::nullopt, false, true, "bench", {}, host));
     if (!speech.wait_until([](const auto& c) { return !c.empty() && !c[0].start_request.empty(); }))
         return state.SkipWithError("session did not connect");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start's own updates settle

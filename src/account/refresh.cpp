@@ -4,8 +4,7 @@
 #include <utility>
 
 #include "src/account/api.h"
-#include "src/ui_bridge/sign_in.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 
@@ -36,7 +35,7 @@ std::vector<Meeting> history_of_events(const json::Value& reply) {
     return kept;
 }
 
-Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> state) {
+Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> state, RefreshNext next) {
     std::optional<Account> account = state->lock()->account;
     if (!account) co_return;
     ui_busy_on(window);
@@ -45,12 +44,12 @@ Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> 
     if (!tenant) {
         ApiResult me = co_await api_request("GET", "/api/auth/me", account->token, std::nullopt, std::nullopt);
         if (!me.ok()) {
-            show_error(window, state, me.error());
+            take_step(next.show_error, window, state, me.error());
             co_return;
         }
         tenant = tenant_of_user(me.value());
         if (!tenant) {
-            show_error(window, state, ApiError{std::string(ACCOUNT_NOT_READY), false});
+            take_step(next.show_error, window, state, ApiError{std::string(ACCOUNT_NOT_READY), false});
             co_return;
         }
     }
@@ -59,7 +58,7 @@ Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> 
     ApiResult events = co_await api_request("GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events",
                                             account->token, *tenant, std::nullopt);
     if (!events.ok()) {
-        show_error(window, state, events.error());
+        take_step(next.show_error, window, state, events.error());
         co_return;
     }
     std::vector<Meeting> meetings = history_of_events(events.value());

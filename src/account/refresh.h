@@ -7,19 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "src/account/api.h"
 #include "src/records/json.h"
 #include "src/records/meeting.h"
 #include "src/runtime/runtime.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/next_step.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 
 inline constexpr std::string_view ACCOUNT_NOT_READY =
     "계정 준비가 아직 끝나지 않았습니다. 웹 대시보드를 한 번 연 뒤 다시 해 주세요.";
 
-// Detached task: without an account it does nothing; every failure goes to `show_error`.
-Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> state);
+// What a refresh hands on, given by whoever starts it: every failure, to be shown (an expired
+// sign-in also signs out).
+struct RefreshNext {
+    NextStep<ApiError> show_error;
+};
+
+// Detached task: without an account it does nothing; every failure goes to the `show_error` step.
+Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> state, RefreshNext next);
 
 // The tenant id of the first membership of a /api/auth/me reply; none when it has no text id.
 std::optional<std::string> tenant_of_user(const json::Value& me);

@@ -9,8 +9,7 @@
 #include "src/knowledge/vault.h"
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
-#include "src/ui_bridge/launchers.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 
 namespace mirevox {
@@ -99,16 +98,16 @@ Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> stat
         ui_suggest_status(window, std::move(outcome.status));
 }
 
-Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedState> state) {
+Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedState> state, DebounceNext next) {
     const auto quiet = timings().debounce;
     co_await sleep_until(std::chrono::steady_clock::now() + quiet);
     std::optional<SteadyTime> last_change = state->lock()->last_transcript_change;
     if (debounce_should_request(last_change, std::chrono::steady_clock::now(), quiet))
-        request_suggestions(std::move(window), std::move(state), std::nullopt);
+        take_step(next.request_suggestions, std::move(window), std::move(state), std::nullopt);
 }
 
 Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
-                        StopSession stop) {
+                        SummaryNext next) {
     std::shared_ptr<SessionBlock> session;
     bool is_talk = false;
     std::optional<EventRef> event;
@@ -126,8 +125,8 @@ Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, s
         their_lang = s->prefs.their_lang.value_or("en");
     }
     // The state lock is released: the session's own lock is awaited inside `stop`.
-    if (session && stop) {
-        Task<void> stopping = stop(std::move(session));
+    if (session && next.stop) {
+        Task<void> stopping = next.stop(std::move(session));
         co_await std::move(stopping);
     }
 
@@ -138,7 +137,7 @@ Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, s
         if (auto summary = read_summary_reply(reply))
             ui_summary(window, std::move(summary->first), std::move(summary->second));
     }
-    refresh_account(std::move(window), std::move(state));
+    take_step(next.refresh_account, std::move(window), std::move(state));
 }
 
 }  // namespace mirevox

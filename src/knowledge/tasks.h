@@ -1,6 +1,6 @@
 // The background tasks of the notes subsystem: loading the notes folder, answer suggestions with
 // their debounce, and the end of a session with the talk summary. Each is started detached by its
-// launcher (src/ui_bridge/launchers.h), holds the shared state's lock only to copy or swap a few
+// launcher with the next steps it may take, holds the shared state's lock only to copy or swap a few
 // fields, and reports only through posted UI updates.
 #pragma once
 
@@ -15,7 +15,8 @@
 #include "src/records/result.h"
 #include "src/runtime/runtime.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/next_step.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 
@@ -31,20 +32,32 @@ Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state
 // current event nothing happens.
 Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question);
 
+// What the debounce hands on: a run of answer suggestions (no typed question).
+struct DebounceNext {
+    NextStep<std::optional<std::string>> request_suggestions;
+};
+
 // Waits out the quiet time, then asks for suggestions only when no newer completed line of the
 // other party came meanwhile.
-Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedState> state);
+Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedState> state, DebounceNext next);
 
 // Stops the session held by the block: waits for the block's own lock and, holding it, awaits
 // the session's stop (capture ended, last line flushed, "ended" reported when it went live).
 using StopSession = std::function<Task<void>(std::shared_ptr<SessionBlock>)>;
+
+// What the end of a session needs beyond the notes: how the session is stopped, and the account
+// refresh it starts last.
+struct SummaryNext {
+    StopSession stop;
+    NextStep<> refresh_account;
+};
 
 // The end of a session: takes the session out of the shared state and stops it, shows the ended
 // state (with `error` when given), asks for and shows the summary of a talk in which both sides
 // have final lines, and always starts the account refresh last. No failure of the summary request
 // is shown.
 Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
-                        StopSession stop);
+                        SummaryNext next);
 
 // A reply as the request readers take it: none when no reply came, else its status and body, and
 // whether that body arrived whole.

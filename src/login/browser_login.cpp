@@ -16,8 +16,7 @@
 #include "src/account/endpoints.h"
 #include "src/platform/browser.h"
 #include "src/runtime/task.h"
-#include "src/ui_bridge/sign_in.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 
@@ -96,7 +95,8 @@ void set_browser_opener(BrowserOpener opener) {
     browser_opener = std::move(opener);
 }
 
-Task<void> browser_login_task(std::string provider, WeakWindow window, std::shared_ptr<SharedState> state) {
+Task<void> browser_login_task(std::string provider, WeakWindow window, std::shared_ptr<SharedState> state,
+                              LoginNext next) {
     auto listener = LoopbackListener::bind();
     if (!listener) {
         ui_browser_login_status(window, std::string(LOGIN_PREPARE_FAILED));
@@ -134,7 +134,7 @@ Task<void> browser_login_task(std::string provider, WeakWindow window, std::shar
         ui_browser_login_status(window, account.error());
         co_return;
     }
-    apply_login(std::move(window), std::move(state), std::move(account).value());
+    take_step(next.signed_in, std::move(window), std::move(state), std::move(account).value());
 }
 
 }  // namespace mirevox

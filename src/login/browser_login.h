@@ -13,10 +13,11 @@
 #include <string_view>
 
 #include "src/login/callback_server.h"
+#include "src/login/login_next.h"
 #include "src/records/account.h"
 #include "src/runtime/runtime.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 
@@ -24,9 +25,10 @@ inline constexpr std::string_view LOGIN_PREPARE_FAILED = "로그인 준비에 �
 inline constexpr std::string_view BROWSER_FAILED = "브라우저를 열지 못했습니다.";
 inline constexpr std::string_view LOGIN_CANCELLED = "로그인을 취소했습니다.";
 
-// One attempt; it reports through `ui_browser_login_status` or `apply_login`. Aborting it (a newer
-// attempt, the cancel button) posts nothing and also ends its callback server.
-Task<void> browser_login_task(std::string provider, WeakWindow window, std::shared_ptr<SharedState> state);
+// One attempt; it reports through `ui_browser_login_status` or the `signed_in` step. Aborting it
+// (a newer attempt, the cancel button) posts nothing and also ends its callback server.
+Task<void> browser_login_task(std::string provider, WeakWindow window, std::shared_ptr<SharedState> state,
+                              LoginNext next);
 
 // `count` lower-case hexadecimal digits from the system's cryptographic random source.
 std::string random_hex(std::size_t count);

@@ -19,7 +19,7 @@
 #include "src/login_window/closer.h"
 #include "src/runtime/timings.h"
 #include "src/text/text.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 

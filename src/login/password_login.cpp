@@ -5,8 +5,7 @@
 #include "src/account/api.h"
 #include "src/account/endpoints.h"
 #include "src/account/http_client.h"
-#include "src/ui_bridge/sign_in.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 
@@ -39,10 +38,10 @@ Task<Result<Account>> password_login(std::string email, std::string password) {
 }
 
 Task<void> password_login_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string email,
-                               std::string password) {
+                               std::string password, LoginNext next) {
     Result<Account> account = co_await password_login(std::move(email), std::move(password));
     if (account) {
-        apply_login(std::move(window), std::move(state), std::move(account).value());
+        take_step(next.signed_in, std::move(window), std::move(state), std::move(account).value());
     } else {
         ui_login_error(window, account.error());
     }

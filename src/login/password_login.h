@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "src/login/login_next.h"
 #include "src/records/account.h"
 #include "src/records/result.h"
 #include "src/runtime/runtime.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 
@@ -20,8 +21,8 @@ inline constexpr std::string_view WRONG_PASSWORD = "이메일 또는 비밀번�
 // WRONG_PASSWORD for every other reply. The password lives only in the request.
 Task<Result<Account>> password_login(std::string email, std::string password);
 
-// Detached task of the e-mail form: `apply_login` on success, `ui_login_error` otherwise.
+// Detached task of the e-mail form: the `signed_in` step on success, `ui_login_error` otherwise.
 Task<void> password_login_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string email,
-                               std::string password);
+                               std::string password, LoginNext next);
 
 }  // namespace mirevox

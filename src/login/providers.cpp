@@ -5,7 +5,7 @@
 
 #include "src/account/endpoints.h"
 #include "src/account/http_client.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 

@@ -7,7 +7,7 @@
 
 #include "src/records/json.h"
 #include "src/runtime/runtime.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 

@@ -7,7 +7,7 @@
 
 #include "src/state/shared_state.h"
 #include "src/ui_bridge/handlers.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 

@@ -13,11 +13,9 @@
 #include "src/audio/capture.h"
 #include "src/runtime/task.h"
 #include "src/text/text.h"
-#include "src/ui_bridge/display_rows.h"
-#include "src/ui_bridge/launchers.h"
-#include "src/ui_bridge/sign_in.h"
-#include "src/ui_bridge/ticker.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/display_rows.h"
+#include "src/ui_port/ticker.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 
@@ -148,16 +146,17 @@ audio::LevelSink level_sink(Sender<SessionMsg> session) {
 }
 
 Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title) {
+                       bool is_talk, bool use_microphone, std::string title, SessionNext next) {
     return run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
-                       std::move(title), audio::platform_audio_host());
+                       std::move(title), std::move(next), audio::platform_audio_host());
 }
 
 // g++ 12 takes Asio's recycling frame allocator for a mismatched new/delete pair in this coroutine.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title, std::shared_ptr<audio::AudioHost> host) {
+                       bool is_talk, bool use_microphone, std::string title, SessionNext next,
+                       std::shared_ptr<audio::AudioHost> host) {
     std::string their_lang, my_lang;
     std::optional<Account> account;
     std::optional<std::string> tenant;
@@ -186,13 +185,13 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
         auto created = co_await api_request("POST", "/api/tenants/" + encode_path_segment(*tenant) + "/events",
                                             account->token, tenant, body);
         if (!created.ok()) {
-            show_error(window, state, created.error());
+            take_step(next.show_error, window, state, created.error());
             co_return;
         }
         const json::Value& reply = created.value();
         auto read = meeting_from_value(reply.is_object() && reply.contains("event") ? reply.at("event") : json::Value());
         if (!read) {
-            show_error(window, state, ApiError{NOT_CREATED, false});
+            take_step(next.show_error, window, state, ApiError{NOT_CREATED, false});
             co_return;
         }
         event = std::move(*read);
@@ -201,12 +200,12 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
         "GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events/" + encode_path_segment(event.id),
         account->token, tenant, std::nullopt);
     if (!detail.ok()) {
-        show_error(window, state, detail.error());
+        take_step(next.show_error, window, state, detail.error());
         co_return;
     }
     auto operator_code = operator_code_of(detail.value());
     if (!operator_code) {
-        show_error(window, state, ApiError{NOT_ALLOWED, false});
+        take_step(next.show_error, window, state, ApiError{NOT_ALLOWED, false});
         co_return;
     }
 
@@ -288,7 +287,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
                 running = s->session == block;
             }
             // Only the running session may end itself; one already replaced just goes.
-            if (running) request_summary(window, state, connection_lost_text());
+            if (running) take_step(next.request_summary, window, state, connection_lost_text());
             co_return;
         } else if (auto* transcript = std::get_if<stream_event::Transcript>(&event_of_stream)) {
             std::vector<TranscriptItem> items;
@@ -307,7 +306,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
                 items = s->transcript;
             }
             post_transcript(window, items);
-            schedule_suggestions(window, state);
+            take_step(next.transcript_changed, window, state);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "src/account/api.h"
 #include "src/audio/audio_input.h"
 #include "src/audio/blocking_channel.h"
 #include "src/audio/resampler.h"
@@ -18,7 +19,8 @@
 #include "src/soniox/stream.h"
 #include "src/state/guarded.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/next_step.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 
@@ -99,14 +101,25 @@ RecognizerHandle start_recognizer(const SessionHandle& handle, const std::string
 audio::ChunkSink chunk_sink(std::shared_ptr<AudioSlot> slot);
 audio::LevelSink level_sink(Sender<SessionMsg> session);
 
+// What a session hands on to the rest of the app, given by whoever starts it: a failed event step
+// to show, the end of a session that lost its stream (with the sentence to show; that step stops
+// the session and asks for its summary), and every change of the transcript (for the suggestion
+// debounce).
+struct SessionNext {
+    NextStep<ApiError> show_error;
+    NextStep<std::optional<std::string>> request_summary;
+    NextStep<> transcript_changed;
+};
+
 // The session task: creates or reuses the event, reports it live, starts the stream and the
 // capture, then applies every message of the session queue to the state and the window until
 // the stream has ended. A session already running is stopped first (without a summary).
 Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title, std::shared_ptr<audio::AudioHost> host);
+                       bool is_talk, bool use_microphone, std::string title, SessionNext next,
+                       std::shared_ptr<audio::AudioHost> host);
 
 // The same on the platform's audio system.
 Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title);
+                       bool is_talk, bool use_microphone, std::string title, SessionNext next);
 
 }  // namespace mirevox

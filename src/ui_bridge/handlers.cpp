@@ -9,8 +9,9 @@
 #include "src/login/password_login.h"
 #include "src/runtime/task.h"
 #include "src/text/text.h"
-#include "src/ui_bridge/ticker.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_bridge/sign_in.h"
+#include "src/ui_port/ticker.h"
+#include "src/ui_port/ui_updates.h"
 #include "ui/frame/app_state.h"
 
 namespace mirevox {
@@ -28,7 +29,7 @@ void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTask
                       const std::string& provider) {
     ui_browser_login_busy(window);
     // The new attempt starts before the one it replaces is aborted.
-    TaskHandle task = spawn_abortable(browser_login_task(provider, window, state));
+    TaskHandle task = spawn_abortable(browser_login_task(provider, window, state, login_next()));
     cell.replace([task] { task.abort(); });
 }
 
@@ -169,7 +170,7 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     });
     app.email_login.set_handler([w, st](const std::string& email, const std::string& password) {
         ui_busy_start(w);
-        spawn(password_login_task(w, st, email, password));
+        spawn(password_login_task(w, st, email, password, login_next()));
     });
     app.open_signup.set_handler([svc] { open_web_page(*svc, "/ko/signup"); });
     app.open_password_reset.set_handler([svc] { open_web_page(*svc, "/ko/auth/forgot"); });

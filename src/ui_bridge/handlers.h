@@ -16,7 +16,7 @@
 #include "src/state/prefs.h"
 #include "src/state/shared_state.h"
 #include "src/ui_bridge/launchers.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 

@@ -9,13 +9,25 @@
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
 #include "src/session/session.h"
+#include "src/ui_bridge/sign_in.h"
 
 namespace mirevox {
+
+namespace {
+
+// The steps each task takes next: these launchers and the sign-in application, so that the tasks
+// never start one another themselves.
+SessionNext session_next() { return {show_error, request_summary, schedule_suggestions}; }
+SummaryNext summary_next() { return {stop_session_block, refresh_account}; }
+DebounceNext debounce_next() { return {request_suggestions}; }
+RefreshNext refresh_next() { return {show_error}; }
+
+}  // namespace
 
 void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
                    bool is_talk, bool use_microphone, std::string title) {
     spawn(run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
-                      std::move(title)));
+                      std::move(title), session_next()));
 }
 
 void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {
@@ -23,7 +35,7 @@ void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, 
 }
 
 void request_summary(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error) {
-    spawn(summary_task(std::move(window), std::move(state), std::move(error), stop_session_block));
+    spawn(summary_task(std::move(window), std::move(state), std::move(error), summary_next()));
 }
 
 void start_vault_index(WeakWindow window, std::shared_ptr<SharedState> state, std::string path) {
@@ -33,7 +45,7 @@ void start_vault_index(WeakWindow window, std::shared_ptr<SharedState> state, st
 }
 
 void refresh_account(WeakWindow window, std::shared_ptr<SharedState> state) {
-    spawn(account_refresh_task(std::move(window), std::move(state)));
+    spawn(account_refresh_task(std::move(window), std::move(state), refresh_next()));
 }
 
 bool suggestions_due(const StateFields& s, std::chrono::steady_clock::time_point now,
@@ -48,7 +60,7 @@ void schedule_suggestions(WeakWindow window, std::shared_ptr<SharedState> state)
         auto s = state->lock();
         due = suggestions_due(*s, std::chrono::steady_clock::now(), freshness);
     }
-    if (due) spawn(suggestion_debounce_task(std::move(window), std::move(state)));
+    if (due) spawn(suggestion_debounce_task(std::move(window), std::move(state), debounce_next()));
 }
 
 }  // namespace mirevox

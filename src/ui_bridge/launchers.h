@@ -1,6 +1,7 @@
-// The launchers through which handlers, start-up and tasks hand work to each other. Each spawns
-// one detached task on the process-wide runtime and returns at once; nothing can await or cancel
-// the task, and it reports its own failures. Safe from the UI thread and from runtime workers.
+// The launchers through which handlers and start-up start the domain's tasks, each with the next
+// steps it may take (more launchers, the sign-in application). Each spawns one detached task on the
+// process-wide runtime and returns at once; nothing can await or cancel the task, and it reports
+// its own failures. Safe from the UI thread and from runtime workers.
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,7 @@
 
 #include "src/records/meeting.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 

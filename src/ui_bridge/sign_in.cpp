@@ -4,7 +4,7 @@
 
 #include "src/account/account_file.h"
 #include "src/ui_bridge/launchers.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 
@@ -24,5 +24,7 @@ void show_error(WeakWindow window, std::shared_ptr<SharedState> state, ApiError 
     }
     ui_error(window, std::move(error.message), error.expired);
 }
+
+LoginNext login_next() { return {apply_login}; }
 
 }  // namespace mirevox

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "src/account/api.h"
+#include "src/login/login_next.h"
 #include "src/records/account.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 
@@ -18,5 +19,8 @@ void apply_login(WeakWindow window, std::shared_ptr<SharedState> state, Account 
 // Shows the message and turns busy off. An expired sign-in also deletes account.json, forgets the
 // account and the tenant (the meeting list stays until the next refresh) and shows the login screen.
 void show_error(WeakWindow window, std::shared_ptr<SharedState> state, ApiError error);
+
+// The next steps of both sign-in flows: `apply_login` once signed in.
+LoginNext login_next();
 
 }  // namespace mirevox

@@ -12,8 +12,9 @@
 #include "src/knowledge/tasks.h"
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
+#include "src/ui_port/ui_updates.h"
 #include "tests/support/block_on.h"
-#include "tests/ui_bridge/service_fixture.h"
+#include "tests/ui_port/service_fixture.h"
 #include "ui/toolkit/model.h"
 
 namespace mirevox {
@@ -63,6 +64,12 @@ protected:
     }
     // Starts a load the way the launcher does: a new generation for it.
     std::uint64_t next_generation() { return ++state->lock()->vault_generation; }
+    // The debounce's next step as the launcher gives it: a run of suggestions.
+    static DebounceNext debounce_next() {
+        return {[](WeakWindow w, std::shared_ptr<SharedState> st, std::optional<std::string> question) {
+            spawn(suggestions_task(std::move(w), std::move(st), std::move(question)));
+        }};
+    }
 };
 
 // --- Folder load ---
@@ -219,7 +226,7 @@ TEST_F(Suggestions, DebounceAsksOnceAfterTheQuietTime) {
     set_timings(t);
     const auto line_at = Clock::now();
     state->lock()->last_transcript_change = line_at;
-    block_on(suggestion_debounce_task(ui.handle, state));
+    block_on(suggestion_debounce_task(ui.handle, state, debounce_next()));
     EXPECT_GE(Clock::now() - line_at, t.debounce);
     ASSERT_TRUE(server->wait_for_requests(1));
     ASSERT_TRUE(pump_until([&] { return ui.app().suggestion_status.get() == "참고한 노트: Pricing" ||
@@ -236,7 +243,7 @@ TEST_F(Suggestions, DebounceStaysQuietWhenANewerLineCame) {
     for (std::optional<Clock::time_point> change : {std::optional(Clock::now() + t.debounce / 2),
                                                     std::optional<Clock::time_point>()}) {
         state->lock()->last_transcript_change = change;
-        block_on(suggestion_debounce_task(ui.handle, state));
+        block_on(suggestion_debounce_task(ui.handle, state, debounce_next()));
     }
     block_on(suggestions_task(ui.handle, state, std::nullopt));  // a marker request behind them
     ASSERT_TRUE(server->wait_for_requests(1));
@@ -264,13 +271,20 @@ protected:
                          item("가격은요?", "", true), item("Still going", "", false),
                          item("unfinished", "", true, false)};
     }
-    // Runs the task with a stop that records when it ran and what the window showed then.
+    // Runs the task with a stop that records when it ran and what the window showed then, and a
+    // refresh that records which requests went before it and shows an empty meeting list.
     void run(std::optional<std::string> error = std::nullopt) {
-        block_on(summary_task(ui.handle, state, std::move(error), [this](std::shared_ptr<SessionBlock> b) -> Task<void> {
+        SummaryNext next;
+        next.stop = [this](std::shared_ptr<SessionBlock> b) -> Task<void> {
             stopped_block = b.get();
             status_at_stop = ui.app().status_text.get();
             co_return;
-        }));
+        };
+        next.refresh_account = [this](WeakWindow w, std::shared_ptr<SharedState>) {
+            paths_before_refresh = paths();
+            ui_history(w, {});
+        };
+        block_on(summary_task(ui.handle, state, std::move(error), std::move(next)));
     }
     bool refreshed() { return ui.app().history.get() != nullptr; }
     std::vector<std::string> paths() const {
@@ -282,6 +296,7 @@ protected:
     int block_storage = 0;
     const void* stopped_block = nullptr;
     std::string status_at_stop = "unset";
+    std::vector<std::string> paths_before_refresh;
     CurrentEvent event;
 };
 
@@ -310,10 +325,8 @@ TEST_F(Summary, TalkEndsThenShowsBothSidesThenRefreshes) {
     EXPECT_FALSE(ui.app().live.get());
     EXPECT_EQ(ui.app().summary_mine.get(), "· 안녕하세요\n· 가격은요?");
     EXPECT_EQ(ui.app().summary_theirs.get(), "· 네, 반가워요\n· Still going");
-    auto order = paths();
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(order[0], "/api/mirevox/summary");  // the account refresh comes last
-    EXPECT_EQ(order[1], "/api/auth/me");
+    // The account refresh comes last.
+    EXPECT_EQ(paths_before_refresh, std::vector<std::string>{"/api/mirevox/summary"});
 }
 
 TEST_F(Summary, NoRequestWithoutATalkOfBothSides) {

@@ -9,7 +9,7 @@
 
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 #include "tests/login/raw_tcp.h"
 #include "tests/support/block_on.h"
 

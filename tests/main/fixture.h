@@ -19,7 +19,7 @@
 #include "src/platform/desktop.h"
 #include "src/runtime/timings.h"
 #include "src/ui_bridge/handlers.h"
-#include "tests/ui_bridge/fake_window.h"
+#include "tests/ui_port/fake_window.h"
 #include "tools/devserver/devserver.h"
 
 namespace mirevox::testing {

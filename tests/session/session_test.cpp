@@ -11,10 +11,11 @@
 #include "src/audio/capture.h"
 #include "src/audio/scripted_host.h"
 #include "src/runtime/timings.h"
+#include "src/ui_port/ui_updates.h"
 #include "tests/soniox/speech_script.h"
 #include "tests/support/block_on.h"
 #include "tests/support/service_fixture.h"
-#include "tests/ui_bridge/fake_window.h"
+#include "tests/ui_port/fake_window.h"
 #include "tools/devserver/speech_service.h"
 #include "ui/frame/app_state.h"
 
@@ -62,13 +63,13 @@ protected:
         auto ended = std::make_shared<std::atomic<bool>>(false);
         done.push_back(ended);
         spawn([=, window = ui.handle, state = state]() -> Task<void> {
-            co_await run_session(window, state, meeting, talk, true, title, host);
+            co_await run_session(window, state, meeting, talk, true, title, next_steps(), host);
             *ended = true;
         });
         return ended;
     }
     // What the end of a session does: take it out of the state, then stop it under its own lock.
-    void end_session() {
+    static Task<void> end_session(std::shared_ptr<SharedState> state) {
         std::shared_ptr<SessionBlock> block;
         {
             auto s = state->lock();
@@ -76,7 +77,23 @@ protected:
             block = std::move(s->session);
             s->session.reset();
         }
-        if (block) testing::block_on(stop_session_block(std::move(block)));
+        if (block) co_await stop_session_block(std::move(block));
+    }
+    void end_session() { testing::block_on(end_session(state)); }
+    // The steps the app gives a session, as far as these tests look at them: failures are shown,
+    // and a session that lost its stream is ended with the sentence it gives (no summary here).
+    static SessionNext next_steps() {
+        SessionNext next;
+        next.show_error = [](WeakWindow w, std::shared_ptr<SharedState>, ApiError e) {
+            ui_error(w, std::move(e.message), e.expired);
+        };
+        next.request_summary = [](WeakWindow w, std::shared_ptr<SharedState> st, std::optional<std::string> error) {
+            spawn([w = std::move(w), st = std::move(st), error = std::move(error)]() -> Task<void> {
+                co_await end_session(st);
+                ui_session_ended(w, error);
+            });
+        };
+        return next;
     }
     bool pump_until(const std::function<bool()>& condition) { return ui.loop->pump_until(condition); }
     std::vector<devserver::Request> requests(const std::string& method, const std::string& path_start) const {

@@ -10,7 +10,7 @@
 #include "src/ui_bridge/launchers.h"
 #include "src/ui_bridge/sign_in.h"
 #include "tests/support/block_on.h"
-#include "tests/ui_bridge/service_fixture.h"
+#include "tests/ui_port/service_fixture.h"
 #include "ui/toolkit/model.h"
 
 namespace mirevox {
@@ -88,7 +88,7 @@ TEST_F(SignIn, ShowErrorSignsOutOnlyWhenExpired) {
 }
 
 TEST_F(SignIn, RefreshWithoutAccountDoesNothing) {
-    testing::block_on(account_refresh_task(ui.handle, state));
+    testing::block_on(account_refresh_task(ui.handle, state, {show_error}));
     EXPECT_EQ(ui.pump(), 0);
     EXPECT_TRUE(server->requests().empty());
 }

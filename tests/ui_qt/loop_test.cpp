@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 #include "tests/ui_qt/qt_test_support.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/main_window.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "src/records/result.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 #include "ui/frame/placeholder_parts.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/items.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox::ui::qt {
 

@@ -1,11 +1,11 @@
-#include "src/ui_bridge/ticker.h"
+#include "src/ui_port/ticker.h"
 
 #include <chrono>
 #include <cstdio>
 #include <optional>
 
 #include "src/runtime/timings.h"
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 

@@ -1,4 +1,4 @@
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 #include <functional>
 #include <map>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui_bridge/fake_window.h"
+#include "tests/ui_port/fake_window.h"
 #include "ui/toolkit/model.h"
 
 namespace mirevox {

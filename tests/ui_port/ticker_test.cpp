@@ -1,5 +1,5 @@
 // The elapsed-time ticker of a running session and the notice reset.
-#include "src/ui_bridge/ticker.h"
+#include "src/ui_port/ticker.h"
 
 #include <atomic>
 
@@ -8,7 +8,7 @@
 #include "src/runtime/task.h"
 #include "tests/support/block_on.h"
 #include "tests/support/scoped_timings.h"
-#include "tests/ui_bridge/fake_window.h"
+#include "tests/ui_port/fake_window.h"
 #include "ui/frame/app_state.h"
 
 namespace mirevox {

@@ -1,4 +1,5 @@
-// Both sign-in flows and the provider list against the local stand-in service.
+// Both sign-in flows, with the next steps the handlers give them, and the provider list against the
+// local stand-in service.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,9 +11,10 @@
 #include "src/login/password_login.h"
 #include "src/login/providers.h"
 #include "src/runtime/task.h"
+#include "src/ui_bridge/sign_in.h"
 #include "tests/login/raw_tcp.h"
 #include "tests/support/block_on.h"
-#include "tests/ui_bridge/service_fixture.h"
+#include "tests/ui_port/service_fixture.h"
 #include "ui/toolkit/model.h"
 
 namespace mirevox {
@@ -36,7 +38,7 @@ class PasswordLogin : public testing::ServiceTest {};
 
 TEST_F(PasswordLogin, GoodPasswordSignsInSavesAndRefreshes) {
     ui.app().busy.set(true);
-    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "correct horse"));
+    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "correct horse", login_next()));
     ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
     EXPECT_EQ(ui.app().page.get(), "home");
     EXPECT_EQ(ui.app().user_email.get(), "tester@mirevox.test");
@@ -72,7 +74,7 @@ TEST_F(PasswordLogin, EveryRefusalIsTheWrongPasswordSentence) {
     }
     // Through the task: busy off and the sentence shown.
     ui.app().busy.set(true);
-    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "wrong"));
+    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "wrong", login_next()));
     ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get(); }));
     EXPECT_EQ(ui.app().error_text.get(), WRONG_PASSWORD);
     EXPECT_FALSE(ui.app().signed_in.get());
@@ -89,7 +91,7 @@ TEST_F(PasswordLogin, AccountComesFromTheReplyElseTheForm) {
 
 TEST_F(PasswordLogin, NoServerIsTheConnectionSentence) {
     server.reset();
-    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "correct horse"));
+    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "correct horse", login_next()));
     ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
     EXPECT_EQ(ui.app().error_text.get(), "서버에 연결하지 못했습니다. 인터넷 연결을 확인해 주세요.");
 }
@@ -184,7 +186,7 @@ protected:
 
 TEST_F(BrowserLogin, CallbackThroughTheWebOriginSignsIn) {
     ui.app().browser_login_pending.set(true);
-    spawn(browser_login_task("google", ui.handle, state));
+    spawn(browser_login_task("google", ui.handle, state, login_next()));
     ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
     EXPECT_FALSE(ui.app().browser_login_pending.get());
     EXPECT_EQ(ui.app().user_email.get(), "tester@mirevox.test");
@@ -202,7 +204,7 @@ TEST_F(BrowserLogin, CallbackThroughTheWebOriginSignsIn) {
 
 TEST_F(BrowserLogin, ProviderNotSwitchedOnIsExplained) {
     ui.app().browser_login_pending.set(true);
-    spawn(browser_login_task("naver", ui.handle, state));
+    spawn(browser_login_task("naver", ui.handle, state, login_next()));
     ASSERT_TRUE(pump_until([&] { return !ui.app().browser_login_pending.get(); }));
     EXPECT_EQ(ui.app().error_text.get(), "이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
     EXPECT_FALSE(ui.app().signed_in.get());
@@ -210,11 +212,11 @@ TEST_F(BrowserLogin, ProviderNotSwitchedOnIsExplained) {
 
 TEST_F(BrowserLogin, NewAttemptEndsTheOldOneSilently) {
     follow = false;
-    spawn(browser_login_task("google", ui.handle, state));
+    spawn(browser_login_task("google", ui.handle, state, login_next()));
     const std::uint16_t first = port_of(url(0));
     ui.app().error_text.set("before");
     ui.app().browser_login_pending.set(true);
-    spawn(browser_login_task("kakao", ui.handle, state));
+    spawn(browser_login_task("kakao", ui.handle, state, login_next()));
     const std::string second = url(1);
     // The first attempt hears it was replaced; the window only stops waiting, the text stays.
     ASSERT_TRUE(pump_until([&] { return !ui.app().browser_login_pending.get(); }));
@@ -226,7 +228,7 @@ TEST_F(BrowserLogin, NewAttemptEndsTheOldOneSilently) {
 
 TEST_F(BrowserLogin, AbortedAttemptRefusesALateCallback) {
     follow = false;
-    TaskHandle task = spawn_abortable(browser_login_task("google", ui.handle, state));
+    TaskHandle task = spawn_abortable(browser_login_task("google", ui.handle, state, login_next()));
     const std::uint16_t port = port_of(url(0));
     ASSERT_NE(port, 0);
     task.abort();
@@ -240,7 +242,7 @@ TEST_F(BrowserLogin, AbortedAttemptRefusesALateCallback) {
 TEST_F(BrowserLogin, BrowserThatCannotOpenEndsTheAttempt) {
     follow = false;
     opens = false;
-    spawn(browser_login_task("google", ui.handle, state));
+    spawn(browser_login_task("google", ui.handle, state, login_next()));
     ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
     EXPECT_EQ(ui.app().error_text.get(), BROWSER_FAILED);
     EXPECT_TRUE(refused_soon(port_of(url(0))));

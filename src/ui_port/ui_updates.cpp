@@ -1,10 +1,10 @@
-#include "src/ui_bridge/ui_updates.h"
+#include "src/ui_port/ui_updates.h"
 
 #include <memory>
 #include <utility>
 
 #include "src/state/languages.h"
-#include "src/ui_bridge/display_rows.h"
+#include "src/ui_port/display_rows.h"
 #include "ui/frame/app_state.h"
 #include "ui/toolkit/model.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 #include "ui/frame/app_state.h"
 
 namespace mirevox::testing {

@@ -18,7 +18,7 @@
 #include "src/records/meeting.h"
 #include "src/records/transcript_item.h"
 #include "src/records/ui_rows.h"
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 

@@ -1,4 +1,4 @@
-#include "src/ui_bridge/window_handle.h"
+#include "src/ui_port/window_handle.h"
 
 #include <utility>
 

@@ -12,7 +12,7 @@
 #include "src/account/account_file.h"
 #include "src/account/endpoints.h"
 #include "src/state/shared_state.h"
-#include "tests/ui_bridge/fake_window.h"
+#include "tests/ui_port/fake_window.h"
 #include "tools/devserver/devserver.h"
 
 namespace mirevox::testing {

@@ -1,4 +1,4 @@
-#include "src/ui_bridge/display_rows.h"
+#include "src/ui_port/display_rows.h"
 
 #include <optional>
 #include <string>
