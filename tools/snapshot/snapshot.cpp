@@ -32,6 +32,14 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
     return sets;
 }
 
+Status write_file(const std::string& path, const QByteArray& bytes) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return fail("cannot write " + path);
+    return ok_status();
+}
+
+}  // namespace
+
 const char* role_name(std::uint8_t role) {
     switch (role) {
         case ROLE_TEXT: return "text";
@@ -40,14 +48,6 @@ const char* role_name(std::uint8_t role) {
         default: return "none";
     }
 }
-
-Status write_file(const std::string& path, const QByteArray& bytes) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return fail("cannot write " + path);
-    return ok_status();
-}
-
-}  // namespace
 
 std::vector<std::string> snapshot_state_names() {
     std::vector<std::string> names;
@@ -71,6 +71,7 @@ std::string accessible_json(const std::vector<qt::AccessibleNode>& nodes, int wi
         item["role"] = role_name(n.role);
         item["label"] = n.label;
         item["value"] = n.value;
+        if (n.role == ROLE_TEXT_INPUT) item["password"] = n.password;
         item["rect"] = json::Value::array({n.rect.x(), n.rect.y(), n.rect.width(), n.rect.height()});
         items.push_back(std::move(item));
     }

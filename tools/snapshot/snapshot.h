@@ -3,6 +3,7 @@
 // as JSON.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ struct SnapshotOptions {
 std::vector<std::string> snapshot_state_names();
 // Applies a named set; unknown names fail.
 Status apply_state_set(AppState& state, std::string_view name);
+// "text", "image", "text-input" or "none".
+const char* role_name(std::uint8_t role);
 // {"width":..,"height":..,"items":[{"role":"text","label":"..","value":"..","rect":[x,y,w,h]},..]}
 std::string accessible_json(const std::vector<qt::AccessibleNode>& nodes, int width, int height);
 // Builds the main window (QT_QPA_PLATFORM must already name a platform), applies the set and

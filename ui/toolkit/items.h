@@ -37,6 +37,14 @@ inline constexpr std::uint8_t ROLE_IMAGE = 5;
 inline constexpr std::uint8_t ROLE_TEXT = 12;
 inline constexpr std::uint8_t ROLE_TEXT_INPUT = 16;
 inline constexpr std::uint32_t LABEL = 12;
+// Further accessible text kinds of a text input: its value, whether it is read-only and whether it
+// is enabled ("true" or "false").
+inline constexpr std::uint32_t ACCESSIBLE_VALUE = 17;
+inline constexpr std::uint32_t ACCESSIBLE_READ_ONLY = 16;
+inline constexpr std::uint32_t ACCESSIBLE_ENABLED = 4;
+// Accessible actions of a text input.
+inline constexpr std::uint32_t ACTION_SET_VALUE = 5;
+inline constexpr std::uint32_t ACTION_SELECT_RANGE = 6;
 // Action mask of a text input: set value (5) and select range (6).
 inline constexpr std::uint32_t TEXT_INPUT_ACTIONS = (1u << 5) | (1u << 6);
 

@@ -92,4 +92,29 @@ LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& t
     return c;
 }
 
+LayoutConstraints measure_text_input(const TextInputItem& input, const TreeHandle& tree, WindowBackend& backend,
+                                     Orientation orientation) {
+    TextStyle style{backend.default_font_family(), input.font_size.get(), input.font_weight.get()};
+    TextMeasureCache& cache = backend.text_cache();
+    LayoutConstraints c;
+    if (orientation == Orientation::Horizontal) {
+        const std::string& text = input.text.get();
+        const bool password = input.password.get();
+        c.preferred = cache.advance(tree.get(), backend.text_measurer(), password ? masked_text(text) : text, style);
+        c.stretch = 1;
+    } else {
+        c.preferred = cache.height(tree.get(), backend.text_measurer(), "", style, -1, false);
+        c.min = c.preferred;
+    }
+    return c;
+}
+
+std::string masked_text(std::string_view text) {
+    std::string out;
+    const std::size_t n = code_points(text);
+    out.reserve(n * kPasswordMask.size());
+    for (std::size_t i = 0; i < n; ++i) out += kPasswordMask;
+    return out;
+}
+
 }  // namespace mirevox::ui

@@ -81,6 +81,15 @@ class TreeHandle;
 LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& tree, WindowBackend& backend,
                                     Orientation orientation, float width);
 
+// The layout query of a text input: horizontally its shown text's one-line advance as preferred,
+// min 0 (the text scrolls inside the input) and stretch 1; vertically one line.
+LayoutConstraints measure_text_input(const TextInputItem& input, const TreeHandle& tree, WindowBackend& backend,
+                                     Orientation orientation);
+
+// What a password input shows and tells assistive technology: one mask character per character.
+inline constexpr std::string_view kPasswordMask = "\u25CF";
+std::string masked_text(std::string_view text);
+
 // Number of code points of UTF-8 text (bytes that do not continue a sequence).
 std::size_t code_points(std::string_view text);
 

@@ -180,7 +180,7 @@ private:
         TreeHandle tree = n->item.tree.upgrade();
         if (!tree) return;
         // Action kind 5 replaces the input's text and runs its edited chain, as typing does.
-        tree.table()->run_accessible_action(tree.get(), n->item.index, AccessibleAction{5, std::move(text), 0, 0});
+        tree.table()->run_accessible_action(tree.get(), n->item.index, AccessibleAction{ACTION_SET_VALUE, std::move(text), 0, 0});
         if (QtWindowBackend* b = backend_of(window_)) b->sync();
     }
     void select(int anchor, int cursor) {

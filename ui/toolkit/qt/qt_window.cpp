@@ -288,9 +288,17 @@ Scene QtWindowBackend::build_scene() {
             origin = scene.entries[static_cast<std::size_t>(i)].rect.topLeft();
         if (p.position) {
             auto [x, y] = p.position();
-            origin += QPointF(x, y);
+            origin += QPointF(std::isfinite(x) ? x : 0.0f, std::isfinite(y) ? y : 0.0f);
         }
-        scene.add_tree(p.instance.get(), origin, whole, p.id);
+        // A popup near the right or bottom edge is moved in so that all of it shows; one larger
+        // than the window keeps its top-left corner inside.
+        TreeObject* t = p.instance.get();
+        const ItemRect r = t->table()->item_rect(t, 0);
+        const qreal w = std::isfinite(r.width) && r.width > 0 ? r.width : 0;
+        const qreal h = std::isfinite(r.height) && r.height > 0 ? r.height : 0;
+        origin.setX(std::max<qreal>(0, std::min<qreal>(origin.x(), size_.width() - w - r.x)));
+        origin.setY(std::max<qreal>(0, std::min<qreal>(origin.y(), size_.height() - h - r.y)));
+        scene.add_tree(t, origin, whole, p.id);
     }
     return scene;
 }
@@ -323,6 +331,14 @@ QImage QtWindowBackend::render(QSize size, qreal dpr) {
     return image;
 }
 
+std::optional<QRectF> QtWindowBackend::window_rect(const TreeObject* tree, std::uint32_t node) {
+    sync();
+    Scene scene = build_scene();
+    const int i = scene.find(tree, node);
+    if (i < 0) return std::nullopt;
+    return scene.entries[static_cast<std::size_t>(i)].rect;
+}
+
 std::vector<AccessibleNode> QtWindowBackend::accessible_nodes() {
     sync();
     return collect_accessible();
@@ -347,7 +363,7 @@ std::vector<AccessibleNode> QtWindowBackend::collect_accessible() {
             n.anchor = input->anchor_position.get_untracked();
             // A password never leaves as text: whatever the tree answers, only its mask is heard.
             if (n.password) n.value = shown_input_text(input->text.get_untracked(), true).toStdString();
-            else if (!table.accessible_text(e.tree, e.node, 17, n.value)) n.value = input->text.get_untracked();
+            else if (!table.accessible_text(e.tree, e.node, ACCESSIBLE_VALUE, n.value)) n.value = input->text.get_untracked();
         }
         n.focused = same_item(n.item, focus_) && focus_.tree.alive();
         out.push_back(std::move(n));

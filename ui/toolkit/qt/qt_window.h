@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,10 @@ public:
     ~QtWindowBackend() override;
 
     void attach_root(const TreeHandle& root) override;
-    TextMeasurer& text_measurer() override { return measurer_; }
+    TextMeasurer& text_measurer() override { return test_measurer_ ? *test_measurer_ : measurer_; }
+    // Measures with `m` instead of the real font from now on (tests that state exact sizes); the
+    // drawing keeps the real font.
+    void use_measurer_for_tests(std::unique_ptr<TextMeasurer> m) { test_measurer_ = std::move(m); }
     std::string default_font_family() const override;
     std::uint64_t show_popup(PopupRequest request) override;
     void close_popup(std::uint64_t id) override;
@@ -70,6 +74,8 @@ public:
     void sync();
     // One frame of the window's content at a logical size, as an image.
     QImage render(QSize size, qreal device_pixel_ratio = 1);
+    // Where an item is drawn in the window (logical pixels), or nothing when it is not drawn.
+    std::optional<QRectF> window_rect(const TreeObject* tree, std::uint32_t node);
     // The accessible items of the current content, in drawing order.
     std::vector<AccessibleNode> accessible_nodes();
     std::size_t popup_count() const { return popups_.size(); }
@@ -127,6 +133,7 @@ private:
 
     std::unique_ptr<QRasterWindow> window_;
     QtTextMeasurer measurer_;
+    std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;
     TreeWeak root_;
     std::vector<Popup> popups_;

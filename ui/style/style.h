@@ -1,0 +1,124 @@
+// The one table of the product's looks, named by meaning: the palette, the text size/weight pairs,
+// the corner radii and the common spacings, and the style records of the widgets that come in
+// several looks. Every component reads its colours and sizes here; a number stays inside a
+// component only where it is that component's own one-off measure.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "ui/toolkit/items.h"
+
+namespace mirevox::ui::style {
+
+// ---- palette
+
+namespace palette {
+inline constexpr Color text = Color::rgb(0x191F28);            // primary text, dark fills
+inline constexpr Color text_secondary = Color::rgb(0x4E5968);  // secondary text, ghost labels
+inline constexpr Color text_tertiary = Color::rgb(0x8B95A1);   // hints, captions, icons
+inline constexpr Color disabled = Color::rgb(0xD1D6DB);        // disabled fills
+inline constexpr Color line = Color::rgb(0xE5E8EB);            // borders and separators
+inline constexpr Color fill = Color::rgb(0xF2F4F6);            // light fills, tracks, hovered rows
+inline constexpr Color fill_alt = Color::rgb(0xEEF0F3);        // the second light fill
+inline constexpr Color fill_hover = Color::rgb(0xE9ECEF);      // a hovered light fill
+inline constexpr Color window_background = Color::rgb(0xF5F6F8);
+inline constexpr Color sidebar = Color::rgb(0xF7F8FA);
+inline constexpr Color surface = Color::rgb(0xFFFFFF);         // cards, fields, panels
+inline constexpr Color on_accent = Color::rgb(0xFFFFFF);       // text on accent, danger and dark fills
+inline constexpr Color on_accent_muted = Color::rgba(0xFFFFFF, 0xBB);
+inline constexpr Color accent = Color::rgb(0x2F6BFF);
+inline constexpr Color accent_hover = Color::rgb(0x2A60E8);
+inline constexpr Color accent_pressed = Color::rgb(0x1F55D6);
+inline constexpr Color danger = Color::rgb(0xF04452);
+inline constexpr Color danger_hover = Color::rgb(0xD93A47);
+inline constexpr Color danger_fill = Color::rgb(0xFDECEE);     // live status, the login error banner
+inline constexpr Color success = Color::rgb(0x12B886);         // the user's own lines, level meters, talks
+inline constexpr Color success_fill = Color::rgb(0xE6F8F1);    // light fill of a talk's icon and badge
+inline constexpr Color selected_row = Color::rgb(0xE8EFFF);
+inline constexpr Color answer_panel = Color::rgb(0xFAFBFC);    // the answer panel, the meeting detail column
+inline constexpr Color shadow = Color::rgba(0x000000, 0x22);   // drop shadows of floating panels
+}  // namespace palette
+
+// ---- type: a size in logical pixels and a weight
+
+struct TypePair {
+    float size;
+    int weight;
+};
+
+namespace type {
+inline constexpr TypePair button = {14, 600};        // button labels (the size is a property)
+inline constexpr TypePair field = {15, 400};         // text in fields and their hints
+inline constexpr TypePair badge = {12, 600};
+inline constexpr TypePair caption = {13, 400};       // small grey captions
+inline constexpr TypePair segment = {13, 600};
+inline constexpr TypePair label = {14, 600};         // emphasised one-line labels (a selector's language)
+inline constexpr TypePair body = {14, 400};
+inline constexpr TypePair body_strong = {14, 700};
+inline constexpr TypePair small = {12, 400};
+}  // namespace type
+
+// Gives a text (or a text input) its type pair and colour.
+void apply(TextItem& text, TypePair type, Color colour);
+void apply(TextInputItem& input, TypePair type, Color colour);
+// Gives a rectangle its fill, its 1 px border (none: no border) and its corner radius.
+void apply_box(RectangleItem& box, Brush fill, Brush border, float corner_radius);
+
+// ---- corner radii
+
+namespace radius {
+inline constexpr float control = 10;  // buttons, fields, selector boxes, popup panels
+inline constexpr float card = 12;
+inline constexpr float pill_small = 12;  // 24 high badges
+inline constexpr float row = 6;          // rows of a popup list
+inline constexpr float segment = 15;
+inline constexpr float track = 18;
+}  // namespace radius
+
+// ---- common sizes and spacings
+
+namespace size {
+inline constexpr float button_height = 40;  // the default least height of a button
+inline constexpr float control_height = 40; // selector boxes
+inline constexpr float badge_height = 24;
+inline constexpr float border = 1;
+inline constexpr float icon_small = 14;
+}  // namespace size
+
+namespace space {
+inline constexpr float button_padding = 16;  // label to the button's edge
+inline constexpr float field_padding = 14;   // text to the field's edge
+inline constexpr float badge_padding = 10;
+inline constexpr float gap_small = 6;
+}  // namespace space
+
+// ---- style records
+
+// The look of a push button in each of its states. A style without a pressed fill shows its
+// hover fill while pressed with the pointer over it. No fill is transparent.
+struct ButtonStyle {
+    Brush fill;
+    Brush hover;
+    Brush pressed;
+    Color label;
+};
+
+namespace button {
+inline constexpr ButtonStyle primary{palette::accent, palette::accent_hover, palette::accent_pressed, palette::on_accent};
+inline constexpr ButtonStyle secondary{palette::fill, palette::fill_hover, std::nullopt, palette::text};
+inline constexpr ButtonStyle danger{palette::danger, palette::danger_hover, std::nullopt, palette::on_accent};
+inline constexpr ButtonStyle ghost{std::nullopt, palette::fill, std::nullopt, palette::text_secondary};
+// Any other name: transparent with a light hover fill and a dark label.
+inline constexpr ButtonStyle fallback{std::nullopt, palette::fill, std::nullopt, palette::text};
+inline constexpr Color disabled_fill = palette::disabled;
+}  // namespace button
+
+// The button style of a name ("primary", "secondary", "danger", "ghost"; exact and
+// case-sensitive); any other name gives `button::fallback`.
+const ButtonStyle& button_style(std::string_view name);
+
+// The fill of a button of that style in that state.
+Brush button_fill(const ButtonStyle& style, bool enabled, bool pressed, bool hovered);
+
+}  // namespace mirevox::ui::style

@@ -1,0 +1,119 @@
+#include "ui/widgets/button.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/style/style.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr BoxParams kLabelBox{0, style::space::button_padding, style::space::button_padding, Alignment::Center};
+
+}  // namespace
+
+void Button::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
+    attach(host, root_node, first_child);
+    frame.border_radius.set(style::radius::control);
+    label.font_weight.set(style::type::button.weight);
+    label.v_align.set(VAlign::Center);
+
+    bind_owned(frame.background, host, *this, [](Button& b) {
+        return style::button_fill(style::button_style(b.style.get()), b.enabled.get(), b.touch.pressed.get(),
+                                  b.touch.has_hover.get());
+    });
+    bind_owned(label.text, host, *this, [](Button& b) { return b.text.get(); });
+    bind_owned(label.font_size, host, *this, [](Button& b) { return b.font_size.get(); });
+    bind_owned(label.color, host, *this, [](Button& b) -> Brush { return style::button_style(b.style.get()).label; });
+    bind_owned(touch.enabled, host, *this, [](Button& b) { return b.enabled.get(); });
+    bind_owned(touch.cursor, host, *this,
+               [](Button& b) { return b.enabled.get() ? CursorShape::Pointer : CursorShape::Default; });
+
+    bind_owned(label_layout, host, *this, [](Button& b) {
+        const LayoutConstraints cell = measure_text(b.host(), b.label, Orientation::Horizontal);
+        std::vector<float> out;
+        const BoxEntry entry;
+        solve_box({&entry, 1}, {&cell, 1}, kLabelBox, b.width.get(), out);
+        return out;
+    });
+    bind_owned(horizontal_constraints, host, *this, [](Button& b) {
+        LayoutConstraints c = padded(measure_text(b.host(), b.label, Orientation::Horizontal), 2 * style::space::button_padding);
+        c.max = kMaxFloat;  // a button may grow without bound
+        return c;
+    });
+    bind_owned(vertical_constraints, host, *this,
+               [](Button& b) { return one_line_vertical(measure_text(b.host(), b.label, Orientation::Vertical)); });
+
+    touch.clicked.set_handler([this] {
+        if (enabled.get_untracked()) clicked.call();
+    });
+}
+
+ItemRect Button::item_rect(std::uint32_t local) const {
+    switch (local) {
+        case 0: return rect();
+        case 1: {
+            const std::vector<float>& l = label_layout.get();
+            return {result_at(l, 0), 0, result_at(l, 1), height.get()};
+        }
+        case 2: return {0, 0, width.get(), height.get()};
+        default: return {};
+    }
+}
+
+bool Button::accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const {
+    if (local != 1 || kind != LABEL) return false;
+    out = text.get();
+    return true;
+}
+
+LayoutConstraints Button::vertical_cell() const {
+    LayoutConstraints c = vertical_constraints.get();
+    c.min = min_height.get();
+    c.max = std::max(c.max, c.min);
+    c.preferred = std::max(c.preferred, c.min);
+    return c;
+}
+
+void Badge::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
+    attach(host, root_node, first_child);
+    pill.border_radius.set(style::radius::pill_small);
+    style::apply(label, style::type::badge, style::palette::text_secondary);
+    label.h_align.set(HAlign::Center);
+    label.v_align.set(VAlign::Center);
+    bind_owned(pill.background, host, *this, [](Badge& b) { return b.background.get(); });
+    bind_owned(label.text, host, *this, [](Badge& b) { return b.text.get(); });
+    bind_owned(label.color, host, *this, [](Badge& b) { return b.text_colour.get(); });
+    bind_owned(label_horizontal, host, *this,
+               [](Badge& b) { return measure_text(b.host(), b.label, Orientation::Horizontal); });
+    bind_owned(label_vertical, host, *this,
+               [](Badge& b) { return measure_text(b.host(), b.label, Orientation::Vertical); });
+}
+
+float Badge::tag_width() const { return label_horizontal.get().preferred + 2 * style::space::badge_padding; }
+
+ItemRect Badge::item_rect(std::uint32_t local) const {
+    const float tag = tag_width();
+    const float h = style::size::badge_height;
+    switch (local) {
+        case 0: return {x.get(), y.get(), tag, h};
+        case 1: {
+            const float w = natural_size(label_horizontal.get());
+            const float lh = natural_size(label_vertical.get());
+            return {(tag - w) / 2, (h - lh) / 2, w, lh};
+        }
+        default: return {};
+    }
+}
+
+bool Badge::accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const {
+    if (local != 1 || kind != LABEL) return false;
+    out = text.get();
+    return true;
+}
+
+LayoutConstraints Badge::horizontal_constraints() const { return fixed_size(tag_width()); }
+LayoutConstraints Badge::vertical_constraints() const { return fixed_size(style::size::badge_height); }
+
+}  // namespace mirevox::ui

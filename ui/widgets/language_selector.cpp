@@ -1,0 +1,324 @@
+#include "ui/widgets/language_selector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/assets.h"
+#include "ui/style/style.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr float kBoxHeight = style::size::control_height;
+constexpr float kChevron = style::size::icon_small;
+constexpr float kChevronTop = (kBoxHeight - kChevron) / 2;  // 13
+constexpr BoxParams kSelectorRow{style::space::gap_small, 12, 10, Alignment::Stretch};
+constexpr float kPopupGap = 4;                   // between the box and the list
+constexpr float kListMinWidth = 220;
+constexpr float kRowHeight = 36;
+constexpr float kListInset = 6;                  // around the rows
+constexpr float kListMaxHeight = 360;
+constexpr float kRowPadding = 10;
+constexpr BoxParams kRowBox{0, kRowPadding, kRowPadding, Alignment::Stretch};
+constexpr BoxParams kRowsColumn{0, kListInset, kListInset, Alignment::Stretch};
+constexpr float kShadowBlur = 16;
+
+// The cells of the selector's row: the caption while its part exists, the name (stretch 1), the
+// chevron. Reads the caption part's presence, so a new or dropped caption redoes the layout.
+struct SelectorCells {
+    std::array<BoxEntry, 3> entries{};
+    std::vector<LayoutConstraints> cells;
+};
+SelectorCells selector_cells(LanguageSelector& s, Orientation o) {
+    SelectorCells out;
+    const IndexRange caption = conditional_range(s.caption_part);
+    out.entries[0] = BoxEntry{true, static_cast<std::uint32_t>(caption.end - caption.start)};
+    if (LanguageSelectorLabel* label = s.caption_instance()) out.cells.push_back(label->layout_constraints(static_cast<std::uint8_t>(o)));
+    LayoutConstraints name = measure_text(s.host(), s.name, o);
+    if (o == Orientation::Horizontal) name.stretch = 1;
+    out.cells.push_back(name);
+    out.cells.push_back(fixed_size(kChevron));
+    return out;
+}
+
+float list_width_for(const LanguageSelector* s) {
+    const float w = s != nullptr ? s->width.get() : 0.0f;
+    return w > kListMinWidth ? w : kListMinWidth;  // not a number: the least width
+}
+
+double rows_height(std::int32_t n) { return static_cast<double>(n) * kRowHeight + 2 * kListInset; }
+
+}  // namespace
+
+// ---- caption
+
+void LanguageSelectorLabel::init() {
+    style::apply(text, style::type::caption, style::palette::text_tertiary);
+    text.v_align.set(VAlign::Center);
+    text.height.set(kBoxHeight);
+    bind_owned(text.text, *this, *this, [](LanguageSelectorLabel& l) {
+        const LanguageSelector* s = l.owner_as<LanguageSelector>();
+        return s != nullptr ? s->caption.get() : std::string();
+    });
+    bind_owned(text.width, *this, *this, [](LanguageSelectorLabel& l) {
+        const LanguageSelector* s = l.owner_as<LanguageSelector>();
+        return s != nullptr ? group_at(s->row_layout.get(), 1, 0) : 0.0f;
+    });
+}
+
+ItemRect LanguageSelectorLabel::text_rect() const {
+    const LanguageSelector* s = owner_as<LanguageSelector>();
+    if (s == nullptr) return {0, 0, 0, kBoxHeight};
+    const std::vector<float>& cache = s->row_layout.get();
+    return {group_at(cache, 0, 0), 0, group_at(cache, 1, 0), kBoxHeight};
+}
+
+// ---- rows
+
+LanguageSelectorPopup* LanguageSelectorRow::popup() const { return owner_as<LanguageSelectorPopup>(); }
+
+LanguageSelector* LanguageSelectorRow::selector() const {
+    LanguageSelectorPopup* p = popup();
+    return p != nullptr ? p->selector() : nullptr;
+}
+
+std::string LanguageSelectorRow::current_code() const {
+    const LanguageSelector* s = selector();
+    return s != nullptr ? s->current.get() : std::string();
+}
+
+float LanguageSelectorRow::row_width() const {
+    const LanguageSelectorPopup* p = popup();
+    return static_cast<float>(static_cast<double>(p != nullptr ? p->content_width() : 0.0f) - 2 * kListInset);
+}
+
+void LanguageSelectorRow::init() {
+    background.border_radius.set(style::radius::row);
+    style::apply(name, style::type::body, style::palette::text);
+    name.v_align.set(VAlign::Center);
+    name.height.set(kRowHeight);
+    style::apply(native_name, style::type::small, style::palette::text_tertiary);
+    native_name.v_align.set(VAlign::Center);
+    native_name.height.set(kRowHeight);
+    touch.cursor.set(CursorShape::Pointer);
+
+    bind_owned(background.background, *this, *this, [](LanguageSelectorRow& r) -> Brush {
+        if (r.data.get().code == r.current_code()) return style::palette::selected_row;
+        if (r.touch.has_hover.get()) return style::palette::fill;
+        return std::nullopt;
+    });
+    bind_owned(name.text, *this, *this, [](LanguageSelectorRow& r) { return r.data.get().name; });
+    bind_owned(name.font_weight, *this, *this, [](LanguageSelectorRow& r) {
+        return r.data.get().code == r.current_code() ? style::type::body_strong.weight : style::type::body.weight;
+    });
+    bind_owned(name.color, *this, *this, [](LanguageSelectorRow& r) -> Brush {
+        return r.data.get().code == r.current_code() ? style::palette::accent : style::palette::text;
+    });
+    bind_owned(native_name.text, *this, *this, [](LanguageSelectorRow& r) { return r.data.get().native_name; });
+
+    bind_owned(info_h, *this, *this, [](LanguageSelectorRow& r) {
+        LayoutConstraints name = measure_text(r, r.name, Orientation::Horizontal);
+        name.stretch = 1;
+        const std::array cells{name, measure_text(r, r.native_name, Orientation::Horizontal)};
+        return combine_along(cells, kRowBox);
+    });
+    bind_owned(info_v, *this, *this, [](LanguageSelectorRow& r) {
+        const std::array cells{measure_text(r, r.name, Orientation::Vertical),
+                               measure_text(r, r.native_name, Orientation::Vertical)};
+        return combine_across(cells, BoxParams{});
+    });
+    bind_owned(cells, *this, *this, [](LanguageSelectorRow& r) {
+        LayoutConstraints name = measure_text(r, r.name, Orientation::Horizontal);
+        name.stretch = 1;
+        const std::array cells{name, measure_text(r, r.native_name, Orientation::Horizontal)};
+        const std::array<BoxEntry, 2> entries{};
+        std::vector<float> out;
+        solve_box(entries, cells, kRowBox, r.row_width(), out);
+        return out;
+    });
+    touch.clicked.set_handler([this] { choose(); });
+}
+
+void LanguageSelectorRow::choose() {
+    const std::string code = data.get_untracked().code;
+    if (LanguageSelector* s = selector()) s->changed.call(code);
+}
+
+ItemRect LanguageSelectorRow::item_rect(std::uint32_t i) const {
+    const float w = row_width();
+    switch (i) {
+        case 0: {
+            const LanguageSelectorPopup* p = popup();
+            const float y = p != nullptr ? group_at(p->rows_layout.get(), 0, static_cast<std::uint64_t>(std::max(index.get(), 0))) : 0.0f;
+            return {kListInset, y, w, kRowHeight};
+        }
+        case 1: {
+            const std::vector<float>& c = cells.get();
+            return {result_at(c, 0), 0, result_at(c, 1), kRowHeight};
+        }
+        case 2: {
+            const std::vector<float>& c = cells.get();
+            return {result_at(c, 2), 0, result_at(c, 3), kRowHeight};
+        }
+        case 3: return {0, 0, w, kRowHeight};
+        default: return {};
+    }
+}
+
+LayoutConstraints LanguageSelectorRow::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Horizontal) return clamp_reported(info_h.get());
+    LayoutConstraints c = clamp_reported(info_v.get());
+    c.min = kRowHeight;
+    c.max = kRowHeight;
+    return c;
+}
+
+bool LanguageSelectorRow::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    if (i == 1) out = data.get().name;
+    else if (i == 2) out = data.get().native_name;
+    else return false;
+    return true;
+}
+
+// ---- popup
+
+LanguageSelector* LanguageSelectorPopup::selector() const { return owner_as<LanguageSelector>(); }
+
+std::int32_t LanguageSelectorPopup::row_count_of_selector() const {
+    const LanguageSelector* s = selector();
+    return s != nullptr ? static_cast<std::int32_t>(row_count(s->languages.get())) : 0;
+}
+
+float LanguageSelectorPopup::content_width() const {
+    return std::max(list_width.get(), content_info_h.get().min);
+}
+
+void LanguageSelectorPopup::init() {
+    shadow.color.set(style::palette::shadow);
+    shadow.blur.set(kShadowBlur);
+    shadow.border_radius.set(style::radius::control);
+    style::apply_box(panel, style::palette::surface, style::palette::line, style::radius::control);
+
+    bind_owned(list_width, *this, *this, [](LanguageSelectorPopup& p) { return list_width_for(p.selector()); });
+    bind_owned(list_height, *this, *this, [](LanguageSelectorPopup& p) {
+        return static_cast<float>(std::min(rows_height(p.row_count_of_selector()), double{kListMaxHeight}));
+    });
+    bind_owned(window.width, *this, *this, [](LanguageSelectorPopup& p) { return p.list_width.get(); });
+    bind_owned(window.height, *this, *this, [](LanguageSelectorPopup& p) { return p.list_height.get(); });
+    bind_required(rows.model, *this, *this, [](LanguageSelectorPopup& p) {
+        const LanguageSelector* s = p.selector();
+        return s != nullptr ? s->languages.get() : ModelHandle<LanguageOption>{};
+    });
+    // The content is as wide as the list, or as the widest row needs.
+    bind_owned(content_info_h, *this, *this, [](LanguageSelectorPopup& p) {
+        std::vector<LayoutConstraints> cells;
+        const IndexRange r = p.rows.range();
+        for (std::uint64_t i = r.start; i < r.end; ++i)
+            if (const TreeHandle* row = p.rows.instance_at(i)) cells.push_back(row->table()->layout_constraints(row->get(), 0));
+        return combine_across(cells, kRowsColumn);
+    });
+    bind_owned(content_info_v, *this, *this, [](LanguageSelectorPopup& p) {
+        const std::vector<LayoutConstraints> cells(static_cast<std::size_t>(p.row_count_of_selector()), fixed_size(kRowHeight));
+        return combine_along(cells, kRowsColumn);
+    });
+    bind_owned(rows_layout, *this, *this, [](LanguageSelectorPopup& p) {
+        const auto n = static_cast<std::uint32_t>(p.row_count_of_selector());
+        const std::vector<LayoutConstraints> cells(n, fixed_size(kRowHeight));
+        const BoxEntry entry{true, n};
+        std::vector<float> out;
+        solve_box({&entry, 1}, cells, kRowsColumn, static_cast<float>(rows_height(static_cast<std::int32_t>(n))), out);
+        return out;
+    });
+    bind_owned(scroll.viewport_width, *this, *this, [](LanguageSelectorPopup& p) { return p.content_width(); });
+    bind_owned(scroll.viewport_height, *this, *this,
+               [](LanguageSelectorPopup& p) { return static_cast<float>(rows_height(p.row_count_of_selector())); });
+}
+
+ItemRect LanguageSelectorPopup::item_rect(std::uint32_t i) const {
+    const float w = list_width_for(selector());
+    const auto h = static_cast<float>(std::min(rows_height(row_count_of_selector()), double{kListMaxHeight}));
+    switch (i) {
+        case 0:
+        case 1:
+        case 2: return {0, 0, w, h};
+        case 3: return {0, 0, list_width.get(), list_height.get()};
+        // The scroll area moves its content by the viewport offset itself, so the content stands
+        // at its origin.
+        case 4: return {0, 0, scroll.viewport_width.get(), scroll.viewport_height.get()};
+        default: return {};
+    }
+}
+
+LayoutConstraints LanguageSelectorPopup::layout_constraints(std::uint8_t orientation) const {
+    const bool vertical = orientation_from(orientation) == Orientation::Vertical;
+    const float size = vertical ? static_cast<float>(std::min(rows_height(row_count_of_selector()), double{kListMaxHeight}))
+                                : list_width_for(selector());
+    LayoutConstraints c = with_fixed({}, size);
+    c.preferred = std::max((vertical ? content_info_v : content_info_h).get().preferred, 0.0f);
+    return c;
+}
+
+// ---- the selector
+
+void LanguageSelector::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
+    attach(host, root_node, first_child);
+    height.set(kBoxHeight);
+    style::apply_box(box, style::palette::surface, style::palette::line, style::radius::control);
+    style::apply(name, style::type::label, style::palette::text);
+    name.v_align.set(VAlign::Center);
+    name.height.set(kBoxHeight);
+    chevron.source.set(Image{assets::ICON_CHEVRON_DOWN});
+    chevron.colorize.set(style::palette::text_tertiary);
+    touch.cursor.set(CursorShape::Pointer);
+
+    bind_owned(shown_name, host, *this, [](LanguageSelector& s) {
+        const std::string& n = s.current_name.get();
+        return n.empty() ? s.current.get() : n;
+    });
+    bind_owned(name.text, host, *this, [](LanguageSelector& s) { return s.shown_name.get(); });
+    bind_required(caption_part.condition, host, *this, [](LanguageSelector& s) { return not_empty(s.caption.get()); });
+    bind_owned(row_layout, host, *this, [](LanguageSelector& s) {
+        const SelectorCells c = selector_cells(s, Orientation::Horizontal);
+        std::vector<float> out;
+        solve_box(c.entries, c.cells, kSelectorRow, s.width.get(), out);
+        return out;
+    });
+    bind_owned(horizontal_constraints, host, *this, [](LanguageSelector& s) {
+        return combine_along(selector_cells(s, Orientation::Horizontal).cells, kSelectorRow);
+    });
+    bind_owned(vertical_constraints, host, *this, [](LanguageSelector& s) {
+        return combine_across(selector_cells(s, Orientation::Vertical).cells, BoxParams{});
+    });
+    touch.clicked.set_handler([this] { open_popup(); });
+}
+
+ItemRect LanguageSelector::item_rect(std::uint32_t local) const {
+    const std::vector<float>& l = row_layout.get();
+    switch (local) {
+        case 0: return {x.get(), y.get(), width.get(), kBoxHeight};
+        case 2: return {result_at(l, 2), 0, result_at(l, 3), kBoxHeight};
+        case 3: return {result_at(l, 4), kChevronTop, kChevron, kChevron};
+        case 4: return {0, 0, width.get(), kBoxHeight};
+        default: return {};
+    }
+}
+
+bool LanguageSelector::accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const {
+    if (local != 2 || kind != LABEL) return false;
+    out = shown_name.get();
+    return true;
+}
+
+void LanguageSelector::open_popup() {
+    TreeInstance& h = host();
+    ui::open_popup<LanguageSelectorPopup>(popup, h, this, WeakItem{h.self.weak, root_node()},
+                                          [] { return std::pair{0.0f, kBoxHeight + kPopupGap}; });
+}
+
+LanguageSelectorLabel* LanguageSelector::caption_instance() const {
+    return static_cast<LanguageSelectorLabel*>(caption_part.instance.get());
+}
+
+}  // namespace mirevox::ui

@@ -1,0 +1,126 @@
+#include "ui/widgets/segmented_control.h"
+
+#include <algorithm>
+
+#include "ui/style/style.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr float kTrackHeight = 36;
+constexpr float kSegmentHeight = 30;
+constexpr float kInset = 3;          // track to segments, on every side
+constexpr float kSegmentGap = 2;
+constexpr float kLabelMargin = 28;   // a segment is its label's width + 28 at least
+constexpr BoxParams kSegmentRow{kSegmentGap, kInset, kInset, Alignment::Stretch};
+
+std::vector<LayoutConstraints> segment_cells(const SegmentedControl& c) {
+    std::vector<LayoutConstraints> cells;
+    const IndexRange r = c.segments.range();
+    for (std::uint64_t i = r.start; i < r.end; ++i)
+        if (const TreeHandle* s = c.segments.instance_at(i)) cells.push_back(s->table()->layout_constraints(s->get(), 0));
+    return cells;
+}
+
+}  // namespace
+
+SegmentedControl* Segment::control() const { return owner_as<SegmentedControl>(); }
+
+bool Segment::chosen() const {
+    const SegmentedControl* c = control();
+    return c != nullptr && num_equal(index.get(), c->current_index.get());
+}
+
+void Segment::init() {
+    background.border_radius.set(style::radius::segment);
+    style::apply(label, style::type::segment, style::palette::text_secondary);
+    label.h_align.set(HAlign::Center);
+    label.v_align.set(VAlign::Center);
+    touch.cursor.set(CursorShape::Pointer);
+
+    bind_owned(label.text, *this, *this, [](Segment& s) { return s.data.get(); });
+    bind_owned(background.background, *this, *this,
+               [](Segment& s) -> Brush { return s.chosen() ? Brush{style::palette::text} : std::nullopt; });
+    bind_owned(label.color, *this, *this, [](Segment& s) -> Brush {
+        return s.chosen() ? style::palette::on_accent : style::palette::text_secondary;
+    });
+    bind_owned(info_h, *this, *this, [](Segment& s) { return measure_text(s, s.label, Orientation::Horizontal); });
+    bind_owned(info_v, *this, *this, [](Segment& s) { return measure_text(s, s.label, Orientation::Vertical); });
+    bind_owned(label.width, *this, *this, [](Segment& s) { return natural_size(s.info_h.get()); });
+    bind_owned(label.height, *this, *this, [](Segment& s) { return natural_size(s.info_v.get()); });
+    bind_owned(width, *this, *this, [](Segment& s) {
+        const SegmentedControl* c = s.control();
+        return c != nullptr ? group_at(c->layout.get(), 1, static_cast<std::uint64_t>(std::max(s.index.get(), 0))) : 0.0f;
+    });
+    touch.clicked.set_handler([this] { choose(); });
+}
+
+void Segment::choose() {
+    SegmentedControl* c = control();
+    if (c == nullptr) return;
+    const std::int32_t i = index.get_untracked();
+    c->current_index.set(i);
+    c->selected.call(i);
+}
+
+ItemRect Segment::item_rect(std::uint32_t i) const {
+    const float w = width.get();
+    switch (i) {
+        case 0: {
+            const SegmentedControl* c = control();
+            const float x = c != nullptr ? group_at(c->layout.get(), 0, static_cast<std::uint64_t>(std::max(index.get(), 0))) : 0.0f;
+            return {x, kInset, w, kSegmentHeight};
+        }
+        case 1: {
+            const float lw = label.width.get(), lh = label.height.get();
+            return {static_cast<float>((static_cast<double>(w) - lw) * 0.5),
+                    static_cast<float>((static_cast<double>(kSegmentHeight) - lh) * 0.5), lw, lh};
+        }
+        case 2: return {0, 0, w, kSegmentHeight};
+        default: return {};
+    }
+}
+
+LayoutConstraints Segment::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Vertical) return clamp_reported(info_v.get());
+    const LayoutConstraints h = info_h.get();
+    LayoutConstraints c = clamp_reported(h);
+    c.min = h.preferred + kLabelMargin;
+    return c;
+}
+
+bool Segment::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
+    if (i != 1 || kind != LABEL) return false;
+    out = data.get();
+    return true;
+}
+
+void SegmentedControl::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
+    attach(host, root_node, first_child);
+    height.set(kTrackHeight);
+    style::apply_box(track, style::palette::fill, std::nullopt, style::radius::track);
+    bind_required(segments.model, host, *this, [](SegmentedControl& c) { return c.options.get(); });
+    bind_owned(layout, host, *this, [](SegmentedControl& c) {
+        const std::vector<LayoutConstraints> cells = segment_cells(c);
+        const BoxEntry entry{true, static_cast<std::uint32_t>(cells.size())};
+        std::vector<float> out;
+        solve_box({&entry, 1}, cells, kSegmentRow, c.width.get(), out);
+        return out;
+    });
+    bind_owned(horizontal_constraints, host, *this,
+               [](SegmentedControl& c) { return combine_along(segment_cells(c), kSegmentRow); });
+    vertical_constraints.set(fixed_size(kTrackHeight));
+}
+
+ItemRect SegmentedControl::item_rect(std::uint32_t local) const {
+    if (local == 0) return {x.get(), y.get(), width.get(), kTrackHeight};
+    return {};
+}
+
+Segment* SegmentedControl::segment(std::size_t i) const {
+    const TreeHandle* h = segments.instance_at(i);
+    return h != nullptr ? static_cast<Segment*>(h->get()) : nullptr;
+}
+
+}  // namespace mirevox::ui

@@ -1,0 +1,83 @@
+// SegmentedControl, the one-of-several switch: a light grey pill-shaped track 36 high holding one
+// `Segment` per option; the chosen one is a dark pill with a white label. A click on a segment
+// writes `current_index` (the highlight moves at once) and then raises `selected` with the index.
+//
+// Embedded in a host tree (ui/structure/widget.h): `SegmentedControl::nodes<&Host::field>(depth,
+// dynamic_index)`, with `SegmentedControl::segments_node<&Host::field>()` at that dynamic index of
+// the host. Local items: 0 the track, 1 the dynamic node of the segments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/structure/widget.h"
+#include "ui/toolkit/callback.h"
+#include "ui/toolkit/items.h"
+#include "ui/toolkit/model.h"
+
+namespace mirevox::ui {
+
+class SegmentedControl;
+
+// One option (registry number 20).
+class Segment : public RowTree<Segment, std::string> {
+public:
+    RectangleItem background;
+    TextItem label;
+    PointerAreaItem touch;
+
+    Property<LayoutConstraints> info_h;  // the label's measured size
+    Property<LayoutConstraints> info_v;
+    Property<float> width;               // from the control's row layout
+
+    static constexpr auto nodes() {
+        return std::array{item<&Segment::background>(0), item<&Segment::label>(1), item<&Segment::touch>(1)};
+    }
+    void init();
+    ItemRect item_rect(std::uint32_t i) const;
+    LayoutConstraints layout_constraints(std::uint8_t orientation) const;
+    bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
+    // The click: the control's index becomes this segment's, then `selected` is raised with it.
+    void choose();
+    SegmentedControl* control() const;
+    bool chosen() const;
+};
+
+class SegmentedControl : public EmbeddedWidget {
+public:
+    static constexpr std::uint32_t kChildCount = 1;
+
+    // Set by the host (x, y and width; the height is always 36).
+    Property<ModelHandle<std::string>> options;
+    Property<std::int32_t> current_index{0};
+    Callback<void(std::int32_t index)> selected;
+
+    // Kept by the control.
+    Property<std::vector<float>> layout;  // slots 0 and 1: where the segments' x and width start
+    Property<LayoutConstraints> horizontal_constraints;
+    Property<LayoutConstraints> vertical_constraints;
+
+    RectangleItem track;
+    RowRepeater<Segment> segments;
+    static constexpr auto root_item = &SegmentedControl::track;
+
+    template <auto Field>
+    static constexpr std::array<NodeDecl, 2> nodes(std::uint8_t depth, std::uint32_t dynamic_index) {
+        return {item<Field, &SegmentedControl::track>(depth), dynamic(depth + 1, dynamic_index)};
+    }
+    template <auto Field>
+    static constexpr DynamicNodeDesc segments_node() {
+        return repeater_node<Field, &SegmentedControl::segments>(owner_at<Field>());
+    }
+
+    void init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child);
+    ItemRect item_rect(std::uint32_t local) const;
+    bool accessible_text(std::uint32_t, std::uint32_t, std::string&) const { return false; }
+    void run_accessible_action(std::uint32_t, const AccessibleAction&) {}
+    // Segment i while it exists, else null.
+    Segment* segment(std::size_t i) const;
+};
+
+}  // namespace mirevox::ui
