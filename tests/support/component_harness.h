@@ -104,6 +104,10 @@ public:
     // The instance i of a dynamic node of `tree`, or null.
     static TreeObject* instance(const TreeObject& tree, std::uint32_t dynamic_index, std::uint64_t i = 0);
 
+    // The tree of the i-th open popup (oldest first), or null; how many are open.
+    TreeObject* popup(std::size_t i = 0) { return backend_->popup_tree(i); }
+    std::size_t popup_count() { return backend_->popup_count(); }
+
     // Pointer input at window positions.
     void hover(QPointF at);
     void leave();
@@ -156,6 +160,11 @@ public:
         auto& r = *static_cast<HarnessRoot<T>*>(root.get());
         r.part.condition.set(true);
         open(std::move(root), r.place, measure);
+    }
+    // Drops the component (its parent's condition turns false), as leaving a page does.
+    void drop_component() {
+        static_cast<HarnessRoot<T>*>(root_.get())->part.condition.set(false);
+        sync();
     }
     T& component() {
         TreeObject* t = instance(*root_.get(), 0);

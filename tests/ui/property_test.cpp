@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ui/structure/bindings.h"
 #include "ui/toolkit/model.h"
 #include "ui/toolkit/property.h"
@@ -150,6 +152,22 @@ TEST(Comparisons, NumbersWithinOneMillionthAreEqualTextsByBytes) {
     EXPECT_FALSE(num_equal(1.0, 1.0 + 2e-6));
     EXPECT_TRUE(not_empty(" "));
     EXPECT_FALSE(not_empty(""));
+}
+
+TEST(Property, AReadSourceThatGoesAwayMakesTheReaderComputeAgain) {
+    auto source = std::make_unique<Property<int>>(5);
+    Property<int>* alive = source.get();
+    Property<int> reader;
+    int evaluations = 0;
+    bind(reader, [&] {
+        ++evaluations;
+        return alive != nullptr ? alive->get() * 2 : -1;
+    });
+    EXPECT_EQ(reader.get(), 10);
+    alive = nullptr;
+    source.reset();
+    EXPECT_EQ(reader.get(), -1);
+    EXPECT_EQ(evaluations, 2);
 }
 
 TEST(Callback, WithoutHandlerDoesNothing) {

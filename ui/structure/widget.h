@@ -134,6 +134,13 @@ struct Placement {
     Property<float> width;
     Property<float> height;
     ItemRect rect() const { return {x.get(), y.get(), width.get(), height.get()}; }
+    // Sets all four (a widget with a fixed height keeps its own).
+    void place(float px, float py, float w, float h) {
+        x.set(px);
+        y.set(py);
+        width.set(w);
+        height.set(h);
+    }
 };
 
 // The layout query of a text item of `tree`, measured by the tree's window (created on first use;

@@ -1,5 +1,7 @@
 #include "ui/toolkit/property.h"
 
+#include <utility>
+
 namespace mirevox::ui {
 
 namespace {
@@ -7,8 +9,16 @@ Observer* g_current = nullptr;  // the evaluation that is recording reads
 std::uint64_t g_epoch = 0;
 }  // namespace
 
+// Whatever read a source that goes away must be computed again: its value may have come from that
+// source (a binding of a part whose parent was dropped then answers its owner-gone default).
 Dependable::~Dependable() {
-    for (DepNode* n = head_; n != nullptr; n = n->next) n->source = nullptr;
+    DepNode* n = std::exchange(head_, nullptr);
+    while (n != nullptr) {
+        DepNode* next = n->next;
+        n->source = nullptr;
+        n->observer->set_dirty();
+        n = next;
+    }
 }
 
 void Dependable::track() const {

@@ -79,6 +79,8 @@ public:
     // The accessible items of the current content, in drawing order.
     std::vector<AccessibleNode> accessible_nodes();
     std::size_t popup_count() const { return popups_.size(); }
+    // The tree of the i-th open popup (oldest first), or null.
+    TreeObject* popup_tree(std::size_t i) const { return i < popups_.size() ? popups_[i].instance.get() : nullptr; }
     // Whether something read while drawing the last frame has changed since (a repaint is due).
     bool frame_outdated() const { return tracker_.dirty(); }
 

@@ -1,0 +1,124 @@
+// The embedding of widgets in host trees (ui/structure/widget.h): node numbers from the shape,
+// the forwarding of item operations, typed bindings, and what parts answer once their host is gone.
+#include <gtest/gtest.h>
+
+#include "src/state/languages.h"
+#include "tests/support/component_harness.h"
+#include "tests/support/widget_hosts.h"
+
+namespace mirevox::ui {
+namespace {
+
+using testing::ButtonHost;
+using testing::ComponentHarness;
+using testing::FieldHost;
+using testing::Measure;
+using testing::SegmentsHost;
+using testing::SelectorHost;
+
+// Root 0; its children the button's frame (1) and the badge's pill (2); then the button's label and
+// touch area (3, 4), then the badge's label (5).
+static_assert(node_of<&ButtonHost::button, &Button::frame>() == 1);
+static_assert(node_of<&ButtonHost::badge, &Badge::pill>() == 2);
+static_assert(node_of<&ButtonHost::button, &Button::label>() == 3);
+static_assert(node_of<&ButtonHost::button, &Button::touch>() == 4);
+static_assert(node_of<&ButtonHost::badge, &Badge::label>() == 5);
+// The selector's first child is its caption's dynamic node.
+static_assert(dynamic_node_of<SelectorHost>(0) == 2);
+static_assert(node_of<&SelectorHost::selector, &LanguageSelector::name>() == 3);
+static_assert(dynamic_node_of<FieldHost>(0) == 3);
+
+TEST(Embedding, HostNodesMapToLocalIndices) {
+    ComponentHarness<ButtonHost> h(300, 100, Measure::Fake);
+    ButtonHost& host = h.component();
+    EXPECT_EQ(host.button.root_node(), 1u);
+    EXPECT_EQ(host.button.first_child(), 3u);
+    struct Case {
+        std::uint32_t node;
+        std::optional<std::uint32_t> button, badge;
+    };
+    for (const Case& c : {Case{0, {}, {}}, Case{1, 0, {}}, Case{2, {}, 0}, Case{3, 1, {}}, Case{4, 2, {}}, Case{5, {}, 1},
+                          Case{6, {}, {}}}) {
+        EXPECT_EQ(host.button.local_index(c.node, Button::kChildCount), c.button) << c.node;
+        EXPECT_EQ(host.badge.local_index(c.node, Badge::kChildCount), c.badge) << c.node;
+    }
+    // The table answers the widgets' nodes through them and the host's own through own_item_rect.
+    host.button.text.set("확인");
+    host.button.width.set(120);
+    host.button.height.set(40);
+    const ItemTreeTable& t = *host.table();
+    EXPECT_EQ(t.item_rect(&host, 0), (ItemRect{0, 0, 300, 100}));
+    EXPECT_EQ(t.item_rect(&host, 4), (ItemRect{0, 0, 120, 40}));
+    EXPECT_EQ(t.item_rect(&host, 3).width, 14);
+    std::string out;
+    EXPECT_TRUE(t.accessible_text(&host, 3, LABEL, out));
+    EXPECT_EQ(out, "확인");
+    EXPECT_FALSE(t.accessible_text(&host, 0, LABEL, out));
+    EXPECT_EQ(t.item_role(&host, 3), ROLE_TEXT);
+    EXPECT_EQ(t.item_role(&host, 1), ROLE_NONE);
+    EXPECT_EQ(t.item_role(&host, 4), ROLE_NONE);
+}
+
+TEST(Embedding, OwnedBindingsGiveTheDefaultOnceTheOwnerIsGone) {
+    ComponentHarness<ButtonHost> h(300, 100, Measure::Fake);
+    h.component().button.text.set("시작");
+    Property<std::string> mirror;
+    bind_owned(mirror, h.component(), h.component().button, [](Button& b) { return b.text.get(); });
+    EXPECT_EQ(mirror.get(), "시작");
+    h.drop_component();
+    EXPECT_EQ(mirror.get(), "");
+}
+
+TEST(Embedding, PartsAnswerDefaultsOnceTheirWidgetIsGone) {
+    ComponentHarness<SelectorHost> h(480, 520, Measure::Fake);
+    LanguageSelector& s = h.component().selector;
+    s.width.set(300);
+    s.current.set("ko");
+    s.languages.set(make_model<LanguageOption>(language_options()));
+    s.open_popup();
+    ASSERT_EQ(h.popup_count(), 1u);
+    auto& popup = *static_cast<LanguageSelectorPopup*>(h.popup());
+    TreeObject* row = h.instance(popup, 0, 3);
+    ASSERT_NE(row, nullptr);
+    int changes = 0;
+    s.changed.set_handler([&](const std::string&) { ++changes; });
+    h.drop_component();  // the host goes while its list is still shown
+    ASSERT_EQ(h.popup_count(), 1u);
+    const ItemTreeTable& pt = *popup.table();
+    EXPECT_EQ(pt.item_rect(&popup, 0), (ItemRect{0, 0, 220, 12}));
+    h.sync();
+    EXPECT_EQ(popup.rows.count(), 0u);  // no model without the selector
+    h.render();                         // drawing a list without its selector is fine
+    h.click(QPointF(200, 100));
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(Embedding, RowsAndPlaceholderAnswerDefaultsOnceTheirParentIsGone) {
+    {
+        ComponentHarness<SegmentsHost> h(300, 80, Measure::Fake);
+        SegmentedControl& c = h.component().control;
+        c.width.set(200);
+        c.options.set(make_model<std::string>({"가", "나"}));
+        h.sync();
+        TreeHandle kept = TreeWeak(h.instance(h.component(), 0, 1)->control_block()).upgrade();
+        ASSERT_TRUE(kept);
+        h.drop_component();
+        const ItemRect r = kept.table()->item_rect(kept.get(), 0);
+        EXPECT_EQ(r.x, 0);
+        EXPECT_EQ(r.width, 0);
+    }
+    {
+        ComponentHarness<FieldHost> h(300, 80, Measure::Fake);
+        h.component().field.height.set(44);
+        h.sync();
+        TreeHandle kept = TreeWeak(h.instance(h.component(), 0)->control_block()).upgrade();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept.table()->item_rect(kept.get(), 0).height, 44);
+        h.drop_component();
+        EXPECT_EQ(kept.table()->item_rect(kept.get(), 0).height, 0);
+        EXPECT_EQ(kept.table()->item_rect(kept.get(), 1), ItemRect{});
+    }
+}
+
+}  // namespace
+}  // namespace mirevox::ui
