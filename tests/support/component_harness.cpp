@@ -149,7 +149,7 @@ void HarnessWindow::commit(const QString& text) {
 std::vector<AccessibleItem> HarnessWindow::accessible() {
     std::vector<AccessibleItem> out;
     for (const auto& n : backend_->accessible_nodes())
-        out.push_back(AccessibleItem{role_name(n.role), n.label, n.value, n.password, n.rect});
+        out.push_back(AccessibleItem{role_name(n.role), n.label, n.value, n.password, n.enabled, n.focused, n.rect});
     return out;
 }
 

@@ -8,7 +8,8 @@
 //   EXPECT_EQ(h.count("pick_vault"), 1);                 // every AppState callback is recorded
 //   h.key(Qt::Key_Return); h.preedit("한"); h.commit("한");  // keys and input-method text
 //   EXPECT_EQ(h.pixel(r.center()), 0x2F6BFF);            // #RRGGBB of one rendered pixel
-//   auto items = h.accessible();                         // role, label, value, password, rect
+//   auto items = h.accessible();                         // role, label, value, password, focus, rect
+//   h.popup();                                           // the open popup's tree (a list, a menu)
 //   h.save_png("/tmp/notes.png");                        // look at it
 //
 // The component T is a tree kind (a page, a part, or a small host of widgets such as those in
@@ -52,6 +53,8 @@ struct AccessibleItem {
     std::string label;
     std::string value;
     bool password = false;
+    bool enabled = true;   // text inputs
+    bool focused = false;  // the item that takes the keys
     QRectF rect;
 };
 

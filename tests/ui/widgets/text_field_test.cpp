@@ -74,6 +74,7 @@ TEST_F(TextFieldTest, FocusTurnsTheBorderBlueAndOnlyTheInputTakesIt) {
     EXPECT_FALSE(f.has_focus.get());
     focus_input();
     EXPECT_TRUE(f.has_focus.get());
+    EXPECT_TRUE(h.accessible()[0].focused);
     EXPECT_EQ(border(), 0x2F6BFFu);
     h.backend().set_focus(WeakItem{});
     EXPECT_FALSE(f.has_focus.get());
