@@ -52,7 +52,7 @@ constexpr std::uint32_t node_of() {
     constexpr auto& shape = tree_shape<Host>;
     for (std::uint32_t n = 0; n < shape.nodes.size(); ++n) {
         const ItemTreeNode& node = shape.nodes[n];
-        if (node.kind == ItemTreeNode::kItem && shape.items[node.item_slot].get == &detail::item_accessor<First, Rest...>)
+        if (node.kind == ItemTreeNode::kItem && shape.items[node.item_slot].id == detail::chain_id<First, Rest...>())
             return n;
     }
     throw "node_of: the item is not a node of the tree";

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <source_location>
 
 #include "ui/toolkit/item_tree.h"
 
@@ -25,11 +26,13 @@ struct NodeDecl {
     void* (*item)(TreeObject*) = nullptr;
     int role = -1;  // -1: the kind's role
     bool is_dynamic = false;
+    std::uint64_t item_id = 0;  // which field chain the item is (compile-time lookups compare it)
 };
 
 struct ItemSlot {
     const ItemKindInfo* kind = nullptr;
     void* (*get)(TreeObject*) = nullptr;
+    std::uint64_t id = 0;
 };
 
 namespace detail {
@@ -41,6 +44,21 @@ constexpr auto* member_chain(Obj* o) {
     auto* p = &(o->*M);
     if constexpr (sizeof...(Rest) == 0) return p;
     else return member_chain<Rest...>(p);
+}
+
+// A number for a field chain, usable at compile time (function addresses cannot be compared in
+// every build): a hash of the chain as the compiler spells it.
+constexpr std::uint64_t fnv1a(const char* s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (; *s != 0; ++s) {
+        h ^= static_cast<unsigned char>(*s);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+template <auto... Chain>
+constexpr std::uint64_t chain_id() {
+    return fnv1a(std::source_location::current().function_name());
 }
 
 template <auto M, auto... Rest>
@@ -55,10 +73,11 @@ template <auto M, auto... Rest>
 constexpr NodeDecl item(std::uint8_t depth, int role = -1) {
     using T = std::remove_pointer_t<decltype(detail::member_chain<M, Rest...>(
         static_cast<decltype(detail::class_of(M))*>(nullptr)))>;
-    return NodeDecl{depth, &kind_info(T::kind), 0, &detail::item_accessor<M, Rest...>, role, false};
+    return NodeDecl{depth, &kind_info(T::kind), 0, &detail::item_accessor<M, Rest...>, role, false,
+                    detail::chain_id<M, Rest...>()};
 }
 
-constexpr NodeDecl dynamic(std::uint8_t depth, std::uint32_t index) { return NodeDecl{depth, nullptr, index, nullptr, -1, true}; }
+constexpr NodeDecl dynamic(std::uint8_t depth, std::uint32_t index) { return NodeDecl{depth, nullptr, index, nullptr, -1, true, 0}; }
 
 template <std::size_t N>
 struct TreeShape {
@@ -113,7 +132,7 @@ constexpr TreeShape<N> build_shape(const std::array<NodeDecl, N>& d) {
         for (std::size_t i = 0; i < N; ++i)
             if (number[i] == n && !d[i].is_dynamic) {
                 s.nodes[n].item_slot = s.item_count;
-                s.items[s.item_count++] = ItemSlot{d[i].kind, d[i].item};
+                s.items[s.item_count++] = ItemSlot{d[i].kind, d[i].item, d[i].item_id};
             }
     }
     return s;
