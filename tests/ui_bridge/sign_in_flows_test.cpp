@@ -2,6 +2,7 @@
 // local stand-in service.
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,11 @@
 
 namespace mirevox {
 namespace {
+
+// A reply nested far deeper than any record: unreadable, never a stack overflow.
+std::string nested_deep(std::string_view head, std::size_t depth, std::string_view tail) {
+    return std::string(head) + std::string(depth, '[') + std::string(depth, ']') + std::string(tail);
+}
 
 using devserver::Reply;
 using testing::block_on;
@@ -65,6 +71,7 @@ TEST_F(PasswordLogin, EveryRefusalIsTheWrongPasswordSentence) {
         Reply::json(200, {{"jwt", nullptr}}),
         Reply{200, "not json", {}, {}, Reply::Fault::none},
         Reply::json(403, {{"jwt", "t"}}),
+        Reply::of(200, nested_deep(R"({"jwt":)", 300000, "}")),
     };
     for (const auto& r : refusals) {
         server->script("POST", "/api/auth/login", r);
@@ -87,6 +94,8 @@ TEST_F(PasswordLogin, AccountComesFromTheReplyElseTheForm) {
     server->script("POST", "/api/auth/login",
                    Reply::json(200, {{"jwt", "t"}, {"user", {{"email", "real@x.y"}, {"displayName", 3}}}}));
     EXPECT_EQ(block_on(password_login("typed@x.y", "p")).value(), (Account{"t", "real@x.y", ""}));
+    server->script("POST", "/api/auth/login", Reply::of(200, nested_deep(R"({"jwt":"t","user":)", 300000, "}")));
+    EXPECT_FALSE(block_on(password_login("typed@x.y", "p")).ok());
 }
 
 TEST_F(PasswordLogin, NoServerIsTheConnectionSentence) {
@@ -114,7 +123,8 @@ TEST_F(Providers, KnownProvidersInTheirOwnOrder) {
     EXPECT_EQ(block_on(fetch_providers()), (std::vector<std::string>{"google", "kakao"}));
     const Reply useless[] = {Reply{200, "{not json", {}, {}, Reply::Fault::none}, Reply::error(404, "Not found"),
                              Reply::json(200, json::Value::object()), Reply::json(200, {{"providers", "google"}}),
-                             Reply::json(200, {{"providers", json::Value::array()}})};
+                             Reply::json(200, {{"providers", json::Value::array()}}),
+                             Reply::of(200, nested_deep(R"({"providers":["google",)", 300000, "]}"))};
     for (const auto& r : useless) {
         server->script("GET", "/api/app/providers", r);
         EXPECT_TRUE(block_on(fetch_providers()).empty()) << r.body;
