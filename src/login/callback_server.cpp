@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <list>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -118,54 +123,78 @@ std::optional<std::string> request_target(std::string_view head) {
 
 enum class Read { data, end, failed };
 
-// One read of at most CALLBACK_READ_SIZE bytes, appended to `buffer`, waiting at most `limit`.
-Task<Read> read_some(tcp::socket& socket, std::string& buffer, std::chrono::milliseconds limit) {
+// One read of at most CALLBACK_READ_SIZE bytes, appended to `buffer`. The connection's own time
+// limit (see `connection`) bounds how long it waits.
+Task<Read> read_some(tcp::socket& socket, std::string& buffer) {
     std::array<char, CALLBACK_READ_SIZE> area;
-    asio::steady_timer timer(socket.get_executor(), limit);
-    auto got = co_await (socket.async_read_some(asio::buffer(area), tuple_awaitable) ||
-                         timer.async_wait(tuple_awaitable));
-    if (got.index() == 1) co_return Read::failed;  // timed out
-    auto [ec, n] = std::get<0>(got);
+    auto [ec, n] = co_await socket.async_read_some(asio::buffer(area), tuple_awaitable);
     if (ec == asio::error::eof) co_return Read::end;
     if (ec) co_return Read::failed;
     buffer.append(area.data(), n);
     co_return Read::data;
 }
 
+// What the connections of one server share with its loop. Everything here is touched on the
+// server's strand only: the loop and its connection tasks never run at the same time.
+struct Connections {
+    explicit Connections(const asio::any_io_executor& ex) : wake(ex, asio::steady_timer::time_point::max()) {}
+
+    std::string expected_state;
+    std::chrono::milliseconds limit{};
+    // Open connections, oldest first; the loop closes them when the server ends.
+    std::list<std::weak_ptr<tcp::socket>> open;
+    // Set by the connection that got the 200 page; the loop delivers it.
+    std::optional<QueryMap> accepted;
+    const tcp::socket* accepted_socket = nullptr;
+    bool ended = false;
+    // Cancelled to wake the loop when a callback has been accepted.
+    asio::steady_timer wake;
+};
+
+// At most this many connections are served at once; a newer one closes the oldest, so that
+// connections left open by another program cannot keep the browser's callback out.
+constexpr std::size_t kMaxConnections = 32;
+
 // Writes the whole reply, then ends the sending direction. A write error is ignored.
-Task<void> write_callback_reply(tcp::socket& socket, const CallbackReply& reply, std::chrono::milliseconds limit) {
+Task<void> write_callback_reply(tcp::socket& socket, const CallbackReply& reply) {
     const std::string bytes = callback_reply_bytes(reply);
     co_await asio::async_write(socket, asio::buffer(bytes), tuple_awaitable);
     boost::system::error_code ec;
     socket.shutdown(tcp::socket::shutdown_send, ec);
-    // Take what the client still sends until it closes (bounded), so that closing with unread
-    // bytes does not reset the connection and destroy the reply before the client reads it.
+}
+
+// Takes what the client still sends until it closes (bounded), so that closing with unread bytes
+// does not reset the connection and destroy the reply before the client reads it.
+Task<void> drain(tcp::socket& socket) {
     std::string discard;
-    while (!ec && discard.size() <= CALLBACK_HEAD_LIMIT + CALLBACK_BODY_LIMIT &&
-           co_await read_some(socket, discard, limit) == Read::data) {
+    for (std::size_t taken = 0; taken <= CALLBACK_HEAD_LIMIT + CALLBACK_BODY_LIMIT;) {
+        if (co_await read_some(socket, discard) != Read::data) break;
+        taken += discard.size();
+        discard.clear();
     }
 }
 
-// Serves one connection; the parameters when the callback was accepted (200).
-Task<std::optional<QueryMap>> serve(tcp::socket socket, std::string_view expected_state,
-                                    std::chrono::milliseconds read_limit) {
+// Reads one request and answers it. A 200 reply hands its parameters to the loop.
+Task<void> serve(tcp::socket& socket, Connections& shared) {
     std::string buffer;
     std::size_t head_end = std::string::npos;
     while (head_end == std::string::npos) {
-        if (co_await read_some(socket, buffer, read_limit) != Read::data) co_return std::nullopt;
-        head_end = buffer.find("\r\n\r\n");
-        if (head_end == std::string::npos && buffer.size() > CALLBACK_HEAD_LIMIT) co_return std::nullopt;
+        const std::size_t searched = buffer.size() < 3 ? 0 : buffer.size() - 3;
+        if (co_await read_some(socket, buffer) != Read::data) co_return;
+        head_end = buffer.find("\r\n\r\n", searched);  // only the new bytes (and the 3 before them)
+        if (head_end == std::string::npos && buffer.size() > CALLBACK_HEAD_LIMIT) co_return;
     }
+    if (head_end > CALLBACK_HEAD_LIMIT) co_return;  // however it arrived, an over-long head is dropped
     const std::string head = text::make_valid_utf8(std::string_view(buffer).substr(0, head_end));
     const std::size_t body_start = head_end + 4;
     const std::size_t body_end = body_start + content_length(head);
     while (buffer.size() < body_end) {
-        const Read r = co_await read_some(socket, buffer, read_limit);
+        const Read r = co_await read_some(socket, buffer);
         if (r == Read::end) break;
-        if (r == Read::failed) co_return std::nullopt;
+        if (r == Read::failed) co_return;
     }
     const auto target = request_target(head);
-    if (!target) co_return std::nullopt;
+    if (!target) co_return;
 
     QueryMap params;
     if (auto q = target->find('?'); q != std::string::npos) params = parse_query(std::string_view(*target).substr(q + 1));
@@ -173,10 +202,48 @@ Task<std::optional<QueryMap>> serve(tcp::socket socket, std::string_view expecte
         text::make_valid_utf8(std::string_view(buffer).substr(body_start, std::min(buffer.size(), body_end) - body_start));
     for (auto& [key, value] : parse_query(body)) params[key] = std::move(value);
 
-    const CallbackReply reply = choose_callback_reply(*target, params, expected_state);
-    co_await write_callback_reply(socket, reply, read_limit);
-    if (reply.status != "200 OK") co_return std::nullopt;
-    co_return params;
+    const CallbackReply reply = choose_callback_reply(*target, params, shared.expected_state);
+    co_await write_callback_reply(socket, reply);
+    if (reply.status == "200 OK" && !shared.ended && !shared.accepted) {
+        shared.accepted = std::move(params);
+        shared.accepted_socket = &socket;
+        shared.wake.cancel();
+    }
+    co_await drain(socket);
+}
+
+// One connection, served beside the others within one time limit for all of it: a client that
+// sends its request a byte at a time, or nothing at all, is dropped when the limit is reached.
+Task<void> connection(std::shared_ptr<Connections> shared, std::shared_ptr<tcp::socket> socket) {
+    asio::steady_timer limit(socket->get_executor(), shared->limit);
+    co_await (serve(*socket, *shared) || limit.async_wait(tuple_awaitable));
+    boost::system::error_code ec;
+    socket->close(ec);
+}
+
+// Ends every connection still open, except the one whose 200 page is on its way to the browser.
+void close_connections(Connections& shared) {
+    shared.ended = true;
+    for (auto& weak : shared.open) {
+        auto socket = weak.lock();
+        if (!socket || socket.get() == shared.accepted_socket) continue;
+        boost::system::error_code ec;
+        socket->close(ec);
+    }
+    shared.open.clear();
+}
+
+// Keeps the list of open connections short, closing the oldest beyond the cap.
+void admit(Connections& shared, std::shared_ptr<tcp::socket> socket) {
+    shared.open.remove_if([](const std::weak_ptr<tcp::socket>& w) { return w.expired(); });
+    while (shared.open.size() >= kMaxConnections) {
+        if (auto oldest = shared.open.front().lock()) {
+            boost::system::error_code ec;
+            oldest->close(ec);
+        }
+        shared.open.pop_front();
+    }
+    shared.open.push_back(socket);
 }
 
 std::string login_window_title(std::string_view state) { return "mirevox-login-" + std::string(state.substr(0, 12)); }
@@ -239,7 +306,8 @@ bool same_secret(std::string_view a, std::string_view b) {
 }
 
 CallbackReply choose_callback_reply(std::string_view target, const QueryMap& params, std::string_view expected_state) {
-    if (!target.starts_with("/callback")) return {"404 Not Found", "mirevox", ""};
+    // The path alone, matched whole: "/callback/x" or "/callbackX/../x" is another path.
+    if (target.substr(0, target.find('?')) != "/callback") return {"404 Not Found", "mirevox", ""};
     auto state = params.find("state");
     if (state == params.end() || !same_secret(state->second, expected_state))
         return {"409 Conflict", "mirevox",
@@ -266,10 +334,20 @@ Task<void> login_callback_task(LoopbackListener listener, std::string expected_s
                                SignalReceiver attempt) {
     const Timings t = timings();
     tcp::acceptor& acceptor = listener.impl().acceptor;
-    asio::steady_timer deadline(acceptor.get_executor(), t.callback_deadline);
-    for (;;) {
+    const asio::any_io_executor strand = co_await asio::this_coro::executor;
+    asio::steady_timer deadline(strand, t.callback_deadline);
+    auto shared = std::make_shared<Connections>(strand);
+    shared->expected_state = expected_state;
+    shared->limit = t.callback_connection;
+    // Whatever ends the server ends its connections with it (the accepted one finishes its page).
+    struct CloseAll {
+        Connections& shared;
+        ~CloseAll() { close_connections(shared); }
+    } close_all{*shared};
+
+    while (!shared->accepted) {
         auto event = co_await (replaced.receive() || attempt.receive() || deadline.async_wait(tuple_awaitable) ||
-                               acceptor.async_accept(tuple_awaitable));
+                               shared->wake.async_wait(tuple_awaitable) || acceptor.async_accept(tuple_awaitable));
         switch (event.index()) {
             case 0:
                 outcome.send(fail(std::string(NEW_LOGIN_STARTED)));
@@ -279,22 +357,24 @@ Task<void> login_callback_task(LoopbackListener listener, std::string expected_s
             case 2:
                 outcome.send(fail(std::string(LOGIN_TIMED_OUT)));
                 co_return;
+            case 3:  // a connection accepted the callback
+                continue;
             default:
                 break;
         }
-        auto [accept_error, socket] = std::move(std::get<3>(event));
+        auto [accept_error, socket] = std::move(std::get<4>(event));
         if (accept_error) continue;
-        auto accepted = co_await serve(std::move(socket), expected_state, t.callback_read);
-        if (!accepted) continue;
-        try {
-            std::thread(static_cast<void (*)(std::string)>(close_login_windows), login_window_title(expected_state))
-                .detach();
-        } catch (const std::system_error&) {
-            // The page also closes itself; the outcome matters more than the window.
-        }
-        outcome.send(std::move(*accepted));
-        co_return;
+        auto connected = std::make_shared<tcp::socket>(std::move(socket));
+        admit(*shared, connected);
+        asio::co_spawn(strand, connection(shared, std::move(connected)), asio::detached);
     }
+    try {
+        std::thread(static_cast<void (*)(std::string)>(close_login_windows), login_window_title(expected_state))
+            .detach();
+    } catch (const std::system_error&) {
+        // The page also closes itself; the outcome matters more than the window.
+    }
+    outcome.send(std::move(*shared->accepted));
 }
 
 }  // namespace mirevox

@@ -1,11 +1,12 @@
 // The loopback callback server of one browser sign-in attempt: a small HTTP/1.1 server on
 // 127.0.0.1 that takes the sign-in result the web page sends the browser back with.
 //
-// It serves one connection at a time. "/callback" with the attempt's state gets the 200 page, the
-// window closer is started, the parameters go to the attempt and the server ends; another state
-// gets 409 and any other path 404, and the server waits on. It also ends at its deadline, when a
-// newer attempt replaces it, and when its own attempt no longer waits for it, so that a late
-// callback is refused instead of showing "signed in" in a browser while the app is not.
+// It serves its connections side by side, each within one time limit for the whole connection.
+// "/callback" with the attempt's state gets the 200 page, the window closer is started, the
+// parameters go to the attempt and the server ends; another state gets 409 and any other path
+// 404, and the server waits on. It also ends at its deadline, when a newer attempt replaces it,
+// and when its own attempt no longer waits for it, at once, with every connection still open: a
+// late callback is refused instead of showing "signed in" in a browser while the app is not.
 #pragma once
 
 #include <cstddef>
