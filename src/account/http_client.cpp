@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include "src/platform/browser.h"
 #include "src/platform/tls_roots.h"
 #include "src/runtime/queue.h"
 #include "src/runtime/timings.h"
@@ -135,6 +136,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Every connection curl opens is kept from the programs this process starts.
+int on_socket(void*, curl_socket_t socket, curlsocktype) {
+    platform::keep_from_children(static_cast<std::intptr_t>(socket));
+    return CURL_SOCKOPT_OK;
+}
+
 std::string describe(CURLcode code, const char* detail) {
     std::string text = curl_easy_strerror(code);
     if (detail && *detail) text += std::string(": ") + detail;
@@ -252,6 +259,7 @@ private:
         ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
         ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get()) == CURLE_OK;
         ok = ok && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, on_socket) == CURLE_OK;
         if (rq.method == "GET" && !rq.body) {
             ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         } else {

@@ -22,6 +22,7 @@
 #include <boost/asio/write.hpp>
 
 #include "src/login_window/closer.h"
+#include "src/platform/browser.h"
 #include "src/runtime/timings.h"
 #include "src/text/text.h"
 #include "src/ui_port/ui_updates.h"
@@ -46,6 +47,7 @@ Result<LoopbackListener> LoopbackListener::bind() {
     boost::system::error_code ec;
     const tcp::endpoint at(asio::ip::address_v4::loopback(), 0);
     impl->acceptor.open(at.protocol(), ec);
+    if (!ec) platform::keep_from_children(static_cast<std::intptr_t>(impl->acceptor.native_handle()));
     if (!ec) impl->acceptor.bind(at, ec);
     if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return fail(ec.message());
@@ -364,6 +366,7 @@ Task<void> login_callback_task(LoopbackListener listener, std::string expected_s
         }
         auto [accept_error, socket] = std::move(std::get<4>(event));
         if (accept_error) continue;
+        platform::keep_from_children(static_cast<std::intptr_t>(socket.native_handle()));
         auto connected = std::make_shared<tcp::socket>(std::move(socket));
         admit(*shared, connected);
         asio::co_spawn(strand, connection(shared, std::move(connected)), asio::detached);
