@@ -134,6 +134,20 @@ void BM_IndexBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexBuild)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// One note whose front matter holds N distinct keys: the time should grow in step with N.
+void BM_FrontMatterKeys(benchmark::State& state) {
+    std::string text = "---\n";
+    for (int64_t i = 0; i < state.range(0); ++i) text += "key" + std::to_string(i) + ": value\n";
+    text += "---\nbody\n";
+    const std::vector<NoteFile> files{{"many.md", text}};
+    for (auto _ : state) {
+        NoteIndex index = build_note_index(files);
+        benchmark::DoNotOptimize(index.notes.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FrontMatterKeys)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
 void BM_LoadFromDisk(benchmark::State& state) {
     const Vault& v = vault(5000);
     std::string dir = (std::filesystem::temp_directory_path() / "mirevox-bench-XXXXXX").string();

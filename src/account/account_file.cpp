@@ -1,7 +1,6 @@
 #include "src/account/account_file.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #ifndef _WIN32
@@ -82,11 +81,9 @@ std::string account_json(const Account& account) {
 }
 
 std::optional<Account> load_account_from(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    auto value = json::parse(text);  // also refuses invalid UTF-8 and a byte-order mark
+    auto text = platform::read_own_file(path);  // a folder or a huge file is no saved account
+    if (!text) return std::nullopt;
+    auto value = json::parse(*text);  // also refuses invalid UTF-8 and a byte-order mark
     if (!value || !value->is_object()) return std::nullopt;
     auto text_of = [&](const char* key) -> std::optional<std::string> {
         auto it = value->find(key);

@@ -22,4 +22,9 @@ struct Endpoints {
 Endpoints endpoints();
 void set_endpoints(const Endpoints& e);
 
+// True for "<scheme>://127.0.0.1:<port>" or "<scheme>://localhost:<port>", optionally followed by a
+// path: the address is taken apart, so that a user name ("127.0.0.1:1@example.com") or another
+// host that merely begins like a loopback one is not mistaken for this machine.
+bool is_loopback_url(std::string_view url, std::string_view scheme);
+
 }  // namespace mirevox

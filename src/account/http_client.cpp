@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include "src/platform/browser.h"
 #include "src/platform/tls_roots.h"
 #include "src/runtime/queue.h"
 #include "src/runtime/timings.h"
@@ -97,6 +98,7 @@ struct Transfer {
     char error[CURL_ERROR_SIZE] = {};
     HttpResponse response;
     bool head_done = false;
+    bool too_large = false;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -105,7 +107,12 @@ struct Transfer {
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->response.body.append(data, size * count);
+    auto* t = static_cast<Transfer*>(user);
+    if (t->response.body.size() + size * count > HTTP_BODY_LIMIT) {
+        t->too_large = true;
+        return 0;  // curl stops the transfer
+    }
+    t->response.body.append(data, size * count);
     return size * count;
 }
 
@@ -127,6 +134,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         t->response.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
     }
     return size * count;
+}
+
+// Every connection curl opens is kept from the programs this process starts.
+int on_socket(void*, curl_socket_t socket, curlsocktype) {
+    platform::keep_from_children(static_cast<std::intptr_t>(socket));
+    return CURL_SOCKOPT_OK;
 }
 
 std::string describe(CURLcode code, const char* detail) {
@@ -205,6 +218,7 @@ private:
         t->header_list = nullptr;
         t->response = HttpResponse{};
         t->head_done = false;
+        t->too_large = false;
         t->error[0] = '\0';
 
         const auto& rq = t->request;
@@ -245,6 +259,7 @@ private:
         ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
         ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get()) == CURLE_OK;
         ok = ok && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, on_socket) == CURLE_OK;
         if (rq.method == "GET" && !rq.body) {
             ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         } else {
@@ -269,7 +284,8 @@ private:
         if (!t->head_done || status == 0) return fail(t, describe(code, t->error));
         HttpResponse response = std::move(t->response);
         response.status = static_cast<int>(status);
-        if (code != CURLE_OK) response.body_error = describe(code, t->error);
+        if (t->too_large) response.body_error = "reply body larger than " + std::to_string(HTTP_BODY_LIMIT) + " bytes";
+        else if (code != CURLE_OK) response.body_error = describe(code, t->error);
         t->reply.send(std::move(response));
     }
 
@@ -279,13 +295,15 @@ private:
         if (!target) return fail(t, "redirect to an unusable address");
         if (t->origin.scheme == "https" && target->scheme != "https") return fail(t, "redirect from https to http refused");
         auto& rq = t->request;
+        const bool keeps_body = !(status == 303 || ((status == 301 || status == 302) && rq.method == "POST"));
         if (target->scheme != t->origin.scheme || target->host != t->origin.host || target->port != t->origin.port) {
-            // Credentials belong to the origin they were given for.
+            // The body (a password, say) is for the origin it was given to, like the credentials.
+            if (keeps_body && rq.body) return fail(t, "redirect of a request body to another origin refused");
             std::erase_if(rq.headers, [](const HttpHeader& h) {
                 return same_letters(h.name, "Authorization") || same_letters(h.name, "X-Tenant-Id");
             });
         }
-        if (status == 303 || ((status == 301 || status == 302) && rq.method == "POST")) {
+        if (!keeps_body) {
             rq.method = "GET";
             rq.body.reset();
             std::erase_if(rq.headers, [](const HttpHeader& h) {

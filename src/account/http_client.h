@@ -5,11 +5,14 @@
 // once, so the runtime's two workers never wait on the network; the waiting task is resumed when
 // its reply is complete. TLS trusts only the compiled-in roots, with host names checked.
 // Redirects are followed (at most 10): never from https to http, and `Authorization` and
-// `X-Tenant-Id` are dropped once a redirect leaves the origin. Proxies come from HTTP_PROXY,
+// `X-Tenant-Id` are dropped once a redirect leaves the origin, and a redirect that would carry
+// a request body to another origin (307, 308) is refused. A reply body larger than
+// HTTP_BODY_LIMIT is not read further (it counts as unread). Proxies come from HTTP_PROXY,
 // HTTPS_PROXY, ALL_PROXY and NO_PROXY (upper or lower case).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,8 @@
 namespace mirevox {
 
 inline constexpr std::string_view USER_AGENT = "mirevox-desktop/0.4.0";
+// Far above any reply of the service; a larger body is cut off there and set as `body_error`.
+inline constexpr std::size_t HTTP_BODY_LIMIT = 8u << 20;
 
 struct HttpHeader {
     std::string name;

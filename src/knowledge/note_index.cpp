@@ -1,5 +1,6 @@
 #include "src/knowledge/note_index.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -64,19 +65,23 @@ std::optional<std::pair<std::string_view, std::string_view>> key_value(std::stri
 
 using EntryValue = std::variant<std::string, std::vector<std::string>>;
 
+// The entries in the order of their first appearance, found through a hash index so that a block
+// with many keys costs time in proportion to its size.
 struct Entries {
     std::vector<std::pair<std::string, EntryValue>> list;
+    std::unordered_map<std::string, std::size_t> index;  // key to its place in `list`
 
     EntryValue* find(std::string_view key) {
-        for (auto& [k, v] : list)
-            if (k == key) return &v;
-        return nullptr;
+        auto it = index.find(std::string(key));
+        return it == index.end() ? nullptr : &list[it->second].second;
     }
     void set(std::string_view key, EntryValue value) {
-        if (EntryValue* v = find(key))
+        if (EntryValue* v = find(key)) {
             *v = std::move(value);
-        else
-            list.emplace_back(std::string(key), std::move(value));
+            return;
+        }
+        index.emplace(std::string(key), list.size());
+        list.emplace_back(std::string(key), std::move(value));
     }
 };
 

@@ -6,7 +6,8 @@ namespace {
 // The body of a successful reply as JSON, or nothing.
 std::optional<json::Value> success_body(const WebReply& reply) {
     if (reply.status < 200 || reply.status > 299 || !reply.complete) return std::nullopt;
-    auto parsed = json::parse(reply.body);
+    // A repeated member spoils only the record that reads it, not the whole reply.
+    auto parsed = json::parse(reply.body, {.repeated_member_unreadable = true});
     if (!parsed) return std::nullopt;
     return std::move(parsed.value());
 }
@@ -133,10 +134,11 @@ std::optional<std::pair<std::string, std::string>> read_summary_reply(const std:
     if (!reply) return std::nullopt;
     auto body = success_body(*reply);
     if (!body) return std::nullopt;
-    json::Value summary;  // null unless the reply is an object holding "summary"
+    const json::Value none;  // null unless the reply is an object holding "summary"
+    const json::Value* summary = &none;
     if (body->is_object())
-        if (auto it = body->find("summary"); it != body->end()) summary = *it;
-    auto read = summary_from_value(summary);
+        if (auto it = body->find("summary"); it != body->end()) summary = &*it;
+    auto read = summary_from_value(*summary);
     if (!read) return std::nullopt;
     return std::pair{join_texts(read->mine, "\n· "), join_texts(read->theirs, "\n· ")};
 }

@@ -58,35 +58,54 @@ std::optional<std::string> read_regular(int dir, const char* name) {
     return data;
 }
 
+// Opens the folder at `raw` (names joined by "/", empty for the root) below `root` one name at a
+// time, never through a link, holding at most two descriptors while it goes.
+int open_below(int root, const std::string& raw) {
+    int cur = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+    for (std::size_t start = 0; cur >= 0 && start < raw.size();) {
+        std::size_t end = raw.find('/', start);
+        if (end == std::string::npos) end = raw.size();
+        const std::string name = raw.substr(start, end - start);
+        const int next = ::openat(cur, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(cur);
+        cur = next;
+        start = end + 1;
+    }
+    return cur;
+}
+
+// Depth first, with the folders still to visit kept as paths rather than open descriptors, so
+// that a folder with thousands of subfolders needs no more descriptors than a small one.
 void walk(const std::string& folder, std::vector<NoteFile>& out) {
     struct Pending {
-        Fd dir;
-        std::string prefix;  // relative path of the folder with a trailing "/", or empty
+        std::string raw;     // relative path of the folder in the file system's own bytes, or empty
+        std::string prefix;  // the same as text with a trailing "/", or empty
     };
+    Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.fd < 0) return;
     std::vector<Pending> stack;
-    int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return;
-    stack.push_back({Fd(root), ""});
+    stack.push_back({"", ""});
     while (!stack.empty()) {
         Pending cur = std::move(stack.back());
         stack.pop_back();
-        int listing = ::dup(cur.dir.fd);
+        const int listing = open_below(root.fd, cur.raw);
         DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
         if (!d) {
             if (listing >= 0) ::close(listing);
             continue;
         }
+        const int dir = ::dirfd(d);
         while (dirent* e = ::readdir(d)) {
             std::string_view name = e->d_name;
             if (name.starts_with('.')) continue;  // hidden entries, and "." and ".."
             struct stat st;
             // The entry itself, never what a link points to.
-            if (::fstatat(cur.dir.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(st.st_mode)) {
-                int sub = ::openat(cur.dir.fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (sub >= 0) stack.push_back({Fd(sub), cur.prefix + as_text(name) + "/"});
+                stack.push_back({cur.raw.empty() ? std::string(name) : cur.raw + "/" + std::string(name),
+                                 cur.prefix + as_text(name) + "/"});
             } else if (S_ISREG(st.st_mode) && is_md_name(name)) {
-                auto data = read_regular(cur.dir.fd, e->d_name);
+                auto data = read_regular(dir, e->d_name);
                 if (data && text::is_valid_utf8(*data)) out.push_back({cur.prefix + as_text(name), std::move(*data)});
             }
         }

@@ -32,9 +32,11 @@ Task<Result<Account>> password_login(std::string email, std::string password) {
     auto token = text_at(value, "jwt");
     if (!reply->success() || !token) co_return fail(std::string(WRONG_PASSWORD));
 
-    json::Value user = value.is_object() && value.contains("user") ? value["user"] : json::Value();
-    co_return Account{std::move(*token), text_at(user, "email").value_or(std::move(email)),
-                      text_at(user, "displayName").value_or("")};
+    const json::Value none;
+    const json::Value* user = &none;
+    if (auto it = value.find("user"); it != value.end()) user = &*it;
+    co_return Account{std::move(*token), text_at(*user, "email").value_or(std::move(email)),
+                      text_at(*user, "displayName").value_or("")};
 }
 
 Task<void> password_login_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string email,

@@ -27,7 +27,7 @@ Task<std::vector<std::string>> fetch_providers() {
     auto reply = co_await http_client().send(std::move(request));
     if (!reply) co_return std::vector<std::string>{"google"};
     auto body = read_json(*reply);
-    co_return known_providers(body ? body.value() : json::Value());
+    co_return known_providers(body ? std::move(body).value() : json::Value());
 }
 
 Task<void> providers_task(WeakWindow window) { ui_providers(window, co_await fetch_providers()); }

@@ -30,22 +30,14 @@ int report_error(std::string text) {
 // the program at the local stand-in service on this machine, e.g. "http://127.0.0.1:8080"; the
 // speech service is then the same host's ws://.../transcribe-websocket unless MIREVOX_DEV_STT_URL
 // names another loopback WebSocket URL. Product builds have no such switch.
-bool loopback_url(std::string_view url, std::string_view scheme) {
-    for (std::string_view host : {"127.0.0.1:", "localhost:"}) {
-        std::string prefix = std::string(scheme) + "://" + std::string(host);
-        if (url.starts_with(prefix)) return true;
-    }
-    return false;
-}
-
 void use_dev_endpoints() {
     const char* origin = std::getenv("MIREVOX_DEV_ORIGIN");
-    if (origin == nullptr || !loopback_url(origin, "http")) return;
+    if (origin == nullptr || !is_loopback_url(origin, "http")) return;
     Endpoints e;
     e.api_origin = origin;
     e.web_origin = origin;
     e.stt_url = "ws" + std::string(origin).substr(4) + "/transcribe-websocket";
-    if (const char* stt = std::getenv("MIREVOX_DEV_STT_URL"); stt != nullptr && loopback_url(stt, "ws")) e.stt_url = stt;
+    if (const char* stt = std::getenv("MIREVOX_DEV_STT_URL"); stt != nullptr && is_loopback_url(stt, "ws")) e.stt_url = stt;
     set_endpoints(e);
 }
 #endif

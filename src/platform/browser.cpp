@@ -9,6 +9,8 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +76,55 @@ std::vector<fs::path> in_path(const EnvLookup& env, std::initializer_list<const 
     return out;
 }
 
+#ifndef _WIN32
+// Closes every descriptor numbered `from` or more except `keep`. It runs in a child between fork
+// and exec, so it makes system calls only (no allocation, no library state): close_range where
+// the kernel has it, else a walk of /proc/self/fd, else every number below the limit.
+void close_descriptors_from(int from, int keep) {
+#ifdef SYS_close_range
+    bool closed = true;
+    if (keep >= from) {
+        if (keep > from) closed = ::syscall(SYS_close_range, from, keep - 1, 0) == 0;
+        closed = closed && ::syscall(SYS_close_range, keep + 1, ~0U, 0) == 0;
+    } else {
+        closed = ::syscall(SYS_close_range, from, ~0U, 0) == 0;
+    }
+    if (closed) return;
+#endif
+    const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        struct Entry {  // the kernel's record of one directory entry
+            std::uint64_t ino;
+            std::int64_t off;
+            unsigned short reclen;
+            unsigned char type;
+            char name[1];
+        };
+        alignas(8) char area[4096];
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, dir, area, sizeof area);
+            if (n <= 0) break;
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const Entry*>(area + at);
+                at += e->reclen;
+                int fd = 0;
+                const char* c = e->name;
+                if (*c < '0' || *c > '9') continue;  // "." and ".."
+                for (; *c >= '0' && *c <= '9'; ++c) fd = fd * 10 + (*c - '0');
+                if (fd >= from && fd != keep && fd != dir) ::close(fd);
+            }
+        }
+        ::close(dir);
+        return;
+    }
+    rlimit limit{};
+    const int end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur)
+                                                                                         : 65536;
+    for (int fd = from; fd < end; ++fd)
+        if (fd != keep) ::close(fd);
+}
+#endif
+
 }  // namespace
 
 #ifdef _WIN32
@@ -95,6 +146,8 @@ bool start_program(const fs::path& program, const std::vector<std::string>& args
     CloseHandle(process.hProcess);
     return true;
 }
+
+void keep_from_children(std::intptr_t) {}
 
 bool open_url(const std::string& url) {
     const auto result = reinterpret_cast<INT_PTR>(
@@ -136,6 +189,9 @@ bool start_program(const fs::path& program, const std::vector<std::string>& args
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::setsid();
+            // Only standard input, output and error go to the program (and the report pipe,
+            // close-on-exec, stays until the exec has worked).
+            close_descriptors_from(3, report[1]);
             ::execv(argv[0], argv.data());
         }
         if (grandchild > 0) ::_exit(0);
@@ -154,6 +210,12 @@ bool start_program(const fs::path& program, const std::vector<std::string>& args
     } while (n < 0 && errno == EINTR);
     ::close(report[0]);
     return n == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void keep_from_children(std::intptr_t native_handle) {
+    const int fd = static_cast<int>(native_handle);
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
 std::optional<fs::path> env_path(const char* name) {

@@ -2,6 +2,7 @@
 // never through a shell, and never waited for.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,8 +11,15 @@
 
 namespace mirevox::platform {
 
-// Starts `program` with `args` and lets go of it at once. True when the program started.
+// Starts `program` with `args` and lets go of it at once. True when the program started. The
+// program gets standard input, output and error and nothing else of this process: every other
+// descriptor is closed in the child before the program runs.
 bool start_program(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// Marks a descriptor this process opened (a socket, say) close-on-exec, so that no program
+// started in any way (the desktop's URL opener included) inherits it. Nothing on Windows, where
+// programs are started without inheriting handles.
+void keep_from_children(std::intptr_t native_handle);
 
 // Opens the URL with the desktop's default handler. True when the handler started.
 bool open_url(const std::string& url);

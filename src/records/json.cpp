@@ -1,5 +1,6 @@
 #include "src/records/json.h"
 
+#include <deque>
 #include <set>
 #include <utility>
 #include <vector>
@@ -8,9 +9,12 @@ namespace mirevox::json {
 namespace {
 
 // Builds the value like nlohmann's own DOM parser, and remembers the member names of every
-// open object so that a repeated one stops the parse.
+// open object so that a repeated one stops the parse (or, when the caller asks, turns the
+// member's value into a discarded one).
 class StrictBuilder final : public nlohmann::json_sax<Value> {
 public:
+    explicit StrictBuilder(const ParseOptions& options) : options_(options) {}
+
     Value root;
     std::string error;
 
@@ -26,6 +30,7 @@ public:
     }
 
     bool start_object(std::size_t) override {
+        if (!room_to_nest()) return false;
         Value* v = add_container(Value::object());
         open_.push_back(v);
         keys_.emplace_back();
@@ -33,8 +38,13 @@ public:
     }
     bool key(string_t& k) override {
         if (!keys_.back().insert(k).second) {
-            error = "duplicate member \"" + k + "\"";
-            return false;
+            if (!options_.repeated_member_unreadable) {
+                error = "duplicate member \"" + k + "\"";
+                return false;
+            }
+            (*open_.back())[k] = Value(Value::value_t::discarded);
+            drop_next_ = true;
+            return true;
         }
         key_ = std::move(k);
         return true;
@@ -45,6 +55,7 @@ public:
         return true;
     }
     bool start_array(std::size_t) override {
+        if (!room_to_nest()) return false;
         open_.push_back(add_container(Value::array()));
         keys_.emplace_back();
         return true;
@@ -60,11 +71,25 @@ public:
     }
 
 private:
+    ParseOptions options_;
     std::vector<Value*> open_;
     std::vector<std::set<std::string>> keys_;
     std::string key_;
+    // The value of a repeated member is built aside and thrown away with the builder.
+    bool drop_next_ = false;
+    std::deque<Value> dropped_;
+
+    bool room_to_nest() {
+        if (open_.size() < kMaxDepth) return true;
+        error = "nested too deep";
+        return false;
+    }
 
     Value* add_container(Value v) {
+        if (drop_next_) {
+            drop_next_ = false;
+            return &dropped_.emplace_back(std::move(v));
+        }
         if (open_.empty()) {
             root = std::move(v);
             return &root;
@@ -94,7 +119,9 @@ Result<Value> parse(std::string_view text, ParseOptions options) {
     if (options.allow_bom && text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
-    StrictBuilder builder;
+    // The lexer takes a NUL byte for the end of the text, so padding after a value would pass.
+    if (text.find('\0') != std::string_view::npos) return fail("NUL byte in the text");
+    StrictBuilder builder(options);
     bool ok = false;
     try {
         ok = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);

@@ -5,7 +5,8 @@
 // than fields fail). A required field that is missing fails; a present value of the wrong type
 // fails; JSON null is accepted only by optional fields (std::optional), where it means absent.
 // A field that is neither required nor present keeps the record's default value. Lists fail
-// whole when one element fails. Repeated members never get here: `json::parse` refuses them.
+// whole when one element fails. A repeated member is refused by `json::parse`, or reaches here
+// as a discarded value that no field accepts, so the record that reads it fails.
 //
 //     Result<Meeting> meeting_from_value(const json::Value& v) {
 //         static constexpr records::Field<Meeting> fields[] = {

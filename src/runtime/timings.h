@@ -11,7 +11,7 @@ struct Timings {
     using ms = std::chrono::milliseconds;
     ms http_timeout{20'000};           // one whole web request, reply body included
     ms callback_deadline{600'000};     // life of one loopback sign-in server
-    ms callback_read{5'000};           // one read of the loopback sign-in server
+    ms callback_connection{5'000};     // one whole connection of the loopback sign-in server
     ms window_closer_pause{250};       // between two searches for the sign-in window
     std::uint32_t window_closer_tries = 20;
     ms debounce{1'200};                // quiet time before automatic suggestions

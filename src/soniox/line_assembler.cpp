@@ -7,17 +7,32 @@ namespace mirevox {
 
 namespace {
 
+// The joined text trimmed at both ends: only the white space at the ends is looked at, and the
+// result is the one copy made.
 std::string trimmed(const std::string& head, std::string_view tail) {
-    std::string joined = head;
-    joined += tail;
-    return std::string(text::trim(joined));
+    if (tail.empty()) return std::string(text::trim(head));
+    std::string joined;
+    joined.reserve(head.size() + tail.size());
+    joined += text::trim_start(head);
+    if (joined.empty()) joined += text::trim_start(tail);
+    else joined += tail;
+    joined.resize(text::trim_end(joined).size());
+    return joined;
 }
 
 }  // namespace
 
 bool SentenceEnd::matches(std::string_view subject) const {
     static const text::Regex pattern(SENTENCE_END_PATTERN);
-    return pattern.search(subject);
+    // A match is one or two characters that are not white space, then white space to the end:
+    // only that tail is searched, so that a long open line is not scanned whole at every reply.
+    const std::string_view kept = text::trim_end(subject);
+    std::size_t start = kept.size();
+    for (int chars = 0; chars < 2 && start > 0; ++chars) {
+        --start;
+        while (start > 0 && (static_cast<unsigned char>(kept[start]) & 0xC0) == 0x80) --start;
+    }
+    return pattern.search(subject.substr(start));
 }
 
 void make_recognized_line(const LineAssembler& assembler, std::vector<RecognizedLine>& out,

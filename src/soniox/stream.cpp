@@ -15,6 +15,7 @@
 #include "src/runtime/timings.h"
 #include "src/soniox/line_assembler.h"
 #include "src/soniox/realtime_token.h"
+#include "src/soniox/reply.h"
 #include "src/soniox/websocket.h"
 
 namespace mirevox {
@@ -44,9 +45,6 @@ KeySource realtime_key_source(std::string event_id, std::string operator_code) {
     return [ids] { return fetch_realtime_token(ids->first, ids->second); };
 }
 
-bool is_fatal_error_code(std::uint64_t code) {
-    return code >= 400 && code <= 499 && code != 408 && code != 413 && code != 429;
-}
 
 namespace {
 
@@ -90,35 +88,6 @@ public:
 private:
     std::shared_ptr<asio::cancellation_signal> signal_;
 };
-
-// One service reply, read as the protocol says.
-struct Reply {
-    std::optional<std::uint64_t> error_code;
-    std::string error_text;  // the message, or "soniox <code>" for a fatal code without one
-    std::vector<RecognizedLine> lines;
-    bool finished = false;
-};
-
-Reply read_reply(const std::string& text, LineAssembler& assembler) {
-    Reply reply;
-    auto parsed = json::parse(text);
-    if (!parsed || !parsed->is_object()) return reply;
-    const json::Value& v = *parsed;
-    if (auto code = v.find("error_code"); code != v.end() && (code->is_number_unsigned() ||
-                                                               (code->is_number_integer() && code->get<std::int64_t>() >= 0))) {
-        reply.error_code = code->get<std::uint64_t>();
-        if (auto m = v.find("error_message"); m != v.end() && m->is_string()) reply.error_text = m->get<std::string>();
-        if (reply.error_text.empty() && is_fatal_error_code(*reply.error_code))
-            reply.error_text = "soniox " + std::to_string(*reply.error_code);
-        return reply;
-    }
-    if (auto tokens = v.find("tokens"); tokens != v.end()) {
-        auto list = tokens_from_value(*tokens);
-        if (list && !list->empty()) reply.lines = segment_tokens(assembler, std::span<const SonioxToken>(*list));
-    }
-    if (auto f = v.find("finished"); f != v.end() && f->is_boolean()) reply.finished = f->get<bool>();
-    return reply;
-}
 
 class StreamRun {
 public:
@@ -312,7 +281,7 @@ private:
             }
             absorb(note);  // audio notes are taken care of at the top of the loop
             if (auto* r = std::get_if<ReplyArrived>(&note); r && r->id == id) {
-                Reply reply = read_reply(r->text, lines_);
+                SpeechReply reply = read_reply(r->text, lines_);
                 if (reply.error_code) {
                     if (!is_fatal_error_code(*reply.error_code)) co_return reply.error_text;
                     emit(stream_event::Error{reply.error_text});
@@ -342,7 +311,7 @@ private:
             for (bool done = false; !done;) {
                 Note note = co_await next();
                 if (auto* r = std::get_if<ReplyArrived>(&note); r && r->id == conn_id) {
-                    Reply reply = read_reply(r->text, lines_);
+                    SpeechReply reply = read_reply(r->text, lines_);
                     if (!reply.lines.empty()) emit(stream_event::Transcript{std::move(reply.lines)});
                     done = reply.finished || reply.error_code.has_value();
                 } else if (auto* f = std::get_if<ReadFailed>(&note); f && f->id == conn_id) {

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/soniox/reply.h"
 #include "src/audio/resampler.h"
 #include "src/records/recognized_line.h"
 #include "src/records/result.h"
@@ -106,8 +107,5 @@ KeySource realtime_key_source(std::string event_id, std::string operator_code);
 // keepalive message goes out; the upgrade request carries the key as a bearer token too.
 Task<void> run_stream(RecognizerConfig config, Sender<StreamEvent> events, KeySource key_source,
                       Receiver<audio::AudioChunk> audio, StopReceiver stop);
-
-// The kind of an error reply code: fatal codes end the stream, every other code reconnects.
-bool is_fatal_error_code(std::uint64_t code);
 
 }  // namespace mirevox

@@ -21,6 +21,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "src/platform/browser.h"
 #include "src/platform/tls_roots.h"
 
 namespace mirevox::ws {
@@ -145,6 +146,7 @@ public:
         lowest.expires_at(deadline);
         auto [ec, endpoint] = co_await lowest.async_connect(at, tuple_awaitable);
         if (ec) co_return fail(describe(ec));
+        platform::keep_from_children(static_cast<std::intptr_t>(lowest.socket().native_handle()));
         if constexpr (secure) {
             if (!is_ip_address(url.host) && !SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), url.host.c_str()))
                 co_return fail("TLS server name");

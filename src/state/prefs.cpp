@@ -1,7 +1,6 @@
 #include "src/state/prefs.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "src/platform/user_dir.h"
@@ -42,26 +41,10 @@ std::string prefs_text(const Prefs& prefs) {
     return out;
 }
 
-namespace {
-
-std::optional<std::string> read_whole_file(const fs::path& path) {
-    try {  // the stream reports some read errors (a folder, a device fault) by throwing
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad()) return std::nullopt;
-        return text;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 Prefs load_prefs() {
     auto path = prefs_path();
     if (!path) return {};
-    auto text = read_whole_file(*path);
+    auto text = platform::read_own_file(*path);  // unreadable, a folder or too large: the defaults
     if (!text) return {};
     // json::parse also refuses text that is not valid UTF-8.
     auto prefs = read_prefs(*text);

@@ -52,12 +52,17 @@ std::string_view trim_start(std::string_view s) {
     return s.substr(i);
 }
 
+// From the end backwards, so that the cost follows the white space removed, not the text. A
+// scalar starts at a byte that is not a continuation byte (ill-formed sequences never swallow
+// one), so stepping back to the nearest such byte finds the scalar a forward walk would decode.
 std::string_view trim_end(std::string_view s) {
-    std::size_t end = 0;  // end of the last scalar that is not white space
-    for (std::size_t i = 0; i < s.size();) {
-        Step st = next_at(s, i);
-        i += st.len;
-        if (st.c < 0 || !u_isUWhiteSpace(st.c)) end = i;
+    std::size_t end = s.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        const Step st = next_at(s, start);
+        if (st.c < 0 || start + st.len != end || !u_isUWhiteSpace(st.c)) break;
+        end = start;
     }
     return s.substr(0, end);
 }

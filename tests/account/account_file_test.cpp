@@ -80,12 +80,23 @@ TEST_F(AccountFileTest, ReadsOnlyAnObjectWithThreeTexts) {
         {R"(["t","e","n"])", false},
         {"null", false},
         {"", false},
+        // padded after a crash: the NUL must not end the text early
+        {std::string(R"({"token":"t","email":"e","name":"n"})") + '\0' + "garbage", false},
     };
     for (const auto& row : rows) {
         write(row.text);
         EXPECT_EQ(load_account_from(file).has_value(), row.loads) << row.text;
     }
     fs::remove(file);
+    EXPECT_EQ(load_account_from(file), std::nullopt);
+}
+
+TEST_F(AccountFileTest, AFolderOrAHugeFileIsNoSavedAccount) {
+    fs::create_directories(file);  // a folder where the file should be: no exception, no account
+    EXPECT_EQ(load_account_from(file), std::nullopt);
+    fs::remove(file);
+    // A valid record padded with white space past the size limit is not read at all.
+    write(R"({"token":"t","email":"e","name":"n"})" + std::string(2 << 20, ' '));
     EXPECT_EQ(load_account_from(file), std::nullopt);
 }
 

@@ -161,6 +161,40 @@ TEST_F(ApiRequestTest, DropsCredentialsWhenARedirectLeavesTheOrigin) {
     EXPECT_EQ(seen.back().header("X-Tenant-Id"), "t1");
 }
 
+TEST_F(ApiRequestTest, NeverCarriesARequestBodyToAnotherOrigin) {
+    devserver::Server other;
+    ASSERT_TRUE(other.start());
+    other.script("POST", "/elsewhere", Reply::of(200, R"({"moved":true})"));
+    server->script("POST", "/api/here", Reply::of(200, R"({"same":true})"), -1);
+    for (int status : {307, 308}) {
+        Reply away = Reply::of(status, "");
+        away.headers = {{"Location", other.url() + "/elsewhere"}};
+        server->script("POST", "/api/login", away);
+        auto sent = block_on(http_client().send(json_request("POST", server->url() + "/api/login", {{"password", "pw"}})));
+        EXPECT_FALSE(sent.ok()) << status;
+        // Within the origin the body goes along as before.
+        Reply here = Reply::of(status, "");
+        here.headers = {{"Location", "/api/here"}};
+        server->script("POST", "/api/login", here);
+        auto stayed = block_on(http_client().send(json_request("POST", server->url() + "/api/login", {{"password", "pw"}})));
+        ASSERT_TRUE(stayed.ok()) << status;
+        EXPECT_EQ(stayed->body, R"({"same":true})");
+        EXPECT_EQ(server->requests().back().body, R"({"password":"pw"})");
+    }
+    EXPECT_TRUE(other.requests().empty());
+}
+
+TEST_F(ApiRequestTest, AReplyBodyPastTheLimitIsUnreadable) {
+    const std::string huge = "[\"" + std::string(HTTP_BODY_LIMIT, 'x') + "\"]";
+    server->script("GET", "/api/huge", Reply::of(200, huge), 2);
+    auto reply = block_on(http_client().send(HttpRequest{"GET", server->url() + "/api/huge", {}, std::nullopt}));
+    ASSERT_TRUE(reply.ok());
+    EXPECT_TRUE(reply->body_error);
+    EXPECT_LE(reply->body.size(), HTTP_BODY_LIMIT);
+    EXPECT_FALSE(read_json(*reply).ok());
+    EXPECT_EQ(get("/api/huge").error(), (ApiError::status(200)));
+}
+
 TEST_F(ApiRequestTest, StopsFollowingEndlessRedirects) {
     Reply loop = Reply::of(302, "");
     loop.headers = {{"Location", "/api/loop"}};
@@ -168,6 +202,28 @@ TEST_F(ApiRequestTest, StopsFollowingEndlessRedirects) {
     auto result = get("/api/loop");
     EXPECT_EQ(result.error(), (ApiError{connection_failed, false}));
     EXPECT_EQ(server->requests().size(), 11u);  // the request and ten redirects
+}
+
+TEST(LoopbackUrl, OnlyThisMachineWithAPort) {
+    struct Row {
+        const char* url;
+        bool loopback;
+    } rows[] = {
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:1/api", true},
+        {"http://127.0.0.1:1@example.com", false},
+        {"http://127.0.0.1:1@example.com/", false},
+        {"http://127.0.0.1.example.com:80", false},
+        {"http://localhost.example.com:80", false},
+        {"http://127.0.0.1:80?x=@example.com", false},
+        {"http://127.0.0.1", false},
+        {"http://127.0.0.1:", false},
+        {"https://127.0.0.1:8080", false},
+        {"http://user@127.0.0.1:8080", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(is_loopback_url(row.url, "http"), row.loopback) << row.url;
+    EXPECT_TRUE(is_loopback_url("ws://127.0.0.1:9/transcribe-websocket", "ws"));
+    EXPECT_FALSE(is_loopback_url("wss://127.0.0.1:9", "ws"));
 }
 
 TEST(EncodePathSegment, EscapesEveryByteOutsideTheUnreservedSet) {

@@ -69,6 +69,19 @@ TEST(NoteIndex, KeyLinesListsAndQuoting) {
     for (const auto& c : cases) EXPECT_EQ(one("---\n" + c.front + "\n---\nB").properties, c.props) << c.front;
 }
 
+TEST(NoteIndex, ManyKeysKeepTheirPlaceAndTheLastValue) {
+    // Keys found through the index keep the order of their first appearance (the time it takes
+    // is measured by BM_FrontMatterKeys).
+    std::string front;
+    constexpr int kKeys = 20000;
+    for (int i = 0; i < kKeys; ++i) front += "k" + std::to_string(i) + ": v\n";
+    front += "k7: last\n";
+    Props props = one("---\n" + front + "---\nB").properties;
+    ASSERT_EQ(props.size(), static_cast<std::size_t>(kKeys));
+    EXPECT_EQ(props[7], (NoteProperty{"k7", "last"}));
+    EXPECT_EQ(props.back(), (NoteProperty{"k" + std::to_string(kKeys - 1), "v"}));
+}
+
 TEST(NoteIndex, KindAliasAndTagKeys) {
     EXPECT_EQ(one("---\ntype: 제품\n---\n").kind, "제품");
     EXPECT_EQ(one("---\nType:\n- 가격표\n---\n").kind, "가격표");

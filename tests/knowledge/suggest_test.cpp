@@ -76,6 +76,12 @@ TEST(Suggest, ReplyOutcomes) {
         {WebReply{200, R"({"other":1})"}, {Rows{}, footer}},
         {WebReply{200, R"({"suggestions":"Yes"})"}, {Rows{}, footer}},
         {WebReply{200, R"({"suggestions":[{"text":"Yes"},{"meaning":"x"}]})"}, {Rows{}, footer}},
+        // A repeated member fails only the record that holds it.
+        {WebReply{200, R"({"id":1,"id":2,"suggestions":[{"text":"a"}]})"}, {Rows{{"a", "", ""}}, footer}},
+        {WebReply{200, R"({"suggestions":[{"text":"a","text":"b"}]})"}, {Rows{}, footer}},
+        // Nesting far beyond any record is an unreadable reply, not a stack overflow.
+        {WebReply{200, R"({"suggestions":)" + std::string(300000, '[') + std::string(300000, ']') + "}"},
+         {std::nullopt, "답변 제안을 받지 못했습니다."}},
     };
     for (const auto& c : cases) {
         SuggestOutcome got = read_suggest_reply(c.reply, sent);
@@ -129,7 +135,9 @@ TEST(Summary, ReplyReading) {
     for (const auto& reply : {std::optional<WebReply>{}, std::optional{WebReply{404, R"({"summary":{"mine":[],"theirs":[]}})"}},
                               std::optional{WebReply{500, "x"}}, std::optional{WebReply{200, "nope"}},
                               std::optional{WebReply{200, R"({"summary":{"mine":["a"]}})"}},
-                              std::optional{WebReply{200, R"([1])"}}, std::optional{WebReply{200, R"({})"}}})
+                              std::optional{WebReply{200, R"([1])"}}, std::optional{WebReply{200, R"({})"}},
+                              std::optional{WebReply{200, R"({"summary":)" + std::string(100000, '[') +
+                                                              std::string(100000, ']') + "}"}}})
         EXPECT_FALSE(read_summary_reply(reply)) << (reply ? reply->body : "no reply");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,20 @@ TEST_F(VaultDir, UnreadableEntriesAreLeftOut) {
     fs::permissions(root_ / "closed.md", fs::perms::none);
     EXPECT_EQ(paths(root_.string()), (std::vector<std::string>{"open.md"}));
     fs::permissions(root_ / "locked", fs::perms::owner_all);
+}
+
+TEST_F(VaultDir, MoreSiblingFoldersThanDescriptorsAreAllRead) {
+    constexpr int kFolders = 300;
+    for (int i = 0; i < kFolders; ++i) write("f" + std::to_string(i) + "/n.md", "note");
+    // Far fewer descriptors than folders: the walk may not hold one per folder it has yet to visit.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit low = before;
+    low.rlim_cur = 32;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto found = scan_vault(root_.string()).size();
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(found, static_cast<std::size_t>(kFolders));
 }
 
 TEST_F(VaultDir, LoadIndexesAllNotesAndShowsTheFirst500Rows) {

@@ -1,3 +1,9 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "src/platform/browser.h"
+#include "tests/login/fd_report.h"
 #include "tests/support/block_on.h"
 
 namespace mirevox::platform {
@@ -99,6 +106,34 @@ TEST(StartProgram, StartsFromAnArgumentVectorWithoutAShell) {
     fs::remove(out);
     EXPECT_FALSE(start_program("/nonexistent/browser", {}));
     EXPECT_FALSE(start_program(fs::temp_directory_path(), {}));
+}
+
+TEST(StartProgram, TheProgramGetsOnlyStandardInputOutputAndError) {
+    // Descriptors this process holds without close-on-exec: a socket, a listener and a file.
+    const int plain = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+    const int file = ::open("/dev/null", O_RDONLY);
+    ASSERT_TRUE(plain >= 0 && file >= 0);
+    // One marked for keeping from children is close-on-exec.
+    keep_from_children(file);
+    EXPECT_EQ(::fcntl(file, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_EQ(::fcntl(plain, F_GETFD) & FD_CLOEXEC, 0);
+
+    const fs::path out = fs::temp_directory_path() / ("mirevox-fds-" + std::to_string(::getpid()));
+    fs::remove(out);
+    ASSERT_TRUE(start_program(testing::kFdReportProgram, {out.string()}));
+    auto report = testing::read_fd_report(out);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->numbers(), (std::vector<int>{0, 1, 2})) << ::testing::PrintToString(report->lines);
+    fs::remove(out);
+    ::close(plain);
+    ::close(listening);
+    ::close(file);
 }
 
 }  // namespace

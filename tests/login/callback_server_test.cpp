@@ -2,8 +2,11 @@
 #include "src/login/callback_server.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,9 @@ TEST_F(CallbackServer, WrongPathsAndStatesGetErrorPagesAndTheServerWaitsOn) {
     EXPECT_EQ(exchange(get("/favicon.ico")), kNotFound);
     EXPECT_EQ(exchange(get("/")), kNotFound);
     EXPECT_EQ(exchange(get("/call?state=" + kState)), kNotFound);
+    // The path is matched whole.
+    for (const char* path : {"/callback/", "/callbackXYZ/../x", "/callback.html", "/x/callback", "/Callback"})
+        EXPECT_EQ(exchange(get(path + ("?state=" + kState))), kNotFound) << path;
     EXPECT_EQ(exchange(get("/callback")), kConflict);
     EXPECT_EQ(exchange(get("/callback?state=" + kState.substr(0, 31))), kConflict);
     EXPECT_EQ(exchange(get("/callback?state=" + kState + "0")), kConflict);
@@ -93,7 +99,7 @@ TEST_F(CallbackServer, WrongPathsAndStatesGetErrorPagesAndTheServerWaitsOn) {
         EXPECT_EQ(half.read_all(), "");
     }
     // Still waiting: the right callback is accepted, any method, the state at the end of the query.
-    EXPECT_EQ(exchange("PUT /callback/?state=wrong&token=t%20k&email=a%40b.c&state=" + kState +
+    EXPECT_EQ(exchange("PUT /callback?state=wrong&token=t%20k&email=a%40b.c&state=" + kState +
                        " HTTP/1.0\r\n\r\n"),
               kSignedIn);
     auto got = result();
@@ -146,37 +152,82 @@ TEST_F(CallbackServer, BodyBeyond64KiBIsNotParsed) {
 TEST_F(CallbackServer, HeadOver64KiBIsDroppedWithoutReply) {
     start();
     EXPECT_EQ(exchange("GET /callback?state=" + kState + " HTTP/1.1\r\nX: " + std::string(70000, 'x')), "");
-    // A head that ends right after the limit is still read.
-    EXPECT_EQ(exchange("GET /favicon.ico HTTP/1.1\r\nX: " + std::string(65530, 'x') + "\r\n\r\n"), kNotFound);
+    // The limit holds even when the head's end comes with the same bytes: 65,536 bytes of head
+    // are read, one more is not.
+    const std::string line = "GET /favicon.ico HTTP/1.1\r\nX: ";
+    EXPECT_EQ(exchange(line + std::string(65536 - line.size(), 'x') + "\r\n\r\n"), kNotFound);
+    EXPECT_EQ(exchange(line + std::string(65537 - line.size(), 'x') + "\r\n\r\n"), "");
+    EXPECT_EQ(exchange(line + std::string(72000, 'x') + "\r\n\r\n"), "");
 }
 
-TEST_F(CallbackServer, SilentClientTimesOutAndTheServerGoesOn) {
-    Timings t;
-    t.callback_read = std::chrono::milliseconds(100);
-    start(t);
-    RawTcp silent(port);
-    EXPECT_EQ(silent.read_all(), "");  // dropped after the read limit
+TEST_F(CallbackServer, SilentClientsDoNotDelayTheCallback) {
+    start();  // the product's limit of 5 s for a connection
+    std::vector<std::unique_ptr<RawTcp>> silent;
+    for (int i = 0; i < 8; ++i) silent.push_back(std::make_unique<RawTcp>(port));
+    const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(exchange(get("/callback?state=" + kState + "&token=t")), kSignedIn);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));  // served beside them
+    ASSERT_TRUE(result());
+    // The server has ended, and so have the silent connections: each reads the end at once.
+    for (auto& s : silent) EXPECT_EQ(s->read_all(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+    EXPECT_TRUE(refused_soon(port));
+}
+
+TEST_F(CallbackServer, OneTimeLimitForTheWholeConnection) {
+    Timings t;
+    t.callback_connection = std::chrono::milliseconds(300);
+    start(t);
+    {
+        RawTcp silent(port);
+        EXPECT_EQ(silent.read_all(), "");  // dropped at the limit
+    }
+    // A client dripping its request, each byte well within the limit, is dropped all the same.
+    RawTcp drip(port);
+    const std::string request = get("/callback?state=" + kState + "&token=t");
+    const auto before = std::chrono::steady_clock::now();
+    for (char c : request) {
+        if (!drip.send(std::string(1, c))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (std::chrono::steady_clock::now() - before > std::chrono::seconds(2)) break;
+    }
+    EXPECT_EQ(drip.read_all(), "");
+    EXPECT_EQ(exchange(get("/callback?state=" + kState + "&token=t")), kSignedIn);
+}
+
+// Whatever ends the server ends its open connections at once: the rest of a callback that was
+// on its way gets nothing, a silent client reads the end, and the port refuses.
+void expect_everything_ended(std::uint16_t port, RawTcp& drip, RawTcp& silent) {
+    const auto ended = std::chrono::steady_clock::now();
+    drip.send("&token=t HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(drip.read_all(), "");
+    EXPECT_EQ(silent.read_all(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(2));  // not the 5 s limit
+    EXPECT_TRUE(refused_soon(port));
 }
 
 TEST_F(CallbackServer, DeadlineEndsTheServerWithItsSentence) {
     Timings t;
-    t.callback_deadline = std::chrono::milliseconds(200);
-    start(t);
+    t.callback_deadline = std::chrono::milliseconds(300);
+    start(t);  // connections may last 5 s, the server far less
     EXPECT_EQ(exchange(get("/callback")), kConflict);  // a wrong callback does not restart the deadline
+    RawTcp drip(port), silent(port);
+    drip.send("GET /callback?state=" + kState);
     auto got = result();
     ASSERT_TRUE(got && !got->ok());
     EXPECT_EQ(got->error(), LOGIN_TIMED_OUT);
-    EXPECT_TRUE(refused_soon(port));
+    expect_everything_ended(port, drip, silent);
 }
 
 TEST_F(CallbackServer, ReplacementEndsTheServerWithItsSentence) {
     start();
+    RawTcp drip(port), silent(port);
+    drip.send("GET /callback?state=" + kState);
     replace.send(Unit{});
     auto got = result();
     ASSERT_TRUE(got && !got->ok());
     EXPECT_EQ(got->error(), NEW_LOGIN_STARTED);
-    EXPECT_TRUE(refused_soon(port));
+    expect_everything_ended(port, drip, silent);
 }
 
 TEST_F(CallbackServer, EndsWhenItsAttemptNoLongerWaits) {

@@ -242,7 +242,7 @@ TEST(Timings, DefaultsAreTheProductValues) {
     Timings t;
     EXPECT_EQ(t.http_timeout, 20s);
     EXPECT_EQ(t.callback_deadline, 600s);
-    EXPECT_EQ(t.callback_read, 5s);
+    EXPECT_EQ(t.callback_connection, 5s);
     EXPECT_EQ(t.debounce, 1200ms);
     EXPECT_EQ(t.debounce_freshness, 200ms);
     EXPECT_EQ(t.notice, 4s);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "src/text/regex.h"
 
 namespace mirevox {
 namespace {
@@ -135,6 +139,15 @@ TEST(SentenceEnd, MatchesOnlyAtTheEndOfTheText) {
                            Row{"Note:", false}, Row{"Hi.\")", false}, Row{"Done. And", false},
                            Row{"First.\nSecond", false}, Row{"", false}}) {
         EXPECT_EQ(SENTENCE_END.matches(row.text), row.ends) << row.text;
+    }
+    // Only the end of the text is searched; the answer is the one a search of the whole text gives.
+    const text::Regex whole(SENTENCE_END_PATTERN);
+    const std::string pieces[] = {".", "?", "…", "。", "\"", "」", ")", " ", "\u3000", "\n", "a", "가", "\u0085"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) s += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(SENTENCE_END.matches(s), whole.search(s)) << s;
     }
 }
 

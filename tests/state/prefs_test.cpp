@@ -139,6 +139,12 @@ TEST_F(PrefsFile, AnyFaultInTheFileGivesTheDefaults) {
         write(file(), text);
         EXPECT_EQ(load_prefs(), Prefs{}) << text;
     }
+    // Padding after a crash (NUL bytes), and a record past the size limit, are refused too.
+    for (const std::string& text : {std::string("{\"my_lang\":\"ja\"}") + std::string(3, '\0'),
+                                   "{\"my_lang\":\"ja\"}" + std::string(2 << 20, ' ')}) {
+        write(file(), text);
+        EXPECT_EQ(load_prefs(), Prefs{}) << text.size();
+    }
     write(file(), R"(["ja","ko",null,1])");
     EXPECT_EQ(load_prefs(), prefs("ja", "ko", std::nullopt, 1));
     fs::remove(file());

@@ -91,5 +91,13 @@ TEST_F(DevServerTest, ScriptsReplaceTheRouteForAsManyRequestsAsAsked) {
     EXPECT_TRUE(server->requests().empty());
 }
 
+TEST_F(DevServerTest, StopClosesTheListener) {
+    server->stop();
+    // Refused at once, not accepted and left waiting for the client's time limit.
+    auto reply = block_on(http_client().send(HttpRequest{"GET", endpoints().web_origin + "/api/app/providers", {}, {}}));
+    ASSERT_FALSE(reply.ok());
+    EXPECT_NE(reply.error().find("onnect"), std::string::npos) << reply.error();
+}
+
 }  // namespace
 }  // namespace mirevox

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+
+#include <unicode/utf8.h>
 #include <thread>
 #include <vector>
 
@@ -28,11 +32,37 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceIncludingNbsp) {
         {"a b", "a b", "a b", "a b"},
         {"\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B"},
         {" \xFF ", "\xFF", "\xFF ", " \xFF"},  // an ill-formed byte is not white space
+        {"a\xE2\x80 ", "a\xE2\x80", "a\xE2\x80 ", "a\xE2\x80"},          // a cut-off scalar neither
+        {"\x80\x80\x80\x80\u3000", "\x80\x80\x80\x80", "\x80\x80\x80\x80\u3000", "\x80\x80\x80\x80"},
+        {"\xE3\u3000", "\xE3", "\xE3\u3000", "\xE3"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trim(c.in), c.both) << c.in;
         EXPECT_EQ(trim_start(c.in), c.start) << c.in;
         EXPECT_EQ(trim_end(c.in), c.end) << c.in;
+    }
+}
+
+TEST(Text, TrimEndFromTheBackAgreesWithAWalkFromTheFront) {
+    // The end is trimmed walking backwards; a walk from the front, scalar by scalar, is the rule.
+    auto walked = [](std::string_view s) {
+        std::size_t end = 0, i = 0;
+        while (i < s.size()) {
+            int32_t pos = static_cast<int32_t>(i);
+            UChar32 c = 0;
+            U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, static_cast<int32_t>(s.size()), c);
+            i = static_cast<std::size_t>(pos);
+            if (c < 0 || !is_white_space(static_cast<char32_t>(c))) end = i;
+        }
+        return s.substr(0, end);
+    };
+    const std::string pieces[] = {" ", "\u3000", "\u00A0", "\u2000", "a", "가", "\x80", "\xE2", "\xE2\x80",
+                                  "\xF0\x9F", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "\u0085"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s;
+        for (int n = static_cast<int>(random() % 7); n > 0; --n) s += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(trim_end(s), walked(s)) << ::testing::PrintToString(s);
     }
 }
 

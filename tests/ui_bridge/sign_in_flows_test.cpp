@@ -1,7 +1,16 @@
 // Both sign-in flows, with the next steps the handlers give them, and the provider list against the
 // local stand-in service.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,8 +19,10 @@
 #include "src/login/browser_login.h"
 #include "src/login/password_login.h"
 #include "src/login/providers.h"
+#include "src/platform/browser.h"
 #include "src/runtime/task.h"
 #include "src/ui_bridge/sign_in.h"
+#include "tests/login/fd_report.h"
 #include "tests/login/raw_tcp.h"
 #include "tests/support/block_on.h"
 #include "tests/ui_port/service_fixture.h"
@@ -19,6 +30,11 @@
 
 namespace mirevox {
 namespace {
+
+// A reply nested far deeper than any record: unreadable, never a stack overflow.
+std::string nested_deep(std::string_view head, std::size_t depth, std::string_view tail) {
+    return std::string(head) + std::string(depth, '[') + std::string(depth, ']') + std::string(tail);
+}
 
 using devserver::Reply;
 using testing::block_on;
@@ -65,6 +81,7 @@ TEST_F(PasswordLogin, EveryRefusalIsTheWrongPasswordSentence) {
         Reply::json(200, {{"jwt", nullptr}}),
         Reply{200, "not json", {}, {}, Reply::Fault::none},
         Reply::json(403, {{"jwt", "t"}}),
+        Reply::of(200, nested_deep(R"({"jwt":)", 300000, "}")),
     };
     for (const auto& r : refusals) {
         server->script("POST", "/api/auth/login", r);
@@ -87,6 +104,8 @@ TEST_F(PasswordLogin, AccountComesFromTheReplyElseTheForm) {
     server->script("POST", "/api/auth/login",
                    Reply::json(200, {{"jwt", "t"}, {"user", {{"email", "real@x.y"}, {"displayName", 3}}}}));
     EXPECT_EQ(block_on(password_login("typed@x.y", "p")).value(), (Account{"t", "real@x.y", ""}));
+    server->script("POST", "/api/auth/login", Reply::of(200, nested_deep(R"({"jwt":"t","user":)", 300000, "}")));
+    EXPECT_FALSE(block_on(password_login("typed@x.y", "p")).ok());
 }
 
 TEST_F(PasswordLogin, NoServerIsTheConnectionSentence) {
@@ -114,7 +133,8 @@ TEST_F(Providers, KnownProvidersInTheirOwnOrder) {
     EXPECT_EQ(block_on(fetch_providers()), (std::vector<std::string>{"google", "kakao"}));
     const Reply useless[] = {Reply{200, "{not json", {}, {}, Reply::Fault::none}, Reply::error(404, "Not found"),
                              Reply::json(200, json::Value::object()), Reply::json(200, {{"providers", "google"}}),
-                             Reply::json(200, {{"providers", json::Value::array()}})};
+                             Reply::json(200, {{"providers", json::Value::array()}}),
+                             Reply::of(200, nested_deep(R"({"providers":["google",)", 300000, "]}"))};
     for (const auto& r : useless) {
         server->script("GET", "/api/app/providers", r);
         EXPECT_TRUE(block_on(fetch_providers()).empty()) << r.body;
@@ -246,6 +266,50 @@ TEST_F(BrowserLogin, BrowserThatCannotOpenEndsTheAttempt) {
     ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
     EXPECT_EQ(ui.app().error_text.get(), BROWSER_FAILED);
     EXPECT_TRUE(refused_soon(port_of(url(0))));
+}
+
+// The port of a listening socket of this process, and whether it is close-on-exec; none when no
+// descriptor of this process listens there.
+std::optional<bool> close_on_exec_listener(std::uint16_t port) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in at{};
+        socklen_t size = sizeof at;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0 || at.sin_family != AF_INET) continue;
+        if (ntohs(at.sin_port) == port) return (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0;
+    }
+    return std::nullopt;
+}
+
+TEST_F(BrowserLogin, CancelledSignInRefusesWhileTheStartedBrowserRuns) {
+    // A real program in the browser's place, which keeps running after the sign-in is cancelled.
+    const auto report_file = std::filesystem::temp_directory_path() / ("mirevox-browser-fds-" + std::to_string(::getpid()));
+    std::filesystem::remove(report_file);
+    set_browser_opener([&](const std::string& page) {
+        {
+            std::lock_guard lock(mutex);
+            urls.push_back(page);
+        }
+        return platform::start_program(testing::kFdReportProgram, {report_file.string(), "stay", "--app=" + page});
+    });
+    TaskHandle task = spawn_abortable(browser_login_task("google", ui.handle, state, login_next()));
+    const std::uint16_t port = port_of(url(0));
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(close_on_exec_listener(port), std::optional<bool>(true));
+    auto report = testing::read_fd_report(report_file);
+    ASSERT_TRUE(report);
+    struct Stop {  // the started program is ended by its process id, whatever happens below
+        int pid;
+        ~Stop() { ::kill(pid, SIGTERM); }
+    } stop{report->pid};
+    EXPECT_EQ(report->numbers(), (std::vector<int>{0, 1, 2})) << ::testing::PrintToString(report->lines);
+
+    task.abort();  // what the cancel button does
+    EXPECT_TRUE(testing::wait_until([&] { return task.finished(); }));
+    EXPECT_EQ(::kill(report->pid, 0), 0);  // the browser still runs ...
+    EXPECT_TRUE(refused_soon(port));       // ... and holds nothing of the sign-in server
+    EXPECT_EQ(::kill(report->pid, 0), 0);
+    std::filesystem::remove(report_file);
 }
 
 TEST(BrowserLoginParts, OutcomeToAccountOrSentence) {

@@ -33,15 +33,14 @@ Status serve_loopback(boost::asio::io_context& io, boost::asio::ip::tcp::accepto
     return ok_status();
 }
 
-// Closes the listener and stops the serving thread; nothing when it never started.
+// Stops the serving thread and closes the listener, so that a later connection is refused rather
+// than left waiting; nothing when it never started.
 inline void stop_serving(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor& acceptor, std::thread& thread) {
     if (!thread.joinable()) return;
-    boost::asio::post(io, [&acceptor] {
-        boost::system::error_code ignored;
-        acceptor.close(ignored);
-    });
     io.stop();
     thread.join();
+    boost::system::error_code ignored;
+    acceptor.close(ignored);  // the thread is gone: nothing else touches the listener now
 }
 
 }  // namespace mirevox::devserver
