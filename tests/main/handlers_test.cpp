@@ -1,3 +1,4 @@
+#include "src/session/session.h"
 #include "src/ui_bridge/handlers.h"
 
 #include <climits>
@@ -248,6 +249,46 @@ TEST_F(HandlersTest, SignOutForgetsTheAccountAndItsMeetings) {
     EXPECT_EQ(rows_of(app().history.get()).size(), 0u);
     EXPECT_EQ(app().selected_index.get(), -1);
     EXPECT_EQ(app().page.get(), "settings");  // the page is left as it was
+}
+
+TEST_F(HandlersTest, SignOutEndsARunningSessionFirst) {
+    app().signed_in.set(true);
+    {
+        mirevox::SessionHandle handle;
+        handle.event_id = "event-live";
+        handle.operator_code = "operator";
+        handle.live = true;
+        auto s = state->lock();
+        s->session = std::make_shared<mirevox::SessionBlock>(std::move(handle));
+        s->session_started = std::chrono::steady_clock::now();
+        s->transcript.push_back(TranscriptItem{});
+    }
+    app().live.set(true);
+    app().transcript.set(ui::make_model<TranscriptLine>({TranscriptLine{"안녕하세요", "", "나", true, true, false}}));
+    const std::uint64_t before = state->lock()->session_count;
+
+    app().logout.call();
+    {
+        auto s = state->lock();
+        EXPECT_FALSE(s->session);
+        EXPECT_FALSE(s->session_started);
+        EXPECT_TRUE(s->transcript.empty());
+        EXPECT_GT(s->session_count, before);  // a session still starting stops itself
+    }
+    // The stop reports the event ended, as ending it from its page does; no summary is asked for.
+    const auto reports = [&] {
+        std::vector<std::string> bodies;
+        for (const auto& r : server->requests())
+            if (r.path == "/api/rooms/event-live/event-status") bodies.push_back(r.body);
+        return bodies;
+    };
+    ASSERT_TRUE(wait_until([&] { return !reports().empty(); }));
+    EXPECT_EQ(reports(), std::vector<std::string>{R"({"status":"ended"})"});
+    for (const auto& r : server->requests()) EXPECT_EQ(r.path.find("summary"), std::string::npos) << r.path;
+    ui.pump();
+    EXPECT_FALSE(app().live.get());
+    EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
+    EXPECT_FALSE(app().signed_in.get());
 }
 
 TEST_F(HandlersTest, WebPagesOpenOnTheWebOriginOnly) {
