@@ -1,5 +1,6 @@
 #include "src/soniox/stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <span>
@@ -10,12 +11,8 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "src/account/endpoints.h"
-#include "src/records/json.h"
-#include "src/records/soniox_token.h"
 #include "src/runtime/timings.h"
-#include "src/soniox/line_assembler.h"
 #include "src/soniox/realtime_token.h"
-#include "src/soniox/reply.h"
 #include "src/soniox/websocket.h"
 
 namespace mirevox {
@@ -45,11 +42,11 @@ KeySource realtime_key_source(std::string event_id, std::string operator_code) {
     return [ids] { return fetch_realtime_token(ids->first, ids->second); };
 }
 
-
 namespace {
 
 // What the stream's helper tasks hand to it, in one queue, so that every wait of the stream is a
-// wait on that queue and nothing received is ever lost to a wait that lost a race.
+// wait on that queue and nothing received is ever lost to a wait that lost a race. Each note of a
+// key request, connection or timer carries its id; the runner passes on only the current ones.
 struct StopArrived {};
 struct AudioArrived {
     audio::AudioChunk chunk;
@@ -62,6 +59,9 @@ struct KeyArrived {
 struct TimerFired {
     std::uint64_t id;
 };
+struct Ticked {
+    std::uint64_t id;
+};
 struct ReplyArrived {
     std::uint64_t id;
     std::string text;
@@ -70,7 +70,8 @@ struct ReadFailed {
     std::uint64_t id;
     std::string reason;
 };
-using Note = std::variant<StopArrived, AudioArrived, AudioClosed, KeyArrived, TimerFired, ReplyArrived, ReadFailed>;
+using Note =
+    std::variant<StopArrived, AudioArrived, AudioClosed, KeyArrived, TimerFired, Ticked, ReplyArrived, ReadFailed>;
 
 // A task on the stream's strand that lives no longer than its owner: destroying the helper stops
 // the task at its current wait.
@@ -89,10 +90,13 @@ private:
     std::shared_ptr<asio::cancellation_signal> signal_;
 };
 
-class StreamRun {
+// Carries out the machine's actions with Asio: the key requests, the connection, its reader and
+// keepalive clock, the timers and the audio credits. It decides nothing itself.
+class StreamRunner {
 public:
-    StreamRun(RecognizerConfig config, Sender<StreamEvent> events, KeySource key_source)
-        : config_(std::move(config)), events_(std::move(events)), key_source_(std::move(key_source)), t_(timings()) {
+    StreamRunner(RecognizerConfig config, Sender<StreamEvent> events, KeySource key_source)
+        : machine_(std::move(config), timings()), events_(std::move(events)), key_source_(std::move(key_source)),
+          t_(timings()) {
         auto [tx, rx] = make_queue<Note>();
         notes_tx_ = std::move(tx);
         notes_ = std::move(rx);
@@ -108,8 +112,7 @@ public:
             co_await stop.wait();
             (void)tx.try_send(StopArrived{});
         });
-        // Takes one chunk from the audio queue per credit, so that chunks stay queued (oldest
-        // first) while no connection streams.
+        // Takes one chunk from the audio queue per credit.
         Helper audio_feed(ex_, [audio = std::move(audio), credits = std::move(credit_rx_),
                                 tx = notes_tx_]() mutable -> Task<void> {
             while (co_await credits.receive()) {
@@ -122,120 +125,92 @@ public:
             }
         });
 
-        emit(stream_event::Connecting{0});
-        std::uint32_t attempt = 0;
-        for (;;) {
-            std::string reason;
-            auto key = co_await fetch_key();
-            if (!key) break;  // stopped
-            if (!key->ok()) {
-                reason = key->error();
-            } else {
-                ws::OpenOptions options;
-                options.headers = {{"Authorization", "Bearer " + key->value()}};
-                options.connect_timeout = t_.stream_connect;
-                options.idle_timeout = t_.stream_idle;
-                auto conn = co_await ws::open(endpoints().stt_url, std::move(options));
-                if (!conn) {
-                    reason = conn.error();
-                } else {
-                    auto failed = co_await stream(std::move(*conn), key->value(), attempt);
-                    if (!failed) break;  // the run ends
-                    reason = std::move(*failed);
-                }
-            }
-            flush();
-            if (attempt >= t_.max_reconnects) {
-                emit(stream_event::Error{reason});
-                break;
-            }
-            ++attempt;
-            emit(stream_event::Reconnecting{reason, attempt});
-            if (co_await stopped_during(t_.backoff(attempt))) break;
-            emit(stream_event::Reconnecting{"", attempt});
+        co_await feed(stream_input::Start{});
+        while (!machine_.done()) {
+            auto note = co_await notes_.receive();  // never ends: this runner holds a sender itself
+            if (auto input = current(std::move(*note))) co_await feed(std::move(*input));
         }
-        emit(stream_event::Ended{});
+        drop();
     }
 
 private:
-    void emit(StreamEvent event) { (void)events_.try_send(std::move(event)); }
-
-    // The half-finished line as a completed one, when there is one.
-    void flush() {
-        if (lines_.text.empty() && lines_.translation.empty()) return;
-        std::vector<RecognizedLine> out;
-        flush_pending_line(lines_, out);
-        if (!out.empty()) emit(stream_event::Transcript{std::move(out)});
+    // The machine's input for a note, or none for a note of an earlier key request, connection or timer.
+    std::optional<StreamInput> current(Note note) {
+        namespace in = stream_input;
+        if (std::holds_alternative<StopArrived>(note)) return in::Stop{};
+        if (auto* a = std::get_if<AudioArrived>(&note)) return in::AudioArrived{std::move(a->chunk)};
+        if (std::holds_alternative<AudioClosed>(note)) return in::AudioClosed{};
+        if (auto* k = std::get_if<KeyArrived>(&note); k && k->id == key_id_) return in::KeyArrived{std::move(k->key)};
+        if (auto* f = std::get_if<TimerFired>(&note); f && f->id == timer_id_) return in::TimerFired{};
+        if (auto* t = std::get_if<Ticked>(&note); t && t->id == conn_id_) return in::Tick{};
+        if (auto* r = std::get_if<ReplyArrived>(&note); r && r->id == conn_id_) return in::Reply{std::move(r->text)};
+        if (auto* f = std::get_if<ReadFailed>(&note); f && f->id == conn_id_) return in::ReadFailed{std::move(f->reason)};
+        return std::nullopt;
     }
 
-    // Handles what any wait may receive besides its own note; true for the stop signal.
-    bool absorb(Note& note) {
-        if (std::holds_alternative<StopArrived>(note)) return true;
-        if (auto* a = std::get_if<AudioArrived>(&note)) {
-            held_ = std::move(a->chunk);
-            credit_out_ = false;
-        } else if (std::holds_alternative<AudioClosed>(note)) {
-            audio_closed_ = true;
-            credit_out_ = false;
-        }
-        return false;
-    }
+    StreamMoment moment() const { return {Clock::now(), stop_fired_()}; }
 
-    Task<Note> next() {
-        auto note = co_await notes_.receive();
-        co_return std::move(*note);  // never ends: this run holds a sender itself
-    }
-
-    // The key of one attempt, or nothing when the stop signal came first.
-    Task<std::optional<Result<std::string>>> fetch_key() {
-        const auto id = ++next_id_;
-        Helper request(ex_, [source = key_source_, tx = notes_tx_, id]() -> Task<void> {
-            auto key = co_await source();
-            (void)tx.try_send(KeyArrived{id, std::move(key)});
-        });
-        for (;;) {
-            Note note = co_await next();
-            if (auto* k = std::get_if<KeyArrived>(&note); k && k->id == id) co_return std::move(k->key);
-            if (absorb(note)) co_return std::nullopt;
+    // Hands the input to the machine and carries out its actions; an open or a write is awaited
+    // here and its outcome handed back before any other note is read.
+    Task<void> feed(StreamInput input) {
+        std::optional<StreamInput> next = std::move(input);
+        while (next) {
+            machine_.handle(std::move(*next), moment(), actions_);
+            next.reset();
+            for (StreamAction& action : actions_) next = co_await perform(action);
         }
     }
 
-    // Waits `pause`; true when the stop signal came first.
-    Task<bool> stopped_during(std::chrono::milliseconds pause) {
-        const auto id = ++next_id_;
-        Helper timer(ex_, [tx = notes_tx_, id, pause]() -> Task<void> {
-            co_await sleep_for(pause);
-            (void)tx.try_send(TimerFired{id});
-        });
-        for (;;) {
-            Note note = co_await next();
-            if (auto* f = std::get_if<TimerFired>(&note); f && f->id == id) co_return false;
-            if (absorb(note)) co_return true;
+    Task<std::optional<StreamInput>> perform(StreamAction& action) {
+        namespace act = stream_action;
+        namespace in = stream_input;
+        if (auto* e = std::get_if<act::Emit>(&action)) {
+            (void)events_.try_send(std::move(e->event));
+        } else if (std::holds_alternative<act::FetchKey>(action)) {
+            const auto id = key_id_ = ++next_id_;
+            key_request_.emplace(ex_, [source = key_source_, tx = notes_tx_, id]() -> Task<void> {
+                auto key = co_await source();
+                (void)tx.try_send(KeyArrived{id, std::move(key)});
+            });
+        } else if (auto* o = std::get_if<act::Open>(&action)) {
+            key_request_.reset();
+            ws::OpenOptions options;
+            options.headers = {{"Authorization", "Bearer " + o->key}};
+            options.connect_timeout = t_.stream_connect;
+            options.idle_timeout = t_.stream_idle;
+            auto conn = co_await ws::open(endpoints().stt_url, std::move(options));
+            if (!conn) co_return in::OpenFailed{conn.error()};
+            conn_ = std::move(*conn);
+            co_return in::Opened{};
+        } else if (auto* t = std::get_if<act::SendText>(&action)) {
+            co_return written(co_await conn_->write_text(std::move(t->text)));
+        } else if (auto* a = std::get_if<act::SendAudio>(&action)) {
+            co_return written(co_await conn_->write_binary(a->chunk.bytes));
+        } else if (std::holds_alternative<act::Listen>(action)) {
+            listen();
+        } else if (std::holds_alternative<act::Drop>(action)) {
+            drop();
+        } else if (auto* w = std::get_if<act::Wait>(&action)) {
+            const auto id = timer_id_ = ++next_id_;
+            timer_.emplace(ex_, [tx = notes_tx_, id, pause = w->pause]() -> Task<void> {
+                co_await sleep_for(pause);
+                (void)tx.try_send(TimerFired{id});
+            });
+        } else if (std::holds_alternative<act::Credit>(action)) {
+            (void)credit_tx_.try_send(Unit{});
         }
+        co_return std::nullopt;
     }
 
-    void grant_credit() {
-        if (credit_out_ || held_ || audio_closed_) return;
-        credit_out_ = credit_tx_.try_send(Unit{});
+    static StreamInput written(const Status& sent) {
+        if (!sent) return stream_input::WriteFailed{sent.error()};
+        return stream_input::Written{};
     }
 
-    // One connection from its start request on. Nothing when the run ends; otherwise the reason
-    // the connection failed. The connection is dropped in every case.
-    Task<std::optional<std::string>> stream(std::shared_ptr<ws::Connection> connection, const std::string& key,
-                                            std::uint32_t& attempt) {
-        ws::Connection& conn = *connection;
-        struct DropOnExit {
-            ws::Connection& c;
-            ~DropOnExit() { c.drop(); }
-        } drop_on_exit{conn};
-
-        if (auto sent = co_await conn.write_text(start_request_text(config_, key)); !sent) co_return sent.error();
-        attempt = 0;
-        emit(stream_event::Connected{});
-        auto last_sent = Clock::now();
-
-        const auto id = ++next_id_;
-        Helper reader(ex_, [connection, tx = notes_tx_, id]() -> Task<void> {
+    // Reads the open connection's replies and ticks its keepalive clock.
+    void listen() {
+        const auto id = conn_id_ = ++next_id_;
+        reader_.emplace(ex_, [connection = conn_, tx = notes_tx_, id]() -> Task<void> {
             for (;;) {
                 auto message = co_await connection->read();
                 if (!message) {
@@ -245,86 +220,25 @@ private:
                 if (message->text) (void)tx.try_send(ReplyArrived{id, std::move(message->payload)});
             }
         });
-        Helper ticker(ex_, [tx = notes_tx_, id, period = std::max(t_.stream_keepalive / 5, std::chrono::milliseconds(1))]()
-                               -> Task<void> {
+        const auto period = std::max(t_.stream_keepalive / 5, std::chrono::milliseconds(1));
+        ticker_.emplace(ex_, [tx = notes_tx_, id, period]() -> Task<void> {
             for (;;) {
                 co_await sleep_for(period);
-                (void)tx.try_send(TimerFired{id});
+                (void)tx.try_send(Ticked{id});
             }
         });
-
-        auto send_held = [&]() -> Task<std::optional<std::string>> {
-            audio::AudioChunk chunk = std::move(*held_);
-            held_.reset();
-            auto sent = co_await conn.write_binary(chunk.bytes);
-            if (!sent) co_return sent.error();  // the chunk is lost
-            last_sent = Clock::now();
-            co_return std::nullopt;
-        };
-
-        for (;;) {
-            if (held_) {
-                if (auto failed = co_await send_held()) co_return failed;
-                continue;
-            }
-            if (audio_closed_) {
-                // The session let go of its audio: a stop that came with it wins, so that the
-                // last words are kept.
-                if (stop_fired_()) co_await finish(conn, id);
-                co_return std::nullopt;
-            }
-            grant_credit();
-            Note note = co_await next();
-            if (std::holds_alternative<StopArrived>(note)) {
-                co_await finish(conn, id);
-                co_return std::nullopt;
-            }
-            absorb(note);  // audio notes are taken care of at the top of the loop
-            if (auto* r = std::get_if<ReplyArrived>(&note); r && r->id == id) {
-                SpeechReply reply = read_reply(r->text, lines_);
-                if (reply.error_code) {
-                    if (!is_fatal_error_code(*reply.error_code)) co_return reply.error_text;
-                    emit(stream_event::Error{reply.error_text});
-                    co_return std::nullopt;
-                }
-                if (!reply.lines.empty()) emit(stream_event::Transcript{std::move(reply.lines)});
-            } else if (auto* f = std::get_if<ReadFailed>(&note); f && f->id == id) {
-                co_return f->reason;
-            } else if (auto* tick = std::get_if<TimerFired>(&note); tick && tick->id == id) {
-                if (Clock::now() - last_sent >= t_.stream_keepalive) {
-                    if (auto sent = co_await conn.write_text(KEEPALIVE_MESSAGE); !sent) co_return sent.error();
-                    last_sent = Clock::now();
-                }
-            }
-        }
     }
 
-    // After the stop: tells the service that the audio ended, reads its last words until it
-    // reports `finished`, closes, fails or the drain time passes, then completes the open line.
-    Task<void> finish(ws::Connection& conn, std::uint64_t conn_id) {
-        if (auto sent = co_await conn.write_text(""); sent) {
-            const auto id = ++next_id_;
-            Helper timer(ex_, [tx = notes_tx_, id, pause = t_.stream_drain]() -> Task<void> {
-                co_await sleep_for(pause);
-                (void)tx.try_send(TimerFired{id});
-            });
-            for (bool done = false; !done;) {
-                Note note = co_await next();
-                if (auto* r = std::get_if<ReplyArrived>(&note); r && r->id == conn_id) {
-                    SpeechReply reply = read_reply(r->text, lines_);
-                    if (!reply.lines.empty()) emit(stream_event::Transcript{std::move(reply.lines)});
-                    done = reply.finished || reply.error_code.has_value();
-                } else if (auto* f = std::get_if<ReadFailed>(&note); f && f->id == conn_id) {
-                    done = true;
-                } else if (auto* t = std::get_if<TimerFired>(&note); t && t->id == id) {
-                    done = true;
-                }
-            }
-        }
-        flush();
+    void drop() {
+        ticker_.reset();
+        reader_.reset();
+        conn_id_ = 0;
+        if (conn_) conn_->drop();
+        conn_.reset();
     }
 
-    RecognizerConfig config_;
+    StreamMachine machine_;
+    std::vector<StreamAction> actions_;
     Sender<StreamEvent> events_;
     KeySource key_source_;
     const Timings t_;
@@ -334,19 +248,18 @@ private:
     Receiver<Note> notes_;
     Sender<Unit> credit_tx_;
     Receiver<Unit> credit_rx_;
-    LineAssembler lines_;
-    std::uint64_t next_id_ = 0;
-    std::optional<audio::AudioChunk> held_;  // taken from the queue, not yet written
-    bool credit_out_ = false;
-    bool audio_closed_ = false;
+    std::shared_ptr<ws::Connection> conn_;
+    std::uint64_t next_id_ = 0, key_id_ = 0, conn_id_ = 0, timer_id_ = 0;
+    // Declared last, so that they stop before anything they use goes.
+    std::optional<Helper> key_request_, timer_, reader_, ticker_;
 };
 
 }  // namespace
 
 Task<void> run_stream(RecognizerConfig config, Sender<StreamEvent> events, KeySource key_source,
                       Receiver<audio::AudioChunk> audio, StopReceiver stop) {
-    StreamRun run(std::move(config), std::move(events), std::move(key_source));
-    co_await run.run(std::move(audio), std::move(stop));
+    StreamRunner runner(std::move(config), std::move(events), std::move(key_source));
+    co_await runner.run(std::move(audio), std::move(stop));
 }
 
 }  // namespace mirevox

@@ -1,7 +1,8 @@
 // The speech-service connection of one session: fetches a fresh key, opens the WebSocket, sends
 // the start request and then the audio chunks, turns the replies into transcript lines and
 // reconnects with a growing pause when the connection fails. Everything it does is reported as
-// `StreamEvent` values.
+// `StreamEvent` values. What to do when is decided by the stream machine (stream_machine.h); this
+// is the runner that carries it out on the runtime.
 #pragma once
 
 #include <atomic>
@@ -22,35 +23,12 @@
 #include "src/runtime/queue.h"
 #include "src/runtime/runtime.h"
 #include "src/soniox/recognizer_config.h"
+#include "src/soniox/stream_machine.h"
 
 namespace mirevox {
 
-namespace stream_event {
-struct Connecting {
-    std::uint32_t attempt = 0;  // always 0: the first connection of the run
-};
-struct Connected {};
-struct Reconnecting {
-    std::string reason;  // empty the second time, right before the next key request
-    std::uint32_t attempt = 0;
-};
-struct Error {
-    std::string text;
-};
-struct Transcript {
-    std::vector<RecognizedLine> lines;
-};
-struct Ended {};
-}  // namespace stream_event
-
-using StreamEvent = std::variant<stream_event::Connecting, stream_event::Connected, stream_event::Reconnecting,
-                                 stream_event::Error, stream_event::Transcript, stream_event::Ended>;
-
 // Chunks waiting between the resampler and the connection: 12 seconds of audio.
 inline constexpr std::size_t AUDIO_QUEUE_CHUNKS = 120;
-
-// The message that keeps a connection open while no audio flows (the computer is silent).
-inline constexpr const char* KEEPALIVE_MESSAGE = R"({"type":"keepalive"})";
 
 namespace detail {
 struct StopState {
