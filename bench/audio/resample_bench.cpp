@@ -28,8 +28,9 @@ std::vector<float> stereo_tone() {
 // The work of the data callback and the resampler thread, without the threads.
 void BM_MixdownAndResample48kStereo(benchmark::State& state) {
     const std::vector<float> buffer = stereo_tone();
-    auto [sender, receiver] = blocking_channel<SampleBlock>();
-    CallbackState callback{std::move(sender), 2};
+    auto [writer, reader] = sample_ring();
+    CallbackState callback{std::move(writer), 2};
+    std::vector<float> block(kFramesPerBuffer);
     std::size_t chunks = 0;
     Resampler resampler(
         kRate, [&chunks](AudioChunk c) { chunks += c.bytes.size() == kChunkBytes; }, [](float level) {
@@ -39,8 +40,8 @@ void BM_MixdownAndResample48kStereo(benchmark::State& state) {
     std::size_t frames = 0;
     for (auto _ : state) {
         on_input_f32(callback, buffer);
-        std::optional<SampleBlock> block = receiver.receive();
-        resampler.push(*block, Resampler::Clock::now());
+        const std::size_t n = reader.read(block);
+        resampler.push(std::span<const float>(block.data(), n), Resampler::Clock::now());
         frames += kFramesPerBuffer;
     }
     benchmark::DoNotOptimize(chunks);

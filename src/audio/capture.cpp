@@ -1,5 +1,6 @@
 #include "src/audio/capture.h"
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -12,21 +13,25 @@ namespace {
 template <class Sample>
 void mix_down(CallbackState& state, std::span<const Sample> samples, float scale) {
     const std::size_t channels = state.channels;
-    SampleBlock block;
-    if (channels > 0) {
-        block.reserve(samples.size() / channels);
-        float sum = 0;
-        std::size_t in_frame = 0;
-        for (Sample s : samples) {
-            sum += static_cast<float>(s) * scale;
-            if (++in_frame == channels) {
-                block.push_back(sum / static_cast<float>(channels));
-                sum = 0;
-                in_frame = 0;
+    if (channels == 0) return;
+    // Mixed in pieces on the stack, each written to the ring as it is full.
+    std::array<float, 512> mono;
+    std::size_t filled = 0;
+    float sum = 0;
+    std::size_t in_frame = 0;
+    for (Sample s : samples) {
+        sum += static_cast<float>(s) * scale;
+        if (++in_frame == channels) {
+            mono[filled++] = sum / static_cast<float>(channels);
+            sum = 0;
+            in_frame = 0;
+            if (filled == mono.size()) {
+                state.samples.write(mono);
+                filled = 0;
             }
         }
     }
-    state.blocks.send(std::move(block));
+    if (filled > 0) state.samples.write(std::span<const float>(mono.data(), filled));
 }
 
 void report_stream_error(const std::string& description) {
@@ -71,13 +76,13 @@ void capture_thread_main(std::shared_ptr<AudioHost> host, BlockingReceiver<Unit>
     Result<std::string> read_name = device->name();
     std::string name = read_name ? std::move(read_name.value()) : text(kUnnamedDevice);
 
-    auto [block_sender, block_receiver] = blocking_channel<SampleBlock>();
+    auto [ring_writer, ring_reader] = sample_ring();
     try {
         std::thread(
-            [blocks = std::move(block_receiver), rate = config->sample_rate, chunks = std::move(chunk_sink),
+            [samples = std::move(ring_reader), rate = config->sample_rate, chunks = std::move(chunk_sink),
              levels = std::move(level_sink)]() mutable {
                 try {
-                    resampler_thread_main(std::move(blocks), rate, std::move(chunks), std::move(levels));
+                    resampler_thread_main(std::move(samples), rate, std::move(chunks), std::move(levels));
                 } catch (...) {
                     // Nothing leaves the thread; the session sees the audio stop.
                 }
@@ -88,10 +93,10 @@ void capture_thread_main(std::shared_ptr<AudioHost> host, BlockingReceiver<Unit>
         return;
     }
 
-    // From here a failure releases the stream and this thread's block sender, which ends the
+    // From here a failure releases the stream and this thread's ring writer, which ends the
     // resampler thread.
     const auto fail_late = [&](std::string message) {
-        block_sender.release();
+        ring_writer.release();
         report.send(fail(std::move(message)));
     };
 
@@ -99,12 +104,12 @@ void capture_thread_main(std::shared_ptr<AudioHost> host, BlockingReceiver<Unit>
     DataCallback data;
     switch (config->sample_format) {
         case SampleFormat::I16:
-            data = I16Callback([state = CallbackState{block_sender, channels}](std::span<const std::int16_t> s) mutable {
+            data = I16Callback([state = CallbackState{ring_writer, channels}](std::span<const std::int16_t> s) mutable {
                 on_input_i16(state, s);
             });
             break;
         case SampleFormat::F32:
-            data = F32Callback([state = CallbackState{block_sender, channels}](std::span<const float> s) mutable {
+            data = F32Callback([state = CallbackState{ring_writer, channels}](std::span<const float> s) mutable {
                 on_input_f32(state, s);
             });
             break;
@@ -114,7 +119,7 @@ void capture_thread_main(std::shared_ptr<AudioHost> host, BlockingReceiver<Unit>
     Result<std::unique_ptr<InputStream>> built = device->build_input_stream(*config, std::move(data), report_stream_error);
     if (!built) return fail_late(built.error());
     std::unique_ptr<InputStream> stream = std::move(built.value());
-    block_sender.release();  // only the stream's callback sends from now on
+    ring_writer.release();  // only the stream's callback writes from now on
 
     if (!stream->start()) {
         stream.reset();

@@ -29,15 +29,15 @@ inline constexpr std::string_view kUnsupportedChannels = "지원하지 않는 �
 inline constexpr std::string_view kStartFailed = "Stream command channel closed";
 inline constexpr std::string_view kUnnamedDevice = "이름 없는 장치";
 
-// What a data callback holds: where the mono blocks go and how many channels a frame has.
+// What a data callback holds: where the mono samples go and how many channels a frame has.
 struct CallbackState {
-    BlockingSender<SampleBlock> blocks;
+    RingWriter samples;
     std::uint16_t channels = 1;
 };
 
-// Mix every frame of the interleaved buffer down to the mean of its channels and send the block
-// (an empty one too); an incomplete last frame is dropped, as is the block when the resampler is
-// gone. 16-bit samples are scaled by 2^-15 first.
+// Mix every frame of the interleaved buffer down to the mean of its channels into the ring,
+// without allocating, locking or waiting; an incomplete last frame is dropped, as is what does
+// not fit the ring or comes after the resampler has gone. 16-bit samples are scaled by 2^-15 first.
 void on_input_f32(CallbackState& state, std::span<const float> samples);
 void on_input_i16(CallbackState& state, std::span<const std::int16_t> samples);
 

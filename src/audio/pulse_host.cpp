@@ -161,10 +161,11 @@ public:
         if (!stream_) return fail(c_->error());
         pa_stream_set_state_callback(stream_, on_state, this);
         pa_stream_set_read_callback(stream_, on_read, this);
-        // The layer's default buffer: 20 ms fragments, so the resampler gets audio promptly.
+        // The layer's default buffer: fragments of one 100 ms chunk, so the thread wakes ten times a
+        // second and a chunk still leaves within one chunk's time of its last sample.
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr);
-        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &spec));
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(100000, &spec));
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) return fail(c_->error());
         for (;;) {

@@ -20,8 +20,18 @@ Resampler::Resampler(std::uint32_t sample_rate, ChunkSink chunk_sink, LevelSink 
     : chunk_sink_(std::move(chunk_sink)),
       level_sink_(std::move(level_sink)),
       step_(static_cast<double>(sample_rate) / kOutputRate),
-      last_level_(start) {
-    out_.reserve(kChunkBytes);
+      last_level_(start) {}
+
+void Resampler::emit_chunk() {
+    AudioChunk chunk;
+    chunk.bytes.resize(kChunkBytes);
+    for (std::size_t k = 0; k < kChunkSamples; ++k) {
+        const auto u = static_cast<std::uint16_t>(out_[k]);
+        chunk.bytes[2 * k] = static_cast<std::uint8_t>(u & 0xff);
+        chunk.bytes[2 * k + 1] = static_cast<std::uint8_t>(u >> 8);
+    }
+    filled_ = 0;
+    if (chunk_sink_) chunk_sink_(std::move(chunk));
 }
 
 void Resampler::push(std::span<const float> x, Clock::time_point now) {
@@ -36,7 +46,8 @@ void Resampler::push(std::span<const float> x, Clock::time_point now) {
             const float a = i < 0 ? previous_ : x[static_cast<std::size_t>(i)];
             const float b = x[static_cast<std::size_t>(i + 1)];
             const auto f = static_cast<float>(pos_ - h);
-            out_.push_back(to_pcm16((b - a) * f + a));
+            out_[filled_++] = to_pcm16((b - a) * f + a);
+            if (filled_ == kChunkSamples) emit_chunk();
             pos_ += step_;
         }
         for (float s : x) {
@@ -48,20 +59,6 @@ void Resampler::push(std::span<const float> x, Clock::time_point now) {
     }
     count_ += n;
 
-    std::size_t taken = 0;
-    while (out_.size() - taken >= kChunkSamples) {
-        AudioChunk chunk;
-        chunk.bytes.resize(kChunkBytes);
-        for (std::size_t k = 0; k < kChunkSamples; ++k) {
-            const auto u = static_cast<std::uint16_t>(out_[taken + k]);
-            chunk.bytes[2 * k] = static_cast<std::uint8_t>(u & 0xff);
-            chunk.bytes[2 * k + 1] = static_cast<std::uint8_t>(u >> 8);
-        }
-        taken += kChunkSamples;
-        if (chunk_sink_) chunk_sink_(std::move(chunk));
-    }
-    if (taken > 0) out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(taken));
-
     if (now - last_level_ >= kLevelInterval && count_ > 0) {
         const auto level = static_cast<float>(std::sqrt(sum_squares_ / static_cast<double>(count_)));
         last_level_ = now;
@@ -71,11 +68,13 @@ void Resampler::push(std::span<const float> x, Clock::time_point now) {
     }
 }
 
-void resampler_thread_main(BlockingReceiver<SampleBlock> blocks, std::uint32_t sample_rate, ChunkSink chunk_sink,
-                           LevelSink level_sink) {
+void resampler_thread_main(RingReader samples, std::uint32_t sample_rate, ChunkSink chunk_sink, LevelSink level_sink) {
     if (sample_rate == 0) return;  // no step would ever advance; the capture start refuses such a device
     Resampler resampler(sample_rate, std::move(chunk_sink), std::move(level_sink), Resampler::Clock::now());
-    while (auto block = blocks.receive()) resampler.push(*block, Resampler::Clock::now());
+    // One buffer for the whole run: whatever the ring holds is taken in pieces of its size.
+    std::vector<float> block(kChunkSamples * 2);
+    while (const std::size_t n = samples.read(block))
+        resampler.push(std::span<const float>(block.data(), n), Resampler::Clock::now());
 }
 
 }  // namespace mirevox::audio

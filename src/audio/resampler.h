@@ -2,6 +2,7 @@
 // chunks, plus the input level (root mean square) at most every 100 ms.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "src/audio/blocking_channel.h"
+#include "src/audio/sample_ring.h"
 
 namespace mirevox::audio {
 
@@ -22,9 +23,6 @@ inline constexpr std::size_t kChunkBytes = kChunkSamples * 2;
 struct AudioChunk {
     std::vector<std::uint8_t> bytes;
 };
-
-// Mono samples at the device's rate, from the data callback to the resampler thread.
-using SampleBlock = std::vector<float>;
 
 // Neither sink may wait: a value that cannot be passed on is dropped there.
 using ChunkSink = std::function<void(AudioChunk)>;
@@ -42,12 +40,15 @@ public:
     void push(std::span<const float> block, Clock::time_point now);
 
     // Samples waiting for a complete chunk.
-    std::size_t buffered() const { return out_.size(); }
+    std::size_t buffered() const { return filled_; }
 
 private:
+    void emit_chunk();
+
     ChunkSink chunk_sink_;
     LevelSink level_sink_;
-    std::vector<std::int16_t> out_;
+    std::array<std::int16_t, kChunkSamples> out_{};  // the chunk being filled
+    std::size_t filled_ = 0;
     double step_;
     double pos_ = 0;        // next output sample, in input samples of the current block
     float previous_ = 0;    // last sample of the previous block
@@ -56,9 +57,8 @@ private:
     Clock::time_point last_level_;
 };
 
-// The body of the resampler thread: runs until every sender of `blocks` is gone. Samples short of
-// a whole chunk at that moment are discarded.
-void resampler_thread_main(BlockingReceiver<SampleBlock> blocks, std::uint32_t sample_rate, ChunkSink chunk_sink,
-                           LevelSink level_sink);
+// The body of the resampler thread: runs until the ring's writer is gone and every sample is read.
+// Samples short of a whole chunk at that moment are discarded.
+void resampler_thread_main(RingReader samples, std::uint32_t sample_rate, ChunkSink chunk_sink, LevelSink level_sink);
 
 }  // namespace mirevox::audio

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "src/audio/capture.h"
@@ -52,32 +54,38 @@ std::int16_t pcm(float v) { return static_cast<std::int16_t>(v * 32767.0f); }
 
 // Mixdown in the data callbacks.
 
-std::vector<SampleBlock> mix(auto callback, auto samples, std::uint16_t channels) {
-    auto [sender, receiver] = blocking_channel<SampleBlock>();
-    CallbackState state{std::move(sender), channels};
+// Everything the callback put into a ring of `capacity` samples.
+std::vector<float> mix(auto callback, auto samples, std::uint16_t channels, std::size_t capacity = kRingSamples) {
+    auto [writer, reader] = sample_ring(capacity);
+    CallbackState state{std::move(writer), channels};
     callback(state, std::span(samples));
-    state.blocks.release();
-    std::vector<SampleBlock> blocks;
-    while (auto b = receiver.receive()) blocks.push_back(*b);
-    return blocks;
+    state.samples.release();
+    std::vector<float> out, piece(7);
+    while (const std::size_t n = reader.read(piece)) out.insert(out.end(), piece.begin(), piece.begin() + n);
+    return out;
 }
 
 TEST(Mixdown, AveragesEveryFrameAndDropsAnIncompleteOne) {
     EXPECT_EQ(mix(on_input_f32, std::vector<float>{0.5f, -0.5f, 1, 0, 0.25f, 0.25f, 0, 0}, 2),
-              (std::vector<SampleBlock>{{0, 0.5f, 0.25f, 0}}));
-    EXPECT_EQ(mix(on_input_i16, std::vector<std::int16_t>{16384, -32768}, 1),
-              (std::vector<SampleBlock>{{0.5f, -1.0f}}));
+              (std::vector<float>{0, 0.5f, 0.25f, 0}));
+    EXPECT_EQ(mix(on_input_i16, std::vector<std::int16_t>{16384, -32768}, 1), (std::vector<float>{0.5f, -1.0f}));
     EXPECT_EQ(mix(on_input_i16, std::vector<std::int16_t>{32767, 32767, -32768, -32768, 0, 100, 5}, 3),
-              (std::vector<SampleBlock>{{(32767.0f / 32768 * 2 - 1) / 3, (-1.0f + 100.0f / 32768) / 3}}));
-    EXPECT_EQ(mix(on_input_f32, std::vector<float>{0.5f}, 2), (std::vector<SampleBlock>{{}}));
+              (std::vector<float>{(32767.0f / 32768 * 2 - 1) / 3, (-1.0f + 100.0f / 32768) / 3}));
+    EXPECT_EQ(mix(on_input_f32, std::vector<float>{0.5f}, 2), std::vector<float>{});
+}
+
+TEST(Mixdown, LongBuffersArriveWholeAndWhatDoesNotFitTheRingIsDropped) {
+    const std::vector<float> x = ramp(5000);  // more than one piece of the callback's own buffer
+    EXPECT_EQ(mix(on_input_f32, x, 1), x);
+    EXPECT_EQ(mix(on_input_f32, x, 1, 4096), std::vector<float>(x.begin(), x.begin() + 4096));
 }
 
 TEST(Mixdown, ABlockForAGoneResamplerIsDropped) {
-    auto [sender, receiver] = blocking_channel<SampleBlock>();
-    receiver.release();
-    CallbackState state{std::move(sender), 1};
+    auto [writer, reader] = sample_ring(16);
+    reader.release();
+    CallbackState state{std::move(writer), 1};
     on_input_f32(state, std::vector<float>{0.1f});  // must neither block nor fail
-    SUCCEED();
+    EXPECT_EQ(state.samples.write(std::vector<float>{0.2f}), 0u);
 }
 
 // Resampling and chunking.
@@ -167,16 +175,42 @@ TEST(Resampler, LevelAtMostEvery100MsAndNeverForEmptyBlocksAlone) {
     EXPECT_EQ(got.levels, (std::vector<float>{0.5f, got.levels[1], 1.0f}));
 }
 
-TEST(ResamplerThread, EndsWhenTheBlocksEndAndDiscardsAPartialChunk) {
-    auto [sender, receiver] = blocking_channel<SampleBlock>();
+TEST(ResamplerThread, EndsWhenTheWriterGoesAndDiscardsAPartialChunk) {
+    auto [writer, reader] = sample_ring();
     std::vector<AudioChunk> chunks;
-    std::thread thread(resampler_thread_main, std::move(receiver), 48000u,
+    std::thread thread(resampler_thread_main, std::move(reader), 48000u,
                        [&chunks](AudioChunk c) { chunks.push_back(std::move(c)); }, [](float) {});
-    sender.send(ramp(4801));
-    sender.send(ramp(3000));
-    sender.release();
+    writer.write(ramp(4801));
+    writer.write(ramp(3000));
+    writer.release();
     thread.join();
     EXPECT_EQ(chunks.size(), 1u);
+}
+
+// The bytes sent do not depend on how the device cuts its buffers, nor on how the ring hands them
+// on: a long signal through the callback, the ring and the resampler thread in uneven pieces gives
+// the bytes of one resampler fed the whole signal at once.
+TEST(ResamplerThread, TheBytesAreThoseOfTheWholeSignalResampledAtOnce) {
+    const std::vector<float> x = ramp(48000 * 3 + 123);
+    Collected whole;
+    Resampler once = make(48000, whole);
+    once.push(x, {});
+
+    auto [writer, reader] = sample_ring();  // room for the whole signal: nothing is dropped
+    std::vector<AudioChunk> chunks;
+    std::thread thread(resampler_thread_main, std::move(reader), 48000u,
+                       [&chunks](AudioChunk c) { chunks.push_back(std::move(c)); }, [](float) {});
+    CallbackState state{std::move(writer), 1};
+    const std::size_t pieces[] = {1, 479, 4800, 960, 17, 2400};
+    for (std::size_t at = 0, k = 0; at < x.size(); ++k) {
+        const std::size_t n = std::min(pieces[k % std::size(pieces)], x.size() - at);
+        on_input_f32(state, std::span<const float>(x.data() + at, n));
+        at += n;
+    }
+    state.samples.release();
+    thread.join();
+    ASSERT_EQ(chunks.size(), whole.chunks.size());
+    for (std::size_t k = 0; k < chunks.size(); ++k) EXPECT_EQ(chunks[k].bytes, whole.chunks[k].bytes) << "chunk " << k;
 }
 
 }  // namespace

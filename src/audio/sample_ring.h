@@ -1,0 +1,133 @@
+// The mono samples from the device callback (the one writer) to the resampler thread (the one
+// reader) through a ring allocated once. The writer neither allocates nor locks nor waits: the
+// two positions are atomics, samples that do not fit are dropped, and the reader sleeps on a
+// counter that every write and the end bump.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace mirevox::audio {
+
+// About five seconds at 48 kHz: far more than the resampler ever falls behind.
+inline constexpr std::size_t kRingSamples = std::size_t{1} << 18;
+
+namespace detail {
+
+struct Ring {
+    explicit Ring(std::size_t capacity) : samples(capacity) {}
+    std::vector<float> samples;        // the capacity is a power of two
+    std::atomic<std::uint64_t> head{0};  // samples written so far
+    std::atomic<std::uint64_t> tail{0};  // samples read so far
+    std::atomic<std::uint32_t> bumps{0};  // what the reader sleeps on
+    std::atomic<bool> closed{false};
+    std::atomic<bool> reader_alive{true};
+
+    void bump() {
+        bumps.fetch_add(1, std::memory_order_release);
+        bumps.notify_one();
+    }
+};
+
+// Closes the ring when the last copy of the writer goes.
+struct WriterLife {
+    explicit WriterLife(std::shared_ptr<Ring> r) : ring(std::move(r)) {}
+    WriterLife(const WriterLife&) = delete;
+    WriterLife& operator=(const WriterLife&) = delete;
+    std::shared_ptr<Ring> ring;
+    ~WriterLife() {
+        ring->closed.store(true, std::memory_order_release);
+        ring->bump();
+    }
+};
+
+}  // namespace detail
+
+class RingWriter {
+public:
+    RingWriter() = default;
+    explicit RingWriter(std::shared_ptr<detail::Ring> ring)
+        : life_(std::make_shared<detail::WriterLife>(std::move(ring))) {}
+
+    // Appends what fits and wakes the reader; answers how many samples went in (none once the
+    // reader is gone).
+    std::size_t write(std::span<const float> samples) {
+        if (!life_) return 0;
+        detail::Ring& r = *life_->ring;
+        if (!r.reader_alive.load(std::memory_order_relaxed)) return 0;
+        const std::size_t capacity = r.samples.size();
+        const std::uint64_t head = r.head.load(std::memory_order_relaxed);
+        const std::uint64_t tail = r.tail.load(std::memory_order_acquire);
+        const std::size_t room = capacity - static_cast<std::size_t>(head - tail);
+        const std::size_t n = samples.size() < room ? samples.size() : room;
+        const std::size_t mask = capacity - 1;
+        for (std::size_t k = 0; k < n; ++k) r.samples[(head + k) & mask] = samples[k];
+        r.head.store(head + n, std::memory_order_release);
+        if (n > 0) r.bump();
+        return n;
+    }
+
+    // Gives up this copy; the last one to go ends the ring for the reader.
+    void release() { life_.reset(); }
+
+private:
+    std::shared_ptr<detail::WriterLife> life_;
+};
+
+class RingReader {
+public:
+    RingReader() = default;
+    explicit RingReader(std::shared_ptr<detail::Ring> ring) : ring_(std::move(ring)) {}
+    RingReader(RingReader&&) noexcept = default;
+    RingReader& operator=(RingReader&&) noexcept = default;
+    ~RingReader() { release(); }
+
+    // Waits until samples are there or the writer has gone; copies up to `out.size()` of them.
+    // Answers 0 only once every sample is read and the writer has gone.
+    std::size_t read(std::span<float> out) {
+        if (!ring_ || out.empty()) return 0;
+        detail::Ring& r = *ring_;
+        for (;;) {
+            const std::uint32_t seen = r.bumps.load(std::memory_order_acquire);
+            if (const std::size_t n = take(out)) return n;
+            if (r.closed.load(std::memory_order_acquire)) return take(out);  // what came right before the end
+            r.bumps.wait(seen, std::memory_order_acquire);
+        }
+    }
+
+    // The writer drops everything from now on.
+    void release() {
+        if (ring_) ring_->reader_alive.store(false, std::memory_order_relaxed);
+        ring_.reset();
+    }
+
+private:
+    std::size_t take(std::span<float> out) {
+        detail::Ring& r = *ring_;
+        const std::uint64_t tail = r.tail.load(std::memory_order_relaxed);
+        const std::uint64_t head = r.head.load(std::memory_order_acquire);
+        const std::size_t available = static_cast<std::size_t>(head - tail);
+        const std::size_t n = available < out.size() ? available : out.size();
+        const std::size_t mask = r.samples.size() - 1;
+        for (std::size_t k = 0; k < n; ++k) out[k] = r.samples[(tail + k) & mask];
+        r.tail.store(tail + n, std::memory_order_release);
+        return n;
+    }
+
+    std::shared_ptr<detail::Ring> ring_;
+};
+
+// A ring of at least `capacity` samples (rounded up to a power of two).
+inline std::pair<RingWriter, RingReader> sample_ring(std::size_t capacity = kRingSamples) {
+    std::size_t size = 1;
+    while (size < capacity) size <<= 1;
+    auto ring = std::make_shared<detail::Ring>(size);
+    return {RingWriter(ring), RingReader(ring)};
+}
+
+}  // namespace mirevox::audio
