@@ -4,7 +4,6 @@
 // "wakeups_per_s" (data callbacks a second). The daemon runs in its own process and is not counted.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,19 +12,13 @@
 
 #include "src/audio/audio_input.h"
 #include "src/audio/capture.h"
+#include "bench/cpu_share.h"
 #include "tests/support/pulse_daemon.h"
 
 namespace mirevox::audio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
 
 // Counts the data callbacks of the platform's streams.
 class CountingHost final : public AudioHost {
@@ -88,24 +81,14 @@ void BM_LiveCaptureCpu(benchmark::State& state) {
     const auto first = Clock::now() + std::chrono::seconds(5);
     while (chunks->load() == 0 && Clock::now() < first) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    double cpu = 0, wall = 0;
-    std::uint64_t callbacks = 0;
-    for (auto _ : state) {
-        const double cpu0 = cpu_seconds();
-        const std::uint64_t calls0 = calls->load();
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double w = std::chrono::duration<double>(Clock::now() - t0).count();
-        cpu += cpu_seconds() - cpu0;
-        wall += w;
-        callbacks += calls->load() - calls0;
-        state.SetIterationTime(w);
-    }
+    const std::uint64_t calls0 = calls->load();
+    const auto t0 = Clock::now();
+    bench::measure_cpu_share(state, std::chrono::seconds(2));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.counters["wakeups_per_s"] = static_cast<double>(calls->load() - calls0) / wall;
     stop_tx.send(Unit{});
     capture.join();
     daemon.stop();
-    state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
-    state.counters["wakeups_per_s"] = wall > 0 ? static_cast<double>(callbacks) / wall : 0;
     state.counters["chunks"] = static_cast<double>(chunks->load());
 }
 BENCHMARK(BM_LiveCaptureCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);

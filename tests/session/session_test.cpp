@@ -14,6 +14,7 @@
 #include "src/ui_port/ui_updates.h"
 #include "tests/soniox/speech_script.h"
 #include "tests/support/block_on.h"
+#include "tests/support/end_session.h"
 #include "tests/support/service_fixture.h"
 #include "tests/ui_port/fake_window.h"
 #include "tools/devserver/speech_service.h"
@@ -68,18 +69,7 @@ protected:
         });
         return ended;
     }
-    // What the end of a session does: take it out of the state, then stop it under its own lock.
-    static Task<void> end_session(std::shared_ptr<SharedState> state) {
-        std::shared_ptr<SessionBlock> block;
-        {
-            auto s = state->lock();
-            s->session_started.reset();
-            block = std::move(s->session);
-            s->session.reset();
-        }
-        if (block) co_await stop_session_block(std::move(block));
-    }
-    void end_session() { testing::block_on(end_session(state)); }
+    void end_session() { testing::block_on(testing::end_running_session(state)); }
     // The steps the app gives a session, as far as these tests look at them: failures are shown,
     // and a session that lost its stream is ended with the sentence it gives (no summary here).
     static SessionNext next_steps() {
@@ -89,7 +79,7 @@ protected:
         };
         next.request_summary = [](WeakWindow w, std::shared_ptr<SharedState> st, std::optional<std::string> error) {
             spawn([w = std::move(w), st = std::move(st), error = std::move(error)]() -> Task<void> {
-                co_await end_session(st);
+                co_await testing::end_running_session(st);
                 ui_session_ended(w, error);
             });
         };
