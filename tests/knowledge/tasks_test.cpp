@@ -236,7 +236,8 @@ TEST_F(Suggestions, DebounceAsksOnceAfterTheQuietTime) {
 
 TEST_F(Suggestions, DebounceStaysQuietWhenANewerLineCame) {
     Timings t;
-    t.debounce = std::chrono::milliseconds(150);
+    // Long enough that a loaded machine still starts the task before the line half-way through.
+    t.debounce = std::chrono::milliseconds(600);
     set_timings(t);
     // A line of the other party that completes half-way through the wait (a point still ahead
     // now, behind the wake-up), and one that is not there at all.
