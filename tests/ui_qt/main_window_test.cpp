@@ -13,7 +13,6 @@
 namespace mirevox::ui {
 namespace {
 
-using testing::click;
 using testing::send_key;
 using testing::wait_until;
 
@@ -35,7 +34,6 @@ protected:
         auto it = std::find(v.begin(), v.end(), s);
         return it == v.end() ? -1 : it - v.begin();
     }
-    AppShell* shell() { return static_cast<AppShell*>(window->root().shell.instance.get()); }
 
     std::shared_ptr<MainWindow> window;
 };
@@ -103,44 +101,28 @@ TEST_F(MainWindowTest, KeyHandlerRejectsEverythingButControlN) {
     EXPECT_EQ(state().page.get(), "new");
 }
 
-TEST_F(MainWindowTest, CtrlNWorksWhileATextFieldHasTheFocus) {
-    state().signed_in.set(true);
-    window->backend().sync();
-    ASSERT_NE(shell(), nullptr);
-    click(qwindow(), QPointF(40, 84));  // the shell's text input
-    ASSERT_TRUE(shell()->field.has_focus.get());
-
-    send_key(qwindow(), Qt::Key_N, Qt::NoModifier, "n");  // the field takes plain keys
-    EXPECT_EQ(shell()->field.text.get(), "n");
-    EXPECT_EQ(state().page.get(), "home");
-
-    EXPECT_TRUE(send_key(qwindow(), Qt::Key_N, Qt::ControlModifier, "\x0e"));
-    EXPECT_EQ(state().page.get(), "new");
-    EXPECT_EQ(shell()->field.text.get(), "n");
-}
-
 TEST_F(MainWindowTest, SignedInSwitchesThePartsAndTheNoticeIsDrawnLast) {
     auto shown = labels();
     EXPECT_GE(index_of(shown, "로그인"), 0);
-    EXPECT_EQ(index_of(shown, "home"), -1);
+    EXPECT_EQ(index_of(shown, "회의 목록"), -1);
 
     state().signed_in.set(true);
     state().notice.set("노트 폴더를 연결했어요.");
     window->backend().sync();
     shown = labels();
     EXPECT_EQ(index_of(shown, "로그인"), -1);
-    ASSERT_GE(index_of(shown, "home"), 0);
+    ASSERT_GE(index_of(shown, "회의 목록"), 0);
     EXPECT_EQ(index_of(shown, "노트 폴더를 연결했어요."), static_cast<long>(shown.size()) - 1);
 
     // Signing out while the notice shows keeps the overlay above the login screen.
     state().signed_in.set(false);
     window->backend().sync();
     shown = labels();
-    EXPECT_EQ(index_of(shown, "home"), -1);
+    EXPECT_EQ(index_of(shown, "회의 목록"), -1);
     ASSERT_GE(index_of(shown, "로그인"), 0);
     EXPECT_LT(index_of(shown, "로그인"), index_of(shown, "노트 폴더를 연결했어요."));
     const QImage frame = window->backend().render(QSize(1200, 800));
-    EXPECT_EQ(frame.pixelColor(600, 60).rgb(), QColor(0x19, 0x1F, 0x28).rgb());  // the overlay band
+    EXPECT_EQ(frame.pixelColor(600, 752).rgb(), QColor(0x19, 0x1F, 0x28).rgb());  // the notice pill
     EXPECT_EQ(frame.pixelColor(600, 400).rgb(), QColor(0xFF, 0xFF, 0xFF).rgb());  // the login screen
 
     state().notice.set("");

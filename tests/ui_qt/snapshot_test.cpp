@@ -36,7 +36,8 @@ TEST(Snapshot, EveryStateSetRendersAPngAndTheAccessibleTree) {
         ASSERT_TRUE(doc) << name;
         EXPECT_EQ((*doc)["width"], 1000);
         ASSERT_FALSE((*doc)["items"].empty()) << name;
-        EXPECT_EQ((*doc)["items"][0]["role"], "text");
+        const auto& first_role = (*doc)["items"][0]["role"];  // the login title or the sidebar's logo
+        EXPECT_TRUE(first_role == "text" || first_role == "image") << name;
     }
 }
 
@@ -51,7 +52,10 @@ TEST(Snapshot, NoticeSetListsTheNoticeLastAndUnknownSetsFail) {
     ASSERT_TRUE(doc);
     const auto& items = (*doc)["items"];
     EXPECT_EQ(items.back()["label"], "노트 폴더를 연결했어요.");
-    EXPECT_EQ(items.back()["rect"], json::Value::array({24.0, 24.0, 1152.0, 24.0}));
+    // Centred on the window, 70 above its bottom in a 44-high pill.
+    const auto& rect = items.back()["rect"];
+    EXPECT_DOUBLE_EQ(rect[0].get<double>() + rect[2].get<double>() / 2, 600.0);
+    EXPECT_DOUBLE_EQ(rect[1].get<double>() + rect[3].get<double>() / 2, 800.0 - 70 + 22);
 
     o.state = "no-such-set";
     EXPECT_FALSE(take_snapshot(o));

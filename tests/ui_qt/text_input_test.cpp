@@ -11,7 +11,7 @@
 
 #include "tests/ui_qt/qt_test_support.h"
 #include "ui/frame/app_state.h"
-#include "ui/frame/main_window.h"
+#include "ui/structure/tree.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"
 
@@ -22,27 +22,77 @@ using testing::send_commit;
 using testing::send_key;
 using testing::send_preedit;
 
-// The signed-in placeholder holds a text input; Tab gives it the focus.
+// A window holding one text input inside a key scope that records the keys passed on to it.
+struct InputWindowTree : TreeKind<InputWindowTree> {
+    static constexpr bool is_root = true;
+    WindowItem window;
+    KeyScopeItem keys;
+    TextInputItem input;
+    std::vector<std::string> passed_on;
+
+    static constexpr auto nodes() {
+        return std::array{item<&InputWindowTree::window>(0), item<&InputWindowTree::keys>(1),
+                          item<&InputWindowTree::input>(2)};
+    }
+    void init() {
+        keys.key_pressed.set_handler([this](const KeyEvent& e) {
+            passed_on.push_back(e.text);
+            return EventResult::Accept;
+        });
+    }
+    ItemRect item_rect(std::uint32_t i) const {
+        if (i == 2) return {24, 64, 320, 40};
+        return {0, 0, window.width.get(), window.height.get()};
+    }
+    LayoutConstraints layout_constraints(std::uint8_t o) const {
+        LayoutConstraints c;
+        c.preferred = o == 1 ? 800.0f : 1200.0f;
+        return c;
+    }
+};
+
+// Tab gives the input the focus.
 class TextInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto created = MainWindow::create();
-        ASSERT_TRUE(created) << created.error();
-        window = *created;
-        window->app_state().signed_in.set(true);
-        window->backend().sync();
-        input = &static_cast<AppShell*>(window->root().shell.instance.get())->field;
+        auto context = qt::make_context();
+        ASSERT_TRUE(context) << context.error();
+        globals->app_state = make_app_state();
+        globals->style = std::make_shared<StyleGlobal>();
+        globals->context = *context;
+        root = create_root<InputWindowTree>(globals);
+        auto b = shared_window_handle(*globals);
+        ASSERT_TRUE(b) << b.error();
+        backend = std::static_pointer_cast<qt::QtWindowBackend>(*b);
+        qt::register_embedded_fonts();
+        backend->sync();
+        input = &tree().input;
         input->edited.set_handler([this](const std::string& t) { edits.push_back(t); });
         input->accepted.set_handler([this](const std::string& t) { accepted.push_back(t); });
         send_key(qwindow(), Qt::Key_Tab, Qt::NoModifier, "\t");
         ASSERT_TRUE(input->has_focus.get());
     }
-    QWindow& qwindow() { return window->backend().window(); }
+    void TearDown() override {
+        if (backend) backend->close_all_popups();
+    }
+    InputWindowTree& tree() { return *static_cast<InputWindowTree*>(root.get()); }
+    QWindow& qwindow() { return backend->window(); }
 
-    std::shared_ptr<MainWindow> window;
+    std::shared_ptr<UiSharedGlobals> globals = std::make_shared<UiSharedGlobals>();
+    TreeHandle root;
+    std::shared_ptr<qt::QtWindowBackend> backend;
     TextInputItem* input = nullptr;
     std::vector<std::string> edits, accepted;
 };
+
+TEST_F(TextInputTest, KeysTheInputDoesNotTakePassOnToTheEnclosingScope) {
+    send_key(qwindow(), Qt::Key_N, Qt::NoModifier, "n");  // the input takes plain keys
+    EXPECT_EQ(input->text.get(), "n");
+    EXPECT_TRUE(tree().passed_on.empty());
+    EXPECT_TRUE(send_key(qwindow(), Qt::Key_N, Qt::ControlModifier, "\x0e"));
+    EXPECT_EQ(tree().passed_on, std::vector<std::string>{"n"});
+    EXPECT_EQ(input->text.get(), "n");
+}
 
 TEST_F(TextInputTest, HangulComposedThroughTheInputMethodIsCommitted) {
     QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
@@ -55,7 +105,7 @@ TEST_F(TextInputTest, HangulComposedThroughTheInputMethodIsCommitted) {
         EXPECT_EQ(input->preedit.get(), step);
         EXPECT_EQ(input->text.get(), "");
     }
-    window->backend().render(QSize(1200, 800));  // the pre-edit is drawn without trouble
+    backend->render(QSize(1200, 800));  // the pre-edit is drawn without trouble
     send_commit(qwindow(), QString::fromUtf8("한"));
     EXPECT_EQ(input->text.get(), "한");
     EXPECT_EQ(input->preedit.get(), "");
@@ -92,7 +142,7 @@ TEST_F(TextInputTest, EditingKeysAndTheClipboard) {
     send_key(qwindow(), Qt::Key_A, Qt::ControlModifier, "\x01");
     send_key(qwindow(), Qt::Key_C, Qt::ControlModifier, "\x03");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
-    auto nodes = window->backend().accessible_nodes();
+    auto nodes = backend->accessible_nodes();
     auto it = std::find_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.role == ROLE_TEXT_INPUT; });
     ASSERT_NE(it, nodes.end());
     EXPECT_TRUE(it->password);

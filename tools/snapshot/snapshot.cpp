@@ -9,6 +9,7 @@
 #include "src/records/json.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/main_window.h"
+#include "ui/toolkit/model.h"
 
 namespace mirevox::ui {
 
@@ -21,13 +22,50 @@ void signed_in(AppState& s) {
     s.app_version.set("0.4.0");
 }
 
+void on_page(AppState& s, const char* page) {
+    signed_in(s);
+    s.page.set(page);
+}
+
+ModelHandle<NoteHit> notes(std::size_t n) {
+    std::vector<NoteHit> rows(n);
+    for (std::size_t i = 0; i < n; ++i) rows[i].title = "노트 " + std::to_string(i + 1);
+    return make_model<NoteHit>(std::move(rows));
+}
+
 // Each later screen adds its own set here.
 const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state_sets() {
     static const std::vector<std::pair<std::string, std::function<void(AppState&)>>> sets = {
         {"login", [](AppState&) {}},
         {"home", signed_in},
-        {"new", [](AppState& s) { signed_in(s); s.page.set("new"); }},
+        {"new", [](AppState& s) { on_page(s, "new"); }},
+        {"meeting", [](AppState& s) { on_page(s, "meeting"); }},
+        {"talk", [](AppState& s) { on_page(s, "talk"); }},
+        {"notes", [](AppState& s) { on_page(s, "notes"); s.notes.set(notes(128)); }},
+        {"settings", [](AppState& s) { on_page(s, "settings"); }},
+        {"unknown-page", [](AppState& s) { on_page(s, "archive"); }},
+        {"empty-page", [](AppState& s) { on_page(s, ""); }},
         {"notice", [](AppState& s) { signed_in(s); s.notice.set("노트 폴더를 연결했어요."); }},
+        {"notice-login", [](AppState& s) { s.notice.set("노트 폴더를 연결했어요."); }},
+        {"notice-long",
+         [](AppState& s) {
+             signed_in(s);
+             s.notice.set("노트 폴더를 연결했어요. 이 알림은 아주 길어서 알약보다 넓게 양쪽으로 똑같이 넘쳐 나가는지 "
+                          "확인하기 위한 문장입니다.");
+         }},
+        {"long-name",
+         [](AppState& s) {
+             signed_in(s);
+             s.user_name.set("김미래 (Mirevox 제품 디자인 및 사용자 경험 총괄 책임자)");
+             s.user_email.set("mirae.kim.product.design.lead@very-long-company-domain.example.com");
+             s.notes.set(notes(3));
+         }},
+        {"no-name",
+         [](AppState& s) {
+             signed_in(s);
+             s.user_name.set("");
+             s.page.set("settings");
+         }},
     };
     return sets;
 }

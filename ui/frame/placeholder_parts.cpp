@@ -17,17 +17,4 @@ void LoginScreen::init() {
     label.text.set("로그인");
 }
 
-void AppShell::init() {
-    init_look(0xF7F8FA);
-    bind_expression<std::string>(label.text, *this, this,
-                                 [](void* self) { return static_cast<AppShell*>(self)->app_state().page.get(); });
-}
-
-void RootOverlay::init() {
-    init_look(0x191F28);
-    label.color.set(Color::rgb(0xFFFFFF));
-    bind_expression<std::string>(label.text, *this, this,
-                                 [](void* self) { return static_cast<RootOverlay*>(self)->app_state().notice.get(); });
-}
-
 }  // namespace mirevox::ui

@@ -1,6 +1,5 @@
-// Stand-ins for the login screen, the signed-in shell and the notice overlay until their own
-// trees exist: each fills the window (the overlay a band at its top) and shows one text, so the
-// main window's switching can be seen and tested. The shell also holds a one-line text input.
+// Stand-in for the login screen until its own tree exists: it fills the window and shows one
+// text, so the main window's switching can be seen and tested.
 #pragma once
 
 #include <array>
@@ -49,28 +48,6 @@ class LoginScreen : public PlaceholderPart<LoginScreen> {
 public:
     static constexpr auto nodes() { return std::array{item<&LoginScreen::box>(0), item<&LoginScreen::label>(1)}; }
     void init();
-};
-
-// Registry number 26: shows the page name and a text input.
-class AppShell : public PlaceholderPart<AppShell> {
-public:
-    TextInputItem field;
-    static constexpr auto nodes() {
-        return std::array{item<&AppShell::box>(0), item<&AppShell::label>(1), item<&AppShell::field>(1)};
-    }
-    void init();
-    ItemRect item_rect(std::uint32_t i) const {
-        if (i == 2) return {24, 64, 320, 40};
-        return PlaceholderPart::item_rect(i);
-    }
-};
-
-// Registry number 28: the notice in a band at the top of the window.
-class RootOverlay : public PlaceholderPart<RootOverlay> {
-public:
-    static constexpr auto nodes() { return std::array{item<&RootOverlay::box>(0), item<&RootOverlay::label>(1)}; }
-    void init();
-    ItemRect box_rect(float width, float) const { return {0, 0, width, 72}; }
 };
 
 }  // namespace mirevox::ui

@@ -1,0 +1,232 @@
+#include "ui/frame/app_shell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "ui/frame/app_state.h"
+#include "ui/frame/placeholder_parts.h"
+#include "ui/structure/bindings.h"
+#include "ui/toolkit/box_layout.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr std::size_t kColumnChildren = 7;
+constexpr BoxParams kPlain{0, 0, 0, Alignment::Stretch};
+
+AppShell& of(void* p) { return *static_cast<AppShell*>(p); }
+
+template <class T>
+void bind_to(Property<T>& prop, AppShell& shell, T (*fn)(void*)) {
+    bind_expression<T>(prop, shell, &shell, fn);
+}
+
+// How each child of the page column answers for its cell, by dynamic index.
+struct ColumnChild {
+    ConditionalState AppShell::*state;
+    // The child's vertical constraints for its cell at the column's width.
+    LayoutConstraints (*vertical)(TreeObject* child, float width);
+    bool clamp_horizontal;  // the settings page's width constraints are taken as they are
+};
+
+LayoutConstraints header_cell(TreeObject* child, float) {
+    const LayoutConstraints own = child->table()->layout_constraints(child, 1);
+    LayoutConstraints c = with_fixed(LayoutConstraints{}, SessionHeader::kHeight);
+    c.preferred = std::max(own.preferred, 0.0f);
+    c.stretch = std::min(own.stretch, 1.0f);
+    return c;
+}
+
+template <class Page, PageHeightRule Rule>
+LayoutConstraints page_cell_constraints(TreeObject* child, float width) {
+    if constexpr (Rule == PageHeightRule::OwnMaxAndPreferred) {
+        const LayoutConstraints own = child->table()->layout_constraints(child, 1);
+        LayoutConstraints c;
+        c.max = std::min(own.max, kMaxFloat);
+        c.preferred = std::max(own.preferred, 0.0f);
+        c.stretch = 1;
+        return c;
+    } else {
+        LayoutConstraints c = static_cast<Page*>(child)->measured_layout(width);
+        if constexpr (Rule == PageHeightRule::MeasuredStretched) c.stretch = 1;
+        return c;
+    }
+}
+
+constexpr std::array<ColumnChild, kColumnChildren> kColumn{{
+    {&AppShell::header, &header_cell, true},
+    {&AppShell::meeting_list_page, &page_cell_constraints<page_slot::MeetingList, PageHeightRule::Measured>, true},
+    {&AppShell::new_meeting_page, &page_cell_constraints<page_slot::NewMeeting, PageHeightRule::Measured>, true},
+    {&AppShell::live_meeting_page, &page_cell_constraints<page_slot::LiveMeeting, PageHeightRule::MeasuredStretched>,
+     true},
+    {&AppShell::talk_page, &page_cell_constraints<page_slot::Talk, PageHeightRule::MeasuredStretched>, true},
+    {&AppShell::notes_page, &page_cell_constraints<page_slot::Notes, PageHeightRule::Measured>, true},
+    {&AppShell::settings_page, &page_cell_constraints<page_slot::Settings, PageHeightRule::OwnMaxAndPreferred>,
+     false},
+}};
+
+// The live child at dynamic index di, or null (tracked: a child that comes or goes is seen).
+TreeObject* column_child(const AppShell& shell, std::size_t di) {
+    const ConditionalState& s = shell.*(kColumn[di].state);
+    return conditional_range(s).end > 0 ? s.instance.get() : nullptr;
+}
+
+// The cells of the page column at a column width: one group of 0 or 1 cells per child.
+struct ColumnCells {
+    std::array<BoxEntry, kColumnChildren> entries{};
+    std::array<LayoutConstraints, kColumnChildren> cells{};
+    std::size_t count = 0;
+};
+ColumnCells column_cells(const AppShell& shell, float width) {
+    ColumnCells r;
+    for (std::size_t di = 0; di < kColumnChildren; ++di) {
+        TreeObject* child = column_child(shell, di);
+        r.entries[di] = BoxEntry{true, child != nullptr ? 1u : 0u};
+        if (child != nullptr) r.cells[r.count++] = kColumn[di].vertical(child, width);
+    }
+    return r;
+}
+
+LayoutConstraints sidebar_cell(const AppShell& shell) {
+    const LayoutConstraints own = shell.sidebar.horizontal_constraints.get();
+    LayoutConstraints c = with_fixed(LayoutConstraints{}, Sidebar::kWidth);
+    c.preferred = std::max(own.preferred, 0.0f);
+    c.stretch = std::min(own.stretch, 1.0f);
+    c.max_pct = std::min(own.max_pct, 100.0f);
+    return c;
+}
+
+std::vector<float> solve_row(const AppShell& shell, float width) {
+    const std::array cells{sidebar_cell(shell), shell.page_column_constraints.get()};
+    const std::array<BoxEntry, 2> entries{};
+    std::vector<float> out;
+    solve_box(entries, cells, kPlain, width, out);
+    return out;
+}
+
+template <std::size_t I>
+bool shows(void*, TreeInstance& t) {
+    return page_column_children(t.app_state().page.get())[I];
+}
+
+}  // namespace
+
+std::array<bool, 7> page_column_children(const std::string& page) {
+    const bool live_page = page == "meeting" || page == "talk";
+    return {!live_page,        page == "home",  page == "new",     page == "meeting",
+            page == "talk",    page == "notes", page == "settings"};
+}
+
+void AppShell::init() {
+    [this]<std::size_t... I>(std::index_sequence<I...>) {
+        (bind_inline<bool>((this->*(kColumn[I].state)).condition, *this, this, &shows<I>), ...);
+    }(std::make_index_sequence<kColumnChildren>());
+
+    sidebar.init(*this);
+    sidebar.init_bottom(*this);
+
+    bind_to<std::vector<float>>(page_column_layout, *this, [](void* p) {
+        const AppShell& s = of(p);
+        const ColumnCells c = column_cells(s, result_at(s.row_layout.get(), 3));
+        std::vector<float> out;
+        solve_box(c.entries, std::span(c.cells.data(), c.count), kPlain, s.window_height(), out);
+        return out;
+    });
+    bind_to<LayoutConstraints>(page_column_constraints, *this, [](void* p) {
+        const AppShell& s = of(p);
+        std::array<LayoutConstraints, kColumnChildren> cells{};
+        std::size_t n = 0;
+        for (std::size_t di = 0; di < kColumnChildren; ++di) {
+            TreeObject* child = column_child(s, di);
+            if (child == nullptr) continue;
+            const LayoutConstraints own = child->table()->layout_constraints(child, 0);
+            cells[n++] = kColumn[di].clamp_horizontal ? clamp_reported(own) : own;
+        }
+        return combine_across(std::span(cells.data(), n), kPlain);
+    });
+    bind_to<std::vector<float>>(row_layout, *this, [](void* p) { return solve_row(of(p), of(p).window_width()); });
+    bind_to<LayoutConstraints>(horizontal_constraints, *this, [](void* p) {
+        const AppShell& s = of(p);
+        const LayoutConstraints side = sidebar_cell(s);
+        const LayoutConstraints col = s.page_column_constraints.get();
+        LayoutConstraints c;
+        c.min = Sidebar::kWidth + col.min;
+        c.max = std::max(Sidebar::kWidth + col.max, c.min);
+        c.preferred = Sidebar::kWidth + std::clamp(col.preferred, col.min, std::max(col.max, col.min));
+        c.stretch = side.stretch + col.stretch;
+        return c;
+    });
+    bind_to<float>(sidebar_height, *this, [](void* p) { return of(p).window_height(); });
+    bind_to<float>(sidebar.height, *this, [](void* p) { return of(p).sidebar_height.get(); });
+}
+
+float AppShell::window_width() const {
+    const WindowItem* w = root_window_item(*this);
+    return w != nullptr ? w->width.get() : 0.0f;
+}
+
+float AppShell::window_height() const {
+    const WindowItem* w = root_window_item(*this);
+    return w != nullptr ? w->height.get() : 0.0f;
+}
+
+LayoutConstraints AppShell::measure(const TextItem& text, Orientation o, float width) const {
+    auto backend = shared_window_handle(shared());
+    if (!backend) stop("text measurement: the window backend cannot be created");
+    const TreeHandle self_handle = upgrade_self();
+    const ItemPointer item{&kind_info(ItemKind::Text), const_cast<TextItem*>(&text)};
+    return measure_text_item(item, self_handle, **backend, o, width);
+}
+
+ItemRect AppShell::item_rect(std::uint32_t node) const {
+    switch (node) {
+        case 0: return {0, 0, window_width(), window_height()};
+        case 1: return {result_at(row_layout.get(), 0), 0, Sidebar::kWidth, window_height()};
+        case 2: return {result_at(row_layout.get(), 2), 0, result_at(row_layout.get(), 3), window_height()};
+        default: return sidebar.item_rect(node);
+    }
+}
+
+ItemRect AppShell::page_cell(std::uint32_t node) const {
+    const auto& nodes = tree_shape<AppShell>.nodes;
+    if (node >= nodes.size() || nodes[node].kind != ItemTreeNode::kDynamic) return {};
+    const std::uint64_t di = nodes[node].dynamic_index;
+    if (di >= kColumnChildren) return {};
+    const std::vector<float>& col = page_column_layout.get();
+    return {0, group_at(col, 2 * di, 0), result_at(row_layout.get(), 3), group_at(col, 2 * di + 1, 0)};
+}
+
+bool AppShell::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    const auto& nodes = tree_shape<AppShell>.nodes;
+    if (kind != LABEL || node >= nodes.size() || nodes[node].kind != ItemTreeNode::kItem) return false;
+    const ItemPointer item = const_cast<AppShell*>(this)->item_at(node);
+    if (!item.is_text()) return false;
+    out = item.as<TextItem>()->text.get();
+    return true;
+}
+
+LayoutConstraints AppShell::layout_constraints(std::uint8_t orientation) {
+    const LayoutConstraints h = horizontal_constraints.get();
+    if (orientation_from(orientation) == Orientation::Horizontal) return h;
+    const float preferred_width = std::clamp(h.preferred, h.min, std::max(h.max, h.min));
+    const float w = window_width() > 0 ? window_width() : preferred_width;
+    LayoutConstraints c = layout_pages(w);
+    if (std::abs(w - preferred_width) >= 0.000001f) c.preferred = layout_pages(preferred_width).preferred;
+    return c;
+}
+
+LayoutConstraints AppShell::layout_pages(float w) {
+    const float column_width = result_at(solve_row(*this, w), 3);
+    const ColumnCells cells = column_cells(*this, column_width);
+    const LayoutConstraints column = combine_along(std::span(cells.cells.data(), cells.count), kPlain);
+    LayoutConstraints side = sidebar.vertical_constraints.get();
+    side.max = std::min(side.max, kMaxFloat);
+    side.min = std::max(side.min, 0.0f);
+    side.stretch = std::min(side.stretch, 1.0f);
+    const std::array both{column, side};
+    return combine_across(both, kPlain);
+}
+
+}  // namespace mirevox::ui

@@ -1,0 +1,50 @@
+// The pages of the shell's page column, one slot per `page` value.
+//
+// Plugging a page in: replace its placeholder below by the page's component (and add the page's
+// library to mirevox_ui_frame in ui/frame/CMakeLists.txt). Nothing else in the frame changes. A page
+// component is a tree kind (`X : TreeKind<X>`) that
+// - answers item_rect(0) with `page_rect(*this)` (ui/frame/page_host.h): x 0, the column's width,
+//   its cell's y and height;
+// - answers layout_constraints(0), its horizontal constraints (the shell clamps them);
+// - has `LayoutConstraints measured_layout(float width)`, its vertical constraints at that width
+//   (the settings page: the shell uses its layout_constraints(1) instead; see `page_height_rule`).
+// The shell creates the page (`init()` runs) when `page` becomes its value and drops it when
+// `page` changes to another value.
+#pragma once
+
+#include "ui/frame/empty_page.h"
+
+namespace mirevox::ui {
+
+namespace page_names {
+inline constexpr char home[] = "home";
+inline constexpr char new_meeting[] = "new";
+inline constexpr char meeting[] = "meeting";
+inline constexpr char talk[] = "talk";
+inline constexpr char notes[] = "notes";
+inline constexpr char settings[] = "settings";
+}  // namespace page_names
+
+namespace page_slot {
+// ---- slot "home": MeetingListPage
+using MeetingList = EmptyPage<page_names::home>;
+// ---- slot "new": NewMeetingPage
+using NewMeeting = EmptyPage<page_names::new_meeting>;
+// ---- slot "meeting": LiveMeetingPage
+using LiveMeeting = EmptyPage<page_names::meeting>;
+// ---- slot "talk": TalkPage
+using Talk = EmptyPage<page_names::talk>;
+// ---- slot "notes": NotesPage
+using Notes = EmptyPage<page_names::notes>;
+// ---- slot "settings": SettingsPage
+using Settings = EmptyPage<page_names::settings>;
+}  // namespace page_slot
+
+// How the shell turns a page's vertical constraints into its cell in the page column.
+enum class PageHeightRule {
+    Measured,           // measured_layout(width) as the page answers it
+    MeasuredStretched,  // measured_layout(width) with stretch 1
+    OwnMaxAndPreferred, // min 0, the page's own max and preferred (layout_constraints(1)), stretch 1
+};
+
+}  // namespace mirevox::ui

@@ -1,0 +1,395 @@
+#include "ui/frame/sidebar.h"
+
+#include <algorithm>
+#include <array>
+
+#include "assets/assets.h"
+#include "ui/frame/app_shell.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/frame_look.h"
+#include "ui/frame/node_lookup.h"
+#include "ui/structure/bindings.h"
+#include "ui/toolkit/box_layout.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr float kPad = 14;          // around the column
+constexpr float kInner = 208;       // the column's width inside its padding
+constexpr float kLogo = 34;
+constexpr float kBlockGap = 10;     // below the logo and the texts
+constexpr float kActionHeight = 40; // "새 회의", "대화 통역"
+constexpr float kNavHeight = 38;    // "회의 목록", "내 노트", "설정"
+constexpr float kChipWidth = 52;
+constexpr float kChipHeight = 22;
+
+constexpr BoxParams kColumn{6, kPad, kPad, Alignment::Stretch};
+constexpr BoxParams kAccountRow{10, 0, 0, Alignment::Stretch};
+constexpr BoxParams kAccountText{0, 0, 0, Alignment::Center};
+constexpr BoxParams kNewMeetingRow{8, 12, 10, Alignment::Stretch};
+constexpr BoxParams kTalkRow{8, 12, 0, Alignment::Stretch};
+constexpr BoxParams kNavRow{10, 12, 12, Alignment::Stretch};
+
+Sidebar& of(void* p) { return *static_cast<Sidebar*>(p); }
+AppState& state_of(void* p) { return of(p).shell().app_state(); }
+
+template <class T>
+void bind_to(Property<T>& prop, Sidebar& s, T (*fn)(void*)) {
+    bind_expression<T>(prop, s.shell(), &s, fn);
+}
+
+LayoutConstraints fixed(float size, float stretch = 0) {
+    LayoutConstraints c;
+    c.min = c.max = c.preferred = size;
+    c.stretch = stretch;
+    return c;
+}
+
+LayoutConstraints stretched(LayoutConstraints c) {
+    c.stretch = 1;
+    return c;
+}
+
+float at(const std::vector<float>& v, std::uint64_t i) { return result_at(v, i); }
+
+// A fixed text: its words, size, weight and colour; captions are centred in their entry's height.
+void set_text(TextItem& t, const char* text, float size, int weight, Color color, VAlign v = VAlign::Top) {
+    if (text != nullptr) t.text.set(text);
+    t.font_size.set(size);
+    t.font_weight.set(weight);
+    t.color.set(color);
+    t.v_align.set(v);
+}
+
+// The two lines of the account block, stacked, at the text column's width.
+LayoutConstraints text_column_vertical(const Sidebar& s) {
+    const float w = at(s.account_row_layout.get(), 3);
+    const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
+                           s.shell().measure(s.email, Orientation::Vertical, w)};
+    return combine_along(cells, kAccountText);
+}
+
+// The account block: 10 below the larger of the logo and the two lines; it never stretches.
+LayoutConstraints account_block(const Sidebar& s) {
+    const LayoutConstraints t = text_column_vertical(s);
+    const float lo = std::max(kLogo, t.min);
+    const float hi = std::max(std::min(kLogo, t.max), lo);
+    LayoutConstraints c;
+    c.min = lo + kBlockGap;
+    c.max = hi + kBlockGap;
+    c.preferred = std::min(std::max({kLogo, t.min, t.preferred}), hi) + kBlockGap;
+    return c;
+}
+
+std::array<LayoutConstraints, 8> column_cells(const Sidebar& s) {
+    LayoutConstraints flexible;
+    flexible.stretch = 1;
+    LayoutConstraints small = fixed(8, 1);
+    small.preferred = 0;
+    return {account_block(s), fixed(kActionHeight), fixed(kActionHeight), small,
+            fixed(kNavHeight),  fixed(kNavHeight),    fixed(kNavHeight),    flexible};
+}
+
+LayoutConstraints caption_h(const Sidebar& s, const TextItem& t) { return s.shell().measure(t, Orientation::Horizontal); }
+
+std::array<LayoutConstraints, 2> account_row_cells(const Sidebar& s) {
+    const std::array texts{caption_h(s, s.name), caption_h(s, s.email)};
+    return {fixed(kLogo), combine_across(texts, BoxParams{})};
+}
+
+std::array<LayoutConstraints, 3> new_meeting_cells(const Sidebar& s) {
+    const LayoutConstraints hint = caption_h(s, s.hint);
+    LayoutConstraints chip = fixed(kChipWidth);
+    chip.max_pct = std::min(hint.max_pct, 100.0f);
+    chip.min_pct = std::max(hint.min_pct, 0.0f);
+    chip.preferred = std::max(hint.preferred, 0.0f);
+    chip.stretch = std::min(hint.stretch, 1.0f);
+    return {fixed(16), stretched(caption_h(s, s.new_caption)), chip};
+}
+
+std::array<LayoutConstraints, 2> talk_cells(const Sidebar& s) { return {fixed(16), caption_h(s, s.talk_caption)}; }
+
+std::array<LayoutConstraints, 2> nav_cells(const Sidebar& s, const NavEntry& e) {
+    return {fixed(17), stretched(caption_h(s, e.caption))};
+}
+
+// The notes row: icon, caption and, while it exists, the note count.
+struct NotesCells {
+    std::array<LayoutConstraints, 3> cells;
+    std::uint32_t count = 2;
+};
+NotesCells notes_cells(const Sidebar& s) {
+    NotesCells r;
+    const auto base = nav_cells(s, s.notes);
+    r.cells[0] = base[0];
+    r.cells[1] = base[1];
+    if (conditional_range(s.note_count).end > 0) {
+        const TreeHandle& part = s.note_count.instance;
+        r.cells[2] = part.table()->layout_constraints(part.get(), 0);
+        r.count = 3;
+    }
+    return r;
+}
+
+template <std::size_t N>
+std::vector<float> solve_row(const std::array<LayoutConstraints, N>& cells, const BoxParams& p, float size) {
+    std::vector<float> out;
+    std::array<BoxEntry, N> entries{};
+    solve_box(entries, cells, p, size, out);
+    return out;
+}
+
+LayoutConstraints in_range(LayoutConstraints c) {
+    c.max = std::min(c.max, kMaxFloat);
+    c.min = std::max(c.min, 0.0f);
+    c.stretch = std::min(c.stretch, 1.0f);
+    return c;
+}
+
+ItemRect entry_rect(const Sidebar& s, std::uint64_t cell, float height) {
+    return {kPad, at(s.column_layout.get(), 2 * cell), kInner, height};
+}
+
+// The looks of a navigation entry follow its active flag and its touch area's hover; an active
+// entry stays white under the pointer.
+template <NavEntry Sidebar::*E, Property<bool> Sidebar::*Active>
+void bind_nav_entry(Sidebar& s) {
+    NavEntry& e = s.*E;
+    bind_to<Brush>(e.box.background, s, [](void* p) -> Brush {
+        const Sidebar& sb = of(p);
+        if ((sb.*Active).get()) return frame_look::white;
+        if ((sb.*E).touch.has_hover.get()) return frame_look::fill_hover;
+        return std::nullopt;
+    });
+    bind_to<float>(e.shadow.blur, s, [](void* p) { return (of(p).*Active).get() ? 3.0f : 0.0f; });
+    bind_to<Brush>(e.icon.colorize, s, [](void* p) -> Brush {
+        return (of(p).*Active).get() ? frame_look::text_primary : frame_look::text_secondary;
+    });
+    bind_to<int>(e.caption.font_weight, s, [](void* p) { return (of(p).*Active).get() ? 700 : 500; });
+}
+
+}  // namespace
+
+std::string note_count_text(std::size_t rows) { return rows == 0 ? std::string() : std::to_string(rows); }
+
+void Sidebar::init_nav_entry(NavEntry& e, const char* icon, const char* caption, Property<bool>&,
+                             Callback<void()>& clicked) {
+    e.box.border_radius.set(8);
+    e.shadow.border_radius.set(8);
+    e.shadow.color.set(frame_look::soft_shadow);
+    e.icon.source.set(Image{icon});
+    set_text(e.caption, caption, 14, 500, frame_look::text_primary, VAlign::Center);
+    e.touch.cursor.set(CursorShape::Pointer);
+    Callback<void()>* raise = &clicked;
+    e.touch.clicked.set_handler([raise] { raise->call(); });
+}
+
+void Sidebar::init(AppShell& shell) {
+    shell_ = &shell;
+    root.background.set(frame_look::sidebar_background);
+    separator.background.set(frame_look::line);
+
+    bind_to<bool>(meeting_list_active, *this, [](void* p) { return state_of(p).page.get() == "home"; });
+    bind_to<bool>(notes_active, *this, [](void* p) { return state_of(p).page.get() == "notes"; });
+    bind_to<bool>(settings_active, *this, [](void* p) { return state_of(p).page.get() == "settings"; });
+    bind_to<std::string>(note_count_text, *this,
+                         [](void* p) { return ui::note_count_text(row_count(state_of(p).notes.get())); });
+    bind_to<std::string>(account_name, *this, [](void* p) {
+        const std::string& n = state_of(p).user_name.get();
+        return n.empty() ? std::string("미레복스") : n;
+    });
+    bind_to<std::string>(account_email, *this, [](void* p) { return state_of(p).user_email.get(); });
+
+    // The layouts.
+    bind_to<std::vector<float>>(column_layout, *this, [](void* p) {
+        const Sidebar& s = of(p);
+        return solve_row(column_cells(s), kColumn, s.height.get());
+    });
+    bind_to<std::vector<float>>(account_row_layout, *this,
+                                [](void* p) { return solve_row(account_row_cells(of(p)), kAccountRow, kInner); });
+    bind_to<std::vector<float>>(account_text_layout, *this, [](void* p) {
+        const Sidebar& s = of(p);
+        const float w = at(s.account_row_layout.get(), 3);
+        const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
+                               s.shell().measure(s.email, Orientation::Vertical, w)};
+        return solve_row(cells, kAccountText, at(s.column_layout.get(), 1) - kBlockGap);
+    });
+    bind_to<std::vector<float>>(new_meeting_row_layout, *this,
+                                [](void* p) { return solve_row(new_meeting_cells(of(p)), kNewMeetingRow, kInner); });
+    bind_to<std::vector<float>>(talk_row_layout, *this,
+                                [](void* p) { return solve_row(talk_cells(of(p)), kTalkRow, kInner); });
+    bind_to<std::vector<float>>(meeting_list_row_layout, *this, [](void* p) {
+        const Sidebar& s = of(p);
+        return solve_row(nav_cells(s, s.meeting_list), kNavRow, kInner);
+    });
+
+    // The account block.
+    logo.source.set(Image{assets::LOGO_PNG});
+    logo.fit.set(ImageFit::Contain);
+    bind_to<std::string>(name.text, *this, [](void* p) { return of(p).account_name.get(); });
+    set_text(name, nullptr, 14, 700, frame_look::text_primary);
+    name.overflow.set(Overflow::Elide);
+    bind_to<std::string>(email.text, *this, [](void* p) { return of(p).account_email.get(); });
+    set_text(email, nullptr, 11, 400, frame_look::text_tertiary);
+    email.overflow.set(Overflow::Elide);
+
+    // "새 회의": opens the new-meeting page.
+    bind_to<Brush>(new_entry.background, *this, [](void* p) -> Brush {
+        return of(p).new_touch.has_hover.get() ? frame_look::accent_hover : frame_look::accent;
+    });
+    new_entry.border_radius.set(10);
+    new_icon.source.set(Image{assets::ICON_PLUS});
+    new_icon.colorize.set(frame_look::white);
+    set_text(new_caption, "새 회의", 14, 700, frame_look::white, VAlign::Center);
+    hint_chip.background.set(frame_look::hint_chip);
+    hint_chip.border_radius.set(6);
+    set_text(hint, "Ctrl N", 11, 400, frame_look::white);
+    new_touch.cursor.set(CursorShape::Pointer);
+    new_touch.clicked.set_handler([this] { open_new_meeting(); });
+
+    // "대화 통역": opens the talk page.
+    bind_to<Brush>(talk_entry.background, *this, [](void* p) -> Brush {
+        return of(p).talk_touch.has_hover.get() ? frame_look::fill_light : frame_look::white;
+    });
+    talk_entry.border_radius.set(10);
+    talk_entry.border_width.set(1);
+    talk_entry.border_color.set(frame_look::line);
+    talk_icon.source.set(Image{assets::ICON_PERSONS});
+    talk_icon.colorize.set(frame_look::text_primary);
+    set_text(talk_caption, "대화 통역", 14, 600, frame_look::text_primary, VAlign::Center);
+    talk_touch.cursor.set(CursorShape::Pointer);
+    talk_touch.clicked.set_handler([this] { open_talk(); });
+
+    // "회의 목록".
+    init_nav_entry(meeting_list, assets::ICON_LIST, "회의 목록", meeting_list_active, meeting_list_clicked);
+    bind_nav_entry<&Sidebar::meeting_list, &Sidebar::meeting_list_active>(*this);
+    meeting_list_clicked.set_handler([this] { open_meeting_list(); });
+}
+
+void Sidebar::init_bottom(AppShell&) {
+    bind_to<std::vector<float>>(notes_row_layout, *this, [](void* p) {
+        const NotesCells n = notes_cells(of(p));
+        const std::array<BoxEntry, 3> entries{BoxEntry{}, BoxEntry{}, BoxEntry{true, n.count - 2}};
+        std::vector<float> out;
+        solve_box(entries, std::span(n.cells.data(), n.count), kNavRow, kInner, out);
+        return out;
+    });
+    bind_to<std::vector<float>>(settings_row_layout, *this, [](void* p) {
+        const Sidebar& s = of(p);
+        return solve_row(nav_cells(s, s.settings), kNavRow, kInner);
+    });
+    bind_to<LayoutConstraints>(horizontal_constraints, *this, [](void* p) {
+        const Sidebar& s = of(p);
+        const NotesCells n = notes_cells(s);
+        const std::array rows{in_range(combine_along(account_row_cells(s), kAccountRow)),
+                              in_range(combine_along(new_meeting_cells(s), kNewMeetingRow)),
+                              in_range(combine_along(talk_cells(s), kTalkRow)),
+                              in_range(combine_along(nav_cells(s, s.meeting_list), kNavRow)),
+                              in_range(combine_along(std::span(n.cells.data(), n.count), kNavRow)),
+                              in_range(combine_along(nav_cells(s, s.settings), kNavRow))};
+        return combine_across(rows, BoxParams{0, kPad, kPad, Alignment::Stretch});
+    });
+    bind_to<LayoutConstraints>(vertical_constraints, *this, [](void* p) {
+        LayoutConstraints c = combine_along(column_cells(of(p)), kColumn);
+        c.max = std::min(c.max, kMaxFloat);
+        return c;
+    });
+
+    init_nav_entry(notes, assets::ICON_DOCUMENT, "내 노트", notes_active, notes_clicked);
+    bind_nav_entry<&Sidebar::notes, &Sidebar::notes_active>(*this);
+    notes_clicked.set_handler([this] { open_notes(); });
+    init_nav_entry(settings, assets::ICON_GEAR, "설정", settings_active, settings_clicked);
+    bind_nav_entry<&Sidebar::settings, &Sidebar::settings_active>(*this);
+    settings_clicked.set_handler([this] { open_settings(); });
+
+    bind_inline<bool>(note_count.condition, shell(), this,
+                      [](void* p, TreeInstance&) { return !of(p).note_count_text.get().empty(); });
+}
+
+ItemRect Sidebar::note_count_rect() const {
+    const std::vector<float>& row = notes_row_layout.get();
+    return {group_at(row, 4, 0), 0, group_at(row, 5, 0), kNavHeight};
+}
+
+ItemRect Sidebar::item_rect(std::uint32_t node) const {
+    using S = Sidebar;
+    using E = NavEntry;
+    using A = AppShell;
+    const auto& col = column_layout;
+    switch (node) {
+        case node_of<A, &A::sidebar, &S::separator>(): return {kWidth - 1, 0, 1, height.get()};
+        case node_of<A, &A::sidebar, &S::account>(): return {kPad, at(col.get(), 0), kInner, at(col.get(), 1)};
+        case node_of<A, &A::sidebar, &S::logo>(): return {at(account_row_layout.get(), 0), 0, kLogo, kLogo};
+        case node_of<A, &A::sidebar, &S::text_column>():
+            return {at(account_row_layout.get(), 2), 0, at(account_row_layout.get(), 3), at(col.get(), 1) - kBlockGap};
+        case node_of<A, &A::sidebar, &S::name>():
+            return {0, at(account_text_layout.get(), 0), at(account_row_layout.get(), 3), at(account_text_layout.get(), 1)};
+        case node_of<A, &A::sidebar, &S::email>():
+            return {0, at(account_text_layout.get(), 2), at(account_row_layout.get(), 3), at(account_text_layout.get(), 3)};
+        case node_of<A, &A::sidebar, &S::new_entry>(): return entry_rect(*this, 1, kActionHeight);
+        case node_of<A, &A::sidebar, &S::new_icon>(): return {at(new_meeting_row_layout.get(), 0), 12, 16, 16};
+        case node_of<A, &A::sidebar, &S::new_caption>():
+            return {at(new_meeting_row_layout.get(), 2), 0, at(new_meeting_row_layout.get(), 3), kActionHeight};
+        case node_of<A, &A::sidebar, &S::hint_chip>(): return {at(new_meeting_row_layout.get(), 4), 9, kChipWidth, kChipHeight};
+        case node_of<A, &A::sidebar, &S::hint>(): {
+            const LayoutConstraints h = shell().measure(hint, Orientation::Horizontal);
+            const LayoutConstraints v = shell().measure(hint, Orientation::Vertical);
+            const float w = std::max(h.preferred, h.min);
+            const float ht = std::max(v.preferred, v.min);
+            return {(kChipWidth - w) / 2, (kChipHeight - ht) / 2, w, ht};
+        }
+        case node_of<A, &A::sidebar, &S::new_touch>(): return {0, 0, kInner, kActionHeight};
+        case node_of<A, &A::sidebar, &S::talk_entry>(): return entry_rect(*this, 2, kActionHeight);
+        case node_of<A, &A::sidebar, &S::talk_icon>(): return {at(talk_row_layout.get(), 0), 12, 16, 16};
+        case node_of<A, &A::sidebar, &S::talk_caption>():
+            return {at(talk_row_layout.get(), 2), 0, at(talk_row_layout.get(), 3), kActionHeight};
+        case node_of<A, &A::sidebar, &S::talk_touch>(): return {0, 0, kInner, kActionHeight};
+        case node_of<A, &A::sidebar, &S::small_spacer>(): return entry_rect(*this, 3, 8);
+        case node_of<A, &A::sidebar, &S::meeting_list, &E::shadow>():
+        case node_of<A, &A::sidebar, &S::meeting_list, &E::box>(): return entry_rect(*this, 4, kNavHeight);
+        case node_of<A, &A::sidebar, &S::meeting_list, &E::icon>(): return {at(meeting_list_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<A, &A::sidebar, &S::meeting_list, &E::caption>():
+            return {at(meeting_list_row_layout.get(), 2), 0, at(meeting_list_row_layout.get(), 3), kNavHeight};
+        case node_of<A, &A::sidebar, &S::notes, &E::shadow>():
+        case node_of<A, &A::sidebar, &S::notes, &E::box>(): return entry_rect(*this, 5, kNavHeight);
+        case node_of<A, &A::sidebar, &S::notes, &E::icon>(): return {at(notes_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<A, &A::sidebar, &S::notes, &E::caption>():
+            return {at(notes_row_layout.get(), 2), 0, at(notes_row_layout.get(), 3), kNavHeight};
+        case node_of<A, &A::sidebar, &S::settings, &E::shadow>():
+        case node_of<A, &A::sidebar, &S::settings, &E::box>(): return entry_rect(*this, 6, kNavHeight);
+        case node_of<A, &A::sidebar, &S::settings, &E::icon>(): return {at(settings_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<A, &A::sidebar, &S::settings, &E::caption>():
+            return {at(settings_row_layout.get(), 2), 0, at(settings_row_layout.get(), 3), kNavHeight};
+        case node_of<A, &A::sidebar, &S::meeting_list, &E::touch>():
+        case node_of<A, &A::sidebar, &S::notes, &E::touch>():
+        case node_of<A, &A::sidebar, &S::settings, &E::touch>(): return {0, 0, kInner, kNavHeight};
+        case node_of<A, &A::sidebar, &S::flex_spacer>(): return {kPad, at(col.get(), 14), kInner, at(col.get(), 15)};
+        default: return {};
+    }
+}
+
+void Sidebar::open_new_meeting() { shell().app_state().page.set("new"); }
+void Sidebar::open_talk() { shell().app_state().page.set("talk"); }
+void Sidebar::open_meeting_list() {
+    AppState& s = shell().app_state();
+    s.page.set("home");
+    s.refresh.call();
+}
+void Sidebar::open_notes() { shell().app_state().page.set("notes"); }
+void Sidebar::open_settings() { shell().app_state().page.set("settings"); }
+
+void SidebarNoteCount::init() {
+    set_text(text, nullptr, 12, 400, frame_look::text_tertiary, VAlign::Center);
+    bind_expression<std::string>(text.text, *this, this, [](void* p) {
+        const Sidebar* s = static_cast<SidebarNoteCount*>(p)->owner_as<Sidebar>();
+        return s != nullptr ? s->note_count_text.get() : std::string();
+    });
+}
+
+ItemRect SidebarNoteCount::text_rect() const {
+    const Sidebar* s = owner_as<Sidebar>();
+    return s != nullptr ? s->note_count_rect() : ItemRect{};
+}
+
+}  // namespace mirevox::ui
