@@ -158,6 +158,14 @@ void AppShell::init() {
         c.stretch = side.stretch + col.stretch;
         return c;
     });
+    // Each child of the page column: x 0, the column's width, its cell's y and height.
+    [this]<std::size_t... I>(std::index_sequence<I...>) {
+        ((bind_to<float>(cells[I].y, *this, [](void* p) { return group_at(of(p).page_column_layout.get(), 2 * I, 0); }),
+          bind_to<float>(cells[I].height, *this,
+                         [](void* p) { return group_at(of(p).page_column_layout.get(), 2 * I + 1, 0); }),
+          bind_to<float>(cells[I].width, *this, [](void* p) { return result_at(of(p).row_layout.get(), 3); })),
+         ...);
+    }(std::make_index_sequence<kColumnChildren>());
     bind_to<float>(sidebar_height, *this, [](void* p) { return of(p).window_height(); });
     bind_to<float>(sidebar.height, *this, [](void* p) { return of(p).sidebar_height.get(); });
 }
@@ -187,15 +195,6 @@ ItemRect AppShell::item_rect(std::uint32_t node) const {
         case 2: return {result_at(row_layout.get(), 2), 0, result_at(row_layout.get(), 3), window_height()};
         default: return sidebar.item_rect(node);
     }
-}
-
-ItemRect AppShell::page_cell(std::uint32_t node) const {
-    const auto& nodes = tree_shape<AppShell>.nodes;
-    if (node >= nodes.size() || nodes[node].kind != ItemTreeNode::kDynamic) return {};
-    const std::uint64_t di = nodes[node].dynamic_index;
-    if (di >= kColumnChildren) return {};
-    const std::vector<float>& col = page_column_layout.get();
-    return {0, group_at(col, 2 * di, 0), result_at(row_layout.get(), 3), group_at(col, 2 * di + 1, 0)};
 }
 
 bool AppShell::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {

@@ -30,7 +30,7 @@
 
 namespace mirevox::ui {
 
-class AppShell : public TreeKind<AppShell>, public PageHost {
+class AppShell : public TreeKind<AppShell> {
 public:
     EmptyItem root;
     Sidebar sidebar;
@@ -43,6 +43,8 @@ public:
     ConditionalState talk_page;
     ConditionalState notes_page;
     ConditionalState settings_page;
+    // Where each of them lies in the page column (the owner each of them reads its place from).
+    std::array<Placement, 7> cells;
 
     // Layout values (bindings).
     Property<std::vector<float>> row_layout;          // sidebar, page column: (x, width) each
@@ -102,17 +104,20 @@ public:
             dynamic(2, 6),
         };
     }
-    static void* as_page_host(TreeObject* t) { return static_cast<PageHost*>(static_cast<AppShell*>(t)); }
+    template <std::size_t I>
+    static void* cell(TreeObject* t) {
+        return &static_cast<AppShell*>(t)->cells[I];
+    }
     static void* as_sidebar(TreeObject* t) { return &static_cast<AppShell*>(t)->sidebar; }
     static constexpr auto dynamic_nodes() {
         return std::array{
-            conditional_node<SessionHeader, &AppShell::header>(&as_page_host),
-            conditional_node<page_slot::MeetingList, &AppShell::meeting_list_page>(&as_page_host),
-            conditional_node<page_slot::NewMeeting, &AppShell::new_meeting_page>(&as_page_host),
-            conditional_node<page_slot::LiveMeeting, &AppShell::live_meeting_page>(&as_page_host),
-            conditional_node<page_slot::Talk, &AppShell::talk_page>(&as_page_host),
-            conditional_node<page_slot::Notes, &AppShell::notes_page>(&as_page_host),
-            conditional_node<page_slot::Settings, &AppShell::settings_page>(&as_page_host),
+            conditional_node<SessionHeader, &AppShell::header>(&cell<0>),
+            conditional_node<page_slot::MeetingList, &AppShell::meeting_list_page>(&cell<1>),
+            conditional_node<page_slot::NewMeeting, &AppShell::new_meeting_page>(&cell<2>),
+            conditional_node<page_slot::LiveMeeting, &AppShell::live_meeting_page>(&cell<3>),
+            conditional_node<page_slot::Talk, &AppShell::talk_page>(&cell<4>),
+            conditional_node<page_slot::Notes, &AppShell::notes_page>(&cell<5>),
+            conditional_node<page_slot::Settings, &AppShell::settings_page>(&cell<6>),
             conditional_node<SidebarNoteCount, &AppShell::sidebar, &Sidebar::note_count>(&as_sidebar),
         };
     }
@@ -127,8 +132,6 @@ public:
     LayoutConstraints layout_constraints(std::uint8_t orientation);
     // The vertical constraints of the shell laid out at width w.
     LayoutConstraints layout_pages(float w);
-
-    ItemRect page_cell(std::uint32_t node) const override;
 
     // The main window's width and height (0 once it is gone); tracked.
     float window_width() const;

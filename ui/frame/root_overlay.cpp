@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ui/frame/app_state.h"
-#include "ui/frame/frame_look.h"
+#include "ui/style/style.h"
 #include "ui/frame/placeholder_parts.h"
 #include "ui/structure/bindings.h"
 #include "ui/structure/text_part.h"
@@ -17,10 +17,9 @@ constexpr float kAboveBottom = 70;
 }  // namespace
 
 void RootOverlay::init() {
-    pill.background.set(frame_look::notice_pill);
+    pill.background.set(style::palette::text);
     pill.border_radius.set(kPillHeight / 2);
-    text.font_size.set(13);
-    text.color.set(frame_look::white);
+    style::apply(text, style::type::caption, style::palette::on_accent);
     bind_expression<std::string>(text.text, *this, this,
                                  [](void* p) { return static_cast<RootOverlay*>(p)->app_state().notice.get(); });
 }

@@ -3,30 +3,59 @@
 // at once. A pure view of AppState: it reads the two language triples and `live`, `busy`,
 // `connecting`, raises `their_lang_changed`, `my_lang_changed` and `start_meeting`, and writes
 // nothing. It lies at the top of the page column, over its full width, exactly 60 high.
+//
+// The three controls sit in one row at y 10, 40 high, 24 from the left and 20 from the right with
+// gaps of 10, aligned to the right end: with room to spare each keeps its preferred width; with too
+// little the width is shared by the controls' stretch, neither selector narrower than 150.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/frame/page_host.h"
-#include "ui/structure/tree.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/items.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/language_selector.h"
 
 namespace mirevox::ui {
 
-class SessionHeader : public TreeKind<SessionHeader> {
+class SessionHeader : public WidgetHost<SessionHeader> {
 public:
     static constexpr float kHeight = 60;
+    static constexpr float kSelectorMinWidth = 150;
+    static constexpr const char* kStartText = "● 회의 통역 시작";
+
     RectangleItem root;
     RectangleItem bottom_line;
+    LanguageSelector their;  // "상대"
+    LanguageSelector mine;   // "읽기"
+    Button start;
+    using HostedWidgets = Widgets<&SessionHeader::their, &SessionHeader::mine, &SessionHeader::start>;
+
+    Property<std::vector<float>> row_layout;  // (x, width) of "상대", "읽기" and the button
+    Property<LayoutConstraints> horizontal_constraints;
 
     static constexpr auto nodes() {
-        return std::array{item<&SessionHeader::root>(0), item<&SessionHeader::bottom_line>(1)};
+        return concat_nodes(std::array{item<&SessionHeader::root>(0), item<&SessionHeader::bottom_line>(1)},
+                            LanguageSelector::nodes<&SessionHeader::their>(1, 0),
+                            LanguageSelector::nodes<&SessionHeader::mine>(1, 1),
+                            Button::nodes<&SessionHeader::start>(1));
     }
+    static constexpr auto dynamic_nodes() {
+        return std::array{LanguageSelector::caption_node<&SessionHeader::their>(),
+                          LanguageSelector::caption_node<&SessionHeader::mine>()};
+    }
+
     void init();
-    ItemRect item_rect(std::uint32_t node) const;
+    ItemRect own_item_rect(std::uint32_t node) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
 };
+
+// The row of the three controls over a header `width` wide: (x, width) for each, given each
+// control's horizontal constraints (the selectors' minimum already raised to 150).
+std::vector<float> header_row(const std::array<LayoutConstraints, 3>& cells, float width);
 
 }  // namespace mirevox::ui

@@ -6,8 +6,8 @@
 #include "assets/assets.h"
 #include "ui/frame/app_shell.h"
 #include "ui/frame/app_state.h"
-#include "ui/frame/frame_look.h"
-#include "ui/frame/node_lookup.h"
+#include "ui/style/style.h"
+#include "ui/structure/widget.h"
 #include "ui/structure/bindings.h"
 #include "ui/toolkit/box_layout.h"
 
@@ -54,11 +54,9 @@ LayoutConstraints stretched(LayoutConstraints c) {
 float at(const std::vector<float>& v, std::uint64_t i) { return result_at(v, i); }
 
 // A fixed text: its words, size, weight and colour; captions are centred in their entry's height.
-void set_text(TextItem& t, const char* text, float size, int weight, Color color, VAlign v = VAlign::Top) {
+void set_text(TextItem& t, const char* text, style::TypePair type, Color color, VAlign v = VAlign::Top) {
     if (text != nullptr) t.text.set(text);
-    t.font_size.set(size);
-    t.font_weight.set(weight);
-    t.color.set(color);
+    style::apply(t, type, color);
     t.v_align.set(v);
 }
 
@@ -158,13 +156,13 @@ void bind_nav_entry(Sidebar& s) {
     NavEntry& e = s.*E;
     bind_to<Brush>(e.box.background, s, [](void* p) -> Brush {
         const Sidebar& sb = of(p);
-        if ((sb.*Active).get()) return frame_look::white;
-        if ((sb.*E).touch.has_hover.get()) return frame_look::fill_hover;
+        if ((sb.*Active).get()) return style::palette::surface;
+        if ((sb.*E).touch.has_hover.get()) return style::palette::fill_alt;
         return std::nullopt;
     });
     bind_to<float>(e.shadow.blur, s, [](void* p) { return (of(p).*Active).get() ? 3.0f : 0.0f; });
     bind_to<Brush>(e.icon.colorize, s, [](void* p) -> Brush {
-        return (of(p).*Active).get() ? frame_look::text_primary : frame_look::text_secondary;
+        return (of(p).*Active).get() ? style::palette::text : style::palette::text_secondary;
     });
     bind_to<int>(e.caption.font_weight, s, [](void* p) { return (of(p).*Active).get() ? 700 : 500; });
 }
@@ -177,9 +175,9 @@ void Sidebar::init_nav_entry(NavEntry& e, const char* icon, const char* caption,
                              Callback<void()>& clicked) {
     e.box.border_radius.set(8);
     e.shadow.border_radius.set(8);
-    e.shadow.color.set(frame_look::soft_shadow);
+    e.shadow.color.set(style::palette::shadow_soft);
     e.icon.source.set(Image{icon});
-    set_text(e.caption, caption, 14, 500, frame_look::text_primary, VAlign::Center);
+    set_text(e.caption, caption, style::type::body, style::palette::text, VAlign::Center);
     e.touch.cursor.set(CursorShape::Pointer);
     Callback<void()>* raise = &clicked;
     e.touch.clicked.set_handler([raise] { raise->call(); });
@@ -187,8 +185,8 @@ void Sidebar::init_nav_entry(NavEntry& e, const char* icon, const char* caption,
 
 void Sidebar::init(AppShell& shell) {
     shell_ = &shell;
-    root.background.set(frame_look::sidebar_background);
-    separator.background.set(frame_look::line);
+    root.background.set(style::palette::sidebar);
+    separator.background.set(style::palette::line);
 
     bind_to<bool>(meeting_list_active, *this, [](void* p) { return state_of(p).page.get() == "home"; });
     bind_to<bool>(notes_active, *this, [](void* p) { return state_of(p).page.get() == "notes"; });
@@ -228,36 +226,36 @@ void Sidebar::init(AppShell& shell) {
     logo.source.set(Image{assets::LOGO_PNG});
     logo.fit.set(ImageFit::Contain);
     bind_to<std::string>(name.text, *this, [](void* p) { return of(p).account_name.get(); });
-    set_text(name, nullptr, 14, 700, frame_look::text_primary);
+    set_text(name, nullptr, style::type::body_strong, style::palette::text);
     name.overflow.set(Overflow::Elide);
     bind_to<std::string>(email.text, *this, [](void* p) { return of(p).account_email.get(); });
-    set_text(email, nullptr, 11, 400, frame_look::text_tertiary);
+    set_text(email, nullptr, style::type::tiny, style::palette::text_tertiary);
     email.overflow.set(Overflow::Elide);
 
     // "새 회의": opens the new-meeting page.
     bind_to<Brush>(new_entry.background, *this, [](void* p) -> Brush {
-        return of(p).new_touch.has_hover.get() ? frame_look::accent_hover : frame_look::accent;
+        return of(p).new_touch.has_hover.get() ? style::palette::accent_hover : style::palette::accent;
     });
-    new_entry.border_radius.set(10);
+    new_entry.border_radius.set(style::radius::control);
     new_icon.source.set(Image{assets::ICON_PLUS});
-    new_icon.colorize.set(frame_look::white);
-    set_text(new_caption, "새 회의", 14, 700, frame_look::white, VAlign::Center);
-    hint_chip.background.set(frame_look::hint_chip);
+    new_icon.colorize.set(style::palette::on_accent);
+    set_text(new_caption, "새 회의", style::type::body_strong, style::palette::on_accent, VAlign::Center);
+    hint_chip.background.set(style::palette::on_accent_chip);
     hint_chip.border_radius.set(6);
-    set_text(hint, "Ctrl N", 11, 400, frame_look::white);
+    set_text(hint, "Ctrl N", style::type::tiny, style::palette::on_accent);
     new_touch.cursor.set(CursorShape::Pointer);
     new_touch.clicked.set_handler([this] { open_new_meeting(); });
 
     // "대화 통역": opens the talk page.
     bind_to<Brush>(talk_entry.background, *this, [](void* p) -> Brush {
-        return of(p).talk_touch.has_hover.get() ? frame_look::fill_light : frame_look::white;
+        return of(p).talk_touch.has_hover.get() ? style::palette::fill : style::palette::surface;
     });
-    talk_entry.border_radius.set(10);
-    talk_entry.border_width.set(1);
-    talk_entry.border_color.set(frame_look::line);
+    talk_entry.border_radius.set(style::radius::control);
+    talk_entry.border_width.set(style::size::border);
+    talk_entry.border_color.set(style::palette::line);
     talk_icon.source.set(Image{assets::ICON_PERSONS});
-    talk_icon.colorize.set(frame_look::text_primary);
-    set_text(talk_caption, "대화 통역", 14, 600, frame_look::text_primary, VAlign::Center);
+    talk_icon.colorize.set(style::palette::text);
+    set_text(talk_caption, "대화 통역", style::type::label, style::palette::text, VAlign::Center);
     talk_touch.cursor.set(CursorShape::Pointer);
     talk_touch.clicked.set_handler([this] { open_talk(); });
 
@@ -318,53 +316,53 @@ ItemRect Sidebar::item_rect(std::uint32_t node) const {
     using A = AppShell;
     const auto& col = column_layout;
     switch (node) {
-        case node_of<A, &A::sidebar, &S::separator>(): return {kWidth - 1, 0, 1, height.get()};
-        case node_of<A, &A::sidebar, &S::account>(): return {kPad, at(col.get(), 0), kInner, at(col.get(), 1)};
-        case node_of<A, &A::sidebar, &S::logo>(): return {at(account_row_layout.get(), 0), 0, kLogo, kLogo};
-        case node_of<A, &A::sidebar, &S::text_column>():
+        case node_of<&A::sidebar, &S::separator>(): return {kWidth - 1, 0, 1, height.get()};
+        case node_of<&A::sidebar, &S::account>(): return {kPad, at(col.get(), 0), kInner, at(col.get(), 1)};
+        case node_of<&A::sidebar, &S::logo>(): return {at(account_row_layout.get(), 0), 0, kLogo, kLogo};
+        case node_of<&A::sidebar, &S::text_column>():
             return {at(account_row_layout.get(), 2), 0, at(account_row_layout.get(), 3), at(col.get(), 1) - kBlockGap};
-        case node_of<A, &A::sidebar, &S::name>():
+        case node_of<&A::sidebar, &S::name>():
             return {0, at(account_text_layout.get(), 0), at(account_row_layout.get(), 3), at(account_text_layout.get(), 1)};
-        case node_of<A, &A::sidebar, &S::email>():
+        case node_of<&A::sidebar, &S::email>():
             return {0, at(account_text_layout.get(), 2), at(account_row_layout.get(), 3), at(account_text_layout.get(), 3)};
-        case node_of<A, &A::sidebar, &S::new_entry>(): return entry_rect(*this, 1, kActionHeight);
-        case node_of<A, &A::sidebar, &S::new_icon>(): return {at(new_meeting_row_layout.get(), 0), 12, 16, 16};
-        case node_of<A, &A::sidebar, &S::new_caption>():
+        case node_of<&A::sidebar, &S::new_entry>(): return entry_rect(*this, 1, kActionHeight);
+        case node_of<&A::sidebar, &S::new_icon>(): return {at(new_meeting_row_layout.get(), 0), 12, 16, 16};
+        case node_of<&A::sidebar, &S::new_caption>():
             return {at(new_meeting_row_layout.get(), 2), 0, at(new_meeting_row_layout.get(), 3), kActionHeight};
-        case node_of<A, &A::sidebar, &S::hint_chip>(): return {at(new_meeting_row_layout.get(), 4), 9, kChipWidth, kChipHeight};
-        case node_of<A, &A::sidebar, &S::hint>(): {
+        case node_of<&A::sidebar, &S::hint_chip>(): return {at(new_meeting_row_layout.get(), 4), 9, kChipWidth, kChipHeight};
+        case node_of<&A::sidebar, &S::hint>(): {
             const LayoutConstraints h = shell().measure(hint, Orientation::Horizontal);
             const LayoutConstraints v = shell().measure(hint, Orientation::Vertical);
             const float w = std::max(h.preferred, h.min);
             const float ht = std::max(v.preferred, v.min);
             return {(kChipWidth - w) / 2, (kChipHeight - ht) / 2, w, ht};
         }
-        case node_of<A, &A::sidebar, &S::new_touch>(): return {0, 0, kInner, kActionHeight};
-        case node_of<A, &A::sidebar, &S::talk_entry>(): return entry_rect(*this, 2, kActionHeight);
-        case node_of<A, &A::sidebar, &S::talk_icon>(): return {at(talk_row_layout.get(), 0), 12, 16, 16};
-        case node_of<A, &A::sidebar, &S::talk_caption>():
+        case node_of<&A::sidebar, &S::new_touch>(): return {0, 0, kInner, kActionHeight};
+        case node_of<&A::sidebar, &S::talk_entry>(): return entry_rect(*this, 2, kActionHeight);
+        case node_of<&A::sidebar, &S::talk_icon>(): return {at(talk_row_layout.get(), 0), 12, 16, 16};
+        case node_of<&A::sidebar, &S::talk_caption>():
             return {at(talk_row_layout.get(), 2), 0, at(talk_row_layout.get(), 3), kActionHeight};
-        case node_of<A, &A::sidebar, &S::talk_touch>(): return {0, 0, kInner, kActionHeight};
-        case node_of<A, &A::sidebar, &S::small_spacer>(): return entry_rect(*this, 3, 8);
-        case node_of<A, &A::sidebar, &S::meeting_list, &E::shadow>():
-        case node_of<A, &A::sidebar, &S::meeting_list, &E::box>(): return entry_rect(*this, 4, kNavHeight);
-        case node_of<A, &A::sidebar, &S::meeting_list, &E::icon>(): return {at(meeting_list_row_layout.get(), 0), 10.5f, 17, 17};
-        case node_of<A, &A::sidebar, &S::meeting_list, &E::caption>():
+        case node_of<&A::sidebar, &S::talk_touch>(): return {0, 0, kInner, kActionHeight};
+        case node_of<&A::sidebar, &S::small_spacer>(): return entry_rect(*this, 3, 8);
+        case node_of<&A::sidebar, &S::meeting_list, &E::shadow>():
+        case node_of<&A::sidebar, &S::meeting_list, &E::box>(): return entry_rect(*this, 4, kNavHeight);
+        case node_of<&A::sidebar, &S::meeting_list, &E::icon>(): return {at(meeting_list_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<&A::sidebar, &S::meeting_list, &E::caption>():
             return {at(meeting_list_row_layout.get(), 2), 0, at(meeting_list_row_layout.get(), 3), kNavHeight};
-        case node_of<A, &A::sidebar, &S::notes, &E::shadow>():
-        case node_of<A, &A::sidebar, &S::notes, &E::box>(): return entry_rect(*this, 5, kNavHeight);
-        case node_of<A, &A::sidebar, &S::notes, &E::icon>(): return {at(notes_row_layout.get(), 0), 10.5f, 17, 17};
-        case node_of<A, &A::sidebar, &S::notes, &E::caption>():
+        case node_of<&A::sidebar, &S::notes, &E::shadow>():
+        case node_of<&A::sidebar, &S::notes, &E::box>(): return entry_rect(*this, 5, kNavHeight);
+        case node_of<&A::sidebar, &S::notes, &E::icon>(): return {at(notes_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<&A::sidebar, &S::notes, &E::caption>():
             return {at(notes_row_layout.get(), 2), 0, at(notes_row_layout.get(), 3), kNavHeight};
-        case node_of<A, &A::sidebar, &S::settings, &E::shadow>():
-        case node_of<A, &A::sidebar, &S::settings, &E::box>(): return entry_rect(*this, 6, kNavHeight);
-        case node_of<A, &A::sidebar, &S::settings, &E::icon>(): return {at(settings_row_layout.get(), 0), 10.5f, 17, 17};
-        case node_of<A, &A::sidebar, &S::settings, &E::caption>():
+        case node_of<&A::sidebar, &S::settings, &E::shadow>():
+        case node_of<&A::sidebar, &S::settings, &E::box>(): return entry_rect(*this, 6, kNavHeight);
+        case node_of<&A::sidebar, &S::settings, &E::icon>(): return {at(settings_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<&A::sidebar, &S::settings, &E::caption>():
             return {at(settings_row_layout.get(), 2), 0, at(settings_row_layout.get(), 3), kNavHeight};
-        case node_of<A, &A::sidebar, &S::meeting_list, &E::touch>():
-        case node_of<A, &A::sidebar, &S::notes, &E::touch>():
-        case node_of<A, &A::sidebar, &S::settings, &E::touch>(): return {0, 0, kInner, kNavHeight};
-        case node_of<A, &A::sidebar, &S::flex_spacer>(): return {kPad, at(col.get(), 14), kInner, at(col.get(), 15)};
+        case node_of<&A::sidebar, &S::meeting_list, &E::touch>():
+        case node_of<&A::sidebar, &S::notes, &E::touch>():
+        case node_of<&A::sidebar, &S::settings, &E::touch>(): return {0, 0, kInner, kNavHeight};
+        case node_of<&A::sidebar, &S::flex_spacer>(): return {kPad, at(col.get(), 14), kInner, at(col.get(), 15)};
         default: return {};
     }
 }
@@ -380,7 +378,7 @@ void Sidebar::open_notes() { shell().app_state().page.set("notes"); }
 void Sidebar::open_settings() { shell().app_state().page.set("settings"); }
 
 void SidebarNoteCount::init() {
-    set_text(text, nullptr, 12, 400, frame_look::text_tertiary, VAlign::Center);
+    set_text(text, nullptr, style::type::small, style::palette::text_tertiary, VAlign::Center);
     bind_expression<std::string>(text.text, *this, this, [](void* p) {
         const Sidebar* s = static_cast<SidebarNoteCount*>(p)->owner_as<Sidebar>();
         return s != nullptr ? s->note_count_text.get() : std::string();

@@ -38,6 +38,8 @@ inline constexpr Color success_fill = Color::rgb(0xE6F8F1);    // light fill of 
 inline constexpr Color selected_row = Color::rgb(0xE8EFFF);
 inline constexpr Color answer_panel = Color::rgb(0xFAFBFC);    // the answer panel, the meeting detail column
 inline constexpr Color shadow = Color::rgba(0x000000, 0x22);   // drop shadows of floating panels
+inline constexpr Color shadow_soft = Color::rgba(0x000000, 0x0D);     // the soft shadow of a marked entry
+inline constexpr Color on_accent_chip = Color::rgba(0xFFFFFF, 0x33);  // a chip on an accent fill
 }  // namespace palette
 
 // ---- type: a size in logical pixels and a weight
@@ -57,6 +59,7 @@ inline constexpr TypePair label = {14, 600};         // emphasised one-line labe
 inline constexpr TypePair body = {14, 400};
 inline constexpr TypePair body_strong = {14, 700};
 inline constexpr TypePair small = {12, 400};
+inline constexpr TypePair tiny = {11, 400};          // the e-mail and the shortcut hint of the sidebar
 }  // namespace type
 
 // Gives a text (or a text input) its type pair and colour.

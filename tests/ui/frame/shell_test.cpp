@@ -75,12 +75,25 @@ TEST_F(ShellTest, PageSwitchesKeepTheHeaderAndRebuildPages) {
     ASSERT_TRUE(shell().meeting_list_page.instance);
     EXPECT_TRUE(raised.empty());  // routing raises nothing
     EXPECT_EQ(state().page.get(), "home");
+
+    // Browsing to another page while a session runs: the header is back, its start button off.
+    state().live.set(true);
+    show_page("meeting");
+    show_page("new");
+    const auto* h = static_cast<const SessionHeader*>(shell().header.instance.get());
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->start.enabled.get());
 }
 
 TEST_F(ShellTest, ShellConstraintsAddTheSidebarToThePageColumn) {
+    show_page("archive");  // the header alone
+    TreeObject* header = shell().header.instance.get();
+    const LayoutConstraints header_h = header->table()->layout_constraints(header, 0);
     const LayoutConstraints h = shell().layout_constraints(0);
-    EXPECT_EQ(h.min, kSidebar);  // the placeholder pages ask for no width of their own
-    EXPECT_EQ(h.stretch, 0);
+    EXPECT_FLOAT_EQ(h.min, kSidebar + header_h.min);
+    EXPECT_LE(h.min, 960);  // the smallest window still fits the header
+    show_page("meeting");   // the placeholder live page asks for no width of its own
+    EXPECT_EQ(shell().layout_constraints(0).min, kSidebar);
     const LayoutConstraints v = shell().layout_constraints(1);
     EXPECT_EQ(v.min, 316);  // the sidebar's column: 28 + 6 x 7 + 44 + 40 + 40 + 8 + 3 x 38
     EXPECT_EQ(v.max, kMaxFloat);

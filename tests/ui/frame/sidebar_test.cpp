@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/ui/frame/frame_fixture.h"
-#include "ui/frame/node_lookup.h"
+#include "ui/structure/widget.h"
 
 namespace mirevox::ui::testing {
 namespace {
@@ -13,20 +13,20 @@ using S = Sidebar;
 using E = NavEntry;
 using A = AppShell;
 
-constexpr std::uint32_t kAccount = node_of<A, &A::sidebar, &S::account>();
-constexpr std::uint32_t kName = node_of<A, &A::sidebar, &S::name>();
-constexpr std::uint32_t kEmail = node_of<A, &A::sidebar, &S::email>();
-constexpr std::uint32_t kNew = node_of<A, &A::sidebar, &S::new_entry>();
-constexpr std::uint32_t kNewCaption = node_of<A, &A::sidebar, &S::new_caption>();
-constexpr std::uint32_t kChip = node_of<A, &A::sidebar, &S::hint_chip>();
-constexpr std::uint32_t kTalk = node_of<A, &A::sidebar, &S::talk_entry>();
-constexpr std::uint32_t kSpacer = node_of<A, &A::sidebar, &S::small_spacer>();
-constexpr std::uint32_t kList = node_of<A, &A::sidebar, &S::meeting_list, &E::box>();
-constexpr std::uint32_t kListCaption = node_of<A, &A::sidebar, &S::meeting_list, &E::caption>();
-constexpr std::uint32_t kNotes = node_of<A, &A::sidebar, &S::notes, &E::box>();
-constexpr std::uint32_t kNotesCaption = node_of<A, &A::sidebar, &S::notes, &E::caption>();
-constexpr std::uint32_t kSettings = node_of<A, &A::sidebar, &S::settings, &E::box>();
-constexpr std::uint32_t kFlex = node_of<A, &A::sidebar, &S::flex_spacer>();
+constexpr std::uint32_t kAccount = node_of<&A::sidebar, &S::account>();
+constexpr std::uint32_t kName = node_of<&A::sidebar, &S::name>();
+constexpr std::uint32_t kEmail = node_of<&A::sidebar, &S::email>();
+constexpr std::uint32_t kNew = node_of<&A::sidebar, &S::new_entry>();
+constexpr std::uint32_t kNewCaption = node_of<&A::sidebar, &S::new_caption>();
+constexpr std::uint32_t kChip = node_of<&A::sidebar, &S::hint_chip>();
+constexpr std::uint32_t kTalk = node_of<&A::sidebar, &S::talk_entry>();
+constexpr std::uint32_t kSpacer = node_of<&A::sidebar, &S::small_spacer>();
+constexpr std::uint32_t kList = node_of<&A::sidebar, &S::meeting_list, &E::box>();
+constexpr std::uint32_t kListCaption = node_of<&A::sidebar, &S::meeting_list, &E::caption>();
+constexpr std::uint32_t kNotes = node_of<&A::sidebar, &S::notes, &E::box>();
+constexpr std::uint32_t kNotesCaption = node_of<&A::sidebar, &S::notes, &E::caption>();
+constexpr std::uint32_t kSettings = node_of<&A::sidebar, &S::settings, &E::box>();
+constexpr std::uint32_t kFlex = node_of<&A::sidebar, &S::flex_spacer>();
 
 class SidebarTest : public FrameTest {
 protected:
@@ -254,7 +254,7 @@ TEST_F(SidebarTest, AccessibleItemsAreTheLogoTextsAndIcons) {
     }
     // The shell's own items and the touch areas have no role and no text.
     std::string out;
-    for (std::uint32_t node : {0u, 1u, 2u, node_of<A, &A::sidebar, &S::new_touch>()}) {
+    for (std::uint32_t node : {0u, 1u, 2u, node_of<&A::sidebar, &S::new_touch>()}) {
         EXPECT_EQ(shell().item_role(node), ROLE_NONE);
         EXPECT_FALSE(shell().accessible_text(node, LABEL, out));
     }
