@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <QtGui/QCursor>
+
 #include "tests/ui/frame/frame_fixture.h"
 #include "ui/structure/widget.h"
 
@@ -143,7 +145,12 @@ TEST_F(SidebarTest, NavigationEntriesFollowThePageAndThePointer) {
         hover(215, h.y);
         EXPECT_EQ(pixel(215, static_cast<int>(h.y)).rgba(), h.fill) << h.y;
     }
-    hover(700, 500);  // off every entry: back to the resting looks
+    for (float y : {84.0f, 130.0f, 189.0f, 233.0f, 277.0f}) {  // every entry shows the pointer cursor
+        hover(215, y);
+        EXPECT_EQ(backend().window().cursor().shape(), Qt::PointingHandCursor) << y;
+    }
+    hover(700, 500);  // off every entry: back to the resting looks and the arrow
+    EXPECT_EQ(backend().window().cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(pixel(215, 84).rgba(), 0xFF2F6BFFu);
     EXPECT_EQ(pixel(215, 130).rgba(), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(215, 233).rgba(), 0xFFF7F8FAu);
