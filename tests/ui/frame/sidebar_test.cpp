@@ -6,6 +6,7 @@
 #include <QtGui/QCursor>
 
 #include "tests/ui/frame/frame_fixture.h"
+#include "tests/ui_qt/qt_test_support.h"
 #include "ui/structure/widget.h"
 
 namespace mirevox::ui::testing {
@@ -184,6 +185,13 @@ TEST_F(SidebarTest, EachEntryWritesItsPageAndOnlyTheMeetingListRefreshes) {
         EXPECT_EQ(state().page.get(), c.page) << c.y << " from " << c.from;
         EXPECT_EQ(raised, c.raised) << c.y << " from " << c.from;
     }
+    // The same through the window's own mouse events, as the platform delivers them.
+    show_page("home");
+    raised.clear();
+    ::mirevox::ui::testing::click(backend().window(), QPointF(100, 277));
+    EXPECT_EQ(state().page.get(), "settings");
+    EXPECT_TRUE(raised.empty());
+
     // "회의 목록" writes the page before it raises refresh.
     show_page("notes");
     std::string page_seen;
