@@ -6,7 +6,7 @@
 
 #include "ui/frame/app_state.h"
 #include "ui/frame/placeholder_parts.h"
-#include "ui/structure/bindings.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
 
 namespace mirevox::ui {
@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::size_t kColumnChildren = 7;
 constexpr BoxParams kPlain{0, 0, 0, Alignment::Stretch};
-
-AppShell& of(void* p) { return *static_cast<AppShell*>(p); }
-
-template <class T>
-void bind_to(Property<T>& prop, AppShell& shell, T (*fn)(void*)) {
-    bind_expression<T>(prop, shell, &shell, fn);
-}
 
 // How each child of the page column answers for its cell, by dynamic index.
 struct ColumnChild {
@@ -106,11 +99,6 @@ std::vector<float> solve_row(const AppShell& shell, float width) {
     return out;
 }
 
-template <std::size_t I>
-bool shows(void*, TreeInstance& t) {
-    return page_column_children(t.app_state().page.get())[I];
-}
-
 }  // namespace
 
 std::array<bool, 7> page_column_children(const std::string& page) {
@@ -121,21 +109,23 @@ std::array<bool, 7> page_column_children(const std::string& page) {
 
 void AppShell::init() {
     [this]<std::size_t... I>(std::index_sequence<I...>) {
-        (bind_inline<bool>((this->*(kColumn[I].state)).condition, *this, this, &shows<I>), ...);
+        (bind_required((this->*(kColumn[I].state)).condition, *this, *this,
+                       [](AppShell& sh) { return page_column_children(sh.app_state().page.get())[I]; }),
+         ...);
     }(std::make_index_sequence<kColumnChildren>());
 
     sidebar.init(*this);
     sidebar.init_bottom(*this);
 
-    bind_to<std::vector<float>>(page_column_layout, *this, [](void* p) {
-        const AppShell& s = of(p);
+    bind_owned(page_column_layout, *this, *this, [](AppShell& sh) {
+        const AppShell& s = sh;
         const ColumnCells c = column_cells(s, result_at(s.row_layout.get(), 3));
         std::vector<float> out;
         solve_box(c.entries, std::span(c.cells.data(), c.count), kPlain, s.window_height(), out);
         return out;
     });
-    bind_to<LayoutConstraints>(page_column_constraints, *this, [](void* p) {
-        const AppShell& s = of(p);
+    bind_owned(page_column_constraints, *this, *this, [](AppShell& sh) {
+        const AppShell& s = sh;
         std::array<LayoutConstraints, kColumnChildren> cells{};
         std::size_t n = 0;
         for (std::size_t di = 0; di < kColumnChildren; ++di) {
@@ -146,9 +136,9 @@ void AppShell::init() {
         }
         return combine_across(std::span(cells.data(), n), kPlain);
     });
-    bind_to<std::vector<float>>(row_layout, *this, [](void* p) { return solve_row(of(p), of(p).window_width()); });
-    bind_to<LayoutConstraints>(horizontal_constraints, *this, [](void* p) {
-        const AppShell& s = of(p);
+    bind_owned(row_layout, *this, *this, [](AppShell& sh) { return solve_row(sh, sh.window_width()); });
+    bind_owned(horizontal_constraints, *this, *this, [](AppShell& sh) {
+        const AppShell& s = sh;
         const LayoutConstraints side = sidebar_cell(s);
         const LayoutConstraints col = s.page_column_constraints.get();
         LayoutConstraints c;
@@ -160,14 +150,13 @@ void AppShell::init() {
     });
     // Each child of the page column: x 0, the column's width, its cell's y and height.
     [this]<std::size_t... I>(std::index_sequence<I...>) {
-        ((bind_to<float>(cells[I].y, *this, [](void* p) { return group_at(of(p).page_column_layout.get(), 2 * I, 0); }),
-          bind_to<float>(cells[I].height, *this,
-                         [](void* p) { return group_at(of(p).page_column_layout.get(), 2 * I + 1, 0); }),
-          bind_to<float>(cells[I].width, *this, [](void* p) { return result_at(of(p).row_layout.get(), 3); })),
+        ((bind_owned(cells[I].y, *this, *this, [](AppShell& sh) { return group_at(sh.page_column_layout.get(), 2 * I, 0); }),
+          bind_owned(cells[I].height, *this, *this, [](AppShell& sh) { return group_at(sh.page_column_layout.get(), 2 * I + 1, 0); }),
+          bind_owned(cells[I].width, *this, *this, [](AppShell& sh) { return result_at(sh.row_layout.get(), 3); })),
          ...);
     }(std::make_index_sequence<kColumnChildren>());
-    bind_to<float>(sidebar_height, *this, [](void* p) { return of(p).window_height(); });
-    bind_to<float>(sidebar.height, *this, [](void* p) { return of(p).sidebar_height.get(); });
+    bind_owned(sidebar_height, *this, *this, [](AppShell& sh) { return sh.window_height(); });
+    bind_owned(sidebar.height, *this, *this, [](AppShell& sh) { return sh.sidebar_height.get(); });
 }
 
 float AppShell::window_width() const {

@@ -6,7 +6,7 @@
 #include "ui/frame/app_state.h"
 #include "ui/style/style.h"
 #include "ui/frame/placeholder_parts.h"
-#include "ui/structure/bindings.h"
+#include "ui/structure/widget.h"
 #include "ui/structure/text_part.h"
 
 namespace mirevox::ui {
@@ -20,8 +20,7 @@ void RootOverlay::init() {
     pill.background.set(style::palette::text);
     pill.border_radius.set(kPillHeight / 2);
     style::apply(text, style::type::caption, style::palette::on_accent);
-    bind_expression<std::string>(text.text, *this, this,
-                                 [](void* p) { return static_cast<RootOverlay*>(p)->app_state().notice.get(); });
+    bind_owned(text.text, *this, *this, [](RootOverlay& o) { return o.app_state().notice.get(); });
 }
 
 LayoutConstraints RootOverlay::measure(Orientation o) const {

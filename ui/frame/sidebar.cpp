@@ -31,21 +31,6 @@ constexpr BoxParams kNewMeetingRow{8, 12, 10, Alignment::Stretch};
 constexpr BoxParams kTalkRow{8, 12, 0, Alignment::Stretch};
 constexpr BoxParams kNavRow{10, 12, 12, Alignment::Stretch};
 
-Sidebar& of(void* p) { return *static_cast<Sidebar*>(p); }
-AppState& state_of(void* p) { return of(p).shell().app_state(); }
-
-template <class T>
-void bind_to(Property<T>& prop, Sidebar& s, T (*fn)(void*)) {
-    bind_expression<T>(prop, s.shell(), &s, fn);
-}
-
-LayoutConstraints fixed(float size, float stretch = 0) {
-    LayoutConstraints c;
-    c.min = c.max = c.preferred = size;
-    c.stretch = stretch;
-    return c;
-}
-
 LayoutConstraints stretched(LayoutConstraints c) {
     c.stretch = 1;
     return c;
@@ -83,33 +68,34 @@ LayoutConstraints account_block(const Sidebar& s) {
 std::array<LayoutConstraints, 8> column_cells(const Sidebar& s) {
     LayoutConstraints flexible;
     flexible.stretch = 1;
-    LayoutConstraints small = fixed(8, 1);
+    LayoutConstraints small = fixed_size(8);
     small.preferred = 0;
-    return {account_block(s), fixed(kActionHeight), fixed(kActionHeight), small,
-            fixed(kNavHeight),  fixed(kNavHeight),    fixed(kNavHeight),    flexible};
+    small.stretch = 1;
+    return {account_block(s), fixed_size(kActionHeight), fixed_size(kActionHeight), small,
+            fixed_size(kNavHeight),  fixed_size(kNavHeight),    fixed_size(kNavHeight),    flexible};
 }
 
 LayoutConstraints caption_h(const Sidebar& s, const TextItem& t) { return s.shell().measure(t, Orientation::Horizontal); }
 
 std::array<LayoutConstraints, 2> account_row_cells(const Sidebar& s) {
     const std::array texts{caption_h(s, s.name), caption_h(s, s.email)};
-    return {fixed(kLogo), combine_across(texts, BoxParams{})};
+    return {fixed_size(kLogo), combine_across(texts, BoxParams{})};
 }
 
 std::array<LayoutConstraints, 3> new_meeting_cells(const Sidebar& s) {
     const LayoutConstraints hint = caption_h(s, s.hint);
-    LayoutConstraints chip = fixed(kChipWidth);
+    LayoutConstraints chip = fixed_size(kChipWidth);
     chip.max_pct = std::min(hint.max_pct, 100.0f);
     chip.min_pct = std::max(hint.min_pct, 0.0f);
     chip.preferred = std::max(hint.preferred, 0.0f);
     chip.stretch = std::min(hint.stretch, 1.0f);
-    return {fixed(16), stretched(caption_h(s, s.new_caption)), chip};
+    return {fixed_size(16), stretched(caption_h(s, s.new_caption)), chip};
 }
 
-std::array<LayoutConstraints, 2> talk_cells(const Sidebar& s) { return {fixed(16), caption_h(s, s.talk_caption)}; }
+std::array<LayoutConstraints, 2> talk_cells(const Sidebar& s) { return {fixed_size(16), caption_h(s, s.talk_caption)}; }
 
 std::array<LayoutConstraints, 2> nav_cells(const Sidebar& s, const NavEntry& e) {
-    return {fixed(17), stretched(caption_h(s, e.caption))};
+    return {fixed_size(17), stretched(caption_h(s, e.caption))};
 }
 
 // The notes row: icon, caption and, while it exists, the note count.
@@ -154,25 +140,23 @@ ItemRect entry_rect(const Sidebar& s, std::uint64_t cell, float height) {
 template <NavEntry Sidebar::*E, Property<bool> Sidebar::*Active>
 void bind_nav_entry(Sidebar& s) {
     NavEntry& e = s.*E;
-    bind_to<Brush>(e.box.background, s, [](void* p) -> Brush {
-        const Sidebar& sb = of(p);
+    bind_owned(e.box.background, s.shell(), s, [](Sidebar& sb) -> Brush {
         if ((sb.*Active).get()) return style::palette::surface;
         if ((sb.*E).touch.has_hover.get()) return style::palette::fill_alt;
         return std::nullopt;
     });
-    bind_to<float>(e.shadow.blur, s, [](void* p) { return (of(p).*Active).get() ? 3.0f : 0.0f; });
-    bind_to<Brush>(e.icon.colorize, s, [](void* p) -> Brush {
-        return (of(p).*Active).get() ? style::palette::text : style::palette::text_secondary;
+    bind_owned(e.shadow.blur, s.shell(), s, [](Sidebar& sb) { return (sb.*Active).get() ? 3.0f : 0.0f; });
+    bind_owned(e.icon.colorize, s.shell(), s, [](Sidebar& sb) -> Brush {
+        return (sb.*Active).get() ? style::palette::text : style::palette::text_secondary;
     });
-    bind_to<int>(e.caption.font_weight, s, [](void* p) { return (of(p).*Active).get() ? 700 : 500; });
+    bind_owned(e.caption.font_weight, s.shell(), s, [](Sidebar& sb) { return (sb.*Active).get() ? 700 : 500; });
 }
 
 }  // namespace
 
 std::string note_count_text(std::size_t rows) { return rows == 0 ? std::string() : std::to_string(rows); }
 
-void Sidebar::init_nav_entry(NavEntry& e, const char* icon, const char* caption, Property<bool>&,
-                             Callback<void()>& clicked) {
+void Sidebar::init_nav_entry(NavEntry& e, const char* icon, const char* caption, Callback<void()>& clicked) {
     e.box.border_radius.set(8);
     e.shadow.border_radius.set(8);
     e.shadow.color.set(style::palette::shadow_soft);
@@ -188,53 +172,49 @@ void Sidebar::init(AppShell& shell) {
     root.background.set(style::palette::sidebar);
     separator.background.set(style::palette::line);
 
-    bind_to<bool>(meeting_list_active, *this, [](void* p) { return state_of(p).page.get() == "home"; });
-    bind_to<bool>(notes_active, *this, [](void* p) { return state_of(p).page.get() == "notes"; });
-    bind_to<bool>(settings_active, *this, [](void* p) { return state_of(p).page.get() == "settings"; });
-    bind_to<std::string>(note_count_text, *this,
-                         [](void* p) { return ui::note_count_text(row_count(state_of(p).notes.get())); });
-    bind_to<std::string>(account_name, *this, [](void* p) {
-        const std::string& n = state_of(p).user_name.get();
+    bind_owned(meeting_list_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == "home"; });
+    bind_owned(notes_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == "notes"; });
+    bind_owned(settings_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == "settings"; });
+    bind_owned(note_count_text, *shell_, *this, [](Sidebar& sb) { return ui::note_count_text(row_count(sb.shell().app_state().notes.get())); });
+    bind_owned(account_name, *shell_, *this, [](Sidebar& sb) {
+        const std::string& n = sb.shell().app_state().user_name.get();
         return n.empty() ? std::string("미레복스") : n;
     });
-    bind_to<std::string>(account_email, *this, [](void* p) { return state_of(p).user_email.get(); });
+    bind_owned(account_email, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().user_email.get(); });
 
     // The layouts.
-    bind_to<std::vector<float>>(column_layout, *this, [](void* p) {
-        const Sidebar& s = of(p);
+    bind_owned(column_layout, *shell_, *this, [](Sidebar& sb) {
+        const Sidebar& s = sb;
         return solve_row(column_cells(s), kColumn, s.height.get());
     });
-    bind_to<std::vector<float>>(account_row_layout, *this,
-                                [](void* p) { return solve_row(account_row_cells(of(p)), kAccountRow, kInner); });
-    bind_to<std::vector<float>>(account_text_layout, *this, [](void* p) {
-        const Sidebar& s = of(p);
+    bind_owned(account_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_row(account_row_cells(sb), kAccountRow, kInner); });
+    bind_owned(account_text_layout, *shell_, *this, [](Sidebar& sb) {
+        const Sidebar& s = sb;
         const float w = at(s.account_row_layout.get(), 3);
         const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
                                s.shell().measure(s.email, Orientation::Vertical, w)};
         return solve_row(cells, kAccountText, at(s.column_layout.get(), 1) - kBlockGap);
     });
-    bind_to<std::vector<float>>(new_meeting_row_layout, *this,
-                                [](void* p) { return solve_row(new_meeting_cells(of(p)), kNewMeetingRow, kInner); });
-    bind_to<std::vector<float>>(talk_row_layout, *this,
-                                [](void* p) { return solve_row(talk_cells(of(p)), kTalkRow, kInner); });
-    bind_to<std::vector<float>>(meeting_list_row_layout, *this, [](void* p) {
-        const Sidebar& s = of(p);
+    bind_owned(new_meeting_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_row(new_meeting_cells(sb), kNewMeetingRow, kInner); });
+    bind_owned(talk_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_row(talk_cells(sb), kTalkRow, kInner); });
+    bind_owned(meeting_list_row_layout, *shell_, *this, [](Sidebar& sb) {
+        const Sidebar& s = sb;
         return solve_row(nav_cells(s, s.meeting_list), kNavRow, kInner);
     });
 
     // The account block.
     logo.source.set(Image{assets::LOGO_PNG});
     logo.fit.set(ImageFit::Contain);
-    bind_to<std::string>(name.text, *this, [](void* p) { return of(p).account_name.get(); });
+    bind_owned(name.text, *shell_, *this, [](Sidebar& sb) { return sb.account_name.get(); });
     set_text(name, nullptr, style::type::body_strong, style::palette::text);
     name.overflow.set(Overflow::Elide);
-    bind_to<std::string>(email.text, *this, [](void* p) { return of(p).account_email.get(); });
+    bind_owned(email.text, *shell_, *this, [](Sidebar& sb) { return sb.account_email.get(); });
     set_text(email, nullptr, style::type::tiny, style::palette::text_tertiary);
     email.overflow.set(Overflow::Elide);
 
     // "새 회의": opens the new-meeting page.
-    bind_to<Brush>(new_entry.background, *this, [](void* p) -> Brush {
-        return of(p).new_touch.has_hover.get() ? style::palette::accent_hover : style::palette::accent;
+    bind_owned(new_entry.background, *shell_, *this, [](Sidebar& sb) -> Brush {
+        return sb.new_touch.has_hover.get() ? style::palette::accent_hover : style::palette::accent;
     });
     new_entry.border_radius.set(style::radius::control);
     new_icon.source.set(Image{assets::ICON_PLUS});
@@ -247,8 +227,8 @@ void Sidebar::init(AppShell& shell) {
     new_touch.clicked.set_handler([this] { open_new_meeting(); });
 
     // "대화 통역": opens the talk page.
-    bind_to<Brush>(talk_entry.background, *this, [](void* p) -> Brush {
-        return of(p).talk_touch.has_hover.get() ? style::palette::fill : style::palette::surface;
+    bind_owned(talk_entry.background, *shell_, *this, [](Sidebar& sb) -> Brush {
+        return sb.talk_touch.has_hover.get() ? style::palette::fill : style::palette::surface;
     });
     talk_entry.border_radius.set(style::radius::control);
     talk_entry.border_width.set(style::size::border);
@@ -260,25 +240,25 @@ void Sidebar::init(AppShell& shell) {
     talk_touch.clicked.set_handler([this] { open_talk(); });
 
     // "회의 목록".
-    init_nav_entry(meeting_list, assets::ICON_LIST, "회의 목록", meeting_list_active, meeting_list_clicked);
+    init_nav_entry(meeting_list, assets::ICON_LIST, "회의 목록", meeting_list_clicked);
     bind_nav_entry<&Sidebar::meeting_list, &Sidebar::meeting_list_active>(*this);
     meeting_list_clicked.set_handler([this] { open_meeting_list(); });
 }
 
 void Sidebar::init_bottom(AppShell&) {
-    bind_to<std::vector<float>>(notes_row_layout, *this, [](void* p) {
-        const NotesCells n = notes_cells(of(p));
+    bind_owned(notes_row_layout, *shell_, *this, [](Sidebar& sb) {
+        const NotesCells n = notes_cells(sb);
         const std::array<BoxEntry, 3> entries{BoxEntry{}, BoxEntry{}, BoxEntry{true, n.count - 2}};
         std::vector<float> out;
         solve_box(entries, std::span(n.cells.data(), n.count), kNavRow, kInner, out);
         return out;
     });
-    bind_to<std::vector<float>>(settings_row_layout, *this, [](void* p) {
-        const Sidebar& s = of(p);
+    bind_owned(settings_row_layout, *shell_, *this, [](Sidebar& sb) {
+        const Sidebar& s = sb;
         return solve_row(nav_cells(s, s.settings), kNavRow, kInner);
     });
-    bind_to<LayoutConstraints>(horizontal_constraints, *this, [](void* p) {
-        const Sidebar& s = of(p);
+    bind_owned(horizontal_constraints, *shell_, *this, [](Sidebar& sb) {
+        const Sidebar& s = sb;
         const NotesCells n = notes_cells(s);
         const std::array rows{in_range(combine_along(account_row_cells(s), kAccountRow)),
                               in_range(combine_along(new_meeting_cells(s), kNewMeetingRow)),
@@ -288,21 +268,21 @@ void Sidebar::init_bottom(AppShell&) {
                               in_range(combine_along(nav_cells(s, s.settings), kNavRow))};
         return combine_across(rows, BoxParams{0, kPad, kPad, Alignment::Stretch});
     });
-    bind_to<LayoutConstraints>(vertical_constraints, *this, [](void* p) {
-        LayoutConstraints c = combine_along(column_cells(of(p)), kColumn);
+    bind_owned(vertical_constraints, *shell_, *this, [](Sidebar& sb) {
+        LayoutConstraints c = combine_along(column_cells(sb), kColumn);
         c.max = std::min(c.max, kMaxFloat);
         return c;
     });
 
-    init_nav_entry(notes, assets::ICON_DOCUMENT, "내 노트", notes_active, notes_clicked);
+    init_nav_entry(notes, assets::ICON_DOCUMENT, "내 노트", notes_clicked);
     bind_nav_entry<&Sidebar::notes, &Sidebar::notes_active>(*this);
     notes_clicked.set_handler([this] { open_notes(); });
-    init_nav_entry(settings, assets::ICON_GEAR, "설정", settings_active, settings_clicked);
+    init_nav_entry(settings, assets::ICON_GEAR, "설정", settings_clicked);
     bind_nav_entry<&Sidebar::settings, &Sidebar::settings_active>(*this);
     settings_clicked.set_handler([this] { open_settings(); });
 
-    bind_inline<bool>(note_count.condition, shell(), this,
-                      [](void* p, TreeInstance&) { return !of(p).note_count_text.get().empty(); });
+    bind_required(note_count.condition, *shell_, *this,
+                  [](Sidebar& sb) { return !sb.note_count_text.get().empty(); });
 }
 
 ItemRect Sidebar::note_count_rect() const {
@@ -379,8 +359,8 @@ void Sidebar::open_settings() { shell().app_state().page.set("settings"); }
 
 void SidebarNoteCount::init() {
     set_text(text, nullptr, style::type::small, style::palette::text_tertiary, VAlign::Center);
-    bind_expression<std::string>(text.text, *this, this, [](void* p) {
-        const Sidebar* s = static_cast<SidebarNoteCount*>(p)->owner_as<Sidebar>();
+    bind_owned(text.text, *this, *this, [](SidebarNoteCount& count) {
+        const Sidebar* s = count.owner_as<Sidebar>();
         return s != nullptr ? s->note_count_text.get() : std::string();
     });
 }

@@ -107,8 +107,7 @@ public:
     AppShell& shell() const { return *shell_; }
 
 private:
-    void init_nav_entry(NavEntry& entry, const char* icon, const char* caption, Property<bool>& active,
-                        Callback<void()>& clicked);
+    void init_nav_entry(NavEntry& entry, const char* icon, const char* caption, Callback<void()>& clicked);
     AppShell* shell_ = nullptr;
 };
 
