@@ -43,6 +43,7 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
         {"talk", [](AppState& s) { on_page(s, "talk"); }},
         {"notes", [](AppState& s) { on_page(s, "notes"); s.notes.set(notes(128)); }},
         {"settings", [](AppState& s) { on_page(s, "settings"); }},
+        {"home-live", [](AppState& s) { signed_in(s); s.live.set(true); }},
         {"unknown-page", [](AppState& s) { on_page(s, "archive"); }},
         {"empty-page", [](AppState& s) { on_page(s, ""); }},
         {"notice", [](AppState& s) { signed_in(s); s.notice.set("노트 폴더를 연결했어요."); }},
