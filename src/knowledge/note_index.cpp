@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <memory_resource>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -151,6 +152,13 @@ struct ReadNote {
     std::vector<PendingLink> links;
 };
 
+// Pending links kept until every note is read, in blocks of their own (see PieceTerms).
+struct KeptLink {
+    std::pmr::string relation;
+    std::pmr::string text;
+};
+using KeptLinks = std::pmr::vector<KeptLink>;
+
 ReadNote read_note(const NoteFile& file) {
     ReadNote r;
     Note& n = r.note;
@@ -212,7 +220,7 @@ std::pair<std::size_t, std::size_t> piece_range(std::size_t k, std::size_t piece
     return {items * k / pieces, items * (k + 1) / pieces};
 }
 
-void resolve_links(NoteIndex& index, std::vector<std::vector<PendingLink>>& pending, const Helpers& helpers) {
+void resolve_links(NoteIndex& index, std::vector<KeptLinks>& pending, const Helpers& helpers) {
     const auto& folded = index.derived.folded;
     std::unordered_map<std::string_view, std::size_t, TextHash, std::equal_to<>> names;
     names.reserve(index.notes.size() * 2);
@@ -229,7 +237,7 @@ void resolve_links(NoteIndex& index, std::vector<std::vector<PendingLink>>& pend
             const std::string& source = index.notes[i].path;
             kept_targets.clear();  // every link kept from this source so far
             for (auto& p : pending[i]) {
-                NoteLink link{source, std::move(p.relation), std::move(p.text), false};
+                NoteLink link{source, std::string(p.relation), std::string(p.text), false};
                 if (auto it = names.find(text::to_lower(link.target)); it != names.end()) {
                     link.target = index.notes[it->second].path;
                     link.resolved = true;
@@ -249,13 +257,24 @@ void resolve_links(NoteIndex& index, std::vector<std::vector<PendingLink>>& pend
     }
 }
 
-// One piece of notes: its terms per shard (term -> its notes, ascending) while the index is completed.
-using PieceTerms = std::vector<std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>>;
+// One piece of notes: its terms per shard (term -> its notes, ascending) while the index is
+// completed. They live in large blocks of their own that go back whole when the build ends,
+// rather than among the small texts that the index keeps.
+struct PieceTerms {
+    using Notes = std::pmr::vector<std::uint32_t>;
+    using Map = std::pmr::unordered_map<std::pmr::string, Notes, TextHash, std::equal_to<>>;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> memory = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 20);
+    std::vector<Map> shards;
+    PieceTerms() {
+        shards.reserve(TermTable::kShards);
+        for (std::size_t s = 0; s < TermTable::kShards; ++s) shards.emplace_back(memory.get());
+    }
+};
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // The terms of a lower-cased text, or of a text that lowers by A-Z alone (`fold_ascii`).
-void add_terms(PieceTerms& shards, std::uint32_t note, std::string_view lowered, bool fold_ascii = false) {
+void add_terms(PieceTerms& piece, std::uint32_t note, std::string_view lowered, bool fold_ascii = false) {
     WordTokens tokens(lowered);
     std::string folded;
     while (auto t = tokens.next_view()) {
@@ -265,14 +284,14 @@ void add_terms(PieceTerms& shards, std::uint32_t note, std::string_view lowered,
             t = folded;
         }
         const std::size_t h = TextHash{}(*t);
-        auto& shard = shards[TermTable::shard_of(h)];
+        auto& shard = piece.shards[TermTable::shard_of(h)];
         auto it = shard.find(*t);
-        if (it == shard.end()) it = shard.emplace(std::string(*t), std::vector<std::uint32_t>{}).first;
+        if (it == shard.end()) it = shard.try_emplace(std::pmr::string(*t, piece.memory.get())).first;
         if (it->second.empty() || it->second.back() != note) it->second.push_back(note);
     }
 }
 
-void put_varint(std::string& out, std::uint32_t v) {
+void put_varint(std::pmr::string& out, std::uint32_t v) {
     while (v >= 0x80) {
         out.push_back(static_cast<char>(v | 0x80));
         v >>= 7;
@@ -280,35 +299,41 @@ void put_varint(std::string& out, std::uint32_t v) {
     out.push_back(static_cast<char>(v));
 }
 
-// Merges the pieces' terms of one shard, pieces in note order, into its flat table.
+// Merges the pieces' terms of one shard, pieces in note order, into its flat table. The working
+// sets live in blocks of their own; the table is made at its final size.
 void fill_shard(TermTable::Shard& shard, std::size_t s, std::vector<PieceTerms>& pieces) {
-    std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> at;
-    std::vector<std::vector<std::uint32_t>> lists;
-    std::vector<std::string_view> terms;
+    std::pmr::monotonic_buffer_resource memory(1 << 16);
+    std::pmr::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> at(&memory);
+    std::pmr::vector<std::pmr::vector<std::uint32_t>> lists(&memory);
+    std::pmr::vector<std::string_view> terms(&memory);
+    std::size_t chars = 0;
     for (auto& piece : pieces)
-        for (auto& [term, notes] : piece[s]) {
+        for (auto& [term, notes] : piece.shards[s]) {
             auto [it, fresh] = at.try_emplace(term, static_cast<std::uint32_t>(lists.size()));
             if (fresh) {
                 lists.emplace_back();
                 terms.push_back(term);
+                chars += term.size();
             }
             auto& list = lists[it->second];
             list.insert(list.end(), notes.begin(), notes.end());
         }
-    shard.entries.reserve(terms.size());
+    std::pmr::string packed(&memory);
     std::size_t slots = 16;
     while (slots < terms.size() * 2) slots *= 2;
     shard.slots.assign(slots, 0);
+    shard.entries.reserve(terms.size());
+    shard.chars.reserve(chars);
     for (std::size_t e = 0; e < terms.size(); ++e) {
         TermTable::Entry entry{static_cast<std::uint32_t>(shard.chars.size()), static_cast<std::uint32_t>(terms[e].size()),
-                               static_cast<std::uint32_t>(shard.packed.size()), 0, static_cast<std::uint32_t>(lists[e].size())};
+                               static_cast<std::uint32_t>(packed.size()), 0, static_cast<std::uint32_t>(lists[e].size())};
         shard.chars.append(terms[e]);
         std::uint32_t prev = 0;
         for (std::uint32_t note : lists[e]) {
-            put_varint(shard.packed, note - prev);
+            put_varint(packed, note - prev);
             prev = note;
         }
-        entry.packed_size = static_cast<std::uint32_t>(shard.packed.size()) - entry.packed_at;
+        entry.packed_size = static_cast<std::uint32_t>(packed.size()) - entry.packed_at;
         shard.entries.push_back(entry);
         for (std::size_t slot = TextHash{}(terms[e]) & (slots - 1);; slot = (slot + 1) & (slots - 1))
             if (shard.slots[slot] == 0) {
@@ -316,8 +341,7 @@ void fill_shard(TermTable::Shard& shard, std::size_t s, std::vector<PieceTerms>&
                 break;
             }
     }
-    shard.chars.shrink_to_fit();
-    shard.packed.shrink_to_fit();
+    shard.packed.assign(packed);
 }
 
 std::uint8_t byte_at(std::string_view s, std::size_t k) { return static_cast<std::uint8_t>(s[k]); }
@@ -391,7 +415,7 @@ void complete_notes(NoteIndex& index, const Helpers& helpers) {
     d.gram_notes.assign(NoteIndex::kGrams * blocks, 0);
 
     const std::size_t pieces = piece_count(blocks, helpers, 1);
-    std::vector<PieceTerms> terms(pieces, PieceTerms(TermTable::kShards));
+    std::vector<PieceTerms> terms(pieces);
     std::vector<std::vector<std::pair<std::uint32_t, std::string>>> copies(pieces);  // bodies kept lower-cased
     for_each_piece(pieces, helpers, [&](std::size_t k) {
         auto [first_block, end_block] = piece_range(k, pieces, blocks);
@@ -472,24 +496,6 @@ void complete_notes(NoteIndex& index, const Helpers& helpers) {
     d.name_sizes.clear();
     for (std::uint32_t n = 0; n < sizes.size(); ++n)
         if (sizes[n]) d.name_sizes.push_back(n);
-}
-
-// Everything the index keeps that the helpers made, copied here: the helpers made it among their
-// working sets, and a page that keeps one small text would stay resident after the build. Copied
-// by one thread, it lies together, and the helpers' memory can go back to the system whole.
-void settle(NoteIndex& index) {
-    for (auto& n : index.notes) {
-        Note copy{n.path, n.title, n.kind, n.aliases, n.properties, n.body};
-        n = std::move(copy);
-    }
-    for (auto& f : index.derived.folded) {
-        FoldedNote copy = f;
-        f = std::move(copy);
-    }
-    for (auto& shard : index.derived.terms.shards) {
-        TermTable::Shard copy = shard;
-        shard = std::move(copy);
-    }
 }
 
 // Offsets of per-path lists: counts turned into starts, with one more entry for the end.
@@ -744,19 +750,25 @@ NoteIndex build_note_index(const std::vector<NoteFile>& files, const Helpers& he
         if (ends_with_md(file.path)) md.push_back(&file);
     NoteIndex index;
     index.notes.resize(md.size());
-    std::vector<std::vector<PendingLink>> pending(md.size());
+    std::vector<KeptLinks> pending(md.size());
     const std::size_t pieces = piece_count(md.size(), helpers, 32);
+    std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> memory(pieces);
     for_each_piece(pieces, helpers, [&](std::size_t k) {
         auto [from, to] = piece_range(k, pieces, md.size());
+        memory[k] = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 16);
         for (std::size_t i = from; i < to; ++i) {
             ReadNote r = read_note(*md[i]);
             index.notes[i] = std::move(r.note);
-            pending[i] = std::move(r.links);
+            pending[i] = KeptLinks(memory[k].get());
+            pending[i].reserve(r.links.size());
+            for (const auto& l : r.links)
+                pending[i].push_back({std::pmr::string(l.relation, memory[k].get()), std::pmr::string(l.text, memory[k].get())});
         }
     });
     complete_notes(index, helpers);
     resolve_links(index, pending, helpers);
-    if (helpers.post) settle(index);
+    pending.clear();
+    memory.clear();
     complete_links(index);
     index.derived.ready = true;
     return index;
