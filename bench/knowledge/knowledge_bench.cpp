@@ -19,6 +19,9 @@
 #include <map>
 #include <random>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include "src/knowledge/scoring.h"
 #include "src/knowledge/search.h"
 #include "src/knowledge/suggest.h"
@@ -61,6 +64,19 @@ void percentiles(benchmark::State& state, std::vector<double> ms) {
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
+}
+
+// CPU time of all threads of the process, and of the calling thread, in seconds: on a machine
+// that other work shares, they show the work apart from the wait for a core.
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 std::size_t resident_bytes() {
@@ -112,11 +128,13 @@ BENCHMARK(BM_ResidentMemoryOfALoadedFolder)->Arg(10000)->Iterations(1)->Unit(ben
 void BM_IndexBuild(benchmark::State& state) {
     const NotesFolder& f = folder(static_cast<int>(state.range(0)));
     (void)build({});
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
+        const double cpu_start = process_cpu_seconds();
         const auto start = Clock::now();
         NoteIndex index = build(f.files);
         const auto end = Clock::now();
+        cpu += process_cpu_seconds() - cpu_start;
         benchmark::DoNotOptimize(index.notes.data());
         seconds += std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -124,6 +142,7 @@ void BM_IndexBuild(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(f.bytes * state.iterations()));
     state.counters["input_MB"] = static_cast<double>(f.bytes) / 1e6;
     state.counters["us_per_note"] = seconds * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
+    state.counters["cpu_s_all_threads"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IndexBuild)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -162,19 +181,24 @@ std::vector<std::string> typed_queries(const NoteIndex& index) {
 void BM_SearchPerKeystroke(benchmark::State& state) {
     const NoteIndex& index = index_of(static_cast<int>(state.range(0)));
     const std::vector<std::string> queries = typed_queries(index);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu_ms;
     std::size_t rows = 0;
     for (auto _ : state) {
         for (const auto& q : queries) {
+            const double cpu_start = thread_cpu_seconds();
             const auto start = Clock::now();
             auto found = search_notes(index, q);
             const auto end = Clock::now();
+            cpu_ms.push_back((thread_cpu_seconds() - cpu_start) * 1e3);
             rows += found.size();
             benchmark::DoNotOptimize(found.data());
             ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
     }
     percentiles(state, ms);
+    std::sort(cpu_ms.begin(), cpu_ms.end());
+    state.counters["cpu_p50_ms"] = cpu_ms[cpu_ms.size() / 2];
+    state.counters["cpu_p99_ms"] = cpu_ms[std::min(cpu_ms.size() - 1, cpu_ms.size() * 99 / 100)];
     state.counters["keystrokes"] = static_cast<double>(queries.size());
     state.counters["rows_per_search"] = static_cast<double>(rows) / static_cast<double>(ms.size());
 }
