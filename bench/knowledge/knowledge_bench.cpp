@@ -1,139 +1,245 @@
-// Notes knowledge on generated vaults: 5,000 notes of 4-8 KB (a third in Hangul) and 10,000 notes.
-// Search: p99 per query over a mixed query set (goal: under 5 ms). Index build: throughput and the
-// peak of heap bytes during the build. Scoring plus context for seven texts (goal: under 50 ms).
+// Notes knowledge on generated folders of Korean and English notes (about 6.2 KB a note, 62 MB for
+// 10,000 notes):
+// - index build of 2,500 to 20,000 notes (goal: 10,000 under 2 s, linear): the build alone, with
+//   the blocking pool's threads as helpers, as the folder load runs it;
+// - search per keystroke over 10,000 notes (goal: p99 under 5 ms): real phrases of the notes,
+//   Korean and English, typed one character at a time, every prefix searched as the handler does;
+// - resident memory added by a loaded 10,000-note folder (goal: at most twice its bytes on disk);
+// - scoring and context for one suggestion over 10,000 and 20,000 notes (goal: under 20 ms).
+// Build with -DMIREVOX_BENCH_BASELINE to measure code that has no helpers for the build.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <new>
+#include <map>
 #include <random>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include "src/knowledge/scoring.h"
 #include "src/knowledge/search.h"
 #include "src/knowledge/suggest.h"
 #include "src/knowledge/vault.h"
+#include "src/runtime/runtime.h"
 #include "src/text/text.h"
-
-// Heap accounting for the peak-memory figure. The replaced global operators pair malloc with free,
-// which the compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::size_t> g_live{0}, g_peak{0};
-void note_alloc(void* p) {
-    if (!p) return;
-    std::size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-}
-}  // namespace
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    note_alloc(p);
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (p) g_live.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#include "tests/support/notes_folder.h"
 
 namespace mirevox {
 namespace {
 
-struct Vault {
-    std::vector<NoteFile> files;
-    std::size_t bytes = 0;
-};
+using Clock = std::chrono::steady_clock;
+using testing::make_notes_folder;
+using testing::NotesFolder;
 
-std::string hangul_word(std::mt19937& rng) {
-    std::string w;
-    int n = 2 + static_cast<int>(rng() % 3);
-    for (int i = 0; i < n; ++i) {
-        char32_t c = 0xAC00 + rng() % 2000;  // common syllables
-        w += static_cast<char>(0xE0 | (c >> 12));
-        w += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        w += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return w;
+const NotesFolder& folder(int n) {
+    static std::map<int, NotesFolder> folders;
+    auto it = folders.find(n);
+    if (it == folders.end()) it = folders.emplace(n, make_notes_folder(n)).first;
+    return it->second;
 }
 
-// Letters drawn with a skew towards the frequent ones of English, as in real words.
-std::string latin_word(std::mt19937& rng) {
-    static const char letters[] = "etaoinshrdlcumwfgypbvkjxqz";
-    std::string w;
-    int n = 2 + static_cast<int>(rng() % 8);
-    for (int i = 0; i < n; ++i) w += letters[std::min(rng() % 26, rng() % 26)];
-    return w;
-}
-
-std::string title_of(int i) { return "Note " + std::to_string(i) + " topic"; }
-
-Vault make_vault(int notes) {
-    std::mt19937 rng(42);
-    // A shared vocabulary, so that terms repeat across notes as in real writing.
-    std::vector<std::string> latin(4000), hangul(4000);
-    for (auto& w : latin) w = latin_word(rng);
-    for (auto& w : hangul) w = hangul_word(rng);
-    Vault v;
-    for (int i = 0; i < notes; ++i) {
-        const bool korean = i % 3 == 0;
-        const auto& vocab = korean ? hangul : latin;
-        std::string text = "---\ntype: " + std::string(korean ? "회의" : "product") + "\naliases: [N" +
-                           std::to_string(i) + "-alias]\ntags: [a, b]\nowner: [[" + title_of((i * 7 + 1) % notes) +
-                           "]]\n---\n";
-        const std::size_t target = 4096 + rng() % 4096;
-        while (text.size() < target) {
-            int words = 8 + static_cast<int>(rng() % 10);
-            for (int k = 0; k < words; ++k) {
-                text += vocab[std::min<std::size_t>(rng() % 4000, rng() % 4000)];  // skewed: some words are common
-                text += ' ';
-            }
-            if (rng() % 4 == 0) text += "[[" + title_of(static_cast<int>(rng() % notes)) + "]] ";
-            text += ".\n";
-        }
-        v.bytes += text.size();
-        char path[64];
-        std::snprintf(path, sizeof path, "%s/%05d.md", korean ? "회의" : "products", i);
-        v.files.push_back({path, std::move(text)});
-    }
-    std::sort(v.files.begin(), v.files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-    return v;
-}
-
-const Vault& vault(int n) {
-    static const Vault v5 = make_vault(5000), v10 = make_vault(10000);
-    return n == 5000 ? v5 : v10;
+NoteIndex build(const std::vector<NoteFile>& files) {
+#ifdef MIREVOX_BENCH_BASELINE
+    return build_note_index(files);
+#else
+    return build_note_index(files, Helpers{post_blocking, Runtime::blocking_count - 1});
+#endif
 }
 
 const NoteIndex& index_of(int n) {
-    static const NoteIndex i5 = build_note_index(vault(5000).files), i10 = build_note_index(vault(10000).files);
-    return n == 5000 ? i5 : i10;
+    static std::map<int, NoteIndex> indexes;
+    auto it = indexes.find(n);
+    if (it == indexes.end()) it = indexes.emplace(n, build(folder(n).files)).first;
+    return it->second;
 }
 
-void BM_IndexBuild(benchmark::State& state) {
-    const Vault& v = vault(static_cast<int>(state.range(0)));
-    std::size_t peak = 0;
-    for (auto _ : state) {
-        std::size_t before = g_live.load();
-        g_peak.store(before);
-        NoteIndex index = build_note_index(v.files);
-        benchmark::DoNotOptimize(index.notes.data());
-        peak = std::max(peak, g_peak.load() - before);
+void percentiles(benchmark::State& state, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+}
+
+// CPU time of all threads of the process, and of the calling thread, in seconds: on a machine
+// that other work shares, they show the work apart from the wait for a core.
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::size_t resident_bytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(v.bytes * state.iterations()));
-    state.counters["input_MB"] = static_cast<double>(v.bytes) / 1e6;
-    state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1e6;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
-BENCHMARK(BM_IndexBuild)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Resident memory first, before the other benchmarks leave their folders in the heap. The
+// folder is written to disk and loaded as the program loads it.
+void BM_ResidentMemoryOfALoadedFolder(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::string dir = (std::filesystem::temp_directory_path() / "mirevox-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) return state.SkipWithError("no temporary directory");
+    std::size_t disk = 0;
+    {
+        NotesFolder f = make_notes_folder(n);
+        for (const auto& file : f.files) {
+            auto path = std::filesystem::path(dir) / file.path;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << file.text;
+            disk += file.text.size();
+        }
+    }
+    (void)build({});  // the runtime and its threads exist before the measure
+    for (auto _ : state) {
+        malloc_trim(0);  // what earlier work freed is not counted as the folder's
+        const std::size_t before = resident_bytes();
+#ifdef MIREVOX_BENCH_BASELINE
+        VaultLoad load = load_vault(dir);
+#else
+        VaultLoad load = load_vault(dir, Helpers{post_blocking, Runtime::blocking_count - 1});
+#endif
+        const std::size_t after = resident_bytes();
+        benchmark::DoNotOptimize(load.index.get());
+        state.counters["disk_MB"] = static_cast<double>(disk) / 1e6;
+        state.counters["added_MB"] = (static_cast<double>(after) - static_cast<double>(before)) / 1e6;
+        state.counters["added_per_disk"] = (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(disk);
+        state.counters["notes"] = static_cast<double>(load.index->notes.size());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ResidentMemoryOfALoadedFolder)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The build alone: the index is dropped outside the measured time.
+void BM_IndexBuild(benchmark::State& state) {
+    const NotesFolder& f = folder(static_cast<int>(state.range(0)));
+    (void)build({});
+    double seconds = 0, cpu = 0;
+    for (auto _ : state) {
+        const double cpu_start = process_cpu_seconds();
+        const auto start = Clock::now();
+        NoteIndex index = build(f.files);
+        const auto end = Clock::now();
+        cpu += process_cpu_seconds() - cpu_start;
+        benchmark::DoNotOptimize(index.notes.data());
+        seconds += std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(f.bytes * state.iterations()));
+    state.counters["input_MB"] = static_cast<double>(f.bytes) / 1e6;
+    state.counters["us_per_note"] = seconds * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
+    state.counters["cpu_s_all_threads"] = cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IndexBuild)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Phrases as the user types them into the search field: pieces of sentences of the notes and
+// sentences that are in no note, Korean and English, one character (a syllable for Hangul) at a
+// time. Every prefix is one search, timed alone.
+std::vector<std::string> typed_queries(const NoteIndex& index) {
+    std::mt19937 rng(11);
+    std::vector<std::string> phrases;
+    for (int k = 0; k < 60; ++k) {
+        const bool korean = k % 2 == 0;
+        std::string body;
+        while (true) {  // a note in the wanted language
+            const Note& n = index.notes[rng() % index.notes.size()];
+            const bool hangul = static_cast<unsigned char>(n.kind[0]) >= 0x80;
+            if (hangul == korean && n.body.size() > 200) {
+                body = n.body;
+                break;
+            }
+        }
+        if (k % 5 == 4) {  // a sentence that no note holds
+            phrases.push_back(testing::make_sentence(rng, korean));
+            continue;
+        }
+        std::size_t at = body.find(' ', rng() % (body.size() - 120));
+        std::string_view rest = std::string_view(body).substr(at + 1);
+        rest = rest.substr(0, rest.find('\n'));
+        phrases.emplace_back(text::take_scalars(rest, korean ? 6 + rng() % 10 : 10 + rng() % 20));
+    }
+    std::vector<std::string> queries;
+    for (const auto& p : phrases)
+        for (std::size_t n = 1; n <= text::scalar_count(p); ++n) queries.emplace_back(text::take_scalars(p, n));
+    return queries;
+}
+
+void BM_SearchPerKeystroke(benchmark::State& state) {
+    const NoteIndex& index = index_of(static_cast<int>(state.range(0)));
+    const std::vector<std::string> queries = typed_queries(index);
+    std::vector<double> ms, cpu_ms;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        for (const auto& q : queries) {
+            const double cpu_start = thread_cpu_seconds();
+            const auto start = Clock::now();
+            auto found = search_notes(index, q);
+            const auto end = Clock::now();
+            cpu_ms.push_back((thread_cpu_seconds() - cpu_start) * 1e3);
+            rows += found.size();
+            benchmark::DoNotOptimize(found.data());
+            ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+    }
+    percentiles(state, ms);
+    std::sort(cpu_ms.begin(), cpu_ms.end());
+    state.counters["cpu_p50_ms"] = cpu_ms[cpu_ms.size() / 2];
+    state.counters["cpu_p99_ms"] = cpu_ms[std::min(cpu_ms.size() - 1, cpu_ms.size() * 99 / 100)];
+    state.counters["keystrokes"] = static_cast<double>(queries.size());
+    state.counters["rows_per_search"] = static_cast<double>(rows) / static_cast<double>(ms.size());
+}
+BENCHMARK(BM_SearchPerKeystroke)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One suggestion: the last lines of a meeting, Korean and English, that name a note and talk about
+// what the notes talk about, then the scoring and the contexts of the chosen notes.
+void BM_ScoreAndContext(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const NoteIndex& index = index_of(n);
+    const NotesFolder& f = folder(n);
+    std::mt19937 rng(7);
+    std::vector<std::vector<TranscriptItem>> meetings;
+    for (int m = 0; m < 20; ++m) {
+        std::vector<TranscriptItem> lines;
+        for (int i = 0; i < 8; ++i) {
+            std::string line = testing::make_sentence(rng, false);
+            if (i % 3 == 1) line += " About " + f.titles[rng() % f.titles.size()] + ".";
+            lines.push_back({testing::make_sentence(rng, true), line, static_cast<std::uint64_t>(i), i % 2 == 0, false, true});
+        }
+        meetings.push_back(std::move(lines));
+    }
+    std::vector<double> ms;
+    std::size_t chosen = 0, k = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        SuggestRequest r = prepare_suggest_request(k % 2 ? std::optional<std::string>("what about the discount?") : std::nullopt,
+                                                   {"e", "o"}, meetings[k % meetings.size()], &index, "en");
+        const auto end = Clock::now();
+        ++k;
+        chosen += r.notes.size();
+        benchmark::DoNotOptimize(r.notes.data());
+        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    percentiles(state, ms);
+    state.counters["notes_chosen"] = static_cast<double>(chosen) / static_cast<double>(ms.size());
+}
+BENCHMARK(BM_ScoreAndContext)->Arg(10000)->Arg(20000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
 // One note whose front matter holds N distinct keys: the time should grow in step with N.
 void BM_FrontMatterKeys(benchmark::State& state) {
     std::string text = "---\n";
@@ -148,70 +254,5 @@ void BM_FrontMatterKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontMatterKeys)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
-void BM_LoadFromDisk(benchmark::State& state) {
-    const Vault& v = vault(5000);
-    std::string dir = (std::filesystem::temp_directory_path() / "mirevox-bench-XXXXXX").string();
-    if (!::mkdtemp(dir.data())) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
-    for (const auto& f : v.files) {
-        std::filesystem::create_directories(std::filesystem::path(dir) / std::filesystem::path(f.path).parent_path());
-        std::ofstream(std::filesystem::path(dir) / f.path, std::ios::binary) << f.text;
-    }
-    for (auto _ : state) {
-        VaultLoad load = load_vault(dir);
-        benchmark::DoNotOptimize(load.rows.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(v.bytes * state.iterations()));
-    std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_LoadFromDisk)->Unit(benchmark::kMillisecond);
 
-// Each iteration runs the whole query set; the counters give the slowest queries.
-void BM_SearchQueries(benchmark::State& state) {
-    const NoteIndex& index = index_of(static_cast<int>(state.range(0)));
-    // Typing a title letter by letter, words of the notes, words and phrases that are nowhere.
-    std::vector<std::string> queries{"", "n", "no", "not", "note", "note ", "note 4", "note 49", "note 499", "Note 4999",
-                                     "topic", "n123-alias", "zzzzzz", "없는말", "가", "회의", "x", "PRODUCT",
-                                     "note 9999 t", "각", "\u00A0 sol \u3000", "qz", "the end", "1234"};
-    std::mt19937 rng(3);
-    for (int k = 0; k < 40; ++k) {  // words and two-word phrases taken from the notes
-        const std::string& body = index.notes[rng() % index.notes.size()].body;
-        std::size_t at = body.find(' ', rng() % (body.size() - 40));
-        queries.emplace_back(text::take_scalars(std::string_view(body).substr(at + 1), k % 2 ? 2 + rng() % 6 : 8 + rng() % 8));
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        for (const auto& q : queries) {
-            auto t0 = std::chrono::steady_clock::now();
-            auto rows = search_notes(index, q);
-            benchmark::DoNotOptimize(rows.data());
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        }
-    }
-    std::sort(times.begin(), times.end());
-    state.counters["p50_ms"] = times[times.size() / 2];
-    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    state.counters["max_ms"] = times.back();
-}
-BENCHMARK(BM_SearchQueries)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-void BM_ScoreAndContext(benchmark::State& state) {
-    const NoteIndex& index = index_of(static_cast<int>(state.range(0)));
-    std::mt19937 rng(7);
-    std::vector<TranscriptItem> transcript;
-    for (int i = 0; i < 12; ++i) {
-        std::string line = "We talked about " + title_of(static_cast<int>(rng() % 5000)) + " and mensol kato ";
-        transcript.push_back({"번역 " + hangul_word(rng) + " 회의", line, static_cast<std::uint64_t>(i), i % 2 == 0, false, true});
-    }
-    for (auto _ : state) {
-        SuggestRequest r = prepare_suggest_request("what about N42-alias pricing?", {"e", "o"}, transcript, &index, "en");
-        benchmark::DoNotOptimize(r.notes.data());
-        state.counters["notes"] = static_cast<double>(r.notes.size());
-    }
-}
-BENCHMARK(BM_ScoreAndContext)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-}  // namespace
 }  // namespace mirevox

@@ -1,28 +1,57 @@
-// The client's own latency in a live session, against the local stand-in services:
+// The client's own latency in a live session, against the local stand-in services over TLS (wss,
+// as the product speaks to the speech service), each with its p50 and p99:
 // - a chunk handed to the audio queue (as the resampler's sink does) until the speech service has
 //   its frame (the stand-in's read of the frame is included);
-// - a token reply leaving the speech service until the session has posted the transcript update
-//   to the window's event loop.
+// - a token reply leaving the speech service until the transcript update has been applied on the
+//   UI thread of a real (offscreen) main window.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "src/runtime/timings.h"
 
 #include "src/account/endpoints.h"
 #include "src/audio/scripted_host.h"
 #include "src/runtime/task.h"
+#include "src/platform/tls_roots.h"
 #include "src/session/session.h"
+#include "tests/support/test_ca.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/speech_service.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/main_window.h"
+
+// Qt last: its keyword macros would clash with names in the headers above.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 
 namespace mirevox {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// One test authority for the process: the speech stand-in speaks wss with an identity it signs.
+devserver::SpeechOptions tls_speech() {
+    static const testing::TestCa ca;
+    static const bool trusted = (platform::add_test_root(ca.pem()), true);
+    (void)trusted;
+    devserver::SpeechOptions options;
+    options.tls = ca.identity("IP:127.0.0.1");
+    return options;
+}
+
+void percentiles(benchmark::State& state, std::vector<double> us) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
 
 audio::AudioChunk chunk() {
     audio::AudioChunk c;
@@ -31,7 +60,7 @@ audio::AudioChunk chunk() {
 }
 
 void BM_ChunkToFrameOnTheWire(benchmark::State& state) {
-    devserver::SpeechServer speech;
+    devserver::SpeechServer speech(tls_speech());
     if (!speech.start()) return state.SkipWithError("speech stand-in did not start");
     Endpoints e;
     e.stt_url = speech.url();
@@ -44,46 +73,34 @@ void BM_ChunkToFrameOnTheWire(benchmark::State& state) {
     // The stand-in's demo replies would add work on the way; a plan without replies keeps it quiet.
     speech.plan({});
     std::size_t sent = 0;
+    std::vector<double> us;
     for (auto _ : state) {
         const auto start = Clock::now();
         audio_tx.try_send(chunk());
         ++sent;
         if (!speech.wait_until([&](const auto& c) { return !c.empty() && c.back().frames.size() >= sent; }))
             return state.SkipWithError("frame never arrived");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        us.push_back(seconds * 1e6);
+        state.SetIterationTime(seconds);
     }
+    percentiles(state, us);
     stop_tx.fire();
     set_endpoints(Endpoints{});
 }
 BENCHMARK(BM_ChunkToFrameOnTheWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-// A window loop that only notes when something was posted.
-class CountingLoop : public UiLoop {
-public:
-    void post(std::function<void()>) override {
-        std::lock_guard lock(mutex_);
-        ++posted_;
-        changed_.notify_all();
-    }
-    std::size_t posted() {
-        std::lock_guard lock(mutex_);
-        return posted_;
-    }
-    bool wait_beyond(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return posted_ > count; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t posted_ = 0;
-};
-
-void BM_TokenReplyToTranscriptUpdate(benchmark::State& state) {
+// The bench's thread is the window's UI thread: it runs the window's events while it waits.
+void BM_TokenReplyToTranscriptOnTheWindow(benchmark::State& state) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto created = ui::MainWindow::create();
+    if (!created) return state.SkipWithError(created.error().c_str());
+    std::shared_ptr<ui::MainWindow> main_window = std::move(*created);
+    main_window->show();
+    ui::AppState& app = main_window->app_state();
     devserver::Options options;
     devserver::Server service(options);
-    devserver::SpeechServer speech;
+    devserver::SpeechServer speech(tls_speech());
     if (!service.start() || !speech.start()) return state.SkipWithError("stand-ins did not start");
     set_endpoints(Endpoints{service.url(), service.url(), speech.url()});
     Timings quiet;
@@ -96,25 +113,36 @@ void BM_TokenReplyToTranscriptUpdate(benchmark::State& state) {
         s->account = Account{service.issue_token(), options.email, options.display_name};
         s->tenant_id = options.tenant_id;
     }
-    auto loop = std::make_shared<CountingLoop>();
-    WeakWindow window(std::weak_ptr<UiWindow>(), loop);
+    WeakWindow window(main_window, main_window->loop());
     audio::ScriptedDevice mic;
     mic.config = audio::StreamConfig{1, 24000, audio::SampleFormat::F32};
     auto host = std::make_shared<audio::ScriptedHost>(mic, std::nullopt);
     spawn(run_session(window, shared, std::nullopt, false, true, "bench", {}, host));
-    if (!speech.wait_until([](const auto& c) { return !c.empty() && !c[0].start_request.empty(); }))
+    // Runs the window's events until `done` holds (bounded).
+    auto run_until = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (!done() && Clock::now() < end) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    };
+    if (!run_until([&] { return !speech.connections().empty() && !speech.connections()[0].start_request.empty(); },
+                   std::chrono::seconds(10)))
         return state.SkipWithError("session did not connect");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start's own updates settle
+    run_until([] { return false; }, std::chrono::milliseconds(300));  // the start's own updates settle
 
     const std::string reply =
         devserver::tokens_reply(devserver::sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko"));
+    std::vector<double> us;
     for (auto _ : state) {
-        const std::size_t before = loop->posted();
+        const void* before = app.transcript.get().get();
         const auto start = Clock::now();
         speech.send_now(reply);
-        if (!loop->wait_beyond(before)) return state.SkipWithError("no transcript update");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!run_until([&] { return app.transcript.get().get() != before; }, std::chrono::seconds(10)))
+            return state.SkipWithError("no transcript update on the window");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        us.push_back(seconds * 1e6);
+        state.SetIterationTime(seconds);
     }
+    percentiles(state, us);
     std::shared_ptr<SessionBlock> block;
     {
         auto s = shared->lock();
@@ -138,7 +166,7 @@ void BM_TokenReplyToTranscriptUpdate(benchmark::State& state) {
     set_endpoints(Endpoints{});
     set_timings(Timings{});
 }
-BENCHMARK(BM_TokenReplyToTranscriptUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_TokenReplyToTranscriptOnTheWindow)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
 }  // namespace mirevox

@@ -1,7 +1,20 @@
-// Frame time of a tree with a few hundred items; the time from creating the main window to its
-// first frame, bare (the login screen) and signed in (the shell with the sidebar, the header and the
-// home page's place); and a page switch from the write of `page` to the frame drawn.
+// Frame time of a tree with a few hundred items; the program's start to its first frame (a new
+// process from exec until its window has painted, fonts, runtime and start-up included); inside a
+// process that has Qt and the fonts already, a main window from its creation to its first frame,
+// bare (the login screen) and signed in (the shell with the sidebar, the header and the home page);
+// and a page switch from the write of `page` to the frame drawn.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 #include <QtGui/QPainter>
 
@@ -63,11 +76,64 @@ void BM_FrameOfAFewHundredItems(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfAFewHundredItems)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 
-void BM_StartToFirstFrame(benchmark::State& state) { start_to_first_frame(state, false); }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond);
+// Runs the probe once: the time from spawning it until it reports its first frame, or a negative
+// time when it did not.
+double start_once(const std::string& config_home) {
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env_texts = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config_home,
+                                          "HOME=" + config_home, std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "")};
+    std::vector<char*> env;
+    for (auto& e : env_texts) env.push_back(e.data());
+    env.push_back(nullptr);
+    char path[] = MIREVOX_FIRST_FRAME_PROBE;
+    char* argv[] = {path, nullptr};
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    double ms = -1;
+    if (spawned == 0) {
+        pollfd p{out[0], POLLIN, 0};
+        char byte = 0;
+        if (::poll(&p, 1, 20000) == 1 && ::read(out[0], &byte, 1) == 1 && byte == 'F')
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(out[0]);
+    return ms;
+}
 
-void BM_StartToFirstFrameSignedInShell(benchmark::State& state) { start_to_first_frame(state, true); }
-BENCHMARK(BM_StartToFirstFrameSignedInShell)->Unit(benchmark::kMillisecond);
+void BM_StartToFirstFrame(benchmark::State& state) {
+    std::string home = (std::filesystem::temp_directory_path() / "mirevox-start-XXXXXX").string();
+    if (!::mkdtemp(home.data())) return state.SkipWithError("no temporary directory");
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double t = start_once(home);
+        if (t < 0) return state.SkipWithError("the probe painted no frame");
+        ms.push_back(t);
+        state.SetIterationTime(t / 1000);
+    }
+    std::filesystem::remove_all(home);
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// In a process that has Qt and the fonts already: a main window from its creation to its first frame.
+void BM_WindowToFirstFrame(benchmark::State& state) { start_to_first_frame(state, false); }
+BENCHMARK(BM_WindowToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_WindowToFirstFrameSignedInShell(benchmark::State& state) { start_to_first_frame(state, true); }
+BENCHMARK(BM_WindowToFirstFrameSignedInShell)->Unit(benchmark::kMillisecond);
 
 // One page switch: the write of `page`, the parts created and dropped, the layout and the frame.
 void BM_PageSwitchToFrame(benchmark::State& state) {

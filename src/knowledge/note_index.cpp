@@ -1,6 +1,13 @@
 #include "src/knowledge/note_index.h"
 
 #include <unordered_map>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <memory_resource>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -16,12 +23,20 @@ using text::trim;
 const std::string_view kBodyRelation = "관련";
 
 std::string prepare(std::string_view raw) {
-    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i)
         if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) out.push_back(raw[i]);
     return out;
+}
+
+// The text without a leading byte-order mark and with "\r\n" read as "\n": a view of the file's
+// own text when that changes nothing, else the prepared copy held in `held`.
+std::string_view prepare(std::string_view raw, std::string& held) {
+    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+    if (raw.find("\r\n") == std::string_view::npos) return raw;
+    held = prepare(raw);
+    return held;
 }
 
 // A block between a first line "---" and the first later line that begins with "---"; the first
@@ -137,11 +152,19 @@ struct ReadNote {
     std::vector<PendingLink> links;
 };
 
+// Pending links kept until every note is read, in blocks of their own (see PieceTerms).
+struct KeptLink {
+    std::pmr::string relation;
+    std::pmr::string text;
+};
+using KeptLinks = std::pmr::vector<KeptLink>;
+
 ReadNote read_note(const NoteFile& file) {
     ReadNote r;
     Note& n = r.note;
     n.path = file.path;
-    std::string prepared = prepare(file.text);
+    std::string held;
+    std::string_view prepared = prepare(file.text, held);
     FrontMatter fm = split_front_matter(prepared);
 
     std::string kind;
@@ -188,117 +211,456 @@ ReadNote read_note(const NoteFile& file) {
     return r;
 }
 
-void resolve_links(NoteIndex& index, std::vector<std::vector<PendingLink>>& pending) {
-    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> names;
-    for (std::size_t i = 0; i < index.notes.size(); ++i) names[index.folded[i].title] = i;
-    for (std::size_t i = 0; i < index.notes.size(); ++i)
-        for (const auto& alias : index.folded[i].aliases) names.try_emplace(alias, i);
+// Pieces of about `per` items each, at least one; more pieces than workers keep them all busy.
+std::size_t piece_count(std::size_t items, const Helpers& helpers, std::size_t per) {
+    std::size_t wanted = helpers.post ? (helpers.count + 1) * 4 : 1;
+    return std::max<std::size_t>(1, std::min(wanted, (items + per - 1) / per));
+}
+std::pair<std::size_t, std::size_t> piece_range(std::size_t k, std::size_t pieces, std::size_t items) {
+    return {items * k / pieces, items * (k + 1) / pieces};
+}
 
-    for (std::size_t i = 0; i < index.notes.size(); ++i) {
-        const std::string& source = index.notes[i].path;
-        std::unordered_set<std::string> kept_targets;  // every link kept from this source so far
-        for (auto& p : pending[i]) {
-            NoteLink link{source, std::move(p.relation), std::move(p.text), false};
-            if (auto it = names.find(text::to_lower(link.target)); it != names.end()) {
-                link.target = index.notes[it->second].path;
-                link.resolved = true;
+void resolve_links(NoteIndex& index, std::vector<KeptLinks>& pending, const Helpers& helpers) {
+    const auto& folded = index.derived.folded;
+    std::unordered_map<std::string_view, std::size_t, TextHash, std::equal_to<>> names;
+    names.reserve(index.notes.size() * 2);
+    for (std::size_t i = 0; i < index.notes.size(); ++i) names[folded[i].title] = i;
+    for (std::size_t i = 0; i < index.notes.size(); ++i)
+        for (const auto& alias : folded[i].aliases) names.try_emplace(alias, i);
+
+    const std::size_t pieces = piece_count(index.notes.size(), helpers, 64);
+    std::vector<std::vector<NoteLink>> kept(pieces);
+    for_each_piece(pieces, helpers, [&](std::size_t k) {
+        auto [from, to] = piece_range(k, pieces, index.notes.size());
+        std::unordered_set<std::string> kept_targets;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::string& source = index.notes[i].path;
+            kept_targets.clear();  // every link kept from this source so far
+            for (auto& p : pending[i]) {
+                NoteLink link{source, std::string(p.relation), std::string(p.text), false};
+                if (auto it = names.find(text::to_lower(link.target)); it != names.end()) {
+                    link.target = index.notes[it->second].path;
+                    link.resolved = true;
+                }
+                if (link.target == link.source) continue;
+                if (!kept_targets.insert(link.target).second && link.relation == kBodyRelation) continue;
+                kept[k].push_back(std::move(link));
             }
-            if (link.target == link.source) continue;
-            if (!kept_targets.insert(link.target).second && link.relation == kBodyRelation) continue;
-            index.links.push_back(std::move(link));
         }
+    });
+    std::size_t total = 0;
+    for (const auto& part : kept) total += part.size();
+    index.links.reserve(total);
+    for (auto& part : kept) {  // copied, not moved, for the same reason as the bodies
+        for (const auto& link : part) index.links.push_back(link);
+        std::vector<NoteLink>().swap(part);
     }
 }
 
-void add_terms(NoteIndex& index, std::uint32_t note, std::string_view lowered) {
+// One piece of notes: its terms per shard (term -> its notes, ascending) while the index is
+// completed. They live in large blocks of their own that go back whole when the build ends,
+// rather than among the small texts that the index keeps.
+struct PieceTerms {
+    using Notes = std::pmr::vector<std::uint32_t>;
+    using Map = std::pmr::unordered_map<std::pmr::string, Notes, TextHash, std::equal_to<>>;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> memory = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 20);
+    std::vector<Map> shards;
+    PieceTerms() {
+        shards.reserve(TermTable::kShards);
+        for (std::size_t s = 0; s < TermTable::kShards; ++s) shards.emplace_back(memory.get());
+    }
+};
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The terms of a lower-cased text, or of a text that lowers by A-Z alone (`fold_ascii`).
+void add_terms(PieceTerms& piece, std::uint32_t note, std::string_view lowered, bool fold_ascii = false) {
     WordTokens tokens(lowered);
+    std::string folded;
     while (auto t = tokens.next_view()) {
-        auto it = index.term_notes.find(*t);
-        if (it == index.term_notes.end()) it = index.term_notes.emplace(std::string(*t), std::vector<std::uint32_t>{}).first;
+        if (fold_ascii && std::any_of(t->begin(), t->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            folded.assign(*t);
+            for (char& c : folded) c = lower_ascii(c);
+            t = folded;
+        }
+        const std::size_t h = TextHash{}(*t);
+        auto& shard = piece.shards[TermTable::shard_of(h)];
+        auto it = shard.find(*t);
+        if (it == shard.end()) it = shard.try_emplace(std::pmr::string(*t, piece.memory.get())).first;
         if (it->second.empty() || it->second.back() != note) it->second.push_back(note);
     }
 }
 
-std::uint8_t byte_at(std::string_view s, std::size_t k) { return static_cast<std::uint8_t>(s[k]); }
-std::uint32_t byte_bit(std::string_view s, std::size_t k) { return byte_at(s, k); }
-std::uint32_t mix(std::uint32_t x) {  // spreads keys of a small alphabet over all bits
-    x ^= x >> 16;
-    x *= 0x85EBCA6Bu;
-    x ^= x >> 13;
-    x *= 0xC2B2AE35u;
-    return x ^ (x >> 16);
-}
-std::uint32_t pair_bit(std::string_view s, std::size_t k) {
-    return 256 + (mix(byte_at(s, k) | std::uint32_t{byte_at(s, k + 1)} << 8) & 4095);
-}
-std::uint32_t triple_bit(std::string_view s, std::size_t k) {
-    std::uint32_t x = byte_at(s, k) | std::uint32_t{byte_at(s, k + 1)} << 8 | std::uint32_t{byte_at(s, k + 2)} << 16;
-    return 256 + 4096 + (mix(x) & 16383);
+void put_varint(std::pmr::string& out, std::uint32_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<char>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<char>(v));
 }
 
-// Pairs and triples are taken only where a character begins (not at a UTF-8 continuation byte):
-// the byte value alone decides, so a query and a body that holds it agree on the places.
+// Merges the pieces' terms of one shard, pieces in note order, into its flat table. The working
+// sets live in blocks of their own; the table is made at its final size.
+void fill_shard(TermTable::Shard& shard, std::size_t s, std::vector<PieceTerms>& pieces) {
+    std::pmr::monotonic_buffer_resource memory(1 << 16);
+    std::pmr::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> at(&memory);
+    std::pmr::vector<std::pmr::vector<std::uint32_t>> lists(&memory);
+    std::pmr::vector<std::string_view> terms(&memory);
+    std::size_t chars = 0;
+    for (auto& piece : pieces)
+        for (auto& [term, notes] : piece.shards[s]) {
+            auto [it, fresh] = at.try_emplace(term, static_cast<std::uint32_t>(lists.size()));
+            if (fresh) {
+                lists.emplace_back();
+                terms.push_back(term);
+                chars += term.size();
+            }
+            auto& list = lists[it->second];
+            list.insert(list.end(), notes.begin(), notes.end());
+        }
+    std::pmr::string packed(&memory);
+    std::size_t slots = 16;
+    while (slots < terms.size() * 2) slots *= 2;
+    shard.slots.assign(slots, 0);
+    shard.entries.reserve(terms.size());
+    shard.chars.reserve(chars);
+    for (std::size_t e = 0; e < terms.size(); ++e) {
+        TermTable::Entry entry{static_cast<std::uint32_t>(shard.chars.size()), static_cast<std::uint32_t>(terms[e].size()),
+                               static_cast<std::uint32_t>(packed.size()), 0, static_cast<std::uint32_t>(lists[e].size())};
+        shard.chars.append(terms[e]);
+        std::uint32_t prev = 0;
+        for (std::uint32_t note : lists[e]) {
+            put_varint(packed, note - prev);
+            prev = note;
+        }
+        entry.packed_size = static_cast<std::uint32_t>(packed.size()) - entry.packed_at;
+        shard.entries.push_back(entry);
+        for (std::size_t slot = TextHash{}(terms[e]) & (slots - 1);; slot = (slot + 1) & (slots - 1))
+            if (shard.slots[slot] == 0) {
+                shard.slots[slot] = static_cast<std::uint32_t>(e + 1);
+                break;
+            }
+    }
+    shard.packed.assign(packed);
+}
+
+std::uint8_t byte_at(std::string_view s, std::size_t k) { return static_cast<std::uint8_t>(s[k]); }
+template <bool Fold>
+std::uint8_t folded_at(std::string_view s, std::size_t k) {
+    return Fold ? static_cast<std::uint8_t>(lower_ascii(s[k])) : byte_at(s, k);
+}
+std::uint64_t mix(std::uint64_t x) {  // spreads keys of a small alphabet over all bits
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    return x ^ (x >> 33);
+}
+template <bool Fold = false>
+std::uint64_t bytes_at(std::string_view s, std::size_t k, std::size_t n) {
+    std::uint64_t x = 0;
+    for (std::size_t j = 0; j < n; ++j) x |= std::uint64_t{folded_at<Fold>(s, k + j)} << (8 * j);
+    return x;
+}
+constexpr std::uint32_t kPairAt = NoteIndex::kByteBits, kTripleAt = kPairAt + NoteIndex::kPairBits,
+                        kSixAt = kTripleAt + NoteIndex::kTripleBits;
+// The gram of a piece within a space of `size` grams: the lower half for pieces that begin with
+// an ASCII byte (the first byte is the lowest of x), the upper half for the others.
+std::uint32_t hashed_gram(std::uint64_t x, std::size_t size) {
+    const std::uint64_t half = size / 2;
+    return static_cast<std::uint32_t>((x & 0x80 ? half : 0) + (mix(x) & (half - 1)));
+}
+
+template <bool Fold = false>
+std::uint32_t pair_bit(std::string_view s, std::size_t k) {
+    return kPairAt + hashed_gram(bytes_at<Fold>(s, k, 2), NoteIndex::kPairBits);
+}
+template <bool Fold = false>
+std::uint32_t triple_bit(std::string_view s, std::size_t k) {
+    return kTripleAt + hashed_gram(bytes_at<Fold>(s, k, 3), NoteIndex::kTripleBits);
+}
+template <bool Fold = false>
+std::uint32_t six_bit(std::string_view s, std::size_t k) {
+    return kSixAt + hashed_gram(bytes_at<Fold>(s, k, 6), NoteIndex::kSixBits);
+}
+
+// Pieces are taken only where a character begins (not at a UTF-8 continuation byte): the byte
+// value alone decides, so a query and a body that holds it agree on the places.
 bool starts_char(std::string_view s, std::size_t k) { return (byte_at(s, k) & 0xC0) != 0x80; }
 
-void add_body_grams(std::string_view body, std::uint64_t* bits) {
-    auto set = [bits](std::uint32_t bit) { bits[bit / 64] |= std::uint64_t{1} << (bit % 64); };
+// The gram set of a lower-cased body, or of a body that lowers by A-Z alone (`Fold`).
+// Sets `note_bit` in the word of every gram of the body; `words` holds one word per gram.
+template <bool Fold>
+void add_body_grams(std::string_view body, std::uint64_t* words, std::uint64_t note_bit) {
+    auto set = [words, note_bit](std::uint32_t gram) { words[gram] |= note_bit; };
     for (std::size_t k = 0; k < body.size(); ++k) {
-        set(byte_bit(body, k));
+        set(folded_at<Fold>(body, k));
         if (!starts_char(body, k)) continue;
-        if (k + 2 <= body.size()) set(pair_bit(body, k));
-        if (k + 3 <= body.size()) set(triple_bit(body, k));
+        if (k + 2 <= body.size()) set(pair_bit<Fold>(body, k));
+        if (k + 3 <= body.size()) set(triple_bit<Fold>(body, k));
+        if (k + 6 <= body.size()) set(six_bit<Fold>(body, k));
     }
+}
+
+// The derived data of the notes themselves (not of the links).
+void complete_notes(NoteIndex& index, const Helpers& helpers) {
+    NoteIndexDerived& d = index.derived;
+    const std::size_t count = index.notes.size();
+    d.folded.assign(count, FoldedNote{});
+    d.folded_bodies.clear();
+    // The gram sets are filled a block of 64 notes at a time, one word per gram in a block's
+    // scratch, so that a piece writes only whole words of its own.
+    const std::size_t blocks = (count + 63) / 64;
+    d.note_words = blocks;
+    d.gram_notes.assign(NoteIndex::kGrams * blocks, 0);
+
+    const std::size_t pieces = piece_count(blocks, helpers, 1);
+    std::vector<PieceTerms> terms(pieces);
+    std::vector<std::vector<std::pair<std::uint32_t, std::string>>> copies(pieces);  // bodies kept lower-cased
+    for_each_piece(pieces, helpers, [&](std::size_t k) {
+        auto [first_block, end_block] = piece_range(k, pieces, blocks);
+        std::vector<std::uint64_t> words(NoteIndex::kGrams);
+        for (std::size_t block = first_block; block < end_block; ++block) {
+        std::fill(words.begin(), words.end(), 0);
+        for (auto i = static_cast<std::uint32_t>(block * 64); i < std::min<std::size_t>(count, block * 64 + 64); ++i) {
+            const Note& n = index.notes[i];
+            FoldedNote& f = d.folded[i];
+            const std::uint64_t note_bit = std::uint64_t{1} << (i % 64);
+            f.title = text::to_lower(n.title);
+            f.title_ascii_term = is_ascii_term(f.title);
+            for (const auto& a : n.aliases) {
+                f.aliases.push_back(text::to_lower(a));
+                f.alias_ascii_term.push_back(is_ascii_term(f.aliases.back()));
+            }
+            // The document text is title, aliases, property values and body joined by blanks; no
+            // term spans a blank, so its terms are those of its parts.
+            add_terms(terms[k], i, f.title);
+            for (const auto& a : f.aliases) add_terms(terms[k], i, a);
+            for (const auto& p : n.properties) add_terms(terms[k], i, text::to_lower(p.value));
+            if (text::lowers_as_ascii(n.body)) {
+                // A-Z and a-z are letters alike, so the terms fall where they fall in the lower-cased body.
+                add_body_grams<true>(n.body, words.data(), note_bit);
+                add_terms(terms[k], i, n.body, true);
+                f.body_size = n.body.size();
+            } else {
+                std::string body = text::to_lower(n.body);
+                add_body_grams<false>(body, words.data(), note_bit);
+                add_terms(terms[k], i, body);
+                f.body_copy = true;
+                f.body_size = body.size();
+                copies[k].emplace_back(i, std::move(body));
+            }
+        }
+        for (std::size_t g = 0; g < NoteIndex::kGrams; ++g) d.gram_notes[g * blocks + block] = words[g];
+        }
+    });
+    std::size_t copied = 0;
+    for (const auto& piece : copies)
+        for (const auto& c : piece) copied += c.second.size();
+    d.folded_bodies.reserve(copied);
+    for (auto& piece : copies)
+        for (auto& [i, body] : piece) {
+            d.folded[i].body_begin = d.folded_bodies.size();
+            d.folded_bodies += body;
+            std::string().swap(body);
+        }
+
+    d.terms.shards.assign(TermTable::kShards, {});
+    for_each_piece(TermTable::kShards, helpers, [&](std::size_t s) { fill_shard(d.terms.shards[s], s, terms); });
+
+    d.names.clear();
+    d.name_spans.clear();
+    d.name_notes.clear();
+    d.name_bits.assign(NoteIndexDerived::kNameBits / 64, 0);
+    std::vector<bool> sizes;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const FoldedNote& f = d.folded[i];
+        auto add_name = [&](const std::string& name) {
+            const auto begin = static_cast<std::uint32_t>(d.names.size());
+            d.names += name;
+            d.names += '\n';
+            d.name_spans.push_back({begin, begin + static_cast<std::uint32_t>(name.size()), i});
+            // A name shorter than two characters never counts as mentioned.
+            if (text::scalar_count(text::take_scalars(name, 2)) < 2) return;
+            const std::uint64_t h = NoteIndexDerived::name_hash_prefixes(name).back();
+            auto& notes = d.name_notes[h];
+            if (notes.empty() || notes.back() != i) notes.push_back(i);
+            const std::uint64_t bit = h % NoteIndexDerived::kNameBits;
+            d.name_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            if (sizes.size() <= name.size()) sizes.resize(name.size() + 1);
+            sizes[name.size()] = true;
+        };
+        add_name(f.title);
+        for (const auto& a : f.aliases) add_name(a);
+    }
+    d.name_sizes.clear();
+    for (std::uint32_t n = 0; n < sizes.size(); ++n)
+        if (sizes[n]) d.name_sizes.push_back(n);
+}
+
+// Offsets of per-path lists: counts turned into starts, with one more entry for the end.
+void fill_lists(std::size_t ids, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
+                std::vector<std::uint32_t>& at, std::vector<std::uint32_t>& items) {
+    at.assign(ids + 1, 0);
+    for (const auto& [id, item] : pairs) ++at[id + 1];
+    for (std::size_t i = 0; i < ids; ++i) at[i + 1] += at[i];
+    items.assign(pairs.size(), 0);
+    std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+    for (const auto& [id, item] : pairs) items[next[id]++] = item;  // pairs come in link order
+}
+
+// The derived data of the links: path ids, and the links at every path.
+void complete_links(NoteIndex& index) {
+    NoteIndexDerived& d = index.derived;
+    d.paths.clear();
+    d.path_ids.clear();
+    d.last_note_of.clear();
+    d.note_path.clear();
+    auto id_of = [&](std::string_view path) {
+        auto [it, fresh] = d.path_ids.try_emplace(path, static_cast<std::uint32_t>(d.paths.size()));
+        if (fresh) d.paths.push_back(path);
+        return it->second;
+    };
+    for (std::uint32_t i = 0; i < index.notes.size(); ++i) {
+        d.note_path.push_back(id_of(index.notes[i].path));
+        d.last_note_of.insert_or_assign(index.notes[i].path, i);
+    }
+    d.link_source.assign(index.links.size(), 0);
+    d.link_target.assign(index.links.size(), 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> touching, leaving;
+    for (std::uint32_t l = 0; l < index.links.size(); ++l) {
+        const NoteLink& link = index.links[l];
+        const std::uint32_t source = id_of(link.source);
+        leaving.emplace_back(source, l);
+        if (!link.resolved) continue;
+        const std::uint32_t target = id_of(link.target);
+        d.link_source[l] = source;
+        d.link_target[l] = target;
+        touching.emplace_back(source, l);
+        if (target != source) touching.emplace_back(target, l);
+    }
+    fill_lists(d.paths.size(), touching, d.touching_at, d.touching);
+    fill_lists(d.paths.size(), leaving, d.leaving_at, d.leaving);
 }
 
 }  // namespace
 
 std::vector<std::uint32_t> query_grams(std::string_view q) {
     std::vector<std::uint32_t> bits;
-    if (q.size() == 1) bits.push_back(byte_bit(q, 0));
+    if (q.size() == 1) bits.push_back(byte_at(q, 0));
     if (q.size() == 2 && starts_char(q, 0)) bits.push_back(pair_bit(q, 0));
-    for (std::size_t k = 0; k + 3 <= q.size(); ++k)
-        if (starts_char(q, k)) bits.push_back(triple_bit(q, k));
+    for (std::size_t k = 0; k + 3 <= q.size(); ++k) {
+        if (!starts_char(q, k)) continue;
+        bits.push_back(triple_bit(q, k));
+        if (k + 6 <= q.size()) bits.push_back(six_bit(q, k));
+    }
     return bits;
 }
 
-void complete_note_index(NoteIndex& index) {
-    index.folded.clear();
-    index.folded_bodies.clear();
-    index.term_notes.clear();
-    index.body_grams.assign(index.notes.size() * NoteIndex::kGramWords, 0);
-    std::size_t total = 0;
-    for (const auto& n : index.notes) total += n.body.size();
-    index.folded_bodies.reserve(total);
-    index.folded.reserve(index.notes.size());
-    for (std::uint32_t i = 0; i < index.notes.size(); ++i) {
-        const Note& n = index.notes[i];
-        FoldedNote f;
-        f.title = text::to_lower(n.title);
-        f.title_ascii_term = is_ascii_term(f.title);
-        for (const auto& a : n.aliases) {
-            f.aliases.push_back(text::to_lower(a));
-            f.alias_ascii_term.push_back(is_ascii_term(f.aliases.back()));
-        }
-        f.body_begin = index.folded_bodies.size();
-        index.folded_bodies += text::to_lower(n.body);
-        f.body_size = index.folded_bodies.size() - f.body_begin;
-        add_body_grams(std::string_view(index.folded_bodies).substr(f.body_begin, f.body_size),
-                       &index.body_grams[i * NoteIndex::kGramWords]);
-        index.folded.push_back(std::move(f));
+void for_each_piece(std::size_t n, const Helpers& helpers, const std::function<void(std::size_t)>& fn) {
+    struct Shared {
+        std::function<void(std::size_t)> fn;
+        std::size_t n;
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable all_done;
+        std::size_t done = 0;
+        std::exception_ptr error;
 
-        // The document text is title, aliases, property values and body joined by blanks; no term
-        // spans a blank, so its terms are those of its parts.
-        const FoldedNote& fn = index.folded.back();
-        add_terms(index, i, fn.title);
-        for (const auto& a : fn.aliases) add_terms(index, i, a);
-        for (const auto& p : n.properties) add_terms(index, i, text::to_lower(p.value));
-        add_terms(index, i, index.folded_body(i));
+        void work() {
+            for (std::size_t k; (k = next.fetch_add(1)) < n;) {
+                std::exception_ptr failed;
+                try {
+                    fn(k);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                std::lock_guard lock(mutex);
+                if (failed && !error) error = failed;
+                if (++done == n) all_done.notify_all();
+            }
+        }
+    };
+    if (n == 0) return;
+    auto shared = std::make_shared<Shared>();
+    shared->fn = fn;
+    shared->n = n;
+    const std::size_t jobs = helpers.post ? std::min(helpers.count, n - 1) : 0;
+    for (std::size_t j = 0; j < jobs; ++j) {
+        try {
+            helpers.post([shared] { shared->work(); });
+        } catch (...) {
+            break;  // the caller does the rest
+        }
     }
+    shared->work();
+    std::unique_lock lock(shared->mutex);
+    shared->all_done.wait(lock, [&] { return shared->done == n; });
+    if (shared->error) std::rethrow_exception(shared->error);
+}
+
+namespace {
+constexpr std::uint64_t kNameBase = 0x100000001B3ull;
+}
+
+std::vector<std::uint64_t> NoteIndexDerived::name_hash_prefixes(std::string_view text) {
+    std::vector<std::uint64_t> prefix(text.size() + 1, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) prefix[i + 1] = prefix[i] * kNameBase + byte_at(text, i) + 1;
+    return prefix;
+}
+
+std::uint64_t NoteIndexDerived::name_hash_power(std::size_t n) {
+    std::uint64_t p = 1;
+    for (std::size_t i = 0; i < n; ++i) p *= kNameBase;
+    return p;
+}
+
+TermTable::Notes TermTable::find(std::string_view term) const {
+    if (shards.empty()) return {};
+    const std::size_t h = TextHash{}(term);
+    const Shard& shard = shards[shard_of(h)];
+    const std::size_t mask = shard.slots.size() - 1;
+    for (std::size_t slot = h & mask; shard.slots[slot] != 0; slot = (slot + 1) & mask) {
+        const Entry& e = shard.entries[shard.slots[slot] - 1];
+        if (std::string_view(shard.chars).substr(e.term_at, e.term_size) == term)
+            return {e.count, std::string_view(shard.packed).substr(e.packed_at, e.packed_size)};
+    }
+    return {};
+}
+
+std::size_t TermTable::size() const {
+    std::size_t n = 0;
+    for (const auto& s : shards) n += s.entries.size();
+    return n;
+}
+
+FoldedBody NoteIndex::folded_body(std::size_t i) const {
+    const FoldedNote& f = derived.folded[i];
+    if (f.body_copy) return {std::string_view(derived.folded_bodies).substr(f.body_begin, f.body_size), false};
+    return {notes[i].body, true};
+}
+
+NoteIndex::NoteIndex(const NoteIndex& other) : notes(other.notes), links(other.links) {
+    if (other.derived.ready) complete_note_index(*this);
+}
+
+NoteIndex& NoteIndex::operator=(const NoteIndex& other) {
+    if (this != &other) *this = NoteIndex(other);
+    return *this;
+}
+
+void complete_note_index(NoteIndex& index, const Helpers& helpers) {
+    index.derived = NoteIndexDerived();
+    complete_notes(index, helpers);
+    complete_links(index);
+    index.derived.ready = true;
 }
 
 const NoteIndex& completed(const NoteIndex& index, std::optional<NoteIndex>& holder) {
-    if (index.folded.size() == index.notes.size()) return index;
-    holder = index;
+    if (index.derived.ready) return index;
+    holder.emplace();
+    holder->notes = index.notes;
+    holder->links = index.links;
     complete_note_index(*holder);
     return *holder;
 }
@@ -380,17 +742,35 @@ std::vector<std::string> wiki_link_targets(std::string_view s) {
     return out;
 }
 
-NoteIndex build_note_index(const std::vector<NoteFile>& files) {
+NoteIndex build_note_index(const std::vector<NoteFile>& files) { return build_note_index(files, Helpers{}); }
+
+NoteIndex build_note_index(const std::vector<NoteFile>& files, const Helpers& helpers) {
+    std::vector<const NoteFile*> md;
+    for (const auto& file : files)
+        if (ends_with_md(file.path)) md.push_back(&file);
     NoteIndex index;
-    std::vector<std::vector<PendingLink>> pending;
-    for (const auto& file : files) {
-        if (!ends_with_md(file.path)) continue;
-        ReadNote r = read_note(file);
-        index.notes.push_back(std::move(r.note));
-        pending.push_back(std::move(r.links));
-    }
-    complete_note_index(index);
-    resolve_links(index, pending);
+    index.notes.resize(md.size());
+    std::vector<KeptLinks> pending(md.size());
+    const std::size_t pieces = piece_count(md.size(), helpers, 32);
+    std::vector<std::unique_ptr<std::pmr::monotonic_buffer_resource>> memory(pieces);
+    for_each_piece(pieces, helpers, [&](std::size_t k) {
+        auto [from, to] = piece_range(k, pieces, md.size());
+        memory[k] = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 16);
+        for (std::size_t i = from; i < to; ++i) {
+            ReadNote r = read_note(*md[i]);
+            index.notes[i] = std::move(r.note);
+            pending[i] = KeptLinks(memory[k].get());
+            pending[i].reserve(r.links.size());
+            for (const auto& l : r.links)
+                pending[i].push_back({std::pmr::string(l.relation, memory[k].get()), std::pmr::string(l.text, memory[k].get())});
+        }
+    });
+    complete_notes(index, helpers);
+    resolve_links(index, pending, helpers);
+    pending.clear();
+    memory.clear();
+    complete_links(index);
+    index.derived.ready = true;
     return index;
 }
 

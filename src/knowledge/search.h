@@ -26,7 +26,12 @@ std::string note_snippet(std::string_view body);
 class NoteRows {
 public:
     NoteRows(const NoteIndex& index, std::string_view query, std::size_t limit);
+    // The same walk, told by `known` (of a query that `query` holds) which notes before its end
+    // can match at all.
+    NoteRows(const NoteIndex& index, std::string_view query, std::size_t limit, const KnownMatches* known);
     std::optional<NoteHit> next_note_row();
+    // What this walk has learnt so far.
+    KnownMatches learnt() const;
 
 private:
     bool matches(std::size_t i);
@@ -34,7 +39,13 @@ private:
     std::string_view query_;
     std::size_t left_;
     std::size_t i_ = 0;
-    std::vector<std::uint32_t> grams_;  // query_grams of the query
+    bool letters_;  // the query holds a-z
+    const KnownMatches* known_ = nullptr;
+    std::size_t k_ = 0;                // next of known_->notes
+    std::vector<std::uint32_t> found_;
+    std::size_t tested_end_ = 0;       // every note before it has been tested or is known not to match
+    std::vector<std::uint64_t> candidates_;  // one bit per note: its body may hold the query
+    std::vector<bool> named_;           // notes whose title or an alias holds the query
 };
 
 std::vector<NoteHit> collect_note_rows(const NoteIndex& index, std::string_view query, std::size_t limit);

@@ -1,6 +1,7 @@
 #include "src/knowledge/tasks.h"
 
 #include <chrono>
+#include <functional>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -39,6 +40,10 @@ Task<std::optional<WebReply>> post_to_web(std::string_view path, const json::Val
     co_return web_reply(response);
 }
 
+Helpers blocking_helpers() {
+    return Helpers{post_blocking, Runtime::blocking_count - 1};
+}
+
 std::optional<EventRef> event_ref(const std::optional<CurrentEvent>& event) {
     if (!event) return std::nullopt;
     return EventRef{event->event_id, event->operator_code};
@@ -55,7 +60,8 @@ Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state
                            std::uint64_t generation) {
     auto load = std::make_shared<VaultLoad>();
     try {
-        auto scan = [folder] { return load_vault(folder); };
+        // The build shares its work with the other threads of the blocking pool it runs on.
+        auto scan = [folder] { return load_vault(folder, blocking_helpers()); };
         *load = co_await spawn_blocking(std::move(scan));
     } catch (const std::exception&) {
         *load = {};  // the job did not finish normally: the folder counts as empty

@@ -1,11 +1,37 @@
 #include "src/knowledge/terms.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
 #include "src/text/text.h"
 
 namespace mirevox {
 namespace {
 
 bool lower_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Whether a scalar is a letter or a number, as TERM's classes see it. ASCII and Hangul syllables
+// are known; any other scalar is asked of the regular expression engine once per thread.
+bool letter_or_number(std::uint32_t c, std::string_view encoded) {
+    if (c < 0x80) return (c | 0x20) - 'a' < 26 || c - '0' < 10;
+    if (c >= 0xAC00 && c <= 0xD7A3) return true;
+    static const text::Regex one(R"(^[\p{L}\p{N}])");
+    thread_local std::unordered_map<std::uint32_t, bool> known;
+    auto [it, fresh] = known.try_emplace(c, false);
+    if (fresh) it->second = one.find_in_valid(encoded).has_value();
+    return it->second;
+}
+
+// The scalar at byte i of valid UTF-8 and its length.
+std::pair<std::uint32_t, std::size_t> scalar_at(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return {b, 1};
+    const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    std::uint32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return {c, n};
+}
 
 }  // namespace
 
@@ -17,12 +43,22 @@ const text::Regex& TERM() {
 WordTokens::WordTokens(std::string_view lowered) : text_(lowered), valid_(text::is_valid_utf8(lowered)) {}
 
 std::optional<std::string_view> WordTokens::next_view() {
+    // The matches of TERM, walked by hand: a letter or number, then as many letters, numbers, "."
+    // and "-" as follow.
     while (valid_ && pos_ < text_.size()) {
-        auto m = TERM().find_in_valid(text_, pos_);
-        if (!m) break;
-        pos_ = m->second;
-        std::string_view token = text_.substr(m->first, m->second - m->first);
-        if (text::scalar_count(text::take_scalars(token, 2)) >= 2) return token;
+        auto [c, n] = scalar_at(text_, pos_);
+        if (!letter_or_number(c, text_.substr(pos_, n))) {
+            pos_ += n;
+            continue;
+        }
+        const std::size_t begin = pos_;
+        std::size_t scalars = 1;
+        for (pos_ += n; pos_ < text_.size(); ++scalars) {
+            auto [d, m] = scalar_at(text_, pos_);
+            if (d != '.' && d != '-' && !letter_or_number(d, text_.substr(pos_, m))) break;
+            pos_ += m;
+        }
+        if (scalars >= 2) return text_.substr(begin, pos_ - begin);
     }
     pos_ = text_.size();
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "src/text/text.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,10 +128,15 @@ std::vector<NoteFile> scan_vault(const std::string& folder) {
     return files;
 }
 
-VaultLoad load_vault(const std::string& folder) {
+VaultLoad load_vault(const std::string& folder, const Helpers& helpers) {
     try {
-        auto index = std::make_shared<NoteIndex>(build_note_index(scan_vault(folder)));
+        auto index = std::make_shared<NoteIndex>(build_note_index(scan_vault(folder), helpers));
         std::vector<NoteHit> rows = search_notes(*index, "");
+#ifdef __GLIBC__
+        // The files read and the build's working sets are gone; hand their pages back rather than
+        // keep them resident beside the index.
+        malloc_trim(0);
+#endif
         return {std::move(index), std::move(rows)};
     } catch (const std::exception&) {
         return {std::make_shared<NoteIndex>(), {}};

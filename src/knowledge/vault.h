@@ -22,7 +22,8 @@ struct VaultLoad {
     std::vector<NoteHit> rows;  // the first rows of the empty query
 };
 
-// Scan, index and first rows of one folder. Never throws: a failure gives an empty index.
-VaultLoad load_vault(const std::string& folder);
+// Scan, index and first rows of one folder. Never throws: a failure gives an empty index. The
+// helpers share the index build.
+VaultLoad load_vault(const std::string& folder, const Helpers& helpers = {});
 
 }  // namespace mirevox

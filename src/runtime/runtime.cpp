@@ -8,6 +8,7 @@
 #include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -18,15 +19,10 @@ namespace mirevox {
 
 namespace asio = boost::asio;
 
-namespace {
-// Threads of the blocking pool: file scans and other work that would stall a worker.
-constexpr std::size_t blocking_threads = 8;
-}  // namespace
-
 struct Runtime::Impl {
     asio::io_context io{Runtime::worker_count};
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
-    asio::thread_pool blocking{blocking_threads};
+    asio::thread_pool blocking{Runtime::blocking_count};  // file scans, index builds
     std::vector<std::thread> workers;
 };
 
@@ -66,6 +62,15 @@ bool Runtime::on_worker() const {
     for (const auto& t : impl_->workers)
         if (t.get_id() == me) return true;
     return false;
+}
+
+void post_blocking(std::function<void()> job) {
+    asio::post(runtime().blocking_executor(), [job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+        }
+    });
 }
 
 std::unique_ptr<Runtime> build_runtime() { return std::make_unique<Runtime>(); }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@ using Task = boost::asio::awaitable<T>;
 class Runtime {
 public:
     static constexpr int worker_count = 2;
+    static constexpr std::size_t blocking_count = 8;  // threads of the blocking pool
 
     Runtime();  // starts the workers; throws std::system_error when a thread cannot start
     Runtime(const Runtime&) = delete;
@@ -45,6 +48,9 @@ std::unique_ptr<Runtime> build_runtime();
 // The one runtime of the process, built by the first caller and never torn down. A runtime that
 // cannot be built stops the program with "runtime" and the error.
 Runtime& runtime();
+
+// Runs a plain job on the blocking pool, detached. A job that throws is dropped with its exception.
+void post_blocking(std::function<void()> job);
 
 // Timers of the current task. An aborted task wakes with operation_aborted and unwinds.
 Task<void> sleep_for(std::chrono::steady_clock::duration duration);

@@ -29,7 +29,10 @@ bool all_ascii(std::string_view s) {
 
 void lower_valid(std::string_view s, std::string& out) {
     if (all_ascii(s)) {
-        for (unsigned char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+        const std::size_t at = out.size();
+        out.append(s);
+        for (std::size_t i = at; i < out.size(); ++i)
+            if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
         return;
     }
     icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(s.size()));
@@ -85,6 +88,22 @@ std::string to_lower(std::string_view s) {
     }
     lower_valid(s.substr(run), out);
     return out;
+}
+
+bool lowers_as_ascii(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        Step st = next_at(s, i);
+        i += st.len;
+        if (st.c < 0 || (st.c >= 0xAC00 && st.c <= 0xD7A3)) continue;  // kept bytes; Hangul syllables have no case
+        // Full lower-casing differs from the simple one only for U+0130 in the root locale (and for
+        // the final sigma, which is upper-case anyway).
+        if (st.c == 0x130 || u_tolower(st.c) != st.c) return false;
+    }
+    return true;
 }
 
 bool is_valid_utf8(std::string_view s) {

@@ -19,6 +19,9 @@ std::string_view trim_end(std::string_view s);
 // Full Unicode lower-casing (root locale). Invalid UTF-8 sequences are kept as they are.
 std::string to_lower(std::string_view s);
 
+// Whether to_lower(s) changes nothing but A-Z, so that it equals s with A-Z made a-z.
+bool lowers_as_ascii(std::string_view s);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view s);
 

@@ -58,8 +58,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        backend_.paint(p, size(), devicePixelRatio());
+        {
+            QPainter p(this);
+            backend_.paint(p, size(), devicePixelRatio());
+        }
+        backend_.frame_painted();
     }
     void resizeEvent(QResizeEvent* e) override { backend_.resized(e->size()); }
     void mousePressEvent(QMouseEvent* e) override {

@@ -12,6 +12,7 @@
 #include <QtGui/QRasterWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,11 @@ public:
 
     // Paints a frame into the window's surface (called by the window).
     void paint(QPainter& painter, QSize size, qreal dpr);
+    // Called on the UI thread after each frame the window has painted.
+    void on_frame_painted(std::function<void()> callback) { frame_painted_callback_ = std::move(callback); }
+    void frame_painted() {
+        if (frame_painted_callback_) frame_painted_callback_();
+    }
     void resized(QSize size);
 
 protected:
@@ -134,6 +140,7 @@ private:
     std::vector<AccessibleNode> collect_accessible();
 
     std::unique_ptr<QRasterWindow> window_;
+    std::function<void()> frame_painted_callback_;
     QtTextMeasurer measurer_;
     std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;
