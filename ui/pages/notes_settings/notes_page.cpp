@@ -5,7 +5,7 @@
 
 #include "ui/frame/app_state.h"
 #include "ui/frame/page_host.h"
-#include "ui/pages/notes_settings/layout_rules.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"
 #include "ui/toolkit/box_layout.h"
 

@@ -1,4 +1,5 @@
-// Small layout rules the notes and settings pages share.
+// Small layout rules the pages share: held values, lengths that never go negative, static boxes,
+// one-line texts and the lengths of a page's cell in the shell.
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "ui/pages/notes_settings/layout_rules.h"
+#include "ui/structure/layout_rules.h"
 
 #include "ui/toolkit/text_measure.h"
 #include "ui/toolkit/window.h"
