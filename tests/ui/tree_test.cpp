@@ -379,21 +379,28 @@ TEST(TextPart, MeasuresThroughTheWindowCreatedOnFirstUse) {
     EXPECT_FALSE(t.update_dynamic_nodes(hint));
 }
 
-TEST(TextMeasure, CachedPerTreeAndDroppedWithTheTree) {
+TEST(TextMeasure, MeasuredOnceForEveryTreeOfTheWindowAndBounded) {
     TestWindow w;
     auto backend = w.backend();
     w.state().notice.set("abc");
     w.update();
-    TreeWeak weak = w.instance(0, 0);
-    auto* part = static_cast<Hint*>(weak.peek());
+    auto* part = static_cast<Hint*>(w.instance(0, 0).peek());
     part->layout_constraints(0);
-    std::size_t calls = backend->measurer.calls;
+    const std::size_t calls = backend->measurer.calls;
     part->layout_constraints(0);
     EXPECT_EQ(backend->measurer.calls, calls);
-    EXPECT_EQ(backend->text_cache().tree_count(), 1u);
+    // A new instance showing the same text (the part dropped and built again) measures nothing.
     w.state().notice.set("");
     w.update();
-    EXPECT_EQ(backend->text_cache().tree_count(), 0u);
+    w.state().notice.set("abc");
+    w.update();
+    static_cast<Hint*>(w.instance(0, 0).peek())->layout_constraints(0);
+    EXPECT_EQ(backend->measurer.calls, calls);
+    // However many texts come by, at most two generations are kept.
+    TextStyle style{"Pretendard", 14, 400};
+    for (std::size_t i = 0; i < 3 * TextMeasureCache::kGeneration; ++i)
+        backend->text_cache().advance(nullptr, backend->measurer, std::to_string(i), style);
+    EXPECT_LE(backend->text_cache().size(), 2 * TextMeasureCache::kGeneration);
 }
 
 // A popup tree: a popup window holding one text.

@@ -33,6 +33,24 @@ ModelHandle<NoteHit> notes(std::size_t n) {
     return make_model<NoteHit>(std::move(rows));
 }
 
+// Notes as a folder of real-looking notes lists them.
+ModelHandle<NoteHit> folder_notes() {
+    return make_model<NoteHit>({
+        {"주간 회의 2024-05-13", "회의록", "다음 분기 로드맵과 채용 계획을 논의했다. 결정: 디자인 리뷰는 격주로…"},
+        {"Onboarding checklist", "guide", "Accounts, laptop setup, the first week's meetings and who to ask…"},
+        {"가격 정책", "결정", "무료 요금제는 월 60분, 프로 요금제는 무제한. 교육 기관 할인 30%."},
+        {"고객 인터뷰 — 한빛상사", "인터뷰", "통역 지연이 1초를 넘으면 대화가 끊긴다는 의견. 요약 기능은 호평."},
+        {"Release notes 0.4", "", "Face-to-face talk, notes folder suggestions, faster start."},
+        {"용어집", "참고", "STT: 음성 인식, MT: 기계 번역, 볼트: 옵시디언 노트 폴더"},
+    });
+}
+
+void notes_linked(AppState& s) {
+    on_page(s, "notes");
+    s.vault_path.set("/home/mirae/Documents/Obsidian Vault");
+    s.notes.set(folder_notes());
+}
+
 // Each later screen adds its own set here.
 const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state_sets() {
     static const std::vector<std::pair<std::string, std::function<void(AppState&)>>> sets = {
@@ -44,6 +62,32 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
         {"notes", [](AppState& s) { on_page(s, "notes"); s.notes.set(notes(128)); }},
         {"settings", [](AppState& s) { on_page(s, "settings"); }},
         {"home-live", [](AppState& s) { signed_in(s); s.live.set(true); }},
+        {"notes-linked", notes_linked},
+        {"notes-search",
+         [](AppState& s) {
+             notes_linked(s);
+             s.note_query.set("회의");
+             s.notes.set(make_model<NoteHit>({folder_notes()->row_data(0).value()}));
+         }},
+        {"notes-no-hits",
+         [](AppState& s) {
+             notes_linked(s);
+             s.note_query.set("없는 말");
+             s.notes.set(make_model<NoteHit>({}));
+         }},
+        {"notes-long-path",
+         [](AppState& s) {
+             notes_linked(s);
+             s.vault_path.set("/home/mirae/Documents/회사/프로젝트/2024/미레복스/고객 인터뷰와 회의록과 아주 긴 "
+                              "폴더 이름이 이어지는 노트 보관함");
+         }},
+        {"settings-long-name",
+         [](AppState& s) {
+             on_page(s, "settings");
+             s.user_name.set("김미래 (Mirevox 제품 디자인 및 사용자 경험 총괄 책임자)");
+             s.their_lang.set("ja");
+             s.their_lang_name.set("일본어");
+         }},
         {"unknown-page", [](AppState& s) { on_page(s, "archive"); }},
         {"empty-page", [](AppState& s) { on_page(s, ""); }},
         {"notice", [](AppState& s) { signed_in(s); s.notice.set("노트 폴더를 연결했어요."); }},

@@ -13,6 +13,8 @@
 #pragma once
 
 #include "ui/frame/empty_page.h"
+#include "ui/pages/notes_settings/notes_page.h"
+#include "ui/pages/notes_settings/settings_page.h"
 
 namespace mirevox::ui {
 
@@ -35,9 +37,9 @@ using LiveMeeting = EmptyPage<page_names::meeting>;
 // ---- slot "talk": TalkPage
 using Talk = EmptyPage<page_names::talk>;
 // ---- slot "notes": NotesPage
-using Notes = EmptyPage<page_names::notes>;
+using Notes = NotesPage;
 // ---- slot "settings": SettingsPage
-using Settings = EmptyPage<page_names::settings>;
+using Settings = SettingsPage;
 }  // namespace page_slot
 
 // How the shell turns a page's vertical constraints into its cell in the page column.

@@ -60,6 +60,11 @@ inline constexpr TypePair body = {14, 400};
 inline constexpr TypePair body_strong = {14, 700};
 inline constexpr TypePair small = {12, 400};
 inline constexpr TypePair tiny = {11, 400};          // the e-mail and the shortcut hint of the sidebar
+// The notes and settings pages.
+inline constexpr TypePair page_title = {22, 800};     // the title of a page
+inline constexpr TypePair card_heading = {12, 600};   // the small grey heading of a card
+inline constexpr TypePair account_name = {15, 700};
+inline constexpr TypePair row_title = {13, 700};      // the short title column of a list of rows
 }  // namespace type
 
 // Gives a text (or a text input) its type pair and colour.

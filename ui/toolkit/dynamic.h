@@ -92,6 +92,9 @@ public:
     std::size_t count() const { return slots_.size(); }
     const RowShims* shims() const { return shims_; }
     void set_owner(void* owner) { owner_ = owner; }
+    // Rows kept when another model object arrives: every row is rewritten from the new model
+    // (equal rows change nothing) instead of being dropped and built anew. Off by default.
+    void keep_rows_across_models(bool keep) { keep_rows_ = keep; }
 
 protected:
     // The current model, read as a tracked value.
@@ -113,6 +116,7 @@ private:
     std::vector<Slot> slots_;
     std::shared_ptr<ModelBase> attached_;  // kept alive so its identity cannot be reused
     std::size_t dirty_from_ = SIZE_MAX;
+    bool keep_rows_ = false;
     BorrowFlag borrow_;
     ChangeMarker marker_;
 };

@@ -51,24 +51,29 @@ std::size_t TextMeasureCache::KeyHash::operator()(const Key& k) const {
     return h * 31 + std::hash<float>()(k.width);
 }
 
-float TextMeasureCache::lookup(const void* tree, Key key, auto&& compute) {
-    auto& entries = trees_[tree];
-    if (auto it = entries.find(key); it != entries.end()) return it->second;
-    float v = compute();
-    entries.emplace(std::move(key), v);
+float TextMeasureCache::lookup(Key key, auto&& compute) {
+    if (auto it = current_.find(key); it != current_.end()) return it->second;
+    float v = 0;
+    if (auto it = previous_.find(key); it != previous_.end()) v = it->second;
+    else v = compute();
+    if (current_.size() >= kGeneration) {
+        previous_ = std::move(current_);
+        current_.clear();
+    }
+    current_.emplace(std::move(key), v);
     return v;
 }
 
-float TextMeasureCache::advance(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style) {
-    return lookup(tree, Key{std::string(text), style.family, style.pixel_size, style.weight, -2.0f},
+float TextMeasureCache::advance(const void*, TextMeasurer& m, std::string_view text, const TextStyle& style) {
+    return lookup(Key{std::string(text), style.family, style.pixel_size, style.weight, -2.0f},
                   [&] { return m.advance(text, style); });
 }
 
-float TextMeasureCache::height(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style,
+float TextMeasureCache::height(const void*, TextMeasurer& m, std::string_view text, const TextStyle& style,
                                float width, bool wrap) {
     if (!wrap) return m.line_height(style);
     if (!(width >= 0)) width = INFINITY;
-    return lookup(tree, Key{std::string(text), style.family, style.pixel_size, style.weight, width},
+    return lookup(Key{std::string(text), style.family, style.pixel_size, style.weight, width},
                   [&] { return m.wrapped_height(text, style, width); });
 }
 

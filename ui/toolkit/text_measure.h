@@ -50,13 +50,19 @@ public:
 
 // Measurements kept per tree, keyed by (text, family, size, weight, width); a tree's entries go
 // when the tree is unregistered from its window.
+// Measurements of one window, shared by all its trees: the same text in the same font (at the same
+// width) is measured once, whichever row or part asks, so rows that are rebuilt or rewritten with
+// texts seen before cost nothing to lay out. Two generations bound the memory: when the current one
+// is full it becomes the previous one, and an entry found there moves back into the current one.
 class TextMeasureCache {
 public:
+    static constexpr std::size_t kGeneration = 16384;
+    // `tree` is the asking tree; measurements do not depend on it.
     float advance(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style);
     float height(const void* tree, TextMeasurer& m, std::string_view text, const TextStyle& style, float width,
                  bool wrap);
-    void drop_tree(const void* tree) { trees_.erase(tree); }
-    std::size_t tree_count() const { return trees_.size(); }
+    void drop_tree(const void*) {}
+    std::size_t size() const { return current_.size() + previous_.size(); }
 
 private:
     struct Key {
@@ -70,8 +76,9 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
     };
-    float lookup(const void* tree, Key key, auto&& compute);
-    std::unordered_map<const void*, std::unordered_map<Key, float, KeyHash>> trees_;
+    float lookup(Key key, auto&& compute);
+    std::unordered_map<Key, float, KeyHash> current_;
+    std::unordered_map<Key, float, KeyHash> previous_;
 };
 
 class WindowBackend;

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/component_harness.h"
+#include "ui/frame/app_state.h"
+#include "ui/pages/notes_settings/notes_page.h"
+#include "ui/toolkit/model.h"
+
+namespace mirevox::ui::testing {
+namespace {
+
+using N = NotesPage;
+constexpr std::uint32_t kFolderButton = node_of<&N::folder_button, &Button::frame>();
+constexpr std::uint32_t kFolderLabel = node_of<&N::folder_button, &Button::label>();
+constexpr std::uint32_t kList = node_of<&N::list>();
+
+ModelHandle<NoteHit> hits(std::size_t n, std::string kind = "회의록") {
+    std::vector<NoteHit> rows;
+    for (std::size_t i = 0; i < n; ++i)
+        rows.push_back({"노트 " + std::to_string(i + 1), kind, "회의에서 정한 내용을 적은 노트 " + std::to_string(i)});
+    return make_model<NoteHit>(std::move(rows));
+}
+
+class NotesPageTest : public ::testing::Test {
+protected:
+    explicit NotesPageTest(Measure m = Measure::Real) : h(964, 740, m) {}
+    NotesPage& page() { return h.component(); }
+    void link(std::string path, ModelHandle<NoteHit> notes) {
+        h.state().vault_path.set(std::move(path));
+        h.state().notes.set(std::move(notes));
+        h.sync();
+    }
+    template <class T>
+    T* part(std::uint32_t dynamic_index, std::uint64_t i = 0) {
+        return static_cast<T*>(HarnessWindow::instance(page(), dynamic_index, i));
+    }
+    ComponentHarness<NotesPage> h;
+};
+
+class NotesPageGeometry : public NotesPageTest {
+protected:
+    NotesPageGeometry() : NotesPageTest(Measure::Fake) {}
+};
+
+TEST_F(NotesPageTest, WithoutAFolderOnlyTheButtonToPickOne) {
+    h.sync();
+    EXPECT_EQ(part<VaultBar>(0), nullptr);
+    EXPECT_EQ(part<NoteCount>(1), nullptr);
+    EXPECT_EQ(part<NoteSearch>(2), nullptr);
+    const auto items = h.accessible();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0].label, "내 노트");
+    EXPECT_EQ(items[1].label, NotesPage::kExplanation);
+    EXPECT_EQ(items[2].label, "노트 폴더 고르기");
+    EXPECT_EQ(h.pixel(h.rect(page(), kFolderButton).topLeft() + QPointF(6, 20)), 0x2F6BFFu);
+    h.click(h.rect(page(), kFolderButton).center());
+    EXPECT_EQ(h.count("pick_vault"), 1);
+
+    // Rows do not depend on the folder: listed all the same.
+    h.state().notes.set(hits(2));
+    h.sync();
+    EXPECT_NE(part<NoteRow>(3, 1), nullptr);
+}
+
+TEST_F(NotesPageTest, ALinkedFolderShowsTheBarTheCountAndTheSearchTogether) {
+    link("C:/notes", hits(3));
+    ASSERT_NE(part<VaultBar>(0), nullptr);
+    ASSERT_NE(part<NoteCount>(1), nullptr);
+    ASSERT_NE(part<NoteSearch>(2), nullptr);
+    EXPECT_EQ(page().folder_button.text.get(), "다른 폴더 고르기");
+    EXPECT_EQ(part<NoteCount>(1)->text.text.get(), "C:/notes · 노트 3개");
+    h.state().notes.set(hits(1234));
+    EXPECT_EQ(part<NoteCount>(1)->text.text.get(), "C:/notes · 노트 1234개");
+    h.state().notes.set(ModelHandle<NoteHit>{});
+    EXPECT_EQ(part<NoteCount>(1)->text.text.get(), "C:/notes · 노트 0개");
+
+    // The bar stands 10 right of the folder button, as high as it, never under 40.
+    const QRectF button = h.rect(page(), kFolderButton);
+    const QRectF bar = h.rect(*part<VaultBar>(0), 0);
+    EXPECT_DOUBLE_EQ(bar.left(), button.right() + 10);
+    EXPECT_EQ(bar.height(), button.height());
+    EXPECT_GE(bar.height(), 40);
+    h.click(bar.center());
+    EXPECT_EQ(h.count("disconnect_vault"), 1);
+
+    h.state().vault_path.set("");
+    h.sync();
+    EXPECT_EQ(part<VaultBar>(0), nullptr);
+    EXPECT_EQ(part<NoteCount>(1), nullptr);
+    EXPECT_EQ(part<NoteSearch>(2), nullptr);
+    EXPECT_EQ(page().folder_button.text.get(), "노트 폴더 고르기");
+}
+
+TEST_F(NotesPageTest, EveryEditSearchesWithTheWholeQuery) {
+    link("/notes", hits(3));
+    auto* search = part<NoteSearch>(2);
+    ASSERT_NE(search, nullptr);
+    h.click(h.rect(*search, 0).center());
+    h.type("a");
+    h.type("b");
+    h.key(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    h.key(Qt::Key_Return, Qt::NoModifier, "\r");  // Enter searches nothing more
+    h.commit("한");
+    EXPECT_EQ(h.args_of("note_search"),
+              (std::vector<std::vector<std::string>>{{"a"}, {"ab"}, {"a"}, {"a한"}}));
+    EXPECT_EQ(h.state().note_query.get(), "a한");
+
+    // Assistive technology sets the value as typing would.
+    search->run_accessible_action(1, AccessibleAction{5, "노트", 0, 0});
+    EXPECT_EQ(h.args_of("note_search").back(), std::vector<std::string>{"노트"});
+
+    // A new search box (folder linked again) shows the query and searches nothing by itself.
+    h.clear_calls();
+    h.state().vault_path.set("");
+    h.sync();
+    h.state().vault_path.set("/notes");
+    h.sync();
+    ASSERT_NE(part<NoteSearch>(2), nullptr);
+    EXPECT_EQ(part<NoteSearch>(2)->field.text.get(), "노트");
+    EXPECT_EQ(h.count("note_search"), 0);
+}
+
+TEST_F(NotesPageTest, RowsShowKindTitleAndSnippetToScreenReaders) {
+    link("/notes", make_model<NoteHit>({{"가격 정책", "결정", "무료 요금제는 월 60분"}, {"용어집", "", "STT"}}));
+    auto* first = part<NoteRow>(3, 0);
+    auto* second = part<NoteRow>(3, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::vector<std::string> labels;
+    for (const auto& item : h.accessible()) labels.push_back(item.label);
+    for (const char* expected : {"결정", "가격 정책", "무료 요금제는 월 60분", "용어집", "STT"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end()) << expected;
+    // An empty kind leaves an empty badge 20 wide, 24 high.
+    const QRectF badge = h.rect(*second, node_of<&NoteRow::badge, &Badge::pill>());
+    EXPECT_EQ(badge.size(), QSizeF(20, 24));
+    // A white card with a grey border.
+    const QRectF card = h.rect(*first, 0);
+    EXPECT_EQ(h.pixel(card.right() - 6, card.center().y()), 0xFFFFFFu);
+}
+
+TEST_F(NotesPageGeometry, ColumnPlacesEveryCellAndTheListTakesTheRest) {
+    link("/notes", hits(2));
+    // Fake text: 0.5 x size per character wide, 1.5 x size per line high.
+    const QRectF title = h.rect(page(), 1);
+    EXPECT_EQ(title, QRectF(28, 28, 964 - 56, 33));  // 22 px: one line of 33
+    const QRectF button = h.rect(page(), kFolderButton);
+    EXPECT_EQ(button.left(), 28);
+    EXPECT_GE(button.height(), 40);
+    const QRectF list = h.rect(page(), kList);
+    EXPECT_EQ(list.left(), 28);
+    EXPECT_DOUBLE_EQ(list.bottom(), 740 - 28);  // the list's cell takes the height left over
+    // Every row is one card of the same fixed height: max(24, two lines + 3) + 28.
+    const QRectF row0 = h.rect(*part<NoteRow>(3, 0), 0);
+    const QRectF row1 = h.rect(*part<NoteRow>(3, 1), 0);
+    EXPECT_EQ(row0.height(), 14 * 1.5 + 12 * 1.5 + 3 + 28);
+    EXPECT_DOUBLE_EQ(row1.top() - row0.bottom(), 6);
+    EXPECT_EQ(row0.width(), list.width());
+    EXPECT_EQ(h.rect(page(), kFolderLabel).isEmpty(), false);
+}
+
+TEST_F(NotesPageGeometry, ManyRowsScrollAndAnEmptyListDoesNot) {
+    link("/notes", hits(40));
+    const QRectF list = h.rect(page(), kList);
+    EXPECT_GT(page().content_height.get(), list.height());
+    const double before = h.rect(*part<NoteRow>(3, 0), 0).top();
+    h.wheel(list.center(), -120);
+    EXPECT_LT(h.rect(*part<NoteRow>(3, 0), 0).top(), before);
+
+    h.state().notes.set(hits(0));
+    h.sync();
+    EXPECT_EQ(page().content_height.get(), h.rect(page(), kList).height());
+}
+
+TEST_F(NotesPageGeometry, ANarrowerPageWrapsTheExplanationAndGrowsItsHeight) {
+    const LayoutConstraints wide = page().measured_layout(964);
+    const LayoutConstraints narrow = page().measured_layout(400);
+    EXPECT_GT(narrow.min, wide.min);
+    EXPECT_GT(narrow.preferred, wide.preferred);
+    EXPECT_EQ(narrow.stretch, 1);
+}
+
+}  // namespace
+}  // namespace mirevox::ui::testing

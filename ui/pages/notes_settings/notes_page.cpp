@@ -1,0 +1,447 @@
+#include "ui/pages/notes_settings/notes_page.h"
+
+#include <algorithm>
+#include <span>
+
+#include "ui/frame/app_state.h"
+#include "ui/frame/page_host.h"
+#include "ui/structure/layout_rules.h"
+#include "ui/style/style.h"
+#include "ui/toolkit/box_layout.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr BoxParams kColumn{NotesPage::kSpacing, NotesPage::kInset, NotesPage::kInset, Alignment::Stretch};
+constexpr BoxParams kFolderRow{NotesPage::kFolderRowSpacing, 0, 0, Alignment::Start};
+constexpr BoxParams kRows{NotesPage::kRowSpacing, 0, 0, Alignment::Start};
+constexpr BoxParams kOuter{NoteRow::kBadgeGap, NoteRow::kInset, NoteRow::kInset, Alignment::Stretch};
+constexpr BoxParams kInner{NoteRow::kLineGap, 0, 0, Alignment::Stretch};
+
+// Cells of the page column, in order; the count and the search field are groups of 0 or 1.
+constexpr std::array<std::size_t, 2> kGroupCells{3, 4};
+constexpr float kListCell = 10;  // where the list's (y, height) stand in the column results
+
+}  // namespace
+
+// ---- one note
+
+void NoteRow::init() {
+    style::apply_box(card, style::palette::surface, style::palette::line, style::radius::card);
+    init_widget<&NoteRow::badge>();
+    bind_owned(badge.text, *this, *this, [](NoteRow& r) { return r.data.get().kind; });
+    badge.x.set(kInset);
+    badge.y.set(kInset);
+    style::apply(title, style::type::body_strong, style::palette::text);
+    style::apply(snippet, style::type::small, style::palette::text_tertiary);
+    snippet.overflow.set(Overflow::Elide);
+    bind_owned(title.text, *this, *this, [](NoteRow& r) { return r.data.get().title; });
+    bind_owned(snippet.text, *this, *this, [](NoteRow& r) { return r.data.get().snippet; });
+
+    bind_owned(column_horizontal, *this, *this, [](NoteRow& r) {
+        const LayoutConstraints t = one_line_horizontal(r, r.title, false);
+        const LayoutConstraints s = one_line_horizontal(r, r.snippet, true);
+        const std::array cells{t, s};
+        return combine_across(cells, BoxParams{});
+    });
+    bind_owned(column_vertical, *this, *this, [](NoteRow& r) {
+        const std::array cells{one_line_vertical_of(r, r.title), one_line_vertical_of(r, r.snippet)};
+        return combine_along(cells, kInner);
+    });
+    bind_owned(row_horizontal, *this, *this, [](NoteRow& r) {
+        const float b = r.badge.tag_width();
+        const LayoutConstraints& c = r.column_horizontal.get();
+        LayoutConstraints h;
+        h.min = b + c.min + 40;
+        h.max = std::max(b + c.max, b + c.min) + 40;
+        h.preferred = b + held(c.preferred, c.min, c.max) + 40;
+        h.stretch = std::min(r.badge.label_horizontal.get().stretch, 1.0f) + 1;
+        return clamp_reported(h);
+    });
+    bind_owned(row_vertical, *this, *this, [](NoteRow& r) {
+        const LayoutConstraints& d = r.column_vertical.get();
+        const LayoutConstraints& label = r.badge.label_vertical.get();
+        const float badge_h = style::size::badge_height;
+        LayoutConstraints v;
+        v.min = std::max(d.min, badge_h) + 2 * kInset;
+        v.max = std::max(std::min(d.max, badge_h), std::max(d.min, badge_h)) + 2 * kInset;
+        v.preferred =
+            std::min(std::max({v.min - 2 * kInset, d.preferred, label.preferred}), v.max - 2 * kInset) + 2 * kInset;
+        v.stretch = std::min({label.stretch, 1.0f, d.stretch});
+        return clamp_reported(v);
+    });
+    bind_owned(outer_cells, *this, *this, [](NoteRow& r) {
+        const float b = r.badge.tag_width();
+        LayoutConstraints badge_cell = r.badge.label_horizontal.get();
+        badge_cell.min = badge_cell.max = b;
+        badge_cell.preferred = std::max(badge_cell.preferred, 0.0f);
+        badge_cell.stretch = std::min(badge_cell.stretch, 1.0f);
+        LayoutConstraints column = r.column_horizontal.get();
+        column.stretch = 1;
+        const std::array cells{badge_cell, column};
+        return solve_cells(cells, kOuter, r.row_width());
+    });
+    bind_owned(inner_cells, *this, *this, [](NoteRow& r) {
+        const std::array cells{one_line_vertical_of(r, r.title), one_line_vertical_of(r, r.snippet)};
+        return solve_cells(cells, kInner, r.row_height() - 2 * kInset);
+    });
+    bind_owned(title.width, *this, *this, [](NoteRow& r) { return result_at(r.outer_cells.get(), 3); });
+    bind_owned(snippet.width, *this, *this, [](NoteRow& r) { return result_at(r.outer_cells.get(), 3); });
+    bind_owned(title.height, *this, *this, [](NoteRow& r) { return result_at(r.inner_cells.get(), 1); });
+    bind_owned(snippet.height, *this, *this, [](NoteRow& r) { return result_at(r.inner_cells.get(), 3); });
+}
+
+float NoteRow::row_width() const {
+    const auto* page = owner_as<NotesPage>();
+    return page != nullptr ? page->content_width.get() : 0.0f;
+}
+
+float NoteRow::row_height() const {
+    const auto* page = owner_as<NotesPage>();
+    return page != nullptr ? page->row_height(index.get()) : 0.0f;
+}
+
+ItemRect NoteRow::own_item_rect(std::uint32_t node) const {
+    const auto& outer = outer_cells.get();
+    const auto& inner = inner_cells.get();
+    switch (node) {
+        case 0: {
+            const auto* page = owner_as<NotesPage>();
+            return {0, page != nullptr ? page->row_y(index.get()) : 0.0f, row_width(), row_height()};
+        }
+        case 2: return {result_at(outer, 2), kInset, result_at(outer, 3), row_height() - 2 * kInset};
+        case 4: return {0, result_at(inner, 0), result_at(outer, 3), result_at(inner, 1)};
+        case 5: return {0, result_at(inner, 2), result_at(outer, 3), result_at(inner, 3)};
+        default: return {};
+    }
+}
+
+bool NoteRow::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    if (node == 4) out = data.get().title;
+    else if (node == 5) out = data.get().snippet;
+    else return false;
+    return true;
+}
+
+LayoutConstraints NoteRow::layout_constraints(std::uint8_t orientation) const {
+    return orientation_from(orientation) == Orientation::Horizontal ? row_horizontal.get() : row_vertical.get();
+}
+
+// ---- the disconnect button
+
+void VaultBar::init() {
+    init_widget<&VaultBar::button>();
+    button.clicked.set_handler([this] { app_state().disconnect_vault.call(); });
+    bind_owned(button.height, *this, *this, [](VaultBar& b) {
+        const auto* page = b.owner_as<NotesPage>();
+        return std::max(page != nullptr ? page->folder_row_height() : 0.0f, NotesPage::kButtonFloor);
+    });
+    button.style.set("ghost");
+    button.text.set("연결 끊기");
+    bind_owned(button.width, *this, *this, [](VaultBar& b) {
+        const auto* page = b.owner_as<NotesPage>();
+        return page != nullptr ? page->bar_width() : 0.0f;
+    });
+    bind_owned(button.x, *this, *this, [](VaultBar& b) {
+        const auto* page = b.owner_as<NotesPage>();
+        return page != nullptr ? page->bar_x() : 0.0f;
+    });
+}
+
+LayoutConstraints VaultBar::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Horizontal) {
+        LayoutConstraints c = clamp_reported(button.horizontal_constraints.get());
+        c.stretch = 0;
+        return c;
+    }
+    LayoutConstraints c = clamp_reported(button.vertical_constraints.get());
+    c.min = NotesPage::kButtonFloor;
+    c.max = std::max(c.max, c.min);
+    return c;
+}
+
+// ---- the folder and its count
+
+void NoteCount::init() {
+    style::apply(text, style::type::small, style::palette::text_tertiary);
+    bind_owned(text.height, *this, *this, [](NoteCount& c) {
+        const auto* page = c.owner_as<NotesPage>();
+        return page != nullptr ? page->count_height() : 0.0f;
+    });
+    bind_owned(text.text, *this, *this, [](NoteCount& c) {
+        const AppState& s = c.app_state();
+        return s.vault_path.get() + " · 노트 " + std::to_string(row_count(s.notes.get())) + "개";
+    });
+    bind_owned(text.width, *this, *this, [](NoteCount& c) {
+        const auto* page = c.owner_as<NotesPage>();
+        return page != nullptr ? page->column_width() : 0.0f;
+    });
+}
+
+ItemRect NoteCount::text_rect() const {
+    const auto* page = owner_as<NotesPage>();
+    return {NotesPage::kInset, page != nullptr ? page->count_y() : 0.0f, text.width.get(), text.height.get()};
+}
+
+// ---- the search field
+
+void NoteSearch::init() {
+    init_widget<&NoteSearch::field>();
+    link_two_way(field.text, app_state().note_query);
+    // Every edit is one search with the whole text; Enter raises nothing.
+    field.edited.set_handler([this](const std::string& query) { app_state().note_search.call(query); });
+    bind_owned(field.height, *this, *this, [](NoteSearch& s) {
+        const auto* page = s.owner_as<NotesPage>();
+        return page != nullptr ? page->search_height() : 0.0f;
+    });
+    field.placeholder.set("노트 찾기");
+    bind_owned(field.width, *this, *this, [](NoteSearch& s) {
+        const auto* page = s.owner_as<NotesPage>();
+        return page != nullptr ? page->column_width() : 0.0f;
+    });
+    field.x.set(NotesPage::kInset);
+    bind_owned(field.y, *this, *this, [](NoteSearch& s) {
+        const auto* page = s.owner_as<NotesPage>();
+        return page != nullptr ? page->search_y() : 0.0f;
+    });
+}
+
+LayoutConstraints NoteSearch::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Horizontal) return clamp_reported(field.horizontal_constraints.get());
+    LayoutConstraints c = clamp_reported(field.vertical_constraints.get());
+    c.min = kMinHeight;
+    c.max = std::max(c.max, c.min);
+    c.preferred = std::max(c.preferred, c.min);
+    return c;
+}
+
+// ---- the page
+
+void NotesPage::init() {
+    init_widget<&NotesPage::folder_button>();
+    title.text.set(kTitle);
+    style::apply(title, style::type::page_title, style::palette::text);
+    explanation.text.set(kExplanation);
+    style::apply(explanation, style::type::body, style::palette::text_secondary);
+    bind_owned(folder_button.text, *this, *this, [](NotesPage& p) -> std::string {
+        return p.app_state().vault_path.get().empty() ? "노트 폴더 고르기" : "다른 폴더 고르기";
+    });
+    folder_button.clicked.set_handler([this] { app_state().pick_vault.call(); });
+
+    // The three parts come and go together with the linked folder; the rows follow `notes`.
+    bind_inline<bool>(vault_bar.condition, *this, this,
+                      [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
+    bind_inline<bool>(note_count.condition, *this, this,
+                      [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
+    bind_inline<bool>(note_search.condition, *this, this,
+                      [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
+    rows.keep_rows_across_models(true);  // a search result rewrites the rows it shares with the last
+    bind_inline<ModelHandle<NoteHit>>(rows.model, *this, this,
+                                      [](void*, TreeInstance& t) { return t.app_state().notes.get(); });
+
+    bind_owned(page_width, *this, *this, [](NotesPage& p) { return page_length(p, &Placement::width); });
+    bind_owned(page_height, *this, *this, [](NotesPage& p) { return page_length(p, &Placement::height); });
+
+    bind_owned(folder_row_horizontal, *this, *this, [](NotesPage& p) {
+        std::vector<LayoutConstraints> cells{clamp_reported(p.folder_button.horizontal_constraints.get())};
+        cells[0].stretch = 0;
+        if (VaultBar* bar = p.bar_part()) cells.push_back(bar->layout_constraints(0));
+        LayoutConstraints c = combine_along(cells, kFolderRow);
+        c.max = kMaxFloat;  // packed to the left: the row takes any width
+        return c;
+    });
+    bind_owned(folder_row_vertical, *this, *this, [](NotesPage& p) {
+        std::vector<LayoutConstraints> cells{clamp_reported(p.folder_button.vertical_cell())};
+        if (VaultBar* bar = p.bar_part()) cells.push_back(bar->layout_constraints(1));
+        for (LayoutConstraints& c : cells) {
+            c.min = kButtonFloor;
+            c.max = std::max(c.max, c.min);
+        }
+        return combine_across(cells, BoxParams{});
+    });
+    bind_owned(folder_cells, *this, *this, [](NotesPage& p) {
+        std::vector<LayoutConstraints> cells{clamp_reported(p.folder_button.horizontal_constraints.get())};
+        cells[0].stretch = 0;
+        VaultBar* bar = p.bar_part();
+        if (bar != nullptr) cells.push_back(bar->layout_constraints(0));
+        const std::array entries{BoxEntry{}, BoxEntry{true, bar != nullptr ? 1u : 0u}};
+        std::vector<float> out;
+        solve_box(entries, cells, kFolderRow, p.column_width(), out);
+        return out;
+    });
+    bind_owned(list_vertical, *this, *this, [](NotesPage& p) {
+        const std::vector<LayoutConstraints> cells = p.row_vertical_cells();
+        if (cells.empty()) return LayoutConstraints{};
+        LayoutConstraints c = combine_along(cells, kRows);
+        c.max = kMaxFloat;
+        return c;
+    });
+    bind_owned(list_horizontal, *this, *this, [](NotesPage& p) {
+        std::vector<LayoutConstraints> cells;
+        p.rows.range();  // follows rows coming and going
+        for (std::size_t i = 0; i < p.rows.count(); ++i)
+            if (const TreeHandle* row = p.rows.instance_at(i))
+                cells.push_back(static_cast<NoteRow*>(row->get())->row_horizontal.get());
+        if (cells.empty()) return LayoutConstraints{};
+        return combine_across(cells, BoxParams{});
+    });
+    bind_owned(column_cells, *this, *this, [](NotesPage& p) {
+        bool with_count = false, with_search = false;
+        const std::vector<LayoutConstraints> cells = p.column_vertical_cells(p.page_width.get(), with_count, with_search);
+        const std::array entries{BoxEntry{}, BoxEntry{}, BoxEntry{}, BoxEntry{true, with_count ? 1u : 0u},
+                                 BoxEntry{true, with_search ? 1u : 0u}, BoxEntry{}};
+        std::vector<float> out;
+        solve_box(entries, cells, kColumn, p.page_height.get(), out);
+        return out;
+    });
+    bind_owned(list_width, *this, *this, [](NotesPage& p) {
+        return non_negative(std::min(p.column_width(), p.list_horizontal.get().max));
+    });
+    bind_owned(content_width, *this, *this,
+               [](NotesPage& p) { return std::max(p.list_width.get(), p.list_horizontal.get().min); });
+    bind_owned(content_height, *this, *this, [](NotesPage& p) {
+        return std::max(result_at(p.column_cells.get(), kListCell + 1), p.list_vertical.get().min);
+    });
+    bind_owned(row_cells, *this, *this, [](NotesPage& p) {
+        const std::vector<LayoutConstraints> cells = p.row_vertical_cells();
+        const std::array entries{BoxEntry{true, static_cast<std::uint32_t>(cells.size())}};
+        std::vector<float> out;
+        solve_box(entries, cells, kRows, p.content_height.get(), out);
+        return out;
+    });
+    bind_owned(list.viewport_width, *this, *this, [](NotesPage& p) { return p.content_width.get(); });
+    bind_owned(list.viewport_height, *this, *this, [](NotesPage& p) { return p.content_height.get(); });
+
+    // Texts are measured and drawn in exactly their rectangles.
+    bind_owned(title.width, *this, *this, [](NotesPage& p) { return p.column_width(); });
+    bind_owned(title.height, *this, *this, [](NotesPage& p) { return result_at(p.column_cells.get(), 1); });
+    bind_owned(explanation.width, *this, *this, [](NotesPage& p) { return p.column_width(); });
+    bind_owned(explanation.height, *this, *this, [](NotesPage& p) { return result_at(p.column_cells.get(), 3); });
+    bind_owned(folder_button.x, *this, *this, [](NotesPage& p) { return result_at(p.folder_cells.get(), 0); });
+    bind_owned(folder_button.width, *this, *this, [](NotesPage& p) { return result_at(p.folder_cells.get(), 1); });
+    folder_button.y.set(0);
+    bind_owned(folder_button.height, *this, *this,
+               [](NotesPage& p) { return std::max(p.folder_row_height(), kButtonFloor); });
+}
+
+NoteCount* NotesPage::count_part() const {
+    conditional_range(note_count);  // follows the part coming and going
+    return static_cast<NoteCount*>(note_count.instance.get());
+}
+NoteSearch* NotesPage::search_part() const {
+    conditional_range(note_search);
+    return static_cast<NoteSearch*>(note_search.instance.get());
+}
+VaultBar* NotesPage::bar_part() const {
+    conditional_range(vault_bar);
+    return static_cast<VaultBar*>(vault_bar.instance.get());
+}
+
+std::vector<LayoutConstraints> NotesPage::column_vertical_cells(float width, bool& with_count, bool& with_search) {
+    const float inner = non_negative(width - 2 * kInset);
+    std::vector<LayoutConstraints> cells{measure_text(*this, title, Orientation::Vertical),
+                                         measure_text(*this, explanation, Orientation::Vertical, inner),
+                                         folder_row_vertical.get()};
+    if (NoteCount* count = count_part()) {
+        cells.push_back(count->layout_constraints(1));
+        with_count = true;
+    }
+    if (NoteSearch* search = search_part()) {
+        cells.push_back(search->layout_constraints(1));
+        with_search = true;
+    }
+    const LayoutConstraints& l = list_vertical.get();
+    LayoutConstraints list_cell;
+    list_cell.preferred = l.preferred;
+    list_cell.max = l.max;
+    list_cell.stretch = 1;
+    cells.push_back(list_cell);
+    return cells;
+}
+
+// Each row's own height; a row whose instance does not exist yet counts as nothing.
+std::vector<LayoutConstraints> NotesPage::row_vertical_cells() const {
+    rows.range();
+    std::vector<LayoutConstraints> cells(rows.count());
+    for (std::size_t i = 0; i < rows.count(); ++i)
+        if (const TreeHandle* row = rows.instance_at(i))
+            cells[i] = static_cast<NoteRow*>(row->get())->row_vertical.get();
+    return cells;
+}
+
+float NotesPage::column_width() const { return non_negative(page_width.get() - 2 * kInset); }
+float NotesPage::count_y() const { return group_at(column_cells.get(), 6, 0); }
+float NotesPage::count_height() const { return group_at(column_cells.get(), 7, 0); }
+float NotesPage::search_y() const { return group_at(column_cells.get(), 8, 0); }
+float NotesPage::search_height() const { return group_at(column_cells.get(), 9, 0); }
+float NotesPage::folder_row_height() const { return result_at(column_cells.get(), 5); }
+float NotesPage::bar_x() const { return group_at(folder_cells.get(), 2, 0); }
+float NotesPage::bar_width() const { return group_at(folder_cells.get(), 3, 0); }
+float NotesPage::row_y(std::int32_t index) const {
+    return index < 0 ? 0.0f : group_at(row_cells.get(), 0, static_cast<std::uint64_t>(index));
+}
+float NotesPage::row_height(std::int32_t index) const {
+    return index < 0 ? 0.0f : group_at(row_cells.get(), 1, static_cast<std::uint64_t>(index));
+}
+
+ItemRect NotesPage::own_item_rect(std::uint32_t node) const {
+    const auto& cells = column_cells.get();
+    const float w = column_width();
+    switch (node) {
+        case 0: return page_rect(*this);
+        case 1: return {kInset, result_at(cells, 0), w, result_at(cells, 1)};
+        case 2: return {kInset, result_at(cells, 2), w, result_at(cells, 3)};
+        case 3: return {kInset, result_at(cells, 4), w, result_at(cells, 5)};
+        case 6: return {kInset, result_at(cells, kListCell), list_width.get(), result_at(cells, kListCell + 1)};
+        // The backend shifts the scroll area's content by its scroll position.
+        case 11: return {0, 0, content_width.get(), content_height.get()};
+        default: return {};
+    }
+}
+
+bool NotesPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    if (node == 1) out = title.text.get();
+    else if (node == 2) out = explanation.text.get();
+    else return false;
+    return true;
+}
+
+LayoutConstraints NotesPage::layout_constraints(std::uint8_t orientation) const {
+    auto& p = const_cast<NotesPage&>(*this);
+    if (orientation_from(orientation) == Orientation::Horizontal) {
+        std::vector<LayoutConstraints> cells{measure_text(p, title, Orientation::Horizontal),
+                                             measure_text(p, explanation, Orientation::Horizontal),
+                                             folder_row_horizontal.get()};
+        if (NoteCount* count = count_part()) cells.push_back(count->layout_constraints(0));
+        if (NoteSearch* search = search_part()) cells.push_back(search->layout_constraints(0));
+        const LayoutConstraints& l = list_horizontal.get();
+        LayoutConstraints list_cell;
+        list_cell.preferred = l.preferred;
+        list_cell.max = l.max;
+        list_cell.stretch = 1;
+        cells.push_back(list_cell);
+        return clamp_reported(combine_across(cells, BoxParams{0, kInset, kInset, Alignment::Stretch}));
+    }
+    bool with_count = false, with_search = false;
+    LayoutConstraints c = combine_along(p.column_vertical_cells(page_width.get(), with_count, with_search), kColumn);
+    c = clamp_reported(c);
+    c.stretch = 1;
+    return c;
+}
+
+LayoutConstraints NotesPage::measured_layout(float width) {
+    bool with_count = false, with_search = false;
+    LayoutConstraints c = combine_along(column_vertical_cells(width, with_count, with_search), kColumn);
+    c.min = std::max(c.min, 0.0f);
+    c.preferred = std::max(c.preferred, 0.0f);
+    c.max = std::min(std::max(c.max, c.min), kMaxFloat);
+    c.max_pct = 100;
+    c.min_pct = 0;
+    c.stretch = 1;
+    return c;
+}
+
+}  // namespace mirevox::ui

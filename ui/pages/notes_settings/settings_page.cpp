@@ -1,0 +1,514 @@
+#include "ui/pages/notes_settings/settings_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/frame/app_state.h"
+#include "ui/frame/page_host.h"
+#include "ui/structure/layout_rules.h"
+#include "ui/style/style.h"
+#include "ui/toolkit/box_layout.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+using P = SettingsPage;
+constexpr float kPad = SettingsPage::kPagePadding;
+constexpr float kCard = SettingsPage::kCardPadding;
+constexpr BoxParams kColumn{14, kPad, kPad, Alignment::Start};
+constexpr BoxParams kColumnAcross{0, kPad, kPad, Alignment::Stretch};
+constexpr BoxParams kAccountCard{8, kCard, kCard, Alignment::Stretch};
+constexpr BoxParams kDefaultsCard{12, kCard, kCard, Alignment::Stretch};
+constexpr BoxParams kPermissionsCard{10, kCard, kCard, Alignment::Stretch};
+constexpr BoxParams kInfoCard{6, kCard, kCard, Alignment::Stretch};
+constexpr BoxParams kCardAcross{0, kCard, kCard, Alignment::Stretch};
+constexpr BoxParams kPlain{};
+constexpr BoxParams kLinks{14, 0, 0, Alignment::Start};
+constexpr BoxParams kPermissionRow{PermissionRow::kGap, 0, 0, Alignment::Stretch};
+
+LayoutConstraints text_h(SettingsPage& p, const TextItem& t) { return one_line_horizontal(p, t, false); }
+LayoutConstraints text_v(SettingsPage& p, const TextItem& t) { return one_line_vertical_of(p, t); }
+
+LayoutConstraints stretched(LayoutConstraints c, float stretch) {
+    c.stretch = stretch;
+    return c;
+}
+LayoutConstraints capped(LayoutConstraints c) {
+    c.stretch = std::min(c.stretch, 1.0f);
+    return c;
+}
+
+// A language selector's cell in its row: its own width, but never narrower than 150.
+LayoutConstraints selector_cell(const LanguageSelector& s) {
+    LayoutConstraints c = clamp_reported(s.horizontal_constraints.get());
+    c.min = SettingsPage::kSelectorMinWidth;
+    c.max = std::max(c.max, c.min);
+    return c;
+}
+
+// Across a row that holds a widget of at least (or exactly) `floor` high beside a box of texts.
+LayoutConstraints beside_widget(const LayoutConstraints& texts, const LayoutConstraints& widget, float floor,
+                                bool exact) {
+    LayoutConstraints c;
+    c.min = std::max(texts.min, floor);
+    c.max = std::max(std::min(texts.max, exact ? floor : widget.max), c.min);
+    c.preferred = std::min(c.max, std::max({c.min, texts.preferred, std::max(widget.preferred, 0.0f)}));
+    c.stretch = std::min({texts.stretch, widget.stretch, 1.0f});
+    return c;
+}
+
+LayoutConstraints packed(LayoutConstraints c) {
+    c.max = kMaxFloat;  // packed at the start: the box takes any length
+    return c;
+}
+
+}  // namespace
+
+// ---- the permissions list
+
+ModelHandle<PermissionItem> SettingsPage::permission_items() {
+    return make_model<PermissionItem>({
+        {"구글 로그인", "이름과 이메일만 받아요. 캘린더·드라이브 같은 다른 권한은 요청하지 않아요."},
+        {"컴퓨터 소리", "'회의'를 시작했을 때만 듣고, 끝내면 바로 멈춰요."},
+        {"마이크", "'대화'를 시작했을 때만 써요."},
+        {"노트 폴더", "직접 고른 폴더의 노트를 읽기만 해요. 고치거나 지우지 않아요."},
+        {"인터넷", "미레복스 사이트와 통역 서버에만 연결해요. 답변 제안 때는 관련 노트 몇 개만 보내고 저장하지 않아요."},
+    });
+}
+
+void PermissionRow::init() {
+    style::apply(title, style::type::row_title, style::palette::text);
+    style::apply(description, style::type::caption, style::palette::text_secondary);
+    bind_owned(title.text, *this, *this, [](PermissionRow& r) { return r.data.get().title; });
+    bind_owned(description.text, *this, *this, [](PermissionRow& r) { return r.data.get().description; });
+    bind_owned(cells, *this, *this, [](PermissionRow& r) {
+        LayoutConstraints t = measure_text(r, r.title, Orientation::Horizontal);
+        t.min = t.max = kTitleWidth;
+        const std::array row{t, stretched(measure_text(r, r.description, Orientation::Horizontal), 1)};
+        return solve_cells(row, kPermissionRow, r.inner_width());
+    });
+    title.width.set(kTitleWidth);
+    bind_owned(description.width, *this, *this, [](PermissionRow& r) { return result_at(r.cells.get(), 3); });
+    bind_owned(title.height, *this, *this, [](PermissionRow& r) { return r.row_height(); });
+    bind_owned(description.height, *this, *this, [](PermissionRow& r) { return r.row_height(); });
+    bind_owned(row_horizontal, *this, *this, [](PermissionRow& r) {
+        const LayoutConstraints t = measure_text(r, r.title, Orientation::Horizontal);
+        const LayoutConstraints d = measure_text(r, r.description, Orientation::Horizontal);
+        const float fixed = kTitleWidth + kGap;
+        LayoutConstraints c;
+        c.min = d.min + fixed;
+        c.max = std::max(d.max + fixed, d.min + fixed);
+        c.preferred = held(d.preferred, d.min, d.max) + fixed;
+        c.stretch = t.stretch + 1;
+        return clamp_reported(c);
+    });
+    bind_owned(row_vertical, *this, *this, [](PermissionRow& r) {
+        const std::array texts{measure_text(r, r.title, Orientation::Vertical, kTitleWidth),
+                               measure_text(r, r.description, Orientation::Vertical, result_at(r.cells.get(), 3))};
+        return clamp_reported(combine_across(texts, kPlain));
+    });
+}
+
+float PermissionRow::inner_width() const {
+    const auto* page = owner_as<SettingsPage>();
+    return page != nullptr ? non_negative(page->inner_width()) : 0.0f;
+}
+
+float PermissionRow::row_height() const {
+    const auto* page = owner_as<SettingsPage>();
+    return page != nullptr ? page->permission_row_height(index.get()) : 0.0f;
+}
+
+ItemRect PermissionRow::item_rect(std::uint32_t node) const {
+    switch (node) {
+        case 0: {
+            const auto* page = owner_as<SettingsPage>();
+            return {kCard, page != nullptr ? page->permission_row_y(index.get()) : 0.0f, inner_width(), row_height()};
+        }
+        case 1: return {result_at(cells.get(), 0), 0, kTitleWidth, row_height()};
+        case 2: return {result_at(cells.get(), 2), 0, result_at(cells.get(), 3), row_height()};
+        default: return {};
+    }
+}
+
+bool PermissionRow::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    if (node == 1) out = data.get().title;
+    else if (node == 2) out = data.get().description;
+    else return false;
+    return true;
+}
+
+LayoutConstraints PermissionRow::layout_constraints(std::uint8_t orientation) const {
+    return orientation_from(orientation) == Orientation::Horizontal ? row_horizontal.get() : row_vertical.get();
+}
+
+// ---- the page
+
+void SettingsPage::init() {
+    bind_inline<ModelHandle<PermissionItem>>(permissions.model, *this, this, [](void*, TreeInstance&) {
+        static const ModelHandle<PermissionItem> items = permission_items();
+        return items;
+    });
+    init_widget<&P::logout_button>();
+    init_widget<&P::their_lang_selector>();
+    init_widget<&P::my_lang_selector>();
+
+    bind_owned(page_width, *this, *this, [](P& p) { return page_length(p, &Placement::width); });
+    bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });
+
+    // Box constraints, innermost first.
+    bind_owned(names_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.account_name), text_h(p, p.account_email)};
+        return combine_across(c, kPlain);
+    });
+    bind_owned(names_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.account_name), text_v(p, p.account_email)};
+        return combine_along(c, kPlain);
+    });
+    bind_owned(account_row_h, *this, *this, [](P& p) {
+        const std::array c{stretched(p.names_h.get(), 1), stretched(p.logout_button.horizontal_constraints.get(), 0)};
+        return combine_along(c, kPlain);
+    });
+    bind_owned(account_row_v, *this, *this, [](P& p) {
+        return beside_widget(p.names_v.get(), p.logout_button.vertical_constraints.get(), kControlFloor, false);
+    });
+    bind_owned(account_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.account_heading), p.account_row_h.get()};
+        return combine_across(c, kCardAcross);
+    });
+    bind_owned(account_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.account_heading), p.account_row_v.get()};
+        return combine_along(c, kAccountCard);
+    });
+    bind_owned(their_labels_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.their_lang_label), text_h(p, p.their_lang_help)};
+        return combine_across(c, kPlain);
+    });
+    bind_owned(their_labels_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.their_lang_label), text_v(p, p.their_lang_help)};
+        return combine_along(c, kPlain);
+    });
+    bind_owned(my_labels_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.my_lang_label), text_h(p, p.my_lang_help)};
+        return combine_across(c, kPlain);
+    });
+    bind_owned(my_labels_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.my_lang_label), text_v(p, p.my_lang_help)};
+        return combine_along(c, kPlain);
+    });
+    bind_owned(their_row_h, *this, *this, [](P& p) {
+        const std::array c{stretched(p.their_labels_h.get(), 1), selector_cell(p.their_lang_selector)};
+        return combine_along(c, kPlain);
+    });
+    bind_owned(their_row_v, *this, *this, [](P& p) {
+        return beside_widget(p.their_labels_v.get(), p.their_lang_selector.vertical_constraints.get(), kControlFloor,
+                             true);
+    });
+    bind_owned(my_row_h, *this, *this, [](P& p) {
+        const std::array c{stretched(p.my_labels_h.get(), 1), selector_cell(p.my_lang_selector)};
+        return combine_along(c, kPlain);
+    });
+    bind_owned(my_row_v, *this, *this, [](P& p) {
+        return beside_widget(p.my_labels_v.get(), p.my_lang_selector.vertical_constraints.get(), kControlFloor, true);
+    });
+    bind_owned(defaults_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.defaults_heading), p.their_row_h.get(), p.my_row_h.get()};
+        return combine_across(c, kCardAcross);
+    });
+    bind_owned(defaults_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.defaults_heading), p.their_row_v.get(), p.my_row_v.get()};
+        return combine_along(c, kDefaultsCard);
+    });
+    bind_owned(permissions_h, *this, *this, [](P& p) {
+        std::vector<LayoutConstraints> c{text_h(p, p.permissions_heading)};
+        p.permissions.range();
+        for (std::size_t i = 0; i < p.permissions.count(); ++i)
+            if (const TreeHandle* row = p.permissions.instance_at(i))
+                c.push_back(static_cast<PermissionRow*>(row->get())->row_horizontal.get());
+        return combine_across(c, kCardAcross);
+    });
+    bind_owned(permissions_v, *this, *this, [](P& p) {
+        std::vector<LayoutConstraints> c{text_v(p, p.permissions_heading)};
+        for (const LayoutConstraints& row : p.permission_row_cells()) c.push_back(row);
+        return combine_along(c, kPermissionsCard);
+    });
+    bind_owned(links_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.terms_link), text_h(p, p.privacy_link)};
+        return packed(combine_along(c, kLinks));
+    });
+    bind_owned(links_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.terms_link), text_v(p, p.privacy_link)};
+        return combine_across(c, kPlain);
+    });
+    bind_owned(info_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.info_heading), text_h(p, p.version_line), text_h(p, p.about_line),
+                           p.links_h.get()};
+        return combine_across(c, kCardAcross);
+    });
+    bind_owned(info_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.info_heading), text_v(p, p.version_line), text_v(p, p.about_line),
+                           p.links_v.get()};
+        return combine_along(c, kInfoCard);
+    });
+    bind_owned(column_h, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.page_title), capped(p.account_h.get()), capped(p.defaults_h.get()),
+                           capped(p.permissions_h.get()), capped(p.info_h.get())};
+        return combine_across(c, kColumnAcross);
+    });
+    bind_owned(column_v, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.page_title), capped(p.account_v.get()), capped(p.defaults_v.get()),
+                           capped(p.permissions_v.get()), capped(p.info_v.get())};
+        return packed(combine_along(c, kColumn));
+    });
+
+    // The content is at least as large as the column needs; the scroll area shows what fits.
+    bind_owned(viewport_width, *this, *this, [](P& p) {
+        const float min = p.column_h.get().min;
+        return std::isnan(min) ? p.page_width.get() : std::max(p.page_width.get(), min);
+    });
+    bind_owned(viewport_height, *this, *this, [](P& p) {
+        const float min = p.column_v.get().min;
+        return std::isnan(min) ? p.page_height.get() : std::max(p.page_height.get(), min);
+    });
+    bind_owned(scroll_area.viewport_width, *this, *this, [](P& p) { return p.viewport_width.get(); });
+    bind_owned(scroll_area.viewport_height, *this, *this, [](P& p) { return p.viewport_height.get(); });
+
+    // Solved boxes.
+    bind_owned(column_cells, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.page_title), capped(p.account_v.get()), capped(p.defaults_v.get()),
+                           capped(p.permissions_v.get()), capped(p.info_v.get())};
+        return solve_cells(c, kColumn, p.viewport_height.get());
+    });
+    bind_owned(account_cells, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.account_heading), p.account_row_v.get()};
+        return solve_cells(c, kAccountCard, result_at(p.column_cells.get(), 3));
+    });
+    bind_owned(account_row_cells, *this, *this, [](P& p) {
+        const std::array c{stretched(p.names_h.get(), 1), stretched(p.logout_button.horizontal_constraints.get(), 0)};
+        return solve_cells(c, kPlain, p.inner_width());
+    });
+    bind_owned(names_cells, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.account_name), text_v(p, p.account_email)};
+        return solve_cells(c, kPlain, result_at(p.account_cells.get(), 3));
+    });
+    bind_owned(defaults_cells, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.defaults_heading), p.their_row_v.get(), p.my_row_v.get()};
+        return solve_cells(c, kDefaultsCard, result_at(p.column_cells.get(), 5));
+    });
+    bind_owned(their_row_cells, *this, *this, [](P& p) {
+        const std::array c{stretched(p.their_labels_h.get(), 1), selector_cell(p.their_lang_selector)};
+        return solve_cells(c, kPlain, p.inner_width());
+    });
+    bind_owned(my_row_cells, *this, *this, [](P& p) {
+        const std::array c{stretched(p.my_labels_h.get(), 1), selector_cell(p.my_lang_selector)};
+        return solve_cells(c, kPlain, p.inner_width());
+    });
+    bind_owned(their_labels_cells, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.their_lang_label), text_v(p, p.their_lang_help)};
+        return solve_cells(c, kPlain, result_at(p.defaults_cells.get(), 3));
+    });
+    bind_owned(my_labels_cells, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.my_lang_label), text_v(p, p.my_lang_help)};
+        return solve_cells(c, kPlain, result_at(p.defaults_cells.get(), 5));
+    });
+    bind_owned(permissions_cells, *this, *this, [](P& p) {
+        std::vector<LayoutConstraints> c{text_v(p, p.permissions_heading)};
+        for (const LayoutConstraints& row : p.permission_row_cells()) c.push_back(row);
+        return solve_cells(c, kPermissionsCard, result_at(p.column_cells.get(), 7));
+    });
+    bind_owned(info_cells, *this, *this, [](P& p) {
+        const std::array c{text_v(p, p.info_heading), text_v(p, p.version_line), text_v(p, p.about_line),
+                           p.links_v.get()};
+        return solve_cells(c, kInfoCard, result_at(p.column_cells.get(), 9));
+    });
+    bind_owned(links_cells, *this, *this, [](P& p) {
+        const std::array c{text_h(p, p.terms_link), text_h(p, p.privacy_link)};
+        return solve_cells(c, kLinks, p.inner_width());
+    });
+
+    // Looks, texts, widgets and handlers of the upper half.
+    page_title.text.set("설정");
+    style::apply(page_title, style::type::page_title, style::palette::text);
+    for (RectangleItem* card : {&account_card, &defaults_card, &permissions_card})
+        style::apply_box(*card, style::palette::surface, style::palette::line, style::radius::card);
+    account_heading.text.set("계정");
+    defaults_heading.text.set("기본 설정");
+    for (TextItem* heading : {&account_heading, &defaults_heading})
+        style::apply(*heading, style::type::card_heading, style::palette::text_tertiary);
+    style::apply(account_name, style::type::account_name, style::palette::text);
+    style::apply(account_email, style::type::small, style::palette::text_tertiary);
+    bind_owned(account_name.text, *this, *this, [](P& p) -> std::string {
+        const std::string& name = p.app_state().user_name.get();
+        return name.empty() ? kUnnamed : name;
+    });
+    bind_owned(account_email.text, *this, *this, [](P& p) { return p.app_state().user_email.get(); });
+
+    logout_button.style.set("secondary");
+    logout_button.text.set("로그아웃");
+    logout_button.clicked.set_handler([this] { app_state().logout.call(); });
+    bind_owned(logout_button.x, *this, *this, [](P& p) { return result_at(p.account_row_cells.get(), 2); });
+    bind_owned(logout_button.width, *this, *this, [](P& p) { return result_at(p.account_row_cells.get(), 3); });
+    logout_button.y.set(0);
+    bind_owned(logout_button.height, *this, *this,
+               [](P& p) { return std::max(result_at(p.account_cells.get(), 3), kControlFloor); });
+
+    their_lang_label.text.set("상대 언어");
+    their_lang_help.text.set("새 회의를 시작할 때 처음 고르는 언어예요.");
+    my_lang_label.text.set("읽는 언어");
+    my_lang_help.text.set("상대 말이 이 언어로 적혀요. 답변 제안의 뜻풀이는 아직 한국어예요.");
+    for (TextItem* label : {&their_lang_label, &my_lang_label})
+        style::apply(*label, style::type::body_strong, style::palette::text);
+    for (TextItem* help : {&their_lang_help, &my_lang_help})
+        style::apply(*help, style::type::small, style::palette::text_tertiary);
+
+    bind_owned(their_lang_selector.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
+    bind_owned(their_lang_selector.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
+    bind_owned(their_lang_selector.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
+    their_lang_selector.changed.set_handler([this](const std::string& code) { app_state().their_lang_changed.call(code); });
+    bind_owned(my_lang_selector.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
+    bind_owned(my_lang_selector.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
+    bind_owned(my_lang_selector.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
+    my_lang_selector.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
+    bind_owned(their_lang_selector.x, *this, *this, [](P& p) { return result_at(p.their_row_cells.get(), 2); });
+    bind_owned(their_lang_selector.width, *this, *this, [](P& p) { return result_at(p.their_row_cells.get(), 3); });
+    bind_owned(my_lang_selector.x, *this, *this, [](P& p) { return result_at(p.my_row_cells.get(), 2); });
+    bind_owned(my_lang_selector.width, *this, *this, [](P& p) { return result_at(p.my_row_cells.get(), 3); });
+    for (LanguageSelector* s : {&their_lang_selector, &my_lang_selector}) {
+        s->y.set(0);
+        s->height.set(kControlFloor);
+    }
+    init_info_section();
+}
+
+void SettingsPage::init_info_section() {
+    style::apply_box(info_card, style::palette::surface, style::palette::line, style::radius::card);
+    permissions_heading.text.set("권한과 데이터");
+    info_heading.text.set("앱 정보");
+    for (TextItem* heading : {&permissions_heading, &info_heading})
+        style::apply(*heading, style::type::card_heading, style::palette::text_tertiary);
+    style::apply(version_line, style::type::body_strong, style::palette::text);
+    bind_owned(version_line.text, *this, *this,
+               [](P& p) { return std::string("미레복스 PC 앱 ") + p.app_state().app_version.get(); });
+    about_line.text.set(kAbout);
+    style::apply(about_line, style::type::small, style::palette::text_tertiary);
+    terms_link.text.set("이용약관");
+    privacy_link.text.set("개인정보 처리방침");
+    for (TextItem* link : {&terms_link, &privacy_link}) style::apply(*link, style::type::small, style::palette::accent);
+    for (PointerAreaItem* touch : {&terms_touch, &privacy_touch}) touch->cursor.set(CursorShape::Pointer);
+    terms_touch.clicked.set_handler([this] { app_state().open_web_path.call(kTermsPath); });
+    privacy_touch.clicked.set_handler([this] { app_state().open_web_path.call(kPrivacyPath); });
+}
+
+std::vector<LayoutConstraints> SettingsPage::permission_row_cells() const {
+    permissions.range();
+    std::vector<LayoutConstraints> cells(permissions.count());
+    for (std::size_t i = 0; i < permissions.count(); ++i)
+        if (const TreeHandle* row = permissions.instance_at(i))
+            cells[i] = static_cast<PermissionRow*>(row->get())->row_vertical.get();
+    return cells;
+}
+
+float SettingsPage::permission_row_y(std::int32_t index) const {
+    return index < 0 ? 0.0f : result_at(permissions_cells.get(), 2 + 2 * static_cast<std::uint64_t>(index));
+}
+float SettingsPage::permission_row_height(std::int32_t index) const {
+    return index < 0 ? 0.0f : result_at(permissions_cells.get(), 3 + 2 * static_cast<std::uint64_t>(index));
+}
+
+ItemRect SettingsPage::own_item_rect(std::uint32_t node) const {
+    const float w = viewport_width.get();
+    const float card_w = w - 2 * kPad;
+    const float inner = inner_width();
+    const auto& col = column_cells.get();
+    const auto& acc = account_cells.get();
+    const auto& row = account_row_cells.get();
+    const auto& def = defaults_cells.get();
+    const auto& info = info_cells.get();
+    const auto& links = links_cells.get();
+    const auto cell_of = [](const std::vector<float>& v, std::uint32_t k) {
+        return std::pair{result_at(v, 2 * k), result_at(v, 2 * k + 1)};
+    };
+    switch (node) {
+        case 0: return page_rect(*this);
+        case 1: return {0, 0, page_width.get(), page_height.get()};
+        // The backend shifts the scroll area's content by its scroll position.
+        case 2: return {0, 0, w, viewport_height.get()};
+        case 3: case 4: case 5: case 6: case 7: {
+            auto [y, h] = cell_of(col, node - 3);
+            return {kPad, y, card_w, h};
+        }
+        case 8: case 9: {
+            auto [y, h] = cell_of(acc, node - 8);
+            return {kCard, y, inner, h};
+        }
+        case 10: return {result_at(row, 0), 0, result_at(row, 1), result_at(acc, 3)};
+        case 12: case 13: {
+            auto [y, h] = cell_of(names_cells.get(), node - 12);
+            return {0, y, result_at(row, 1), h};
+        }
+        case 16: case 17: case 18: {
+            auto [y, h] = cell_of(def, node - 16);
+            return {kCard, y, inner, h};
+        }
+        case 19: return {result_at(their_row_cells.get(), 0), 0, result_at(their_row_cells.get(), 1), result_at(def, 3)};
+        case 21: case 22: {
+            auto [y, h] = cell_of(their_labels_cells.get(), node - 21);
+            return {0, y, result_at(their_row_cells.get(), 1), h};
+        }
+        case 27: return {result_at(my_row_cells.get(), 0), 0, result_at(my_row_cells.get(), 1), result_at(def, 5)};
+        case 29: case 30: {
+            auto [y, h] = cell_of(my_labels_cells.get(), node - 29);
+            return {0, y, result_at(my_row_cells.get(), 1), h};
+        }
+        case 35: return {kCard, result_at(permissions_cells.get(), 0), inner, result_at(permissions_cells.get(), 1)};
+        case 37: case 38: case 39: case 40: {
+            auto [y, h] = cell_of(info, node - 37);
+            return {kCard, y, inner, h};
+        }
+        case 41: case 42: {
+            auto [x, wl] = cell_of(links, node - 41);
+            return {x, 0, wl, result_at(info, 7)};
+        }
+        case 43: case 44: return {0, 0, result_at(links, 2 * (node - 43) + 1), result_at(info, 7)};
+        default: return {};
+    }
+}
+
+bool SettingsPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    const TextItem* t = nullptr;
+    switch (node) {
+        case 3: t = &page_title; break;
+        case 8: t = &account_heading; break;
+        case 12: t = &account_name; break;
+        case 13: out = app_state().user_email.get(); return true;
+        case 16: t = &defaults_heading; break;
+        case 21: t = &their_lang_label; break;
+        case 22: t = &their_lang_help; break;
+        case 29: t = &my_lang_label; break;
+        case 30: t = &my_lang_help; break;
+        case 35: t = &permissions_heading; break;
+        case 37: t = &info_heading; break;
+        case 38: t = &version_line; break;
+        case 39: t = &about_line; break;
+        case 41: t = &terms_link; break;
+        case 42: t = &privacy_link; break;
+        default: return false;
+    }
+    out = t->text.get();
+    return true;
+}
+
+LayoutConstraints SettingsPage::layout_constraints(std::uint8_t orientation) const {
+    const LayoutConstraints& box =
+        orientation_from(orientation) == Orientation::Horizontal ? column_h.get() : column_v.get();
+    LayoutConstraints c;
+    c.max = std::min(box.max, kMaxFloat);
+    c.preferred = std::max(box.preferred, 0.0f);
+    c.stretch = 1;
+    return c;
+}
+
+}  // namespace mirevox::ui

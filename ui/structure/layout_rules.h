@@ -1,0 +1,44 @@
+// Small layout rules the pages share: held values, lengths that never go negative, static boxes,
+// one-line texts and the lengths of a page's cell in the shell.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ui/structure/tree.h"
+#include "ui/structure/widget.h"
+#include "ui/toolkit/box_layout.h"
+#include "ui/toolkit/geometry.h"
+#include "ui/toolkit/items.h"
+
+namespace mirevox::ui {
+
+// v held within [lo, max(hi, lo)].
+inline float held(float v, float lo, float hi) { return std::max(lo, std::min(v, std::max(hi, lo))); }
+// A length that would be negative (or is not a number) counts as 0.
+inline float non_negative(float w) { return std::isnan(w) || w < 0 ? 0.0f : w; }
+
+// One length of the page's cell in the shell (0 once the shell is gone). Reading only that length
+// keeps a page's width free of the column's vertical layout, which asks the page for its height.
+inline float page_length(const TreeInstance& page, Property<float> Placement::*length) {
+    const Placement* cell = page.owner_as<Placement>();
+    return cell != nullptr ? (cell->*length).get() : 0.0f;
+}
+
+// Solves a box of static cells: one (position, size) pair per cell.
+inline std::vector<float> solve_cells(std::span<const LayoutConstraints> cells, const BoxParams& p, float size) {
+    std::vector<float> out(2 * cells.size());
+    solve_along(cells, p, non_negative(size), out);
+    return out;
+}
+
+// The horizontal constraints of a one-line text: its one-line width; an elided text may shrink to
+// the width of "…", a text that is cut off at its edge keeps its whole width as its minimum.
+LayoutConstraints one_line_horizontal(TreeInstance& tree, const TextItem& text, bool elided);
+// The vertical constraints of a one-line text: one line, whatever its width.
+LayoutConstraints one_line_vertical_of(TreeInstance& tree, const TextItem& text);
+
+}  // namespace mirevox::ui
