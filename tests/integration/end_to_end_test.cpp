@@ -1,9 +1,10 @@
-// The application core end to end, in this process: the real window (offscreen) and the real
-// start-up, the local stand-in service and its speech stand-in on loopback, and a PulseAudio daemon
-// of the test's own. The pages are not there yet, so the test raises AppState's callbacks as the
-// pages would and reads the properties they would show.
+// The application end to end, in this process: the real window (offscreen) and the real start-up,
+// the local stand-in service and its speech stand-in on loopback, and a PulseAudio daemon of the
+// test's own. Where a page is not there yet, the test raises AppState's callbacks as the page would
+// and reads the properties it would show; the live meeting page is driven through the window.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtGui/QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,15 @@
 #include "src/account/endpoints.h"
 #include "src/main/startup.h"
 #include "src/runtime/timings.h"
+#include "src/state/prefs.h"
 #include "tests/support/pulse_daemon.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/speech_service.h"
+#include "ui/frame/app_shell.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/main_window.h"
+#include "ui/pages/live_meeting/live_meeting_page.h"
+#include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox {
 namespace {
@@ -87,7 +92,9 @@ protected:
         Timings t;
         t.stream_drain = 3s;
         t.ticker = 50ms;
+        t.debounce = 100ms;
         set_timings(t);
+        before_start();
 
         // What the program does before its event loop runs.
         auto created = ui::MainWindow::create();
@@ -122,6 +129,8 @@ protected:
         }
     }
     ui::AppState& app() { return window->app_state(); }
+    // Runs once the settings folder exists, before start-up reads it.
+    virtual void before_start() {}
 
     static inline testing::PulseDaemon pulse_;
     std::filesystem::path config_;
@@ -205,6 +214,116 @@ TEST_F(EndToEnd, SignInTalkOnPulseAudioAndEndWithASummary) {
     ASSERT_TRUE(server->event(event_id).has_value()) << event_id;
     EXPECT_EQ((*server->event(event_id))["status"], "ended");
     EXPECT_TRUE(pump_until([&] { return rows_of(app().history.get()).size() == 2; }));
+}
+
+// A meeting with a notes folder, driven through the live meeting page in the window.
+class MeetingEndToEnd : public EndToEnd {
+protected:
+    void before_start() override {
+        notes_ = config_ / "notes";
+        std::filesystem::create_directories(notes_);
+        std::FILE* f = std::fopen((notes_ / "HB-200 가격표.md").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("---\ntype: 가격표\n---\nHB-200 rolls: 3.90 USD per roll for 2,000 rolls, delivery by March.\n", f);
+        std::fclose(f);
+        Prefs prefs;
+        prefs.vault = notes_.string();
+        save_prefs(prefs);
+    }
+
+    ui::LiveMeetingPage* page() {
+        auto* shell = static_cast<ui::AppShell*>(window->root().shell.instance.get());
+        if (shell == nullptr) return nullptr;
+        return static_cast<ui::LiveMeetingPage*>(shell->live_meeting_page.instance.get());
+    }
+    ui::qt::QtWindowBackend& backend() { return window->backend(); }
+    // The labels the window's accessible items carry now.
+    std::vector<std::string> labels() {
+        std::vector<std::string> out;
+        for (const auto& n : backend().accessible_nodes()) out.push_back(n.label);
+        return out;
+    }
+    bool shows(const std::string& label) {
+        const auto l = labels();
+        return std::find(l.begin(), l.end(), label) != l.end();
+    }
+    QPointF centre_of(std::uint32_t node) {
+        backend().sync();
+        return backend().window_rect(page(), node).value_or(QRectF()).center();
+    }
+    void click(QPointF at) {
+        backend().pointer_move(at, false);
+        backend().pointer_press(at);
+        backend().pointer_release(at);
+    }
+
+    std::filesystem::path notes_;
+};
+
+TEST_F(MeetingEndToEnd, TranscriptAndSuggestionOnThePageAndTheEndButtonEndsIt) {
+    ASSERT_TRUE(pump_until([&] { return !app().vault_path.get().empty(); })) << "the notes folder was not loaded";
+    app().email_login.call("tester@mirevox.test", std::string(kPassword));
+    ASSERT_TRUE(pump_until([&] { return app().signed_in.get(); })) << app().error_text.get();
+    backend().resized(QSize(1200, 800));
+
+    // The other party asks; the stand-in recognises it with its translation.
+    speech->plan({0,
+                  {{SpeechStep::Kind::send, 2,
+                    tokens_reply(sentence_tokens("Can we get 2,000 rolls of HB-200 by March?", "en", "1",
+                                                 "3월까지 HB-200을 2,000롤 받을 수 있을까요?", "ko")),
+                    0}},
+                  {}});
+    testing::Tone tone("mic_in", 1);
+    ASSERT_TRUE(tone.playing());
+    app().meeting_name.set("Northwind 정기 미팅");
+    app().use_microphone.set(true);
+    app().start_meeting.call();
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "meeting" && page() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app().live.get(); })) << app().status_text.get() << " " << app().error_text.get();
+    EXPECT_TRUE(shows("Northwind 정기 미팅"));
+    EXPECT_TRUE(shows("통역 중"));
+
+    // The line appears as a row of the page: translation first, the words as spoken below.
+    ASSERT_TRUE(pump_until([&] { return page()->rows.count() == 1 && shows("3월까지 HB-200을 2,000롤 받을 수 있을까요?"); }))
+        << describe(rows_of(app().transcript.get()));
+    EXPECT_TRUE(shows("Can we get 2,000 rolls of HB-200 by March?"));
+    EXPECT_TRUE(shows("상대"));
+    EXPECT_EQ(page()->hint.text.get(), "");
+
+    // The debounce asks for suggestions with the notes as context; the cards show them.
+    ASSERT_TRUE(pump_until([&] { return page()->cards.count() == 2; })) << app().suggestion_status.get();
+    EXPECT_TRUE(shows("Could you tell me a little more about that?"));
+    EXPECT_TRUE(shows("그 부분을 조금 더 설명해 주시겠어요?"));
+    EXPECT_TRUE(shows("참고: HB-200 가격표")) << "the note the suggestion drew on";
+    bool sent_notes = false;
+    for (const auto& r : server->requests())
+        if (r.path == "/api/mirevox/suggest" && r.body.find("HB-200") != std::string::npos) sent_notes = true;
+    EXPECT_TRUE(sent_notes);
+
+    // Typing in the compose field and Enter ask with the typed words; the field empties.
+    click(centre_of(ui::node_of<&ui::LiveMeetingPage::compose, &ui::TextField::input>()));
+    for (QChar c : QString("Let me check")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        backend().key_press(key);
+    }
+    EXPECT_EQ(app().compose_text.get(), "Let me check");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    backend().key_press(enter);
+    EXPECT_EQ(app().compose_text.get(), "");
+    EXPECT_EQ(page()->compose.text.get(), "");
+    ASSERT_TRUE(pump_until([&] {
+        for (const auto& r : server->requests())
+            if (r.path == "/api/mirevox/suggest" && r.body.find("Let me check") != std::string::npos) return true;
+        return false;
+    }));
+
+    // The end button ends the session.
+    click(centre_of(ui::node_of<&ui::LiveMeetingPage::end, &ui::Button::frame>()));
+    ASSERT_TRUE(pump_until([&] { return !app().live.get() && app().status_text.get() == "끝남"; }))
+        << "live " << app().live.get() << ", status " << app().status_text.get();
+    EXPECT_TRUE(shows("끝남"));
+    EXPECT_FALSE(page()->end.enabled.get());
+    EXPECT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 1 && c[0].end_of_audio; }));
 }
 
 }  // namespace

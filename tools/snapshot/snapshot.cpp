@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "src/main/demo.h"
 #include "src/records/json.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/main_window.h"
@@ -49,6 +50,49 @@ void notes_linked(AppState& s) {
     on_page(s, "notes");
     s.vault_path.set("/home/mirae/Documents/Obsidian Vault");
     s.notes.set(folder_notes());
+// The live meeting page as a session leaves it: title, status, and whether it is live.
+void meeting(AppState& s, bool live, bool connecting, const char* status) {
+    on_page(s, "meeting");
+    s.session_title.set("Northwind 정기 미팅");
+    s.live.set(live);
+    s.connecting.set(connecting);
+    s.status_text.set(status);
+    s.elapsed.set(live ? "03:27" : "00:00");
+    s.input_level.set(live ? 0.09f : 0.0f);
+}
+
+// A long meeting: Korean and English lines, translations on half of them, the newest still growing.
+ModelHandle<TranscriptLine> long_transcript(std::size_t n) {
+    static const char* theirs[] = {"이번 분기 물량은 지난번보다 조금 늘어날 것 같습니다.",
+                                   "납기를 2주 정도 앞당길 수 있을까요?", "샘플은 다음 주 화요일까지 보내 드릴게요."};
+    static const char* theirs_en[] = {"We expect this quarter's volume to be a little higher than last time.",
+                                      "Could you bring the delivery forward by about two weeks?",
+                                      "We'll send the samples by next Tuesday."};
+    static const char* mine[] = {"좋습니다. 단가는 기존 조건 그대로 유지할게요.", "창고 일정부터 확인해 보겠습니다."};
+    std::vector<TranscriptLine> rows;
+    for (std::size_t i = 0; i < n; ++i) {
+        TranscriptLine l;
+        l.mine = i % 3 == 1;
+        l.speaker = l.mine ? "나" : "상대";
+        l.final = true;
+        if (l.mine) {
+            l.text = mine[i % 2];
+        } else {
+            l.text = theirs[i % 3];
+            if (i % 2 == 0) l.second_text = theirs_en[i % 3];
+        }
+        rows.push_back(std::move(l));
+    }
+    rows.push_back({"And one more thing about the packaging", "", "상대", false, false, true});
+    return make_model(std::move(rows));
+}
+
+ModelHandle<SuggestionRow> suggestions() {
+    return make_model<SuggestionRow>(
+        {{"We can keep the current unit price and confirm the schedule by Friday.",
+          "기존 단가를 유지하고 금요일까지 일정을 확정해 드릴 수 있어요.", "HB-200 가격표, 표준 납기"},
+         {"Could you share the expected volume per month?", "월별 예상 물량을 알려 주실 수 있을까요?", ""},
+         {"Samples next Tuesday work for us.", "", "샘플 정책"}});
 }
 
 // Each later screen adds its own set here.
@@ -58,6 +102,43 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
         {"home", signed_in},
         {"new", [](AppState& s) { on_page(s, "new"); }},
         {"meeting", [](AppState& s) { on_page(s, "meeting"); }},
+        {"meeting-connecting", [](AppState& s) { meeting(s, false, true, "연결 중"); }},
+        {"meeting-live-empty", [](AppState& s) { meeting(s, true, false, "통역 중"); }},
+        {"meeting-demo", [](AppState& s) { fill_demo(s, "meeting"); }},
+        {"meeting-long",
+         [](AppState& s) {
+             meeting(s, true, false, "통역 중");
+             s.transcript.set(long_transcript(1000));
+             s.suggestions.set(suggestions());
+             s.suggestion_status.set("참고한 노트: HB-200 가격표, 표준 납기, 샘플 정책");
+             s.compose_text.set("금요일까지 확정해 드릴게요");
+         }},
+        {"meeting-ended",
+         [](AppState& s) {
+             meeting(s, false, false, "끝남");
+             s.elapsed.set("48:12");
+             s.transcript.set(long_transcript(6));
+         }},
+        {"meeting-ended-empty", [](AppState& s) { meeting(s, false, false, "끝남"); }},
+        {"meeting-suggest-loading",
+         [](AppState& s) {
+             meeting(s, true, false, "통역 중");
+             s.transcript.set(long_transcript(4));
+             s.suggestion_status.set("답변을 고르는 중…");
+         }},
+        {"meeting-suggest-failed",
+         [](AppState& s) {
+             meeting(s, true, false, "다시 연결 중");
+             s.transcript.set(long_transcript(4));
+             s.suggestion_status.set("답변 제안 서버에 연결하지 못했습니다. 네트워크 연결을 확인한 뒤 제안 받기를 다시 "
+                                     "눌러 주세요.");
+         }},
+        {"meeting-long-title",
+         [](AppState& s) {
+             meeting(s, true, false, "통역 중");
+             s.session_title.set("Northwind 정기 미팅 — 2분기 물량, 납기, 샘플, 포장 사양과 결제 조건까지 한 번에 정리하는 자리");
+             s.transcript.set(long_transcript(2));
+         }},
         {"talk", [](AppState& s) { on_page(s, "talk"); }},
         {"notes", [](AppState& s) { on_page(s, "notes"); s.notes.set(notes(128)); }},
         {"settings", [](AppState& s) { on_page(s, "settings"); }},

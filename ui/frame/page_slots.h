@@ -15,6 +15,7 @@
 #include "ui/frame/empty_page.h"
 #include "ui/pages/notes_settings/notes_page.h"
 #include "ui/pages/notes_settings/settings_page.h"
+#include "ui/pages/live_meeting/live_meeting_page.h"
 
 namespace mirevox::ui {
 
@@ -33,7 +34,7 @@ using MeetingList = EmptyPage<page_names::home>;
 // ---- slot "new": NewMeetingPage
 using NewMeeting = EmptyPage<page_names::new_meeting>;
 // ---- slot "meeting": LiveMeetingPage
-using LiveMeeting = EmptyPage<page_names::meeting>;
+using LiveMeeting = LiveMeetingPage;
 // ---- slot "talk": TalkPage
 using Talk = EmptyPage<page_names::talk>;
 // ---- slot "notes": NotesPage

@@ -129,4 +129,11 @@ const ButtonStyle& button_style(std::string_view name);
 // The fill of a button of that style in that state.
 Brush button_fill(const ButtonStyle& style, bool enabled, bool pressed, bool hovered);
 
+// ---- the live meeting page's own colours
+
+namespace live {
+inline constexpr Color bar_shadow = Color::rgba(0x000000, 0x30);   // under the floating control bar
+inline constexpr Color meter_track = Color::rgba(0xFFFFFF, 0x22);  // the level meter's track on the dark bar
+}  // namespace live
+
 }  // namespace mirevox::ui::style

@@ -92,8 +92,12 @@ TEST_F(ShellTest, ShellConstraintsAddTheSidebarToThePageColumn) {
     const LayoutConstraints h = shell().layout_constraints(0);
     EXPECT_FLOAT_EQ(h.min, kSidebar + header_h.min);
     EXPECT_LE(h.min, 960);  // the smallest window still fits the header
-    show_page("meeting");   // the placeholder live page asks for no width of its own
+    show_page("talk");  // a placeholder page asks for no width of its own
     EXPECT_EQ(shell().layout_constraints(0).min, kSidebar);
+    show_page("meeting");  // the live meeting page: its left column's minimum and the 320 panel
+    TreeObject* live = shell().live_meeting_page.instance.get();
+    EXPECT_FLOAT_EQ(shell().layout_constraints(0).min, kSidebar + live->table()->layout_constraints(live, 0).min);
+    EXPECT_LE(shell().layout_constraints(0).min, 960);
     const LayoutConstraints v = shell().layout_constraints(1);
     EXPECT_EQ(v.min, 316);  // the sidebar's column: 28 + 6 x 7 + 44 + 40 + 40 + 8 + 3 x 38
     EXPECT_EQ(v.max, kMaxFloat);

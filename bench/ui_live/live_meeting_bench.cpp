@@ -1,0 +1,186 @@
+// The live meeting page over a long meeting, in the real window with the real font:
+// - one frame of the window (page "meeting", 1,000 transcript rows, scrolled to the newest line);
+// - a transcript update as the service delivers it (the last line grows by a word; every eighth
+//   update a new line starts): from the update running on the UI thread (a new model of the whole
+//   transcript replaces the old one) to the page being laid out and ready to draw (the newest row's
+//   place in the window known), and the same up to a painted frame;
+// - coming back to the page of a long meeting (the page built anew, first frame drawn);
+// - the memory of the 1,000 rows (heap bytes in use after the page is built, less before).
+#include <benchmark/benchmark.h>
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/frame/app_shell.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/main_window.h"
+#include "ui/pages/live_meeting/live_meeting_page.h"
+#include "ui/toolkit/qt/qt_window.h"
+
+namespace {
+
+using namespace mirevox;
+using namespace mirevox::ui;
+
+// Realistic lines: the other party in English with a Korean translation on every other line, the
+// user's own lines in Korean.
+std::vector<TranscriptLine> meeting_lines(std::size_t n) {
+    static const char* en[] = {
+        "We expect this quarter's volume to be a little higher than last time, mostly because of the new store openings.",
+        "Could you bring the delivery forward by about two weeks?",
+        "If the samples arrive by next Tuesday we can run the tests before the end of the month.",
+        "The packaging needs to change as well; our retail partners asked for a smaller box."};
+    static const char* ko[] = {
+        "이번 분기 물량은 신규 매장 개점 때문에 지난번보다 조금 늘어날 것 같습니다.",
+        "납기를 2주 정도 앞당길 수 있을까요?",
+        "샘플이 다음 주 화요일까지 도착하면 월말 전에 시험을 마칠 수 있습니다.",
+        "포장도 바뀌어야 합니다. 소매 협력사들이 더 작은 상자를 원했어요."};
+    static const char* mine[] = {"좋습니다. 단가는 기존 조건 그대로 유지하고 창고 일정부터 확인해 보겠습니다.",
+                                 "포장 사양은 이번 주 안에 도면으로 보내 드릴게요."};
+    std::vector<TranscriptLine> rows;
+    rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        TranscriptLine l;
+        l.final = true;
+        l.mine = i % 3 == 2;
+        l.speaker = l.mine ? "나" : "상대";
+        if (l.mine) {
+            l.text = mine[i % 2];
+        } else if (i % 2 == 0) {
+            l.text = ko[i % 4];
+            l.second_text = en[i % 4];
+        } else {
+            l.text = en[i % 4];
+        }
+        rows.push_back(std::move(l));
+    }
+    return rows;
+}
+
+struct LiveWindow {
+    std::shared_ptr<MainWindow> window;
+    LiveMeetingPage* page = nullptr;
+
+    explicit LiveWindow(std::size_t lines) {
+        auto created = MainWindow::create();
+        if (!created) return;
+        window = *created;
+        AppState& s = window->app_state();
+        s.signed_in.set(true);
+        s.page.set("meeting");
+        s.live.set(true);
+        s.status_text.set("통역 중");
+        s.session_title.set("Northwind 정기 미팅");
+        s.elapsed.set("1:12:48");
+        s.transcript.set(make_model(meeting_lines(lines)));
+        window->backend().resized(QSize(1200, 800));
+        window->backend().sync();
+        auto* shell = static_cast<AppShell*>(window->root().shell.instance.get());
+        page = static_cast<LiveMeetingPage*>(shell->live_meeting_page.instance.get());
+        window->backend().render(QSize(1200, 800));  // the first frame measures what it shows
+    }
+    explicit operator bool() const { return page != nullptr; }
+};
+
+void BM_LiveMeetingFrame(benchmark::State& state) {
+    LiveWindow w(static_cast<std::size_t>(state.range(0)));
+    if (!w) {
+        state.SkipWithError("no window");
+        return;
+    }
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        w.window->backend().paint(painter, QSize(1200, 800), 1);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_LiveMeetingFrame)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One transcript update per iteration; `paint` also draws the frame.
+void transcript_updates(benchmark::State& state, bool paint) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    LiveWindow w(n);
+    if (!w) {
+        state.SkipWithError("no window");
+        return;
+    }
+    std::vector<TranscriptLine> lines = meeting_lines(n);
+    lines.push_back({"So", "", "상대", false, false, true});
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();  // the background work builds the row list
+        if (++step % 8 == 0) lines.push_back({"And", "", "상대", false, false, true});
+        else lines.back().text += " word";
+        std::vector<TranscriptLine> rows = lines;
+        state.ResumeTiming();
+        w.window->app_state().transcript.set(make_model(std::move(rows)));  // the posted update
+        w.window->backend().sync();
+        const auto& kept = w.page->rows;
+        const TreeHandle* newest = kept.instance_at(kept.count() - 1);
+        benchmark::DoNotOptimize(w.window->backend().window_rect(newest->get(), 0));
+        if (paint) {
+            QPainter painter(&image);
+            w.window->backend().paint(painter, QSize(1200, 800), 1);
+            benchmark::DoNotOptimize(image.bits());
+        }
+    }
+    state.counters["rows"] = static_cast<double>(w.page->rows.count());
+}
+
+void BM_TranscriptUpdateToReady(benchmark::State& state) { transcript_updates(state, false); }
+BENCHMARK(BM_TranscriptUpdateToReady)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TranscriptUpdateToFrame(benchmark::State& state) { transcript_updates(state, true); }
+BENCHMARK(BM_TranscriptUpdateToFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Coming back to the page of a long meeting: the page and its 1,000 rows are built anew and the
+// first frame measures the rows it shows (and every row's width constraints).
+void BM_OpenMeetingPage(benchmark::State& state) {
+    LiveWindow w(static_cast<std::size_t>(state.range(0)));
+    if (!w) {
+        state.SkipWithError("no window");
+        return;
+    }
+    AppState& s = w.window->app_state();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.page.set("home");
+        w.window->backend().sync();
+        state.ResumeTiming();
+        s.page.set("meeting");
+        QImage frame = w.window->backend().render(QSize(1200, 800));
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_OpenMeetingPage)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Heap bytes of the page's rows: the page built over n lines, less the page built over none.
+void BM_TranscriptRowsMemory(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    double per_rows = 0;
+    for (auto _ : state) {
+        auto heap = [] { return static_cast<double>(mallinfo2().uordblks); };
+        LiveWindow empty(0);
+        const double before = heap();
+        LiveWindow full(n);
+        const double after = heap();
+        if (!full || !empty) {
+            state.SkipWithError("no window");
+            return;
+        }
+        per_rows = after - before;
+    }
+    state.counters["rows_MiB"] = per_rows / (1024.0 * 1024.0);
+    state.counters["bytes_per_row"] = per_rows / static_cast<double>(n);
+}
+BENCHMARK(BM_TranscriptRowsMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

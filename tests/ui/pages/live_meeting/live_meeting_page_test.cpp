@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "tests/support/component_harness.h"
+#include "ui/pages/live_meeting/live_meeting_page.h"
+
+namespace mirevox::ui::testing {
+namespace {
+
+using P = LiveMeetingPage;
+
+// The page held as the shell holds it (a Placement owner filling the window); `rebuild` leaves the
+// page and comes back, which builds a new page.
+struct PageHarness : ComponentHarness<P> {
+    using ComponentHarness::ComponentHarness;
+    void rebuild() {
+        auto& root = *static_cast<HarnessRoot<P>*>(root_.get());
+        root.part.condition.set(false);
+        sync();
+        root.part.condition.set(true);
+        sync();
+    }
+};
+
+TranscriptLine line(std::string text, bool mine = false) {
+    return TranscriptLine{std::move(text), "", mine ? "나" : "상대", true, mine, false};
+}
+
+void live(HarnessWindow& h) {
+    h.state().session_title.set("주간 회의");
+    h.state().status_text.set("통역 중");
+    h.state().live.set(true);
+    h.state().connecting.set(false);
+    h.sync();
+}
+
+// Fake measurer: 0.5 x size per character, lines 1.5 x size high.
+TEST(LiveMeetingPage, GeometryAtTheUsualAndTheSmallestSize) {
+    struct Case {
+        int w, h;
+        const char* what;
+        std::uint32_t node;
+        QRectF rect;  // window coordinates
+    };
+    const float bar_y = 800 - 56 - 22, small_bar_y = 640 - 56 - 22;
+    const Case cases[] = {
+        {964, 800, "left column", node_of<&P::left>(), {0, 0, 644, 800}},
+        {964, 800, "answer panel", node_of<&P::panel>(), {644, 0, 320, 800}},
+        {964, 800, "divider", node_of<&P::divider>(), {644, 0, 1, 800}},
+        {964, 800, "title row", node_of<&P::header>(), {40, 26, 572, 36}},
+        {964, 800, "title takes what the badge leaves", node_of<&P::title>(), {40, 26, 572 - 10 - 44, 36}},
+        {964, 800, "badge at the row's end", node_of<&P::badge, &Badge::pill>(), {40 + 528, 30, 44, 24}},
+        {964, 800, "hint line", node_of<&P::hint>(), {40, 72, 572, 21}},
+        {964, 800, "transcript down to the bottom", node_of<&P::transcript_area>(), {40, 103, 572, 697}},
+        {964, 800, "panel header", node_of<&P::panel_header>(), {662, 18, 284, 32}},
+        {964, 800, "suggest button", node_of<&P::suggest, &Button::frame>(), {662 + 284 - 64.5, 18, 64.5, 32}},
+        {964, 800, "suggestion status", node_of<&P::suggestion_status>(), {662, 60, 284, 18}},
+        {964, 800, "card area", node_of<&P::cards_area>(), {662, 88, 284, 640}},
+        {964, 800, "compose field", node_of<&P::compose, &TextField::frame>(), {662, 738, 284, 44}},
+        {964, 800, "control bar", node_of<&P::bar>(), {112, bar_y, 420, 56}},
+        {964, 800, "its shadow", node_of<&P::bar_shadow>(), {112, bar_y, 420, 56}},
+        {964, 800, "live dot", node_of<&P::live_dot>(), {132, bar_y + 21, 14, 14}},
+        {964, 800, "elapsed time", node_of<&P::elapsed>(), {160, bar_y, 37.5, 56}},
+        {964, 800, "meter track", node_of<&P::meter>(), {211.5, bar_y + 24, 90, 8}},
+        {964, 800, "end button", node_of<&P::end, &Button::frame>(), {112 + 420 - 8 - 53, bar_y + 8, 53, 40}},
+        {724, 640, "left column", node_of<&P::left>(), {0, 0, 404, 640}},
+        {724, 640, "answer panel keeps 320", node_of<&P::panel>(), {404, 0, 320, 640}},
+        {724, 640, "transcript", node_of<&P::transcript_area>(), {40, 103, 332, 537}},
+        {724, 640, "compose field", node_of<&P::compose, &TextField::frame>(), {422, 578, 284, 44}},
+        {724, 640, "card area", node_of<&P::cards_area>(), {422, 88, 284, 480}},
+        {724, 640, "control bar centred on the left column", node_of<&P::bar>(), {-8, small_bar_y, 420, 56}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.what);
+        PageHarness h(c.w, c.h, Measure::Fake);
+        live(h);
+        EXPECT_EQ(h.rect(h.component(), c.node), c.rect);
+    }
+}
+
+TEST(LiveMeetingPage, DynamicNodesSitWhereTheTreeSays) {
+    EXPECT_EQ(dynamic_node_of<P>(0), 12u);
+    EXPECT_EQ(dynamic_node_of<P>(1), 23u);
+    EXPECT_EQ(tree_shape<P>.nodes[12].parent_entry, 11u);
+    EXPECT_EQ(tree_shape<P>.nodes[23].parent_entry, 22u);
+    EXPECT_EQ(tree_shape<P>.roles[node_of<&P::bar_space>()], ROLE_NONE);
+}
+
+TEST(LiveMeetingPage, StatesShowTheirHintColoursAndControls) {
+    struct Case {
+        const char* name;
+        bool live, connecting;
+        int rows;
+        std::string hint;
+        std::uint32_t dot, badge_fill, badge_text;
+        bool suggest, compose, end;
+    };
+    const std::uint32_t red = 0xF04452, grey = 0x8B95A1;
+    const Case cases[] = {
+        {"connecting", false, true, 0, "통역 서버에 연결하는 중…", grey, 0xF2F4F6, 0x4E5968, false, false, true},
+        {"live, empty", true, false, 0, "화상 회의에서 상대가 말하면 여기에 바로 적혀요.", red, 0xFDECEE, red, true, true, true},
+        {"live with a line", true, false, 1, "", red, 0xFDECEE, red, true, true, true},
+        {"ended, empty", false, false, 0, "화상 회의에서 상대가 말하면 여기에 바로 적혀요.", grey, 0xF2F4F6, 0x4E5968, false,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHarness h(964, 800);
+        h.state().status_text.set("상태");
+        h.state().live.set(c.live);
+        h.state().connecting.set(c.connecting);
+        if (c.rows > 0) h.state().transcript.set(make_model<TranscriptLine>({line("Hello")}));
+        h.sync();
+        P& p = h.component();
+        EXPECT_EQ(p.hint.text.get(), c.hint);
+        EXPECT_EQ(p.live_dot.background.get(), Brush(Color::rgb(c.dot)));
+        EXPECT_EQ(p.badge.background.get(), Brush(Color::rgb(c.badge_fill)));
+        EXPECT_EQ(p.badge.text_colour.get(), Brush(Color::rgb(c.badge_text)));
+        EXPECT_EQ(h.pixel(h.rect(p, node_of<&P::live_dot>()).center()), c.dot);
+        EXPECT_EQ(p.suggest.enabled.get(), c.suggest);
+        EXPECT_EQ(p.compose.enabled.get(), c.compose);
+        EXPECT_EQ(p.end.enabled.get(), c.end);
+        // A click on a disabled control raises nothing.
+        h.click(h.rect(p, node_of<&P::suggest, &Button::frame>()).center());
+        h.click(h.rect(p, node_of<&P::end, &Button::frame>()).center());
+        EXPECT_EQ(h.count("suggest_now"), c.suggest ? 1 : 0);
+        EXPECT_EQ(h.count("end_session"), c.end ? 1 : 0);
+    }
+}
+
+TEST(LiveMeetingPage, LevelMeterFill) {
+    struct Case {
+        float level, fill;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{0, 0}, {0.1f, 36}, {0.25f, 90}, {0.8f, 90}, {1, 90}, {7, 90}, {-0.5f, 0}, {nan, 0}};
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    for (const Case& c : cases) {
+        h.state().input_level.set(c.level);
+        EXPECT_FLOAT_EQ(h.rect(h.component(), node_of<&P::meter_fill>()).width(), c.fill) << c.level;
+    }
+    h.state().input_level.set(1);
+    const QRectF track = h.rect(h.component(), node_of<&P::meter>());
+    EXPECT_EQ(h.pixel(track.center()), 0x12B886u);
+}
+
+TEST(LiveMeetingPage, ComposeSendsWithEnterAndKeepsUnsentText) {
+    PageHarness h(964, 800);
+    live(h);
+    const QPointF field = h.rect(h.component(), node_of<&P::compose, &TextField::input>()).center();
+    h.click(field);
+    h.preedit("안");
+    h.commit("안");
+    h.preedit("녕");
+    h.key(Qt::Key_Return);  // the pre-edit is committed before the field accepts
+    EXPECT_EQ(h.count("ask"), 1);
+    EXPECT_EQ(h.state().compose_text.get(), "안녕");  // emptying is the handler's job
+    h.state().compose_text.set({});                // what on_ask does
+    h.sync();
+    EXPECT_EQ(h.component().compose.text.get(), "");
+    // Enter on a blank field still asks: the handler then only empties it.
+    h.key(Qt::Key_Return);
+    EXPECT_EQ(h.count("ask"), 2);
+    // Unsent text survives leaving the page and coming back.
+    h.type("see you");
+    h.rebuild();
+    EXPECT_EQ(h.component().compose.text.get(), "see you");
+    EXPECT_EQ(h.state().compose_text.get(), "see you");
+}
+
+TEST(LiveMeetingPage, LongTranscriptFollowsTheNewestLineUntilTheUserScrollsUp) {
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    std::vector<TranscriptLine> lines;
+    for (int i = 0; i < 40; ++i) lines.push_back(line("line " + std::to_string(i), i % 3 == 0));
+    h.state().transcript.set(make_model(lines));
+    h.sync();
+    P& p = h.component();
+    const QRectF area = h.rect(p, node_of<&P::transcript_area>());
+    auto last_row_bottom = [&] {
+        const auto* row = static_cast<MeetingTranscriptRow*>(h.instance(p, 0, p.rows.count() - 1));
+        return h.rect(*row, 0).bottom();
+    };
+    EXPECT_FLOAT_EQ(last_row_bottom(), area.bottom() - 90) << "the newest row sits 90 above the list's end";
+
+    lines.push_back(line("one more"));
+    h.state().transcript.set(make_model(lines));
+    h.sync();
+    EXPECT_FLOAT_EQ(last_row_bottom(), area.bottom() - 90);
+
+    h.wheel(area.center(), 120);  // the user scrolls up: the list stays where they put it
+    const float offset = p.transcript_area.viewport_y.get();
+    lines.push_back(line("and another"));
+    h.state().transcript.set(make_model(lines));
+    h.sync();
+    EXPECT_FLOAT_EQ(p.transcript_area.viewport_y.get(), offset);
+    const auto* newest = static_cast<MeetingTranscriptRow*>(h.instance(p, 0, p.rows.count() - 1));
+    EXPECT_TRUE(h.rect(*newest, 0).isEmpty()) << "the newest row is out of view and not walked";
+
+    h.wheel(area.center(), -100000);  // back at the bottom: following again
+    lines.push_back(line("last"));
+    h.state().transcript.set(make_model(lines));
+    h.sync();
+    EXPECT_FLOAT_EQ(last_row_bottom(), area.bottom() - 90);
+
+    // Scrolled up when a new session empties the transcript: its lines are followed again.
+    h.wheel(area.center(), 300);
+    h.state().transcript.set(make_model<TranscriptLine>({}));
+    h.sync();
+    EXPECT_FLOAT_EQ(p.transcript_area.viewport_y.get(), 0);
+    lines.resize(40);
+    h.state().transcript.set(make_model(lines));
+    h.sync();
+    EXPECT_FLOAT_EQ(last_row_bottom(), area.bottom() - 90);
+}
+
+TEST(LiveMeetingPage, AShortTranscriptSitsAtTheTop) {
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    h.state().transcript.set(make_model<TranscriptLine>({line("one"), line("two", true)}));
+    h.sync();
+    P& p = h.component();
+    const QRectF area = h.rect(p, node_of<&P::transcript_area>());
+    const auto* first = static_cast<MeetingTranscriptRow*>(h.instance(p, 0, 0));
+    EXPECT_FLOAT_EQ(h.rect(*first, 0).top(), area.top());
+    EXPECT_FLOAT_EQ(p.transcript_area.viewport_y.get(), 0);
+    EXPECT_FLOAT_EQ(h.rect(*first, 0).width(), 572);
+}
+
+TEST(LiveMeetingPage, AFrameWalksOnlyTheVisibleRows) {
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    std::vector<TranscriptLine> lines;
+    for (int i = 0; i < 1000; ++i) lines.push_back(line("line " + std::to_string(i)));
+    h.state().transcript.set(make_model(lines));
+    h.sync();
+    int rows = 0;
+    std::string last;
+    for (const AccessibleItem& a : h.accessible())
+        if (a.label.rfind("line ", 0) == 0) {
+            ++rows;
+            last = a.label;
+        }
+    EXPECT_GT(rows, 5);
+    EXPECT_LT(rows, 40);
+    EXPECT_EQ(last, "line 999");
+}
+
+TEST(LiveMeetingPage, LongTitleAndStatus) {
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    h.state().session_title.set(std::string(200, 'x'));
+    h.state().suggestion_status.set(std::string(150, 's'));  // 47 characters a line at 12 px
+    h.sync();
+    P& p = h.component();
+    EXPECT_EQ(h.rect(p, node_of<&P::title>()), QRectF(40, 26, 518, 36)) << "elided, the badge keeps its place";
+    EXPECT_EQ(p.title.overflow.get(), Overflow::Elide);
+    EXPECT_EQ(h.rect(p, node_of<&P::badge, &Badge::pill>()), QRectF(568, 30, 44, 24));
+    EXPECT_FLOAT_EQ(h.rect(p, node_of<&P::suggestion_status>()).height(), 4 * 18);
+    EXPECT_FLOAT_EQ(h.rect(p, node_of<&P::cards_area>()).top(), 60 + 4 * 18 + 10);
+    // The page never gives up the panel: its minimum is the left column's plus 320.
+    const LayoutConstraints c = p.layout_constraints(0);
+    EXPECT_FLOAT_EQ(c.min, 72 + 7 * 27 + 320) << "the hint line (27 characters at 14 px) is the widest fixed text";
+    EXPECT_FLOAT_EQ(p.layout_constraints(1).stretch, 1);
+}
+
+TEST(LiveMeetingPage, SuggestionCardsStackInThePanel) {
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    h.state().suggestions.set(make_model<SuggestionRow>({{"Sounds good", "좋아요", "회의록"}, {"Next week?", "", ""}}));
+    h.sync();
+    P& p = h.component();
+    const QRectF area = h.rect(p, node_of<&P::cards_area>());
+    const auto* first = static_cast<SuggestionCard*>(h.instance(p, 1, 0));
+    const auto* second = static_cast<SuggestionCard*>(h.instance(p, 1, 1));
+    EXPECT_EQ(h.rect(*first, 0), QRectF(area.left(), area.top(), 284, 21 + 4 + 18 + 4 + 16.5 + 24));
+    EXPECT_FLOAT_EQ(h.rect(*second, 0).top(), h.rect(*first, 0).bottom() + 8);
+    h.state().suggestions.set(make_model<SuggestionRow>({}));
+    h.sync();
+    EXPECT_EQ(p.cards.count(), 0u);
+}
+
+TEST(LiveMeetingPage, SuggestionPanelStates) {
+    struct Case {
+        const char* name;
+        std::string status;
+        std::vector<SuggestionRow> rows;
+        float status_height;  // 12 px lines of 47 characters, at least one line
+        std::size_t cards;
+    };
+    const Case cases[] = {
+        {"nothing yet", "", {}, 18, 0},
+        {"loading", "답변을 고르는 중…", {}, 18, 0},
+        {"shown", "참고한 노트: HB-200 가격표", {{"Sounds good", "좋아요", "HB-200 가격표"}, {"Next week?", "", ""}}, 18, 2},
+        {"failed, long", std::string(100, 'e'), {}, 3 * 18, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHarness h(964, 800, Measure::Fake);
+        live(h);
+        h.state().suggestion_status.set(c.status);
+        h.state().suggestions.set(make_model(c.rows));
+        h.sync();
+        P& p = h.component();
+        EXPECT_EQ(h.rect(p, node_of<&P::suggestion_status>()), QRectF(662, 60, 284, c.status_height));
+        const QRectF area = h.rect(p, node_of<&P::cards_area>());
+        EXPECT_FLOAT_EQ(area.top(), 60 + c.status_height + 10);
+        EXPECT_FLOAT_EQ(area.bottom(), 738 - 10) << "the list ends 10 above the compose field";
+        EXPECT_EQ(p.cards.count(), c.cards);
+        if (c.cards > 0) {
+            const auto* first = static_cast<SuggestionCard*>(h.instance(p, 1, 0));
+            EXPECT_FLOAT_EQ(h.rect(*first, 0).top(), area.top());
+        }
+    }
+}
+
+TEST(LiveMeetingPage, AccessibleItemsOfThePage) {
+    PageHarness h(964, 800);
+    live(h);
+    h.state().elapsed.set("01:05");
+    h.state().suggestion_status.set("답변을 고르는 중…");
+    h.sync();
+    std::vector<std::string> labels;
+    for (const AccessibleItem& a : h.accessible()) labels.push_back(a.role + ":" + a.label);
+    const std::vector<std::string> expected{
+        "text:주간 회의", "text:통역 중", "text:화상 회의에서 상대가 말하면 여기에 바로 적혀요.", "text:답변 제안",
+        "text:제안 받기", "text:답변을 고르는 중…", "text-input:", "text:내 말로 쓰면 상대 언어로 바꿔 드려요", "text:01:05",
+        "text:끝내기"};
+    EXPECT_EQ(labels, expected);
+}
+
+}  // namespace
+}  // namespace mirevox::ui::testing

@@ -1,0 +1,420 @@
+#include "ui/pages/live_meeting/live_meeting_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/frame/app_state.h"
+#include "ui/frame/page_host.h"
+#include "ui/pages/live_meeting/follow_bottom.h"
+#include "ui/style/style.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+using P = LiveMeetingPage;
+namespace palette = style::palette;
+
+// Columns.
+constexpr float kPanelWidth = 320;
+// Left column: padding and spacing.
+constexpr float kLeftTop = 26, kLeftLeft = 40, kLeftRight = 32, kLeftGap = 10;
+constexpr float kHeaderGap = 10, kTitleMinHeight = 24, kBadgeTop = 4;
+// Transcript list.
+constexpr BoxParams kTranscriptBox{2, 0, 90, Alignment::Start};
+// Answer panel.
+constexpr float kPanelPad = 18, kPanelGap = 10, kComposeHeight = 44;
+constexpr BoxParams kCardBox{8, 0, 0, Alignment::Start};
+// Control bar.
+constexpr float kBarWidth = 420, kBarHeight = 56, kBarBottom = 22, kBarRadius = 28;
+constexpr float kBarPadLeft = 20, kBarPadRight = 8, kBarGap = 14;
+constexpr float kDot = 14, kMeterWidth = 90, kMeterHeight = 8, kEndHeight = 40;
+
+// The y and height of cell i of a solved column.
+float cell_y(const std::vector<float>& l, std::uint64_t i) { return result_at(l, 2 * i); }
+float cell_h(const std::vector<float>& l, std::uint64_t i) { return result_at(l, 2 * i + 1); }
+
+LayoutConstraints fixed(float size) {
+    LayoutConstraints c;
+    c.min = c.max = c.preferred = size;
+    return c;
+}
+
+// A cell that takes whatever room is left.
+LayoutConstraints filler() {
+    LayoutConstraints c;
+    c.stretch = 1;
+    return c;
+}
+
+std::vector<float> solve_static(std::span<const LayoutConstraints> cells, const BoxParams& p, float size) {
+    std::vector<BoxEntry> entries(cells.size());
+    std::vector<float> out;
+    solve_box(entries, cells, p, size, out);
+    return out;
+}
+
+// The level meter's fill: a level of 0.25 or more fills the track; anything that is not a number
+// between 0 and 1 counts as the nearest bound (not a number as 0).
+float fill_width(float level) {
+    const float l = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 1.0f);
+    return std::min(4 * l, 1.0f) * kMeterWidth;
+}
+
+// ---- the column measurements shared by the layout bindings and measured_layout
+
+float title_height(P& p) {
+    return std::max(measure_text(p, p.title, Orientation::Vertical).preferred, kTitleMinHeight);
+}
+
+// The left column's cells at content width w: header row, hint line, transcript area.
+std::array<LayoutConstraints, 3> left_cells(P& p, float w) {
+    return {fixed(title_height(p)), fixed(measure_text(p, p.hint, Orientation::Vertical, w).preferred), filler()};
+}
+
+float measure_panel_header(P& p) {
+    const LayoutConstraints b = p.suggest.vertical_cell();
+    return std::max({measure_text(p, p.panel_title, Orientation::Vertical).preferred, natural_size(b), b.min});
+}
+
+std::array<LayoutConstraints, 4> panel_cells(P& p) {
+    const float compose = std::max(kComposeHeight, natural_size(measure_input(p, p.compose.input, Orientation::Vertical)));
+    return {fixed(p.panel_header_height.get()),
+            fixed(measure_text(p, p.suggestion_status, Orientation::Vertical, kPanelWidth - 2 * kPanelPad).preferred),
+            filler(), fixed(compose)};
+}
+
+constexpr BoxParams kLeftBox{kLeftGap, kLeftTop, 0, Alignment::Stretch};
+constexpr BoxParams kPanelBox{kPanelGap, kPanelPad, kPanelPad, Alignment::Stretch};
+
+// The width of the left column (the page's width less the panel).
+float left_width(const P& p) { return result_at(p.columns.get(), 1); }
+
+}  // namespace
+
+float LiveMeetingPage::page_width() const { return page_rect(*this).width; }
+float LiveMeetingPage::page_height() const { return page_rect(*this).height; }
+
+void LiveMeetingPage::init() {
+    AppState& s = app_state();
+    init_widget<&P::badge>();
+    init_widget<&P::suggest>();
+    init_widget<&P::compose>();
+    init_widget<&P::end>();
+
+    // ---- left column
+    root.background.set(palette::surface);
+    title.font_size.set(24);
+    title.font_weight.set(800);
+    title.color.set(palette::text);
+    title.overflow.set(Overflow::Elide);
+    bind_owned(title.text, *this, *this, [](P& p) { return p.app_state().session_title.get(); });
+    bind_owned(badge.text, *this, *this, [](P& p) { return p.app_state().status_text.get(); });
+    bind_owned(badge.background, *this, *this,
+               [](P& p) -> Brush { return p.app_state().live.get() ? palette::danger_fill : palette::fill; });
+    bind_owned(badge.text_colour, *this, *this,
+               [](P& p) -> Brush { return p.app_state().live.get() ? palette::danger : palette::text_secondary; });
+
+    hint.font_size.set(14);
+    hint.color.set(palette::text_tertiary);
+    bind_owned(transcript_hint, *this, *this, [](P& p) -> std::string {
+        AppState& a = p.app_state();
+        if (!has_no_rows(a.transcript.get())) return {};
+        return a.connecting.get() ? kHintConnecting : kHintWaiting;
+    });
+    bind_owned(hint.text, *this, *this, [](P& p) { return p.transcript_hint.get(); });
+
+    // ---- answer panel
+    panel.background.set(palette::answer_panel);
+    divider.background.set(palette::line);
+    panel_title.text.set("답변 제안");
+    panel_title.font_size.set(15);
+    panel_title.font_weight.set(800);
+    panel_title.color.set(palette::text);
+    panel_title.v_align.set(VAlign::Center);
+    suggest.text.set("제안 받기");
+    suggest.style.set("secondary");
+    suggest.font_size.set(13);
+    suggest.min_height.set(32);
+    bind_owned(suggest.enabled, *this, *this, [](P& p) { return p.app_state().live.get(); });
+    suggest.clicked.set_handler([&s] { s.suggest_now.call(); });
+    suggestion_status.font_size.set(12);
+    suggestion_status.color.set(palette::text_tertiary);
+    bind_owned(suggestion_status.text, *this, *this, [](P& p) { return p.app_state().suggestion_status.get(); });
+    bind_owned(suggestion_status.width, *this, *this, [](P&) { return kPanelWidth - 2 * kPanelPad; });
+
+    compose.placeholder.set("내 말로 쓰면 상대 언어로 바꿔 드려요");
+    link_two_way(compose.text, s.compose_text);
+    bind_owned(compose.enabled, *this, *this, [](P& p) { return p.app_state().live.get(); });
+    compose.accepted.set_handler([&s] { s.ask.call(); });
+
+    // ---- control bar
+    bar_shadow.color.set(style::live::bar_shadow);
+    bar_shadow.blur.set(18);
+    bar_shadow.border_radius.set(kBarRadius);
+    bar.background.set(palette::text);
+    bar.border_radius.set(kBarRadius);
+    live_dot.border_radius.set(kDot / 2);
+    bind_owned(live_dot.background, *this, *this,
+               [](P& p) -> Brush { return p.app_state().live.get() ? palette::danger : palette::text_tertiary; });
+    elapsed.font_size.set(15);
+    elapsed.font_weight.set(700);
+    elapsed.color.set(palette::on_accent);
+    elapsed.v_align.set(VAlign::Center);
+    bind_owned(elapsed.text, *this, *this, [](P& p) { return p.app_state().elapsed.get(); });
+    meter.background.set(style::live::meter_track);
+    meter.border_radius.set(kMeterHeight / 2);
+    meter_fill.background.set(palette::success);
+    meter_fill.border_radius.set(kMeterHeight / 2);
+    bind_owned(level_fill, *this, *this, [](P& p) { return fill_width(p.app_state().input_level.get()); });
+    end.text.set("끝내기");
+    end.style.set("danger");
+    bind_owned(end.enabled, *this, *this, [](P& p) {
+        AppState& a = p.app_state();
+        return a.live.get() || a.connecting.get();
+    });
+    end.clicked.set_handler([&s] { s.end_session.call(); });
+
+    // ---- where the widgets sit, each relative to its parent item
+    bind_owned(badge.x, *this, *this, [](P& p) { return result_at(p.header_layout.get(), 2); });
+    badge.y.set(kBadgeTop);
+    bind_owned(suggest.width, *this, *this, [](P& p) { return natural_size(p.suggest.horizontal_constraints.get()); });
+    bind_owned(suggest.x, *this, *this, [](P& p) { return kPanelWidth - 2 * kPanelPad - p.suggest.width.get(); });
+    bind_owned(suggest.height, *this, *this, [](P& p) { return p.panel_header_height.get(); });
+    compose.x.set(kPanelPad);
+    bind_owned(compose.y, *this, *this, [](P& p) { return cell_y(p.panel_layout.get(), 3); });
+    compose.width.set(kPanelWidth - 2 * kPanelPad);
+    bind_owned(compose.height, *this, *this, [](P& p) { return cell_h(p.panel_layout.get(), 3); });
+    bind_owned(end.x, *this, *this, [](P& p) { return result_at(p.bar_layout.get(), 5); });
+    end.y.set((kBarHeight - kEndHeight) / 2);
+    bind_owned(end.width, *this, *this, [](P& p) { return result_at(p.bar_layout.get(), 6); });
+    end.height.set(kEndHeight);
+
+    // ---- lists
+    rows.model.set(kept_lines_.model());
+    cards.model.set(kept_cards_.model());
+
+    // ---- layouts
+    bind_owned(columns, *this, *this, [](P& p) {
+        LayoutConstraints l = p.layout_constraints(0);
+        l.min -= kPanelWidth;
+        l.max -= kPanelWidth;
+        l.preferred -= kPanelWidth;
+        l.stretch = 1;
+        const std::array cells{l, fixed(kPanelWidth)};
+        return solve_static(cells, BoxParams{}, p.page_width());
+    });
+    bind_owned(left_layout, *this, *this, [](P& p) {
+        const auto cells = left_cells(p, left_width(p) - kLeftLeft - kLeftRight);
+        return solve_static(cells, kLeftBox, p.page_height());
+    });
+    bind_owned(header_layout, *this, *this, [](P& p) {
+        LayoutConstraints t = measure_text(p, p.title, Orientation::Horizontal);
+        t.stretch = 1;
+        const std::array cells{t, fixed(p.badge.tag_width())};
+        return solve_static(cells, BoxParams{kHeaderGap, 0, 0, Alignment::Stretch},
+                            left_width(p) - kLeftLeft - kLeftRight);
+    });
+    bind_owned(panel_header_height, *this, *this, [](P& p) { return measure_panel_header(p); });
+    bind_owned(panel_layout, *this, *this, [](P& p) { return solve_static(panel_cells(p), kPanelBox, p.page_height()); });
+    bind_owned(bar_layout, *this, *this, [](P& p) {
+        const float time = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
+        const float end_w = natural_size(p.end.horizontal_constraints.get());
+        const float meter_x = kBarPadLeft + kDot + kBarGap + time + kBarGap;
+        const float space_x = meter_x + kMeterWidth + kBarGap;
+        const float end_x = kBarWidth - kBarPadRight - end_w;
+        return std::vector<float>{kBarPadLeft + kDot + kBarGap, time, meter_x, space_x,
+                                  std::max(0.0f, end_x - kBarGap - space_x), end_x, end_w};
+    });
+
+    // The transcript: rows get the list's width only when it changes (see update_dynamic_nodes).
+    bind_owned(transcript_min_width, *this, *this, [](P& p) {
+        std::vector<LayoutConstraints> cells;
+        const IndexRange r = p.rows.range();
+        cells.reserve(static_cast<std::size_t>(r.end));
+        for (std::uint64_t i = r.start; i < r.end; ++i)
+            if (const TreeHandle* h = p.rows.instance_at(i)) cells.push_back(h->table()->layout_constraints(h->get(), 0));
+        return combine_across(cells, kTranscriptBox);
+    });
+    bind_owned(transcript_content_height, *this, *this, [](P& p) {
+        const auto cells = row_cells(p.rows);
+        return std::max(cell_h(p.left_layout.get(), 2), combine_along(cells, kTranscriptBox).min);
+    });
+    bind_owned(transcript.layout, *this, *this, [](P& p) {
+        const auto cells = row_cells(p.rows);
+        return stack_rows(cells, kTranscriptBox, p.transcript_content_height.get());
+    });
+    bind_owned(transcript_area.viewport_height, *this, *this, [](P& p) { return p.transcript_content_height.get(); });
+    bind_owned(transcript_area.viewport_width, *this, *this, [](P& p) { return p.transcript.row_width.get(); });
+    follow_bottom(transcript_area.viewport_y, *this,
+                  [](P& p) { return cell_h(p.left_layout.get(), 2) - p.transcript_content_height.get(); });
+
+    bind_owned(cards_content_height, *this, *this, [](P& p) {
+        const auto cells = row_cells(p.cards);
+        return std::max(cell_h(p.panel_layout.get(), 2), combine_along(cells, kCardBox).min);
+    });
+    bind_owned(cards_list.row_width, *this, *this, [](P& p) {
+        std::vector<LayoutConstraints> cells;
+        const IndexRange r = p.cards.range();
+        for (std::uint64_t i = r.start; i < r.end; ++i)
+            if (const TreeHandle* h = p.cards.instance_at(i)) cells.push_back(h->table()->layout_constraints(h->get(), 0));
+        const LayoutConstraints list = combine_across(cells, kCardBox);
+        const float area = kPanelWidth - 2 * kPanelPad;
+        return std::max(std::min(list.max, area), list.min);
+    });
+    bind_owned(cards_list.layout, *this, *this, [](P& p) {
+        const auto cells = row_cells(p.cards);
+        return stack_rows(cells, kCardBox, p.cards_content_height.get());
+    });
+    bind_owned(cards_area.viewport_height, *this, *this, [](P& p) { return p.cards_content_height.get(); });
+    bind_owned(cards_area.viewport_width, *this, *this, [](P& p) { return p.cards_list.row_width.get(); });
+}
+
+bool LiveMeetingPage::update_dynamic_nodes() {
+    AppState& s = app_state();
+    bool changed = kept_lines_.follow(s.transcript.get_untracked());
+    if (kept_cards_.follow(s.suggestions.get_untracked())) changed = true;
+    // The rows' width follows the list only when its value changes: a new line that leaves the
+    // width as it was re-measures no other row.
+    const float area = left_width(*this) - kLeftLeft - kLeftRight;
+    transcript.row_width.set(std::max(area, transcript_min_width.get_untracked().min));
+    if (TreeKind::update_dynamic_nodes()) changed = true;
+    return changed;
+}
+
+std::uint64_t LiveMeetingPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
+    if (dynamic_index != 0) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
+    // Only the rows inside the viewport: binary search for the first row that reaches into it.
+    const IndexRange r = rows.range();
+    const std::vector<float>& l = transcript.layout.get();
+    const float top = -transcript_area.viewport_y.get();
+    const float bottom = top + cell_h(left_layout.get(), 2);
+    std::uint64_t lo = r.start, hi = r.end;
+    while (lo < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (group_at(l, 0, mid) + group_at(l, 1, mid) <= top) lo = mid + 1;
+        else hi = mid;
+    }
+    std::uint64_t last = lo;
+    while (last < r.end && group_at(l, 0, last) < bottom) ++last;
+    for (std::uint64_t k = lo; k < last; ++k) {
+        const std::uint64_t i = order == VisitOrder::Forward ? k : last - 1 - (k - lo);
+        const TreeHandle* h = rows.instance_at(i);
+        if (h == nullptr) continue;
+        if (h->table()->visit_child_items(h->get(), -1, order, v) != kWalkContinue) return i;
+    }
+    return kWalkContinue;
+}
+
+ItemRect LiveMeetingPage::own_item_rect(std::uint32_t node) const {
+    const std::vector<float>& cols = columns.get();
+    const float left_w = result_at(cols, 1);
+    const float content_w = left_w - kLeftLeft - kLeftRight;
+    switch (node) {
+        case node_of<&P::root>(): return page_rect(*this);
+        case node_of<&P::left>(): return {result_at(cols, 0), 0, left_w, page_height()};
+        case node_of<&P::header>(): {
+            const std::vector<float>& l = left_layout.get();
+            return {kLeftLeft, cell_y(l, 0), content_w, cell_h(l, 0)};
+        }
+        case node_of<&P::title>(): {
+            const std::vector<float>& h = header_layout.get();
+            return {result_at(h, 0), 0, result_at(h, 1), cell_h(left_layout.get(), 0)};
+        }
+        case node_of<&P::hint>(): {
+            const std::vector<float>& l = left_layout.get();
+            return {kLeftLeft, cell_y(l, 1), content_w, cell_h(l, 1)};
+        }
+        case node_of<&P::transcript_area>(): {
+            const std::vector<float>& l = left_layout.get();
+            return {kLeftLeft, cell_y(l, 2), content_w, cell_h(l, 2)};
+        }
+        case node_of<&P::transcript_content>():
+            return {0, 0, transcript.row_width.get(), transcript_content_height.get()};
+        case node_of<&P::panel>(): return {result_at(cols, 2), 0, result_at(cols, 3), page_height()};
+        case node_of<&P::divider>(): return {0, 0, 1, page_height()};
+        case node_of<&P::panel_header>(): {
+            const std::vector<float>& l = panel_layout.get();
+            return {kPanelPad, cell_y(l, 0), kPanelWidth - 2 * kPanelPad, cell_h(l, 0)};
+        }
+        case node_of<&P::panel_title>():
+            return {0, 0, kPanelWidth - 2 * kPanelPad - suggest.width.get(), panel_header_height.get()};
+        case node_of<&P::suggestion_status>(): {
+            const std::vector<float>& l = panel_layout.get();
+            return {kPanelPad, cell_y(l, 1), kPanelWidth - 2 * kPanelPad, cell_h(l, 1)};
+        }
+        case node_of<&P::cards_area>(): {
+            const std::vector<float>& l = panel_layout.get();
+            return {kPanelPad, cell_y(l, 2), kPanelWidth - 2 * kPanelPad, cell_h(l, 2)};
+        }
+        case node_of<&P::cards_content>(): return {0, 0, cards_list.row_width.get(), cards_content_height.get()};
+        case node_of<&P::bar_shadow>():
+        case node_of<&P::bar>():
+            return {(page_width() - kPanelWidth - kBarWidth) / 2, page_height() - kBarHeight - kBarBottom, kBarWidth,
+                    kBarHeight};
+        case node_of<&P::live_dot>(): return {kBarPadLeft, (kBarHeight - kDot) / 2, kDot, kDot};
+        case node_of<&P::elapsed>(): {
+            const std::vector<float>& b = bar_layout.get();
+            return {result_at(b, 0), 0, result_at(b, 1), kBarHeight};
+        }
+        case node_of<&P::meter>():
+            return {result_at(bar_layout.get(), 2), (kBarHeight - kMeterHeight) / 2, kMeterWidth, kMeterHeight};
+        case node_of<&P::meter_fill>(): return {0, 0, level_fill.get(), kMeterHeight};
+        case node_of<&P::bar_space>(): {
+            const std::vector<float>& b = bar_layout.get();
+            return {result_at(b, 3), 0, result_at(b, 4), kBarHeight};
+        }
+        default: return {};
+    }
+}
+
+bool LiveMeetingPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    const TextItem* t = nullptr;
+    switch (node) {
+        case node_of<&P::title>(): t = &title; break;
+        case node_of<&P::hint>(): t = &hint; break;
+        case node_of<&P::panel_title>(): t = &panel_title; break;
+        case node_of<&P::suggestion_status>(): t = &suggestion_status; break;
+        case node_of<&P::elapsed>(): t = &elapsed; break;
+        default: return false;
+    }
+    out = t->text.get();
+    return true;
+}
+
+LayoutConstraints LiveMeetingPage::layout_constraints(std::uint8_t orientation) const {
+    auto& p = const_cast<P&>(*this);
+    if (orientation_from(orientation) == Orientation::Vertical) {
+        LayoutConstraints v = clamp_reported(measured_layout(page_width()));
+        v.stretch = 1;
+        return v;
+    }
+    // The left column: the widest of its header row, hint line and transcript, plus its padding;
+    // the answer panel adds exactly 320.
+    LayoutConstraints t = measure_text(p, title, Orientation::Horizontal);
+    t.stretch = 1;
+    const std::array header_cells{t, fixed(badge.tag_width())};
+    const std::array column{combine_along(header_cells, BoxParams{kHeaderGap, 0, 0, Alignment::Stretch}),
+                            measure_text(p, hint, Orientation::Horizontal), filler()};
+    LayoutConstraints c = combine_across(column, BoxParams{0, kLeftLeft, kLeftRight, Alignment::Stretch});
+    c.min += kPanelWidth;
+    c.preferred += kPanelWidth;
+    c.max = std::max(c.max, c.min) + kPanelWidth;
+    return clamp_reported(c);
+}
+
+LayoutConstraints LiveMeetingPage::measured_layout(float width) const {
+    auto& p = const_cast<P&>(*this);
+    const float content = width - kPanelWidth - kLeftLeft - kLeftRight;
+    const auto left = combine_along(left_cells(p, content), kLeftBox);
+    const auto panel = combine_along(panel_cells(p), kPanelBox);
+    LayoutConstraints c;
+    c.min = std::max(left.min, panel.min);
+    c.max = std::max(std::min(left.max, panel.max), c.min);
+    c.preferred = std::clamp(std::max(left.preferred, panel.preferred), c.min, c.max);
+    c.stretch = 1;
+    return c;
+}
+
+}  // namespace mirevox::ui

@@ -1,0 +1,128 @@
+// The live meeting page (registry number 34): what the user watches during a video call.
+//
+// Left: the session title with its status badge, a hint line while the transcript is empty, and
+// the transcript (one `MeetingTranscriptRow` per `AppState.transcript` row) that follows its
+// newest line. Right: the fixed 320 px answer panel with "제안 받기", the suggestion status, the
+// suggestion cards and the compose field. Floating over the left column: the dark control bar with
+// the live dot, the elapsed time, the level meter and "끝내기". The page keeps no state of its own
+// beyond its scroll positions; it reads AppState and raises its callbacks.
+//
+// Speed: the transcript's rows are kept across whole-model replacements (`KeptRows`), each row
+// caches its own layout, the list's width reaches the rows only when it really changes, and a
+// walk of the transcript visits only the rows inside its viewport, so a frame and an update cost
+// what is visible and what changed, not the length of the meeting.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/records/ui_rows.h"
+#include "ui/pages/live_meeting/row_lists.h"
+#include "ui/pages/live_meeting/suggestion_card.h"
+#include "ui/pages/live_meeting/transcript_row.h"
+#include "ui/structure/kept_rows.h"
+#include "ui/structure/widget.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text_field.h"
+
+namespace mirevox::ui {
+
+inline constexpr const char* kHintConnecting = "통역 서버에 연결하는 중…";
+inline constexpr const char* kHintWaiting = "화상 회의에서 상대가 말하면 여기에 바로 적혀요.";
+
+class LiveMeetingPage : public WidgetHost<LiveMeetingPage> {
+public:
+    using P = LiveMeetingPage;
+    // Items, in tree order.
+    RectangleItem root;
+    EmptyItem left;
+    EmptyItem header;
+    TextItem title;
+    Badge badge;
+    TextItem hint;
+    ScrollAreaItem transcript_area;
+    EmptyItem transcript_content;
+    RectangleItem panel;
+    RectangleItem divider;
+    EmptyItem panel_header;
+    TextItem panel_title;
+    Button suggest;
+    WrappingTextItem suggestion_status;
+    ScrollAreaItem cards_area;
+    EmptyItem cards_content;
+    TextField compose;
+    DropShadowItem bar_shadow;
+    RectangleItem bar;
+    RectangleItem live_dot;
+    TextItem elapsed;
+    RectangleItem meter;
+    RectangleItem meter_fill;
+    TextItem bar_space;  // the empty width between the meter and the end button; no role
+    Button end;
+
+    using HostedWidgets = Widgets<&P::badge, &P::suggest, &P::compose, &P::end>;
+
+    // Lists.
+    TranscriptList transcript;
+    RowRepeater<MeetingTranscriptRow> rows;
+    CardList cards_list;
+    RowRepeater<SuggestionCard> cards;
+
+    // Layout values, each a binding.
+    Property<std::string> transcript_hint;
+    Property<std::vector<float>> columns;      // left x, width; panel x, width
+    Property<std::vector<float>> left_layout;  // header, hint, transcript area: y, height each
+    Property<std::vector<float>> header_layout;  // title x, width; badge x, width
+    Property<std::vector<float>> panel_layout;   // header row, status, card area, compose: y, height
+    Property<float> panel_header_height;
+    Property<std::vector<float>> bar_layout;     // elapsed x, width; meter x; space x, width; end x, width
+    Property<float> level_fill;
+    Property<LayoutConstraints> transcript_min_width;  // of the rows
+    Property<float> transcript_content_height;
+    Property<float> cards_content_height;
+
+    static constexpr auto nodes() {
+        return concat_nodes(
+            std::array{item<&P::root>(0), item<&P::left>(1), item<&P::header>(2), item<&P::title>(3)},
+            Badge::nodes<&P::badge>(3),
+            std::array{item<&P::hint>(2), item<&P::transcript_area>(2), item<&P::transcript_content>(3), dynamic(4, 0),
+                       item<&P::panel>(1), item<&P::divider>(2), item<&P::panel_header>(2), item<&P::panel_title>(3)},
+            Button::nodes<&P::suggest>(3),
+            std::array{item<&P::suggestion_status>(2), item<&P::cards_area>(2), item<&P::cards_content>(3),
+                       dynamic(4, 1)},
+            TextField::nodes<&P::compose>(2, 2),
+            std::array{item<&P::bar_shadow>(1), item<&P::bar>(1), item<&P::live_dot>(2), item<&P::elapsed>(2),
+                       item<&P::meter>(2), item<&P::meter_fill>(3), item<&P::bar_space>(2, ROLE_NONE)},
+            Button::nodes<&P::end>(2));
+    }
+    static void* transcript_owner(TreeObject* t) { return &static_cast<P*>(t)->transcript; }
+    static void* cards_owner(TreeObject* t) { return &static_cast<P*>(t)->cards_list; }
+    static constexpr auto dynamic_nodes() {
+        return std::array{repeater_node<&P::rows>(&transcript_owner), repeater_node<&P::cards>(&cards_owner),
+                          TextField::placeholder_node<&P::compose>()};
+    }
+
+    void init();
+    // Brings the kept rows in line with AppState, then the rows, cards and the placeholder.
+    bool update_dynamic_nodes();
+    // The transcript's rows: only those inside the viewport are walked.
+    std::uint64_t visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v);
+
+    ItemRect own_item_rect(std::uint32_t node) const;
+    bool own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
+    LayoutConstraints layout_constraints(std::uint8_t orientation) const;
+    // The page's vertical constraints at `width`.
+    LayoutConstraints measured_layout(float width) const;
+
+    // The page's own width and height, as its parent gives them (tracked).
+    float page_width() const;
+    float page_height() const;
+
+private:
+    KeptRows<TranscriptLine> kept_lines_;
+    KeptRows<SuggestionRow> kept_cards_;
+};
+
+}  // namespace mirevox::ui

@@ -1,0 +1,173 @@
+#include "ui/pages/live_meeting/suggestion_card.h"
+
+#include "ui/pages/live_meeting/row_lists.h"
+#include "ui/style/style.h"
+#include "ui/structure/widget.h"
+#include "ui/toolkit/box_layout.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr std::uint32_t kAnswerNode = 1;
+constexpr float kPad = 12;
+constexpr float kGap = 4;
+
+const BoxParams kCardBox{kGap, kPad, kPad, Alignment::Stretch};
+
+// The inner width of a card W wide: W - 12 - 12.
+float inner_width(float w) { return w - kPad - kPad; }
+
+struct CardCells {
+    std::array<LayoutConstraints, 3> cells;
+    std::uint32_t count = 1;
+    std::uint32_t meaning = 0;
+    std::uint32_t sources = 0;
+};
+
+// The answer, then each present part, measured at `orientation`; vertical ones at the inner width.
+CardCells card_cells(SuggestionCard& c, std::uint8_t orientation) {
+    const bool vertical = orientation == 1;
+    const float w = vertical ? inner_width(c.width.get()) : -1.0f;  // widths do not depend on the card's width
+    CardCells out;
+    out.cells[0] = measure_text_part(c, kAnswerNode, orientation, vertical ? w : -1.0f);
+    conditional_range(c.meaning);  // tracked: the layout follows the slots
+    conditional_range(c.sources);
+    if (auto* m = static_cast<SuggestionMeaning*>(c.meaning.instance.get())) {
+        out.cells[out.count++] = vertical ? m->height_for_width(w).constraints : m->layout_constraints(0);
+        out.meaning = 1;
+    }
+    if (auto* s = static_cast<SuggestionSources*>(c.sources.instance.get())) {
+        out.cells[out.count++] = vertical ? s->height_for_width(w).constraints : s->layout_constraints(0);
+        out.sources = 1;
+    }
+    return out;
+}
+
+const SuggestionCard* card_of(const TreeInstance& part) {
+    TreeObject* t = part.parent.tree.peek();
+    return t != nullptr && t->table() == &tree_table<SuggestionCard> ? static_cast<const SuggestionCard*>(t) : nullptr;
+}
+
+// The card width a part is laid out in: 0 when the card or the page is gone.
+float part_width(const TreeInstance& part) {
+    const SuggestionCard* c = card_of(part);
+    return inner_width(c != nullptr ? c->width.get() : 0.0f);
+}
+
+}  // namespace
+
+void SuggestionCard::init() {
+    using C = SuggestionCard;
+    bind_owned(height, *this, *this, [](C& c) {
+        const CardList* list = c.owner_as<CardList>();
+        return list != nullptr ? list->row_height(c.index.get()) : 0.0f;
+    });
+    bind_owned(width, *this, *this, [](C& c) {
+        const CardList* list = c.owner_as<CardList>();
+        return list != nullptr ? list->row_width.get() : 0.0f;
+    });
+    bind_inline<bool>(meaning.condition, *this, this,
+                      [](void* s, TreeInstance&) { return not_empty(static_cast<C*>(s)->data.get().meaning); });
+    bind_inline<bool>(sources.condition, *this, this,
+                      [](void* s, TreeInstance&) { return not_empty(static_cast<C*>(s)->data.get().sources); });
+
+    card.background.set(style::palette::surface);
+    card.border_width.set(1);
+    card.border_color.set(style::palette::line);
+    card.border_radius.set(12);
+    answer.font_size.set(14);
+    answer.font_weight.set(600);
+    answer.color.set(style::palette::text);
+    bind_owned(answer.text, *this, *this, [](C& c) { return c.data.get().text; });
+    bind_owned(answer.width, *this, *this, [](C& c) { return inner_width(c.width.get()); });
+
+    bind_owned(card_layout, *this, *this, [](C& c) {
+        const CardCells cells = card_cells(c, 1);
+        const std::array entries{BoxEntry{}, BoxEntry{true, cells.meaning}, BoxEntry{true, cells.sources}};
+        std::vector<float> out;
+        solve_box(entries, std::span(cells.cells.data(), cells.count), kCardBox, c.height.get(), out);
+        return out;
+    });
+    bind_owned(h_constraints, *this, *this, [](C& c) {
+        const CardCells cells = card_cells(c, 0);
+        return combine_across(std::span(cells.cells.data(), cells.count), kCardBox);
+    });
+    bind_owned(v_constraints, *this, *this, [](C& c) {
+        const CardCells cells = card_cells(c, 1);
+        return combine_along(std::span(cells.cells.data(), cells.count), kCardBox);
+    });
+}
+
+float SuggestionCard::slot_y(int slot) const { return group_at(card_layout.get(), 2 + 2 * static_cast<std::uint64_t>(slot), 0); }
+
+float SuggestionCard::slot_height(int slot) const {
+    return group_at(card_layout.get(), 3 + 2 * static_cast<std::uint64_t>(slot), 0);
+}
+
+ItemRect SuggestionCard::item_rect(std::uint32_t i) const {
+    const float w = width.get();
+    switch (i) {
+        case 0: {
+            const CardList* list = owner_as<CardList>();
+            return {0, list != nullptr ? list->row_y(index.get()) : 0.0f, w, height.get()};
+        }
+        case 1: {
+            const std::vector<float>& l = card_layout.get();
+            return {kPad, result_at(l, 0), inner_width(w), result_at(l, 1)};
+        }
+        default: return {};
+    }
+}
+
+LayoutConstraints SuggestionCard::layout_constraints(std::uint8_t orientation) const {
+    return clamp_reported(orientation_from(orientation) == Orientation::Vertical ? v_constraints.get()
+                                                                                 : h_constraints.get());
+}
+
+bool SuggestionCard::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
+    if (i != kAnswerNode || kind != LABEL) return false;
+    out = data.get().text;
+    return true;
+}
+
+// ---- the two parts
+
+void SuggestionMeaning::init() {
+    text.font_size.set(12);
+    text.color.set(style::palette::text_secondary);
+    bind_owned(text.text, *this, *this, [](SuggestionMeaning& p) {
+        const SuggestionCard* c = card_of(p);
+        return c != nullptr ? c->data.get().meaning : std::string();
+    });
+    bind_owned(text.width, *this, *this, [](SuggestionMeaning& p) { return part_width(p); });
+}
+
+ItemRect SuggestionMeaning::text_rect() const {
+    const SuggestionCard* c = card_of(*this);
+    if (c == nullptr) return {kPad, 0, part_width(*this), 0};
+    return {kPad, c->slot_y(0), part_width(*this), c->slot_height(0)};
+}
+
+std::string SuggestionMeaning::label() const {
+    const SuggestionCard* c = card_of(*this);
+    return c != nullptr ? c->data.get().meaning : std::string();
+}
+
+void SuggestionSources::init() {
+    text.font_size.set(11);
+    text.color.set(style::palette::text_tertiary);
+    bind_owned(text.text, *this, *this, [](SuggestionSources& p) {
+        const SuggestionCard* c = card_of(p);
+        return std::string(kSourcesPrefix) + (c != nullptr ? c->data.get().sources : std::string());
+    });
+    bind_owned(text.width, *this, *this, [](SuggestionSources& p) { return part_width(p); });
+}
+
+ItemRect SuggestionSources::text_rect() const {
+    const SuggestionCard* c = card_of(*this);
+    if (c == nullptr) return {kPad, 0, part_width(*this), 0};
+    return {kPad, c->slot_y(1), part_width(*this), c->slot_height(1)};
+}
+
+}  // namespace mirevox::ui

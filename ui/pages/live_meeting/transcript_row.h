@@ -1,0 +1,106 @@
+// One line of the live meeting transcript.
+//
+// `MeetingTranscriptRow` (registry number 21) is the repeated row of the page's transcript list;
+// its items belong to the inlined `TranscriptEntry`: an accent bar (dimmed while the line is not
+// final) and a column with the speaker label, the wrapped line text and two optional parts,
+// `TranscriptSecondaryLine` (3, the other-language text) and `TranscriptPendingHint` (4,
+// "번역 중…"). Node array of the row:
+//   0 root (empty)            1 opacity [3 bar]          2 column [4 speaker, 5 text, 6 dyn 0, 7 dyn 1]
+// Every layout value is a binding: a row measures its texts again only when its line or its width
+// changes, so a new transcript with one grown line re-measures one row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/records/ui_rows.h"
+#include "ui/structure/text_part.h"
+#include "ui/structure/tree.h"
+#include "ui/toolkit/items.h"
+
+namespace mirevox::ui {
+
+inline constexpr const char* kPendingHintText = "번역 중…";
+
+struct TranscriptEntry;
+
+// The other-language text of a line (registry number 3).
+class TranscriptSecondaryLine : public OneTextPart<TranscriptSecondaryLine, WrappingTextItem> {
+public:
+    void init();
+    ItemRect text_rect() const;
+    // The line's second text; empty when the row is gone.
+    std::string label() const;
+};
+
+// "번역 중…" while a line waits for its translation (registry number 4).
+class TranscriptPendingHint : public OneTextPart<TranscriptPendingHint, TextItem> {
+public:
+    void init();
+    ItemRect text_rect() const;
+    std::string label() const { return kPendingHintText; }
+};
+
+// The row's content: no tree of its own, its items are the row's items 1 to 5.
+struct TranscriptEntry {
+    Property<TranscriptLine> line;
+    OpacityItem dim;
+    RectangleItem bar;
+    EmptyItem column;
+    TextItem speaker;
+    WrappingTextItem text;
+    ConditionalState second;   // slot 0: TranscriptSecondaryLine
+    ConditionalState pending;  // slot 1: TranscriptPendingHint
+
+    // Bar x, bar width, column x, column width.
+    Property<std::vector<float>> row_layout;
+    // Speaker y and height, text y and height, the places of each slot's y and height, then the
+    // values of the slots that hold a part.
+    Property<std::vector<float>> column_layout;
+    Property<LayoutConstraints> column_h_constraints;
+    Property<LayoutConstraints> column_v_constraints;
+    Property<LayoutConstraints> h_constraints;
+    Property<LayoutConstraints> v_constraints;
+
+    float column_width() const;
+    // y and height of a slot's part in the column (0 when the slot is empty).
+    float slot_y(int slot) const;
+    float slot_height(int slot) const;
+};
+
+class MeetingTranscriptRow : public RowTree<MeetingTranscriptRow, TranscriptLine> {
+public:
+    EmptyItem root;
+    TranscriptEntry entry;
+    Property<float> y;       // from the page's transcript layout
+    Property<float> height;  // from the page's transcript layout
+    Property<float> width;   // the page's transcript row width
+
+    static constexpr auto nodes() {
+        using R = MeetingTranscriptRow;
+        using E = TranscriptEntry;
+        return std::array{item<&R::root>(0),
+                          item<&R::entry, &E::dim>(1),     item<&R::entry, &E::bar>(2),
+                          item<&R::entry, &E::column>(1),  item<&R::entry, &E::speaker>(2),
+                          item<&R::entry, &E::text>(2),    dynamic(2, 0),
+                          dynamic(2, 1)};
+    }
+    static void* entry_of(TreeObject* t) { return &static_cast<MeetingTranscriptRow*>(t)->entry; }
+    static constexpr auto dynamic_nodes() {
+        return std::array{
+            conditional_node<TranscriptSecondaryLine, &MeetingTranscriptRow::entry, &TranscriptEntry::second>(&entry_of),
+            conditional_node<TranscriptPendingHint, &MeetingTranscriptRow::entry, &TranscriptEntry::pending>(&entry_of)};
+    }
+
+    void init();
+    ItemRect item_rect(std::uint32_t i) const;
+    LayoutConstraints layout_constraints(std::uint8_t orientation) const;
+    bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
+    // The column's vertical constraints with its texts measured at `column_width` (the current
+    // width's answer is `entry.column_v_constraints`).
+    LayoutConstraints measured_layout(float column_width);
+};
+
+}  // namespace mirevox::ui
