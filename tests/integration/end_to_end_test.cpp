@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtGui/QKeyEvent>
+#include <QtCore/QRectF>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "tools/devserver/speech_service.h"
 #include "ui/frame/app_shell.h"
 #include "ui/frame/app_state.h"
+#include "ui/frame/app_shell.h"
 #include "ui/frame/main_window.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
 #include "ui/toolkit/qt/qt_window.h"
@@ -324,6 +327,64 @@ TEST_F(MeetingEndToEnd, TranscriptAndSuggestionOnThePageAndTheEndButtonEndsIt) {
     EXPECT_TRUE(shows("끝남"));
     EXPECT_FALSE(page()->end.enabled.get());
     EXPECT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 1 && c[0].end_of_audio; }));
+// The accessible item with this label in the window's current frame, as a window rectangle.
+std::optional<QRectF> find_label(ui::MainWindow& w, const std::string& label) {
+    for (const auto& n : w.backend().accessible_nodes())
+        if (n.label == label) return n.rect;
+    return std::nullopt;
+}
+
+void click(ui::MainWindow& w, QPointF at) {
+    w.backend().pointer_move(at, false);
+    w.backend().pointer_press(at);
+    w.backend().pointer_release(at);
+}
+
+TEST_F(EndToEnd, SignInSelectAPastMeetingOnTheListRestartItAndEndIt) {
+    window->backend().render(QSize(1200, 800));
+    app().email_login.call("tester@mirevox.test", std::string(kPassword));
+    ASSERT_TRUE(pump_until([&] { return app().signed_in.get() && rows_of(app().history.get()).size() == 1; }))
+        << "signed in " << app().signed_in.get() << ", error " << app().error_text.get();
+
+    // The home page lists the refreshed history: one row, nothing selected yet.
+    window->backend().render(QSize(1200, 800));
+    auto* shell = static_cast<ui::AppShell*>(window->root().shell.instance.get());
+    ASSERT_NE(shell, nullptr);
+    auto* page = static_cast<ui::MeetingListPage*>(shell->meeting_list_page.instance.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->table()->subtree_range(page, 1).end, 1u);
+    ASSERT_TRUE(find_label(*window, "회의를 고르면 여기에 보여요."));
+    const auto row = find_label(*window, "지난 회의");
+    ASSERT_TRUE(row) << "the row's title is not on screen";
+
+    // A click on the row selects it and the detail panel shows it.
+    click(*window, row->center());
+    ASSERT_TRUE(pump_until([&] { return app().selected_index.get() == 0; }));
+    window->backend().render(QSize(1200, 800));
+    EXPECT_FALSE(find_label(*window, "회의를 고르면 여기에 보여요."));
+    EXPECT_TRUE(find_label(*window, "마지막 사용 · 방금"));
+    const auto restart = find_label(*window, "이 회의 다시 시작");
+    ASSERT_TRUE(restart);
+
+    // Restarting captures the computer's sound and opens the live meeting page.
+    testing::Tone tone("speaker", 2);
+    ASSERT_TRUE(tone.playing());
+    click(*window, restart->center());
+    ASSERT_TRUE(pump_until([&] { return app().live.get() && app().page.get() == "meeting"; }))
+        << "page " << app().page.get() << ", error " << app().error_text.get();
+    window->backend().render(QSize(1200, 800));
+    EXPECT_EQ(shell->meeting_list_page.instance.get(), nullptr);
+    EXPECT_NE(shell->live_meeting_page.instance.get(), nullptr);
+    EXPECT_EQ(app().session_title.get(), "지난 회의");
+
+    // The same event was reported live again, then ended.
+    app().end_session.call();
+    ASSERT_TRUE(pump_until([&] { return !app().live.get() && !app().connecting.get(); }));
+    std::vector<std::string> statuses;
+    for (const auto& r : server->requests())
+        if (r.method == "POST" && r.path.starts_with("/api/rooms/")) statuses.push_back(r.body);
+    EXPECT_EQ(statuses, (std::vector<std::string>{R"({"status":"live"})", R"({"status":"ended"})"}));
+    EXPECT_TRUE(app().error_text.get().empty()) << app().error_text.get();
 }
 
 }  // namespace

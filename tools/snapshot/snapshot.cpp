@@ -8,6 +8,7 @@
 
 #include "src/main/demo.h"
 #include "src/records/json.h"
+#include "tools/snapshot/meetings_states.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/model.h"
@@ -216,6 +217,7 @@ const char* role_name(std::uint8_t role) {
 std::vector<std::string> snapshot_state_names() {
     std::vector<std::string> names;
     for (const auto& [name, apply] : state_sets()) names.push_back(name);
+    for (const MeetingsState& m : meetings_states()) names.emplace_back(m.name);
     return names;
 }
 
@@ -223,6 +225,11 @@ Status apply_state_set(AppState& state, std::string_view name) {
     for (const auto& [n, apply] : state_sets())
         if (n == name) {
             apply(state);
+            return ok_status();
+        }
+    for (const MeetingsState& m : meetings_states())
+        if (m.name == name) {
+            m.apply(state);
             return ok_status();
         }
     return fail("unknown state set: " + std::string(name));
@@ -253,6 +260,11 @@ Status take_snapshot(const SnapshotOptions& o) {
     if (!created) return fail(created.error());
     MainWindow& window = **created;
     if (Status s = apply_state_set(window.app_state(), o.state); !s) return s;
+    for (const MeetingsState& m : meetings_states())
+        if (m.name == o.state && m.wheel != 0) {  // over the history list
+            window.backend().render(QSize(o.width, o.height), o.scale);
+            window.backend().wheel(QPointF(500, 400), QPointF(0, m.wheel));
+        }
     const QImage image = window.backend().render(QSize(o.width, o.height), o.scale);
     if (!image.save(QString::fromStdString(o.png_path), "PNG")) return fail("cannot write " + o.png_path);
     if (o.json_path.empty()) return ok_status();

@@ -16,6 +16,8 @@
 #include "ui/pages/notes_settings/notes_page.h"
 #include "ui/pages/notes_settings/settings_page.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
+#include "ui/pages/meetings/meeting_list_page.h"
+#include "ui/pages/meetings/new_meeting_page.h"
 
 namespace mirevox::ui {
 
@@ -30,9 +32,9 @@ inline constexpr char settings[] = "settings";
 
 namespace page_slot {
 // ---- slot "home": MeetingListPage
-using MeetingList = EmptyPage<page_names::home>;
+using MeetingList = MeetingListPage;
 // ---- slot "new": NewMeetingPage
-using NewMeeting = EmptyPage<page_names::new_meeting>;
+using NewMeeting = NewMeetingPage;
 // ---- slot "meeting": LiveMeetingPage
 using LiveMeeting = LiveMeetingPage;
 // ---- slot "talk": TalkPage

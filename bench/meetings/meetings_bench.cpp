@@ -1,0 +1,92 @@
+// The history list of the home page with a thousand rows: the time of one frame while scrolling,
+// and the time from a refresh replacing the model to the page being laid out and ready to draw.
+#include <benchmark/benchmark.h>
+
+#include <QtGui/QPainter>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/pages/meetings/qt_page_fixture.h"
+#include "ui/pages/meetings/meeting_list_page.h"
+
+namespace {
+
+using namespace mirevox;
+using namespace mirevox::ui;
+
+ModelHandle<HistoryRow> history(std::size_t n, int generation) {
+    std::vector<HistoryRow> rows;
+    rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rows.push_back(HistoryRow{"ev-" + std::to_string(i), i % 3 == 1 ? "대화 · 일본어 ↔ 한국어" : "회의 · 영어 ↔ 한국어",
+                                  "주간 회의 " + std::to_string(i) + (generation % 2 == 0 ? "" : " (수정)"),
+                                  std::to_string(i % 59 + 1) + "분 전", i % 3 == 1});
+    return make_model(std::move(rows));
+}
+
+void BM_HistoryScrollFrame(benchmark::State& state) {
+    testing::QtPage<MeetingListPage> w(964, 740);
+    if (!w.backend) {
+        state.SkipWithError("no window backend");
+        return;
+    }
+    w.state().history.set(history(static_cast<std::size_t>(state.range(0)), 0));
+    w.state().selected_index.set(3);
+    QImage image(964, 740, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        w.qt().paint(painter, QSize(964, 740), 1);
+    }
+    float scrolled = 0;
+    for (auto _ : state) {
+        // One wheel step down per frame; back to the top at the end of the list.
+        const float step = scrolled < 68.0f * static_cast<float>(state.range(0)) - 1400 ? -120.0f : 1e9f;
+        w.qt().wheel(QPointF(300, 400), QPointF(0, step));
+        scrolled = -w.page().list.viewport_y.get();
+        QPainter painter(&image);
+        w.qt().paint(painter, QSize(964, 740), 1);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_HistoryScrollFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryModelReplace(benchmark::State& state) {
+    testing::QtPage<MeetingListPage> w(964, 740);
+    if (!w.backend) {
+        state.SkipWithError("no window backend");
+        return;
+    }
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const bool changed_rows = state.range(1) == 1;
+    const bool first_fill = state.range(1) == 2;  // from an empty list: every row is made
+    w.state().history.set(history(n, 0));
+    w.render();
+    std::vector<ModelHandle<HistoryRow>> models;
+    for (int k = 0; k < 64; ++k) models.push_back(history(n, changed_rows ? k : 0));
+    std::size_t k = 0;
+    for (auto _ : state) {
+        if (first_fill) {
+            state.PauseTiming();
+            w.state().history.set(ModelHandle<HistoryRow>{});
+            w.page();
+            state.ResumeTiming();
+        }
+        w.state().history.set(models[k++ % models.size()]);
+        // Ready to draw: parts and rows up to date, the page and its visible rows laid out.
+        MeetingListPage& p = w.page();
+        benchmark::DoNotOptimize(p.table()->layout_constraints(&p, 0));
+        benchmark::DoNotOptimize(p.table()->item_rect(&p, 10));
+        for (std::uint64_t i = 0; i < 11; ++i) {
+            TreeWeak row;
+            p.table()->subtree_instance(&p, 1, i, row);
+            if (TreeObject* r = row.peek()) {
+                for (std::uint32_t node = 0; node < 8; ++node) benchmark::DoNotOptimize(r->table()->item_rect(r, node));
+            }
+        }
+    }
+}
+// Second argument: 0 the same rows again, 1 every title changed, 2 the first fill of an empty list.
+BENCHMARK(BM_HistoryModelReplace)->Args({1000, 0})->Args({1000, 1})->Args({1000, 2})->Unit(benchmark::kMillisecond);
+
+}  // namespace

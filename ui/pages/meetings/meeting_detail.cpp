@@ -1,0 +1,217 @@
+#include "ui/pages/meetings/meeting_detail.h"
+
+#include <cmath>
+
+#include "ui/frame/app_state.h"
+#include "ui/pages/meetings/meeting_list_page.h"
+#include "ui/pages/meetings/meetings_look.h"
+#include "ui/pages/meetings/page_common.h"
+#include "ui/structure/text_part.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr std::uint32_t TITLE = 2, SUBTITLE = 3, LAST_USED = 4;
+constexpr BoxParams COLUMN{MeetingDetail::SPACING, MeetingDetail::INSET, MeetingDetail::INSET, Alignment::Start};
+constexpr float BADGE_HEIGHT = 24;
+constexpr float GAP = 8;
+constexpr float BUTTON_MIN = 40;
+
+float page_height_of(const TreeInstance& t) {
+    const auto* page = t.owner_as<MeetingListPage>();
+    return page != nullptr ? page->page_height.get() : 0.0f;
+}
+
+}  // namespace
+
+// ---- the detail panel
+
+HistoryRow MeetingDetail::selected_row() const {
+    AppState& s = app_state();
+    const std::int32_t i = s.selected_index.get();
+    const ModelHandle<HistoryRow>& m = s.history.get();
+    if (i < 0 || !m) return {};
+    return m->row_data(static_cast<std::size_t>(i)).value_or(HistoryRow{});
+}
+
+void MeetingDetail::init() {
+    style::apply(title, look::DETAIL_TITLE, look::palette::text);
+    title.width.set(CONTENT_WIDTH);
+    style::apply(subtitle, style::type::caption, look::palette::text_secondary);
+    subtitle.width.set(CONTENT_WIDTH);
+    style::apply(last_used, style::type::caption, look::palette::text_tertiary);
+    last_used.width.set(CONTENT_WIDTH);
+    init_widget<&MeetingDetail::badge>();
+    init_widget<&MeetingDetail::restart>();
+    bind_owned(badge.text, *this, *this,
+               [](MeetingDetail& d) -> std::string { return d.selected_row().is_talk ? "대화" : "회의"; });
+    bind_owned(badge.background, *this, *this,
+               [](MeetingDetail& d) -> Brush { return look::kind(d.selected_row().is_talk).fill; });
+    bind_owned(badge.text_colour, *this, *this,
+               [](MeetingDetail& d) -> Brush { return look::kind(d.selected_row().is_talk).tint; });
+    badge.x.set(INSET);
+    bind_owned(badge.y, *this, *this, [](MeetingDetail& d) { return d.cell(0); });
+    bind_owned(restart.text, *this, *this, [](MeetingDetail& d) -> std::string {
+        return d.selected_row().is_talk ? "이 대화 다시 시작" : "이 회의 다시 시작";
+    });
+    bind_owned(restart.enabled, *this, *this,
+               [](MeetingDetail& d) { return !d.app_state().live.get() && !d.app_state().busy.get(); });
+    TreeWeak me = self.weak;
+    restart.clicked.set_handler([me] {
+        TreeHandle keep = me.upgrade();
+        if (!keep) return;
+        AppState& s = static_cast<MeetingDetail*>(keep.get())->app_state();
+        s.restart_meeting.call(s.selected_index.get_untracked());
+    });
+    restart.x.set(INSET);
+    restart.width.set(CONTENT_WIDTH);
+    bind_owned(restart.y, *this, *this, [](MeetingDetail& d) { return d.cell(10); });
+    bind_owned(restart.height, *this, *this, [](MeetingDetail& d) { return d.cell(11); });
+
+    bind_owned(panel_height, *this, *this, [](MeetingDetail& d) { return page_height_of(d); });
+    bind_owned(title.text, *this, *this, [](MeetingDetail& d) { return d.selected_row().title; });
+    bind_owned(subtitle.text, *this, *this, [](MeetingDetail& d) { return d.selected_row().subtitle; });
+    bind_owned(last_used.text, *this, *this,
+            [](MeetingDetail& d) { return std::string(LAST_USED_PREFIX) + d.selected_row().last_used; });
+    bind_owned(cells, *this, *this, [](MeetingDetail& d) {
+        LayoutConstraints badge = d.badge.vertical_constraints();
+        badge.min = badge.max = BADGE_HEIGHT;
+        badge.preferred = std::max(badge.preferred, 0.0f);
+        badge.stretch = std::min(badge.stretch, 1.0f);
+        LayoutConstraints gap = fixed_cell(GAP, 1);
+        gap.preferred = 0;
+        const std::array column{badge,
+                                measure_text_part(d, TITLE, 1, CONTENT_WIDTH),
+                                one_line_height(d, SUBTITLE),
+                                one_line_height(d, LAST_USED),
+                                gap,
+                                d.button_cell()};
+        return solve(column, COLUMN, d.panel_height.get());
+    });
+    bind_owned(title.height, *this, *this, [](MeetingDetail& d) { return d.cell(3); });
+    bind_owned(subtitle.height, *this, *this, [](MeetingDetail& d) { return d.cell(5); });
+    bind_owned(last_used.height, *this, *this, [](MeetingDetail& d) { return d.cell(7); });
+    bind_owned(horizontal, *this, *this, [](MeetingDetail& d) {
+        const std::array children{d.badge.horizontal_constraints(), measure_text_part(d, TITLE, 0, -1.0f),
+                                  measure_text_part(d, SUBTITLE, 0, -1.0f),
+                                  measure_text_part(d, LAST_USED, 0, -1.0f), d.restart.horizontal_constraints.get()};
+        LayoutConstraints c = across(children, BoxParams{0, INSET, INSET, Alignment::Stretch});
+        c.stretch = std::min(c.stretch, 0.0f);
+        return c;
+    });
+}
+
+// The restart button counts at least 40 high, its maximum at most the largest float and its
+// stretch at most 1.
+LayoutConstraints MeetingDetail::button_cell() const {
+    LayoutConstraints b = restart.vertical_constraints.get();
+    b.min = std::max(b.min, BUTTON_MIN);
+    b.max = std::min(b.max, kMaxFloat);
+    b.preferred = std::max(b.preferred, 0.0f);
+    b.stretch = std::min(b.stretch, 1.0f);
+    return b;
+}
+
+float MeetingDetail::cell(std::size_t i) const { return result_at(cells.get(), i); }
+
+LayoutConstraints MeetingDetail::measure_constraints(float w) {
+    const float content = non_negative(w - 2 * INSET);
+    const LayoutConstraints t = measure_text_part(*this, TITLE, 1, content);
+    const LayoutConstraints s = one_line_height(*this, SUBTITLE);
+    const LayoutConstraints l = one_line_height(*this, LAST_USED);
+    const LayoutConstraints badge = this->badge.vertical_constraints();
+    const LayoutConstraints button = restart.vertical_constraints.get();
+    const float fixed = 2 * INSET + BADGE_HEIGHT + GAP + 5 * SPACING;
+    LayoutConstraints c;
+    c.min = fixed + t.min + s.min + l.min + BUTTON_MIN;
+    c.preferred = fixed + held(t.preferred, t.min, t.max) + held(s.preferred, s.min, s.max) +
+                  held(l.preferred, l.min, l.max) + std::max(BUTTON_MIN, std::min(button.preferred, button.max));
+    c.max = kMaxFloat;
+    c.stretch = std::min(badge.stretch, 1.0f) + t.stretch + s.stretch + l.stretch + 1 + std::min(button.stretch, 1.0f);
+    return c;
+}
+
+LayoutConstraints MeetingDetail::layout_constraints(std::uint8_t orientation) {
+    const LayoutConstraints h = horizontal.get();
+    if (orientation != 1) return clamp_reported(h);
+    LayoutConstraints v = measure_constraints(WIDTH);
+    const float preferred_width = held(h.preferred, h.min, h.max);
+    // The preferred height follows the width the panel would like, when that differs.
+    if (std::fabs(preferred_width - WIDTH) >= 1e-6f) v.preferred = measure_constraints(preferred_width).preferred;
+    return clamp_reported(v);
+}
+
+ItemRect MeetingDetail::own_item_rect(std::uint32_t node) const {
+    switch (node) {
+        case 0: return {0, 0, WIDTH, panel_height.get()};
+        case 2: return {INSET, cell(2), CONTENT_WIDTH, cell(3)};
+        case 3: return {INSET, cell(4), CONTENT_WIDTH, cell(5)};
+        case 4: return {INSET, cell(6), CONTENT_WIDTH, cell(7)};
+        case 5: return {INSET, cell(8), CONTENT_WIDTH, GAP};
+        default: return {};
+    }
+}
+
+bool MeetingDetail::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    switch (node) {
+        case TITLE: out = title.text.get(); return true;
+        case SUBTITLE: out = subtitle.text.get(); return true;
+        case LAST_USED: out = last_used.text.get(); return true;
+        default: return false;
+    }
+}
+
+// ---- the placeholder
+
+void MeetingDetailPlaceholder::init() {
+    hint.text.set(HINT);
+    style::apply(hint, style::type::caption, look::palette::text_tertiary);
+    hint.h_align.set(HAlign::Center);
+    hint.width.set(MeetingDetail::WIDTH);
+    icon.source.set(Image{icons::LIST});
+    icon.colorize.set(look::palette::text_tertiary);
+    bind_owned(panel_height, *this, *this, [](MeetingDetailPlaceholder& p) { return page_height_of(p); });
+    bind_owned(cells, *this, *this, [](MeetingDetailPlaceholder& p) {
+        const std::array column{fixed_cell(ICON), one_line_height(p, 2)};
+        return solve(column, BoxParams{0, 0, 0, Alignment::Center}, p.panel_height.get());
+    });
+    bind_owned(hint.height, *this, *this, [](MeetingDetailPlaceholder& p) { return result_at(p.cells.get(), 3); });
+}
+
+ItemRect MeetingDetailPlaceholder::item_rect(std::uint32_t node) const {
+    const std::vector<float>& c = cells.get();
+    switch (node) {
+        case 0: return {0, 0, MeetingDetail::WIDTH, panel_height.get()};
+        case 1: return {0, result_at(c, 0), MeetingDetail::WIDTH, result_at(c, 1)};
+        case 2: return {0, result_at(c, 2), MeetingDetail::WIDTH, result_at(c, 3)};
+        case 3: return {(MeetingDetail::WIDTH - ICON) / 2, 0, ICON, ICON};
+        default: return {};
+    }
+}
+
+LayoutConstraints MeetingDetailPlaceholder::layout_constraints(std::uint8_t orientation) {
+    const LayoutConstraints h = measure_text_part(*this, 2, orientation, -1.0f);
+    LayoutConstraints c;
+    if (orientation == 1) {
+        c.min = ICON + h.min;
+        c.preferred = ICON + held(h.preferred, h.min, h.max);
+        c.stretch = h.stretch;
+    } else {
+        c.min = std::max(ICON, h.min);
+        c.max = std::max(std::min(h.max, kMaxFloat), c.min);
+        c.preferred = held(std::max(ICON, h.preferred), c.min, c.max);
+        c.stretch = std::min(h.stretch, 0.0f);
+    }
+    return clamp_reported(c);
+}
+
+bool MeetingDetailPlaceholder::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (node != 2 || kind != LABEL) return false;
+    out = HINT;
+    return true;
+}
+
+}  // namespace mirevox::ui
+

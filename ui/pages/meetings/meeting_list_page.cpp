@@ -1,0 +1,280 @@
+#include "ui/pages/meetings/meeting_list_page.h"
+
+#include "ui/frame/app_state.h"
+#include "ui/frame/page_host.h"
+#include "ui/pages/meetings/meetings_look.h"
+#include "ui/pages/meetings/page_common.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr std::uint32_t TITLE_NODE = 6;
+constexpr float HEADER_MIN = 40;  // the least height of the header row and its button
+constexpr BoxParams COLUMNS{0, 0, 0, Alignment::Stretch};
+constexpr BoxParams LIST_COLUMN{MeetingListPage::SPACING, MeetingListPage::PADDING, MeetingListPage::PADDING,
+                                Alignment::Stretch};
+constexpr BoxParams HEADER{0, 0, 0, Alignment::Stretch};
+constexpr BoxParams ROWS{MeetingListPage::ROW_SPACING, 0, 0, Alignment::Start};
+
+LayoutConstraints detail_column_cell() {
+    LayoutConstraints c = fixed_cell(MeetingListPage::DETAIL_WIDTH, 1);
+    c.preferred = 0;
+    return c;
+}
+
+}  // namespace
+
+// ---- the hint
+
+void MeetingListEmptyState::init() {
+    style::apply(text, style::type::body, look::palette::text_tertiary);
+    bind_owned(text.text, *this, *this, [](MeetingListEmptyState& s) -> std::string {
+        return s.app_state().busy.get() ? LOADING : NO_MEETINGS;
+    });
+    bind_owned(text.width, *this, *this, [](MeetingListEmptyState& s) {
+        const auto* page = s.owner_as<MeetingListPage>();
+        return page != nullptr ? non_negative(page->list_column_width() - 2 * MeetingListPage::PADDING) : 0.0f;
+    });
+    bind_owned(text.height, *this, *this, [](MeetingListEmptyState& s) {
+        const auto* page = s.owner_as<MeetingListPage>();
+        return page != nullptr ? page->hint_height() : 0.0f;
+    });
+}
+
+ItemRect MeetingListEmptyState::text_rect() const {
+    const auto* page = owner_as<MeetingListPage>();
+    return {MeetingListPage::PADDING, page != nullptr ? page->hint_y() : 0.0f, text.width.get(), text.height.get()};
+}
+
+// ---- the page
+
+void MeetingListPage::init() {
+    title.text.set("회의 목록");
+    style::apply(title, look::LIST_TITLE, look::palette::text);
+    detail_column.background.set(look::palette::answer_panel);
+    divider.background.set(look::palette::line);
+    init_widget<&MeetingListPage::refresh>();
+    refresh.style.set("ghost");
+    refresh.text.set("새로고침");
+    TreeWeak me = self.weak;
+    refresh.clicked.set_handler([me] {
+        if (TreeHandle keep = me.upgrade()) static_cast<MeetingListPage*>(keep.get())->app_state().refresh.call();
+    });
+    refresh.y.set(0);
+    bind_owned(refresh.x, *this, *this, [](MeetingListPage& p) { return p.cell(p.header_cells, 2); });
+    bind_owned(refresh.width, *this, *this, [](MeetingListPage& p) { return p.cell(p.header_cells, 3); });
+    bind_owned(refresh.height, *this, *this,
+               [](MeetingListPage& p) { return std::max(p.cell(p.list_column_cells, 1), HEADER_MIN); });
+
+    bind_owned(page_width, *this, *this, [](MeetingListPage& p) { return page_rect(p).width; });
+    bind_owned(page_height, *this, *this, [](MeetingListPage& p) { return page_rect(p).height; });
+    bind_owned(page_y, *this, *this, [](MeetingListPage& p) { return page_rect(p).y; });
+
+    bind_inline<bool>(empty_state.condition, *this, this,
+                      [](void*, TreeInstance& t) { return has_no_rows(t.app_state().history.get()); });
+    // A refresh replaces the history whole, mostly with the same rows: keep the rows and their
+    // measurements, rewriting only what changed.
+    rows.keep_rows_across_models(true);
+    bind_inline<ModelHandle<HistoryRow>>(rows.model, *this, this,
+                                        [](void*, TreeInstance& t) { return t.app_state().history.get(); });
+    bind_inline<bool>(placeholder.condition, *this, this,
+                      [](void*, TreeInstance& t) { return t.app_state().selected_index.get() < 0; });
+    bind_inline<bool>(detail.condition, *this, this, [](void*, TreeInstance& t) {
+        const std::int32_t i = t.app_state().selected_index.get();
+        if (i < 0) return false;
+        return static_cast<std::size_t>(i) < row_count(t.app_state().history.get());
+    });
+
+    bind_owned(header_horizontal, *this, *this, [](MeetingListPage& p) {
+        LayoutConstraints t = measure_text_part(p, TITLE_NODE, 0, -1.0f);
+        t.stretch = 1;
+        const std::array cells{t, p.refresh_horizontal()};
+        LayoutConstraints c = along(cells, HEADER);
+        c.stretch = 1;
+        return c;
+    });
+    bind_owned(header_vertical, *this, *this, [](MeetingListPage& p) {
+        const LayoutConstraints t = one_line_height(p, TITLE_NODE);
+        const LayoutConstraints b = p.refresh.vertical_cell();
+        LayoutConstraints c;
+        c.min = std::max(t.min, HEADER_MIN);
+        c.max = std::max(std::min(t.max, b.max), c.min);
+        c.preferred = held(std::max({t.preferred, b.preferred, 0.0f}), c.min, c.max);
+        c.stretch = std::min(t.stretch, std::min(b.stretch, 1.0f));
+        return c;
+    });
+    bind_owned(rows_vertical, *this, *this, [](MeetingListPage& p) {
+        const std::vector<LayoutConstraints> cells = p.row_cells_vertical();
+        LayoutConstraints c = along(cells, ROWS);
+        c.max = kMaxFloat;  // packed at the top: the stack may be given any height
+        return c;
+    });
+    bind_owned(rows_horizontal, *this, *this, [](MeetingListPage& p) {
+        std::vector<LayoutConstraints> cells;
+        p.rows.range();  // follows rows coming and going
+        for (std::size_t i = 0; i < p.rows.count(); ++i)
+            if (const TreeHandle* row = p.rows.instance_at(i))
+                cells.push_back(static_cast<MeetingRow*>(row->get())->row_horizontal.get());
+        return across(cells, BoxParams{});
+    });
+    bind_owned(list_column_horizontal, *this, *this, [](MeetingListPage& p) {
+        std::vector<LayoutConstraints> cells{p.header_horizontal.get()};
+        if (auto* hint = p.hint()) cells.push_back(hint->layout_constraints(0));
+        const LayoutConstraints& rows = p.rows_horizontal.get();
+        LayoutConstraints list;
+        list.max = rows.max;
+        list.preferred = rows.preferred;
+        list.stretch = 1;
+        cells.push_back(list);
+        return across(cells, BoxParams{0, PADDING, PADDING, Alignment::Stretch});
+    });
+    bind_owned(columns, *this, *this, [](MeetingListPage& p) {
+        const std::array cells{p.list_column_horizontal.get(), detail_column_cell()};
+        return solve(cells, COLUMNS, p.page_width.get());
+    });
+    bind_owned(list_column_cells, *this, *this, [](MeetingListPage& p) {
+        bool with_hint = false;
+        const auto cells = p.list_column_cell_constraints(p.list_column_width() - 2 * PADDING, with_hint);
+        const std::span<const LayoutConstraints> present(cells.data(), with_hint ? 3 : 2);
+        std::vector<float> solved = solve(present, LIST_COLUMN, p.page_height.get());
+        if (!with_hint) solved.insert(solved.begin() + 2, {0.0f, 0.0f});
+        return solved;
+    });
+    bind_owned(header_cells, *this, *this, [](MeetingListPage& p) {
+        LayoutConstraints t = measure_text_part(p, TITLE_NODE, 0, -1.0f);
+        t.stretch = 1;
+        const std::array cells{t, p.refresh_horizontal()};
+        return solve(cells, HEADER, p.list_column_width() - 2 * PADDING);
+    });
+    bind_owned(list_width, *this, *this, [](MeetingListPage& p) {
+        return non_negative(std::min(p.list_column_width() - 2 * PADDING, p.rows_horizontal.get().max));
+    });
+    bind_owned(list_content_width, *this, *this, [](MeetingListPage& p) {
+        return std::max(p.list_width.get(), p.rows_horizontal.get().min);
+    });
+    bind_owned(list_content_height, *this, *this, [](MeetingListPage& p) {
+        return std::max(p.cell(p.list_column_cells, 5), p.rows_vertical.get().min);
+    });
+    bind_owned(rows_cells, *this, *this, [](MeetingListPage& p) {
+        const std::vector<LayoutConstraints> cells = p.row_cells_vertical();
+        return solve(cells, ROWS, p.list_content_height.get());
+    });
+    bind_owned(list.viewport_width, *this, *this, [](MeetingListPage& p) { return p.list_content_width.get(); });
+    bind_owned(list.viewport_height, *this, *this, [](MeetingListPage& p) { return p.list_content_height.get(); });
+    bind_owned(title.width, *this, *this, [](MeetingListPage& p) { return p.cell(p.header_cells, 1); });
+    bind_owned(title.height, *this, *this, [](MeetingListPage& p) { return p.cell(p.list_column_cells, 1); });
+}
+
+float MeetingListPage::cell(const Property<std::vector<float>>& cells, std::size_t i) const {
+    return result_at(cells.get(), i);
+}
+
+// The refresh button's cell in the header row: its own width, never stretched.
+LayoutConstraints MeetingListPage::refresh_horizontal() const {
+    LayoutConstraints c = refresh.horizontal_constraints.get();
+    c.min = std::max(c.min, 0.0f);
+    c.preferred = std::max(c.preferred, 0.0f);
+    c.stretch = 0;
+    return c;
+}
+
+float MeetingListPage::list_column_width() const { return cell(columns, 1); }
+
+float MeetingListPage::row_y(std::int32_t index) const {
+    if (index < 0) return 0;
+    return cell(rows_cells, 2 * static_cast<std::size_t>(index));
+}
+
+MeetingListEmptyState* MeetingListPage::hint() const {
+    conditional_range(empty_state);  // follows the hint coming and going
+    return static_cast<MeetingListEmptyState*>(empty_state.instance.get());
+}
+
+// A row counts 64 high; one whose instance does not exist yet counts as nothing with no bound.
+std::vector<LayoutConstraints> MeetingListPage::row_cells_vertical() const {
+    const std::size_t n = row_count(app_state().history.get());
+    rows.range();
+    std::vector<LayoutConstraints> cells(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (rows.instance_at(i) != nullptr) cells[i] = fixed_cell(ROW_HEIGHT);
+    return cells;
+}
+
+std::array<LayoutConstraints, 3> MeetingListPage::list_column_cell_constraints(float hint_width, bool& with_hint) {
+    std::array<LayoutConstraints, 3> cells{header_vertical.get()};
+    std::size_t k = 1;
+    if (MeetingListEmptyState* h = hint()) {
+        cells[k++] = h->height_for_width(non_negative(hint_width)).constraints;
+        with_hint = true;
+    }
+    const LayoutConstraints& r = rows_vertical.get();
+    LayoutConstraints list;
+    list.max = r.max;
+    list.preferred = r.preferred;
+    list.stretch = 1;
+    cells[k] = list;
+    return cells;
+}
+
+LayoutConstraints MeetingListPage::list_column_vertical(float hint_width) {
+    bool with_hint = false;
+    const auto cells = list_column_cell_constraints(hint_width, with_hint);
+    return along(std::span<const LayoutConstraints>(cells.data(), with_hint ? 3 : 2), LIST_COLUMN);
+}
+
+namespace {
+LayoutConstraints page_vertical(LayoutConstraints c) {
+    c.min = std::max(c.min, 0.0f);
+    c.max = std::max(std::min(c.max, kMaxFloat), c.min);
+    c.preferred = held(c.preferred, c.min, c.max);
+    c.max_pct = 100;
+    c.min_pct = 0;
+    c.stretch = 1;
+    return c;
+}
+}  // namespace
+
+LayoutConstraints MeetingListPage::layout_constraints(std::uint8_t orientation) const {
+    auto& p = const_cast<MeetingListPage&>(*this);
+    if (orientation == 1) return page_vertical(p.list_column_vertical(list_column_width() - 2 * PADDING));
+    const LayoutConstraints& l = list_column_horizontal.get();
+    LayoutConstraints c;
+    c.min = sat_add(l.min, DETAIL_WIDTH);
+    c.preferred = sat_add(held(l.preferred, l.min, l.max), DETAIL_WIDTH);
+    c.max = std::max(sat_add(l.max, DETAIL_WIDTH), c.min);
+    c.stretch = l.stretch + 1;
+    return clamp_reported(c);
+}
+
+LayoutConstraints MeetingListPage::measured_layout(float width) {
+    const std::array cells{list_column_horizontal.get(), detail_column_cell()};
+    const std::vector<float> solved = solve(cells, COLUMNS, width);
+    return page_vertical(list_column_vertical(result_at(solved, 1) - 2 * PADDING));
+}
+
+ItemRect MeetingListPage::own_item_rect(std::uint32_t node) const {
+    const float inner = non_negative(list_column_width() - 2 * PADDING);
+    const float header_h = cell(list_column_cells, 1);
+    switch (node) {
+        case 0: return {0, page_y.get(), page_width.get(), page_height.get()};
+        case 1: return {cell(columns, 0), 0, list_column_width(), page_height.get()};
+        case 2: return {cell(columns, 2), 0, DETAIL_WIDTH, page_height.get()};
+        case 3: return {PADDING, cell(list_column_cells, 0), inner, header_h};
+        case 5: return {PADDING, cell(list_column_cells, 4), list_width.get(), cell(list_column_cells, 5)};
+        case 6: return {cell(header_cells, 0), 0, cell(header_cells, 1), header_h};
+        // The backend shifts the viewport's children by its scroll position.
+        case 10: return {0, 0, list_content_width.get(), list_content_height.get()};
+        case 12: return {0, 0, 1, page_height.get()};
+        default: return {};
+    }
+}
+
+bool MeetingListPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (node != TITLE_NODE || kind != LABEL) return false;
+    out = title.text.get();
+    return true;
+}
+
+}  // namespace mirevox::ui
+

@@ -1,0 +1,146 @@
+#include "ui/pages/meetings/meeting_row.h"
+
+#include "ui/frame/app_state.h"
+#include "ui/pages/meetings/meeting_list_page.h"
+#include "ui/pages/meetings/meetings_look.h"
+#include "ui/pages/meetings/page_common.h"
+#include "ui/structure/text_part.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+constexpr std::uint32_t AGE = 3, TITLE = 6, SUBTITLE = 7;
+constexpr BoxParams OUTER{12, 12, 14, Alignment::Stretch};
+constexpr BoxParams INNER{3, 0, 0, Alignment::Center};
+
+MeetingListPage* page_of(const MeetingRow& r) { return r.owner_as<MeetingListPage>(); }
+
+// The title elides, so it may shrink to the width of "…" (or to its own width when shorter).
+LayoutConstraints title_horizontal(MeetingRow& r) {
+    LayoutConstraints t = measure_text_part(r, TITLE, 0, -1.0f);
+    t.min = std::min(t.preferred, text_advance(r, r.title, "…"));
+    return t;
+}
+
+}  // namespace
+
+void MeetingRow::init() {
+    background.border_radius.set(style::radius::control);
+    icon_box.border_radius.set(style::radius::control);
+    style::apply(title, look::ROW_TITLE, look::palette::text);
+    title.overflow.set(Overflow::Elide);
+    style::apply(subtitle, style::type::small, look::palette::text_tertiary);
+    style::apply(age, style::type::small, look::palette::text_tertiary);
+    age.v_align.set(VAlign::Center);
+    age.height.set(HEIGHT);
+    touch.cursor.set(CursorShape::Pointer);
+
+    bind_owned(background.background, *this, *this, [](MeetingRow& r) -> Brush {
+        if (r.index.get() == r.app_state().selected_index.get()) return look::palette::selected_row;
+        if (r.touch.has_hover.get()) return look::palette::fill;
+        return std::nullopt;
+    });
+    bind_owned(icon_box.background, *this, *this, [](MeetingRow& r) -> Brush { return look::kind(r.data.get().is_talk).fill; });
+    bind_owned(icon.colorize, *this, *this, [](MeetingRow& r) -> Brush { return look::kind(r.data.get().is_talk).tint; });
+    bind_owned(icon.source, *this, *this, [](MeetingRow& r) { return Image{r.data.get().is_talk ? icons::TALK : icons::MEETING}; });
+    bind_owned(title.text, *this, *this, [](MeetingRow& r) { return r.data.get().title; });
+    bind_owned(subtitle.text, *this, *this, [](MeetingRow& r) { return r.data.get().subtitle; });
+    bind_owned(age.text, *this, *this, [](MeetingRow& r) { return r.data.get().last_used; });
+
+    bind_owned(row_width, *this, *this, [](MeetingRow& r) {
+        MeetingListPage* p = page_of(r);
+        return p != nullptr ? p->list_content_width.get() : 0.0f;
+    });
+    bind_owned(row_y, *this, *this, [](MeetingRow& r) {
+        MeetingListPage* p = page_of(r);
+        return p != nullptr ? p->row_y(r.index.get()) : 0.0f;
+    });
+
+    bind_owned(column_horizontal, *this, *this, [](MeetingRow& r) {
+        const std::array cells{title_horizontal(r), measure_text_part(r, SUBTITLE, 0, -1.0f)};
+        return across(cells, BoxParams{});
+    });
+    bind_owned(column_vertical, *this, *this, [](MeetingRow& r) {
+        const std::array cells{one_line_height(r, TITLE), one_line_height(r, SUBTITLE)};
+        LayoutConstraints c = along(cells, INNER);
+        c.max = kMaxFloat;
+        return c;
+    });
+    bind_owned(age_horizontal, *this, *this, [](MeetingRow& r) { return measure_text_part(r, AGE, 0, -1.0f); });
+    bind_owned(row_horizontal, *this, *this, [](MeetingRow& r) {
+        const LayoutConstraints& c = r.column_horizontal.get();
+        const LayoutConstraints& a = r.age_horizontal.get();
+        LayoutConstraints h;
+        h.min = sat_add(sat_add(c.min, a.min), INSETS);
+        h.max = std::max(sat_add(sat_add(c.max, a.max), INSETS), h.min);
+        h.preferred = sat_add(sat_add(held(c.preferred, c.min, c.max), held(a.preferred, a.min, a.max)), INSETS);
+        h.stretch = a.stretch + 1;
+        return clamp_reported(h);
+    });
+
+    bind_owned(outer_cells, *this, *this, [](MeetingRow& r) {
+        LayoutConstraints col = r.column_horizontal.get();
+        col.stretch = 1;
+        const std::array cells{fixed_cell(36), col, r.age_horizontal.get()};
+        return solve(cells, OUTER, r.row_width.get());
+    });
+    bind_owned(inner_cells, *this, *this, [](MeetingRow& r) {
+        const std::array cells{one_line_height(r, TITLE), one_line_height(r, SUBTITLE)};
+        return solve(cells, INNER, HEIGHT);
+    });
+    bind_owned(title.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 3); });
+    bind_owned(subtitle.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 3); });
+    bind_owned(age.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 5); });
+    bind_owned(title.height, *this, *this, [](MeetingRow& r) { return r.cell(r.inner_cells, 1); });
+    bind_owned(subtitle.height, *this, *this, [](MeetingRow& r) { return r.cell(r.inner_cells, 3); });
+
+    TreeWeak me = self.weak;
+    touch.clicked.set_handler([me] {
+        TreeHandle keep = me.upgrade();
+        if (!keep) return;
+        auto& r = *static_cast<MeetingRow*>(keep.get());
+        r.app_state().select_meeting.call(r.index.get_untracked());
+    });
+}
+
+float MeetingRow::cell(const Property<std::vector<float>>& cells, std::size_t i) const {
+    return result_at(cells.get(), i);
+}
+
+ItemRect MeetingRow::item_rect(std::uint32_t node) const {
+    switch (node) {
+        case 0: return {0, row_y.get(), row_width.get(), HEIGHT};
+        case 1: return {cell(outer_cells, 0), 14, 36, 36};
+        case 2: return {cell(outer_cells, 2), 0, cell(outer_cells, 3), HEIGHT};
+        case 3: return {cell(outer_cells, 4), 0, cell(outer_cells, 5), HEIGHT};
+        case 4: return {0, 0, row_width.get(), HEIGHT};
+        case 5: return {9, 9, 18, 18};
+        case 6: return {0, cell(inner_cells, 0), cell(outer_cells, 3), cell(inner_cells, 1)};
+        case 7: return {0, cell(inner_cells, 2), cell(outer_cells, 3), cell(inner_cells, 3)};
+        default: return {};
+    }
+}
+
+LayoutConstraints MeetingRow::layout_constraints(std::uint8_t orientation) const {
+    if (orientation != 1) return row_horizontal.get();
+    auto& r = const_cast<MeetingRow&>(*this);
+    const LayoutConstraints& col = column_vertical.get();
+    const float age_min = one_line_height(r, AGE).min;
+    LayoutConstraints v = fixed_cell(HEIGHT);
+    v.preferred = std::max({36.0f, col.min, age_min});
+    return clamp_reported(v);
+}
+
+bool MeetingRow::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    const HistoryRow& row = data.get();
+    switch (node) {
+        case TITLE: out = row.title; return true;
+        case SUBTITLE: out = row.subtitle; return true;
+        case AGE: out = row.last_used; return true;
+        default: return false;
+    }
+}
+
+}  // namespace mirevox::ui

@@ -1,0 +1,61 @@
+// One entry of the history list: the kind icon in a tinted square, the title over the subtitle,
+// and the age of its last use at the right end. The selected row and the row under the pointer
+// are highlighted; a click asks the application to select the row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/records/ui_rows.h"
+#include "ui/structure/tree.h"
+#include "ui/toolkit/items.h"
+
+namespace mirevox::ui {
+
+class MeetingRow : public RowTree<MeetingRow, HistoryRow> {
+public:
+    static constexpr float HEIGHT = 64;
+    static constexpr float INSETS = 86;  // 12 + 36 + 12 + 12 + 14
+
+    RectangleItem background;
+    RectangleItem icon_box;
+    ImageItem icon;
+    EmptyItem column;
+    TextItem title;
+    TextItem subtitle;
+    TextItem age;
+    PointerAreaItem touch;
+
+    // From the page: the width of the list content and this row's y in it.
+    Property<float> row_width;
+    Property<float> row_y;
+    // The text column's and the age's constraints, and the row's own.
+    Property<LayoutConstraints> column_horizontal;
+    Property<LayoutConstraints> column_vertical;
+    Property<LayoutConstraints> age_horizontal;
+    Property<LayoutConstraints> row_horizontal;
+    // icon box x, width, column x, width, age x, width
+    Property<std::vector<float>> outer_cells;
+    // title y, height, subtitle y, height
+    Property<std::vector<float>> inner_cells;
+
+    static constexpr auto nodes() {
+        return std::array{item<&MeetingRow::background>(0), item<&MeetingRow::icon_box>(1),
+                          item<&MeetingRow::icon>(2),       item<&MeetingRow::column>(1),
+                          item<&MeetingRow::title>(2),      item<&MeetingRow::subtitle>(2),
+                          item<&MeetingRow::age>(1),        item<&MeetingRow::touch>(1)};
+    }
+
+    void init();
+    ItemRect item_rect(std::uint32_t node) const;
+    LayoutConstraints layout_constraints(std::uint8_t orientation) const;
+    // Label kind only: the row's title (6), subtitle (7) and age (3).
+    bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
+
+private:
+    float cell(const Property<std::vector<float>>& cells, std::size_t i) const;
+};
+
+}  // namespace mirevox::ui

@@ -1,0 +1,349 @@
+#include "ui/pages/meetings/new_meeting_page.h"
+
+#include "ui/frame/app_state.h"
+#include "ui/frame/page_host.h"
+#include "ui/pages/meetings/meetings_look.h"
+#include "ui/pages/meetings/page_common.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+using P = NewMeetingPage;
+constexpr std::uint32_t TITLE_NODE = 1, EXPLANATION_NODE = 2, NAME_LABEL = 4, AUDIO_LABEL = 7, THEIR_LABEL = 15,
+                        MY_LABEL = 21;
+constexpr BoxParams ROOT{P::SPACING, P::PADDING, P::PADDING, Alignment::Start};
+constexpr BoxParams CARD{P::CARD_SPACING, P::CARD_PADDING, P::CARD_PADDING, Alignment::Stretch};
+constexpr BoxParams ROW{12, 0, 0, Alignment::Stretch};
+constexpr BoxParams COLUMN{6, 0, 0, Alignment::Stretch};
+constexpr float SELECTOR_MIN_WIDTH = 150;
+constexpr float SELECTOR_HEIGHT = 40;
+constexpr float NAME_FIELD_MIN = 44;
+constexpr float AUDIO_HEIGHT = 36;
+
+// A language column across the row: at least 150, as its label and selector allow.
+LayoutConstraints column_horizontal_of(P& p, std::uint32_t label_node, const LanguageSelector& s) {
+    const LayoutConstraints l = measure_text_part(p, label_node, 0, -1.0f);
+    const LayoutConstraints& sel = s.horizontal_constraints.get();
+    LayoutConstraints c;
+    c.min = std::max(l.min, SELECTOR_MIN_WIDTH);
+    c.max = std::max(std::min(l.max, sel.max), c.min);
+    c.preferred = held(std::max(l.preferred, sel.preferred), c.min, c.max);
+    c.stretch = std::min(l.stretch, std::min(sel.stretch, 1.0f));
+    return c;
+}
+
+// A language column down the row: its label, 6, the 40 px selector.
+LayoutConstraints column_vertical_of(P& p, std::uint32_t label_node, const LanguageSelector& s) {
+    const LayoutConstraints l = one_line_height(p, label_node);
+    LayoutConstraints c;
+    c.min = l.min + 6 + SELECTOR_HEIGHT;
+    c.preferred = held(l.preferred, l.min, l.max) + 6 + SELECTOR_HEIGHT;
+    c.max = std::max(sat_add(l.max, 6 + SELECTOR_HEIGHT), c.min);
+    c.stretch = l.stretch + std::min(s.vertical_constraints.get().stretch, 1.0f);
+    return c;
+}
+
+// The card's own vertical constraints over its cells.
+LayoutConstraints card_of(std::span<const LayoutConstraints> cells) {
+    LayoutConstraints c = along(cells, CARD);
+    c.min = std::max(c.min, 0.0f);
+    c.preferred = std::max(std::min(c.preferred, c.max), c.min);
+    return c;
+}
+
+LayoutConstraints page_vertical(const LayoutConstraints& title, const LayoutConstraints& explanation,
+                                const LayoutConstraints& card) {
+    LayoutConstraints c;
+    const float fixed = 2 * P::PADDING + 2 * P::SPACING;  // 104
+    c.min = std::max(sat_add(sat_add(title.min + explanation.min, card.min), fixed), 0.0f);
+    c.preferred = std::max(sat_add(held(title.preferred, title.min, title.max) +
+                                       held(explanation.preferred, explanation.min, explanation.max),
+                                   sat_add(card.preferred, fixed)),
+                           0.0f);
+    c.max = kMaxFloat;
+    c.stretch = 1;  // the page takes the whole height of the page area
+    return c;
+}
+
+}  // namespace
+
+// ---- the error line
+
+void NewMeetingError::init() {
+    style::apply(text, style::type::caption, look::palette::danger);
+    bind_owned(text.text, *this, *this, [](NewMeetingError& e) { return e.app_state().error_text.get(); });
+    bind_owned(text.width, *this, *this, [](NewMeetingError& e) {
+        const auto* page = e.owner_as<NewMeetingPage>();
+        return page != nullptr ? page->column_width() : 0.0f;
+    });
+    bind_owned(text.height, *this, *this, [](NewMeetingError& e) {
+        const auto* page = e.owner_as<NewMeetingPage>();
+        return page != nullptr ? page->error_height() : 0.0f;
+    });
+}
+
+ItemRect NewMeetingError::text_rect() const {
+    const auto* page = owner_as<NewMeetingPage>();
+    return {P::CARD_PADDING, page != nullptr ? page->error_y() : 0.0f, text.width.get(), text.height.get()};
+}
+
+// ---- the page
+
+void NewMeetingPage::init() {
+    init_widget<&P::name_field>();
+    init_widget<&P::their_selector>();
+    init_widget<&P::my_selector>();
+    init_widget<&P::audio_source>();
+    init_widget<&P::start>();
+
+    title.text.set(TITLE);
+    style::apply(title, look::FORM_TITLE, look::palette::text);
+    explanation.text.set(EXPLANATION);
+    style::apply(explanation, style::type::body, look::palette::text_secondary);
+    style::apply_box(card, look::palette::surface, look::palette::line, style::radius::card);
+    const std::pair<TextItem*, const char*> labels[] = {
+        {&name_label, "회의 이름 (선택)"}, {&audio_label, "듣는 소리"}, {&their_label, "상대가 하는 말"}, {&my_label, "내가 읽을 말"}};
+    for (auto [label, text] : labels) {
+        label->text.set(text);
+        style::apply(*label, look::FORM_LABEL, look::palette::text_tertiary);
+    }
+    audio_source_options.set(make_model<std::string>({COMPUTER_SOUND, MICROPHONE}));
+
+    // The form's controls and what they read and raise.
+    AppState& s = app_state();
+    link_two_way(s.meeting_name, name_field.text);
+    name_field.placeholder.set(NAME_PLACEHOLDER);
+    bind_owned(their_selector.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
+    bind_owned(their_selector.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
+    bind_owned(their_selector.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
+    bind_owned(my_selector.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
+    bind_owned(my_selector.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
+    bind_owned(my_selector.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
+    bind_owned(audio_source.options, *this, *this, [](P& p) { return p.audio_source_options.get(); });
+    bind_owned(audio_source.current_index, *this, *this,
+               [](P& p) { return p.app_state().use_microphone.get() ? std::int32_t{1} : std::int32_t{0}; });
+    bind_owned(start.text, *this, *this,
+               [](P& p) -> std::string { return p.app_state().busy.get() ? PREPARING : START; });
+    bind_owned(start.enabled, *this, *this,
+               [](P& p) { return !p.app_state().busy.get() && !p.app_state().live.get(); });
+    start.min_height.set(START_MIN_HEIGHT);
+    TreeWeak me = self.weak;
+    auto state_of = [me]() -> AppState* {
+        TreeHandle keep = me.upgrade();
+        return keep ? &static_cast<P*>(keep.get())->app_state() : nullptr;
+    };
+    their_selector.changed.set_handler([state_of](const std::string& code) {
+        if (AppState* st = state_of()) st->their_lang_changed.call(code);
+    });
+    my_selector.changed.set_handler([state_of](const std::string& code) {
+        if (AppState* st = state_of()) st->my_lang_changed.call(code);
+    });
+    audio_source.selected.set_handler([state_of](std::int32_t index) {
+        if (AppState* st = state_of()) st->use_microphone.set(index == 1);
+    });
+    start.clicked.set_handler([state_of] {
+        if (AppState* st = state_of()) st->start_meeting.call();
+    });
+    bind_inline<bool>(error_line.condition, *this, this,
+                      [](void*, TreeInstance& t) { return not_empty(t.app_state().error_text.get()); });
+
+    // Geometry.
+    bind_owned(page_width, *this, *this, [](P& p) { return page_rect(p).width; });
+    bind_owned(page_height, *this, *this, [](P& p) { return page_rect(p).height; });
+    bind_owned(page_y, *this, *this, [](P& p) { return page_rect(p).y; });
+    bind_owned(column_horizontal, *this, *this, [](P& p) {
+        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
+                              column_horizontal_of(p, MY_LABEL, p.my_selector)};
+        return along(cols, ROW);
+    });
+    bind_owned(language_row_vertical, *this, *this, [](P& p) {
+        const std::array cols{column_vertical_of(p, THEIR_LABEL, p.their_selector),
+                              column_vertical_of(p, MY_LABEL, p.my_selector)};
+        return across(cols, BoxParams{});
+    });
+    bind_owned(card_vertical, *this, *this, [](P& p) {
+        bool with_error = false;
+        return card_of(p.card_cell_constraints(p.column_width(), with_error));
+    });
+    bind_owned(root_cells, *this, *this, [](P& p) {
+        const std::array cells{one_line_height(p, TITLE_NODE),
+                               measure_text_part(p, EXPLANATION_NODE, 1, p.card_width()), p.card_vertical.get()};
+        return solve(cells, ROOT, p.page_height.get());
+    });
+    bind_owned(card_cells, *this, *this, [](P& p) {
+        bool with_error = false;
+        const std::vector<LayoutConstraints> cells = p.card_cell_constraints(p.column_width(), with_error);
+        std::vector<float> solved = solve(cells, CARD, p.cell(p.root_cells, 5));
+        if (!with_error) solved.insert(solved.begin() + 10, {0.0f, 0.0f});
+        return solved;
+    });
+    bind_owned(row_cells, *this, *this, [](P& p) {
+        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
+                              column_horizontal_of(p, MY_LABEL, p.my_selector)};
+        return solve(cols, ROW, p.column_width());
+    });
+    bind_owned(column_cells, *this, *this, [](P& p) {
+        const std::array cells{one_line_height(p, THEIR_LABEL), fixed_cell(SELECTOR_HEIGHT)};
+        return solve(cells, COLUMN, p.cell(p.card_cells, 5));
+    });
+
+    bind_owned(title.width, *this, *this, [](P& p) { return non_negative(p.page_width.get() - 2 * PADDING); });
+    bind_owned(title.height, *this, *this, [](P& p) { return p.cell(p.root_cells, 1); });
+    bind_owned(explanation.width, *this, *this, [](P& p) { return p.card_width(); });
+    bind_owned(explanation.height, *this, *this, [](P& p) { return p.cell(p.root_cells, 3); });
+    bind_owned(name_label.width, *this, *this, [](P& p) { return p.column_width(); });
+    bind_owned(name_label.height, *this, *this, [](P& p) { return p.cell(p.card_cells, 1); });
+    bind_owned(audio_label.width, *this, *this, [](P& p) { return p.column_width(); });
+    bind_owned(audio_label.height, *this, *this, [](P& p) { return p.cell(p.card_cells, 7); });
+    bind_owned(their_label.width, *this, *this, [](P& p) { return p.cell(p.row_cells, 1); });
+    bind_owned(their_label.height, *this, *this, [](P& p) { return p.cell(p.column_cells, 1); });
+    bind_owned(my_label.width, *this, *this, [](P& p) { return p.cell(p.row_cells, 3); });
+    bind_owned(my_label.height, *this, *this, [](P& p) { return p.cell(p.column_cells, 1); });
+
+    name_field.x.set(CARD_PADDING);
+    bind_owned(name_field.y, *this, *this, [](P& p) { return p.cell(p.card_cells, 2); });
+    bind_owned(name_field.width, *this, *this, [](P& p) { return p.column_width(); });
+    bind_owned(name_field.height, *this, *this, [](P& p) { return p.cell(p.card_cells, 3); });
+    for (LanguageSelector* sel : {&their_selector, &my_selector}) {
+        sel->x.set(0);
+        sel->height.set(SELECTOR_HEIGHT);
+        bind_owned(sel->y, *this, *this, [](P& p) { return p.cell(p.column_cells, 2); });
+    }
+    bind_owned(their_selector.width, *this, *this,
+               [](P& p) { return std::max(p.cell(p.row_cells, 1), SELECTOR_MIN_WIDTH); });
+    bind_owned(my_selector.width, *this, *this,
+               [](P& p) { return std::max(p.cell(p.row_cells, 3), SELECTOR_MIN_WIDTH); });
+    audio_source.x.set(CARD_PADDING);
+    audio_source.height.set(AUDIO_HEIGHT);
+    bind_owned(audio_source.y, *this, *this, [](P& p) { return p.cell(p.card_cells, 8); });
+    bind_owned(audio_source.width, *this, *this, [](P& p) { return p.column_width(); });
+    start.x.set(0);
+    start.y.set(0);
+    bind_owned(start.width, *this, *this, [](P& p) { return p.start_width(); });
+    bind_owned(start.height, *this, *this,
+               [](P& p) { return std::max(p.cell(p.card_cells, 13), START_MIN_HEIGHT); });
+}
+
+float NewMeetingPage::cell(const Property<std::vector<float>>& cells, std::size_t i) const {
+    return result_at(cells.get(), i);
+}
+
+float NewMeetingPage::card_width() const {
+    return non_negative(std::min(page_width.get() - 2 * PADDING, CARD_MAX));
+}
+
+float NewMeetingPage::column_width() const { return non_negative(card_width() - 2 * CARD_PADDING); }
+
+NewMeetingError* NewMeetingPage::error() const {
+    conditional_range(error_line);  // follows the line coming and going
+    return static_cast<NewMeetingError*>(error_line.instance.get());
+}
+
+LayoutConstraints NewMeetingPage::start_row_cell() const {
+    const LayoutConstraints b = start.vertical_constraints.get();
+    LayoutConstraints c;
+    c.max = std::max(std::min(b.max, kMaxFloat), START_MIN_HEIGHT);
+    c.min = START_MIN_HEIGHT;
+    c.preferred = std::max(std::min(std::max(b.preferred, 0.0f), c.max), START_MIN_HEIGHT);
+    c.stretch = std::min(b.stretch, 1.0f);
+    return c;
+}
+
+// As wide as its label needs, narrower only when the card is, never below its minimum.
+float NewMeetingPage::start_width() const {
+    const LayoutConstraints b = start.horizontal_constraints.get();
+    return std::max(std::min({column_width(), std::max(b.preferred, 0.0f), std::min(b.max, kMaxFloat)}),
+                    std::max(b.min, 0.0f));
+}
+
+std::vector<LayoutConstraints> NewMeetingPage::card_cell_constraints(float inner, bool& with_error) {
+    LayoutConstraints field = name_field.vertical_constraints.get();
+    field.min = NAME_FIELD_MIN;
+    field.max = std::max(field.max, field.min);
+    LayoutConstraints audio = audio_source.vertical_constraints.get();
+    audio.min = audio.max = audio.preferred = AUDIO_HEIGHT;
+    audio.stretch = std::min(audio.stretch, 1.0f);
+    std::vector<LayoutConstraints> cells{one_line_height(*this, NAME_LABEL), field, language_row_vertical.get(),
+                                         one_line_height(*this, AUDIO_LABEL), audio};
+    if (NewMeetingError* e = error()) {
+        cells.push_back(e->height_for_width(non_negative(inner)).constraints);
+        with_error = true;
+    }
+    cells.push_back(start_row_cell());
+    return cells;
+}
+
+LayoutConstraints NewMeetingPage::layout_constraints(std::uint8_t orientation) {
+    if (orientation == 1)
+        return page_vertical(one_line_height(*this, TITLE_NODE),
+                             measure_text_part(*this, EXPLANATION_NODE, 1, card_width()), card_vertical.get());
+    // Across: the title, the explanation and the card, the card's cells with its insets.
+    std::vector<LayoutConstraints> card_cells_h{measure_text_part(*this, NAME_LABEL, 0, -1.0f),
+                                                name_field.horizontal_constraints.get(), column_horizontal.get(),
+                                                measure_text_part(*this, AUDIO_LABEL, 0, -1.0f),
+                                                audio_source.horizontal_constraints.get(),
+                                                start.horizontal_constraints.get()};
+    if (NewMeetingError* e = error()) {
+        card_cells_h.push_back(e->layout_constraints(0));
+    }
+    const LayoutConstraints card_h = across(card_cells_h, BoxParams{0, CARD_PADDING, CARD_PADDING, Alignment::Stretch});
+    const LayoutConstraints t = measure_text_part(*this, TITLE_NODE, 0, -1.0f);
+    const LayoutConstraints e = measure_text_part(*this, EXPLANATION_NODE, 0, -1.0f);
+    const float lo = std::max({t.min, e.min, card_h.min});
+    LayoutConstraints c;
+    const float hi = std::max(std::min(t.max, CARD_MAX), lo);
+    c.min = lo + 2 * PADDING;
+    c.preferred = std::min(hi, std::max(lo, std::max({t.preferred, e.preferred, card_h.preferred}))) + 2 * PADDING;
+    // The page takes the page area's whole width (the card stops at 640 by itself): a bounded
+    // maximum would narrow the shell's page column, and the window with it, on this page alone.
+    c.max = kMaxFloat;
+    c.stretch = std::min({t.stretch, e.stretch, card_h.stretch, 1.0f});
+    return clamp_reported(c);
+}
+
+// Measured for the offered width itself: the explanation at x - 72 and the card's texts 44 less,
+// not capped at the card's 640.
+LayoutConstraints NewMeetingPage::measured_layout(float width) {
+    const auto u = static_cast<float>(static_cast<double>(width) - 2 * PADDING);
+    bool with_error = false;
+    const std::vector<LayoutConstraints> cells = card_cell_constraints(u - 2 * CARD_PADDING, with_error);
+    return page_vertical(one_line_height(*this, TITLE_NODE),
+                         measure_text_part(*this, EXPLANATION_NODE, 1, non_negative(u)), card_of(cells));
+}
+
+ItemRect NewMeetingPage::own_item_rect(std::uint32_t node) const {
+    const float w = page_width.get();
+    const float k = card_width();
+    const float c = column_width();
+    switch (node) {
+        case 0: return {0, page_y.get(), w, page_height.get()};
+        case 1: return {PADDING, cell(root_cells, 0), non_negative(w - 2 * PADDING), cell(root_cells, 1)};
+        case 2: return {PADDING, cell(root_cells, 2), k, cell(root_cells, 3)};
+        case 3: return {PADDING, cell(root_cells, 4), k, cell(root_cells, 5)};
+        case 4: return {CARD_PADDING, cell(card_cells, 0), c, cell(card_cells, 1)};
+        case 6: return {CARD_PADDING, cell(card_cells, 4), c, cell(card_cells, 5)};
+        case 7: return {CARD_PADDING, cell(card_cells, 6), c, cell(card_cells, 7)};
+        case 10: return {CARD_PADDING, cell(card_cells, 12), c, cell(card_cells, 13)};
+        case 13: return {cell(row_cells, 0), 0, cell(row_cells, 1), cell(card_cells, 5)};
+        case 14: return {cell(row_cells, 2), 0, cell(row_cells, 3), cell(card_cells, 5)};
+        case THEIR_LABEL: return {0, cell(column_cells, 0), cell(row_cells, 1), cell(column_cells, 1)};
+        case MY_LABEL: return {0, cell(column_cells, 0), cell(row_cells, 3), cell(column_cells, 1)};
+        default: return {};
+    }
+}
+
+bool NewMeetingPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    switch (node) {
+        case TITLE_NODE: out = title.text.get(); return true;
+        case EXPLANATION_NODE: out = explanation.text.get(); return true;
+        case NAME_LABEL: out = name_label.text.get(); return true;
+        case AUDIO_LABEL: out = audio_label.text.get(); return true;
+        case THEIR_LABEL: out = their_label.text.get(); return true;
+        case MY_LABEL: out = my_label.text.get(); return true;
+        default: return false;
+    }
+}
+
+}  // namespace mirevox::ui

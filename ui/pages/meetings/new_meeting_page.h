@@ -1,0 +1,130 @@
+// The page "new": a form that names a meeting, chooses the two languages and the audio source
+// (the computer's sound for a video call, or the microphone for people in one room) and starts
+// the meeting. An error line shows the application's last failure between the audio source and
+// the start button.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/structure/text_part.h"
+#include "ui/structure/widget.h"
+#include "ui/toolkit/items.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/language_selector.h"
+#include "ui/widgets/segmented_control.h"
+#include "ui/widgets/text_field.h"
+
+namespace mirevox::ui {
+
+// The failure line of the form: the application's `error_text`, wrapped within the card.
+class NewMeetingError : public OneTextPart<NewMeetingError, WrappingTextItem> {
+public:
+    void init();
+    ItemRect text_rect() const;
+};
+
+class NewMeetingPage : public WidgetHost<NewMeetingPage> {
+public:
+    static constexpr float PADDING = 36;
+    static constexpr float SPACING = 16;
+    static constexpr float CARD_MAX = 640;
+    static constexpr float CARD_PADDING = 22;
+    static constexpr float CARD_SPACING = 14;
+    static constexpr float START_MIN_HEIGHT = 46;
+    static constexpr const char* TITLE = "새 회의";
+    static constexpr const char* EXPLANATION =
+        "화상 회의(줌·팀즈·구글 미트)에서 상대가 하는 말을 내 언어로 바로 적어요. 회의 프로그램 소리를 그대로 받아서 "
+        "따로 설정할 것이 없어요.";
+    static constexpr const char* NAME_PLACEHOLDER = "예: Northwind 정기 미팅";
+    static constexpr const char* COMPUTER_SOUND = "컴퓨터 소리 (화상 회의)";
+    static constexpr const char* MICROPHONE = "마이크 (마주 보는 회의)";
+    static constexpr const char* START = "● 통역 시작";
+    static constexpr const char* PREPARING = "준비 중…";
+
+    EmptyItem root;
+    TextItem title;
+    WrappingTextItem explanation;
+    RectangleItem card;
+    TextItem name_label;
+    TextField name_field;
+    EmptyItem language_row;
+    TextItem audio_label;
+    SegmentedControl audio_source;
+    EmptyItem start_row;
+    EmptyItem their_column;
+    EmptyItem my_column;
+    TextItem their_label;
+    LanguageSelector their_selector;
+    TextItem my_label;
+    LanguageSelector my_selector;
+    Button start;
+    ConditionalState error_line;  // dynamic 0
+
+    using HostedWidgets = Widgets<&NewMeetingPage::name_field, &NewMeetingPage::their_selector,
+                                  &NewMeetingPage::my_selector, &NewMeetingPage::audio_source,
+                                  &NewMeetingPage::start>;
+
+    Property<float> page_width;
+    Property<float> page_height;
+    Property<float> page_y;
+    Property<ModelHandle<std::string>> audio_source_options;
+    // Constraints of the inner boxes.
+    Property<LayoutConstraints> column_horizontal;  // each language column (they are alike)
+    Property<LayoutConstraints> language_row_vertical;
+    Property<LayoutConstraints> card_vertical;
+    // Layout results: (position, size) per cell.
+    Property<std::vector<float>> root_cells;      // title, explanation, card
+    Property<std::vector<float>> card_cells;      // seven cells; the error line's is 0, 0 without it
+    Property<std::vector<float>> row_cells;       // their column, my column
+    Property<std::vector<float>> column_cells;    // label, selector (both columns alike)
+
+    static constexpr auto nodes() {
+        using P = NewMeetingPage;
+        return concat_nodes(
+            std::array{item<&P::root>(0), item<&P::title>(1), item<&P::explanation>(1), item<&P::card>(1),
+                       item<&P::name_label>(2)},
+            TextField::nodes<&P::name_field>(2, 1),
+            std::array{item<&P::language_row>(2), item<&P::their_column>(3), item<&P::their_label>(4)},
+            LanguageSelector::nodes<&P::their_selector>(4, 2),
+            std::array{item<&P::my_column>(3), item<&P::my_label>(4)},
+            LanguageSelector::nodes<&P::my_selector>(4, 3),
+            std::array{item<&P::audio_label>(2)},
+            SegmentedControl::nodes<&P::audio_source>(2, 4),
+            std::array{dynamic(2, 0), item<&P::start_row>(2)},
+            Button::nodes<&P::start>(3));
+    }
+    static constexpr auto dynamic_nodes() {
+        using P = NewMeetingPage;
+        return std::array{conditional_node<NewMeetingError, &P::error_line>(),
+                          TextField::placeholder_node<&P::name_field>(),
+                          LanguageSelector::caption_node<&P::their_selector>(),
+                          LanguageSelector::caption_node<&P::my_selector>(),
+                          SegmentedControl::segments_node<&P::audio_source>()};
+    }
+
+    void init();
+    ItemRect own_item_rect(std::uint32_t node) const;
+    bool own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
+    LayoutConstraints layout_constraints(std::uint8_t orientation);
+    // The page's vertical constraints for a page area `width` wide.
+    LayoutConstraints measured_layout(float width);
+
+    // min(W - 72, 640) and that less the card's insets.
+    float card_width() const;
+    float column_width() const;
+    float error_y() const { return cell(card_cells, 10); }
+    float error_height() const { return cell(card_cells, 11); }
+    NewMeetingError* error() const;
+
+private:
+    float cell(const Property<std::vector<float>>& cells, std::size_t i) const;
+    // The card's cells with the texts measured at `inner` (the card's inner width).
+    std::vector<LayoutConstraints> card_cell_constraints(float inner, bool& with_error);
+    LayoutConstraints start_row_cell() const;
+    float start_width() const;
+};
+
+}  // namespace mirevox::ui
