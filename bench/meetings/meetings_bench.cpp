@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/pages/meetings/qt_page_fixture.h"
+#include "tests/support/component_harness.h"
 #include "ui/pages/meetings/meeting_list_page.h"
 
 namespace {
@@ -26,41 +26,34 @@ ModelHandle<HistoryRow> history(std::size_t n, int generation) {
 }
 
 void BM_HistoryScrollFrame(benchmark::State& state) {
-    testing::QtPage<MeetingListPage> w(964, 740);
-    if (!w.backend) {
-        state.SkipWithError("no window backend");
-        return;
-    }
+    testing::ComponentHarness<MeetingListPage> w(964, 740);
     w.state().history.set(history(static_cast<std::size_t>(state.range(0)), 0));
     w.state().selected_index.set(3);
     QImage image(964, 740, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
-        w.qt().paint(painter, QSize(964, 740), 1);
+        w.backend().paint(painter, QSize(964, 740), 1);
     }
     float scrolled = 0;
     for (auto _ : state) {
         // One wheel step down per frame; back to the top at the end of the list.
         const float step = scrolled < 68.0f * static_cast<float>(state.range(0)) - 1400 ? -120.0f : 1e9f;
-        w.qt().wheel(QPointF(300, 400), QPointF(0, step));
-        scrolled = -w.page().list.viewport_y.get();
+        w.wheel(QPointF(300, 400), step);
+        scrolled = -w.component().list.viewport_y.get();
         QPainter painter(&image);
-        w.qt().paint(painter, QSize(964, 740), 1);
+        w.backend().paint(painter, QSize(964, 740), 1);
         benchmark::DoNotOptimize(image.bits());
     }
 }
 BENCHMARK(BM_HistoryScrollFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryModelReplace(benchmark::State& state) {
-    testing::QtPage<MeetingListPage> w(964, 740);
-    if (!w.backend) {
-        state.SkipWithError("no window backend");
-        return;
-    }
+    testing::ComponentHarness<MeetingListPage> w(964, 740);
     const auto n = static_cast<std::size_t>(state.range(0));
     const bool changed_rows = state.range(1) == 1;
     const bool first_fill = state.range(1) == 2;  // from an empty list: every row is made
     w.state().history.set(history(n, 0));
+    w.sync();
     w.render();
     std::vector<ModelHandle<HistoryRow>> models;
     for (int k = 0; k < 64; ++k) models.push_back(history(n, changed_rows ? k : 0));
@@ -69,12 +62,13 @@ void BM_HistoryModelReplace(benchmark::State& state) {
         if (first_fill) {
             state.PauseTiming();
             w.state().history.set(ModelHandle<HistoryRow>{});
-            w.page();
+            w.sync();
             state.ResumeTiming();
         }
         w.state().history.set(models[k++ % models.size()]);
         // Ready to draw: parts and rows up to date, the page and its visible rows laid out.
-        MeetingListPage& p = w.page();
+        w.sync();
+        MeetingListPage& p = w.component();
         benchmark::DoNotOptimize(p.table()->layout_constraints(&p, 0));
         benchmark::DoNotOptimize(p.table()->item_rect(&p, 10));
         for (std::uint64_t i = 0; i < 11; ++i) {
