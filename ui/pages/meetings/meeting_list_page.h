@@ -73,6 +73,8 @@ public:
     Property<float> list_width;
     Property<float> list_content_width;
     Property<float> list_content_height;
+    // The width of "…" in the rows' title font: how narrow an eliding title may become.
+    Property<float> title_ellipsis_width;
 
     static constexpr auto nodes() {
         using P = MeetingListPage;

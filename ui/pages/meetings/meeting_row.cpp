@@ -16,10 +16,12 @@ constexpr BoxParams INNER{3, 0, 0, Alignment::Center};
 
 MeetingListPage* page_of(const MeetingRow& r) { return r.owner_as<MeetingListPage>(); }
 
-// The title elides, so it may shrink to the width of "…" (or to its own width when shorter).
+// The title elides, so it may shrink to the width of "…" (or to its own width when shorter);
+// the page measures "…" once for all its rows.
 LayoutConstraints title_horizontal(MeetingRow& r) {
     LayoutConstraints t = measure_text_part(r, TITLE, 0, -1.0f);
-    t.min = std::min(t.preferred, text_advance(r, r.title, "…"));
+    const MeetingListPage* p = page_of(r);
+    t.min = std::min(t.preferred, p != nullptr ? p->title_ellipsis_width.get() : text_advance(r, r.title, "…"));
     return t;
 }
 
