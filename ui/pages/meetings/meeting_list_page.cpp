@@ -160,11 +160,8 @@ void MeetingListPage::init() {
         const std::vector<LayoutConstraints> cells = p.row_cells_vertical();
         return solve(cells, ROWS, p.list_content_height.get());
     });
-    bind_owned(title_ellipsis_width, *this, *this, [](MeetingListPage& p) {
-        TextItem font;
-        style::apply(font, look::ROW_TITLE, look::palette::text);
-        return text_advance(p, font, "…");
-    });
+    bind_owned(title_ellipsis_width, *this, *this,
+               [](MeetingListPage& p) { return text_advance(p, look::ROW_TITLE, "…"); });
     bind_owned(list.viewport_width, *this, *this, [](MeetingListPage& p) { return p.list_content_width.get(); });
     bind_owned(list.viewport_height, *this, *this, [](MeetingListPage& p) { return p.list_content_height.get(); });
     bind_owned(title.width, *this, *this, [](MeetingListPage& p) { return p.cell(p.header_cells, 1); });

@@ -21,7 +21,7 @@ MeetingListPage* page_of(const MeetingRow& r) { return r.owner_as<MeetingListPag
 LayoutConstraints title_horizontal(MeetingRow& r) {
     LayoutConstraints t = measure_text_part(r, TITLE, 0, -1.0f);
     const MeetingListPage* p = page_of(r);
-    t.min = std::min(t.preferred, p != nullptr ? p->title_ellipsis_width.get() : text_advance(r, r.title, "…"));
+    t.min = std::min(t.preferred, p != nullptr ? p->title_ellipsis_width.get() : text_advance(r, look::ROW_TITLE, "…"));
     return t;
 }
 

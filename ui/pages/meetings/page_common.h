@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/structure/widget.h"
+#include "ui/style/style.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/geometry.h"
@@ -60,7 +61,7 @@ inline constexpr const char* LIST =
 // reads nothing of the layout that places it).
 LayoutConstraints one_line_height(TreeInstance& tree, std::uint32_t text_node);
 
-// The one-line advance of `text` in a text item's font, through the tree's window.
-float text_advance(TreeInstance& tree, const TextItem& font_of, const std::string& text);
+// The one-line advance of `text` at a size and weight of the window's font.
+float text_advance(TreeInstance& tree, style::TypePair type, const std::string& text);
 
 }  // namespace mirevox::ui

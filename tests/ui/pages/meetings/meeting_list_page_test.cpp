@@ -213,6 +213,9 @@ TEST(ListRows, ARefreshWithEqualRowsKeepsTheRowsAndMeasuresNothingAgain) {
     p.table()->layout_constraints(&p, 0);
     EXPECT_EQ(instance_of<MeetingRow>(p, ROWS, 7), row7);
     EXPECT_EQ(f.measurer().calls, measured);
+    // Once laid out, nothing stays dirty: the next frame reads cached values.
+    EXPECT_FALSE(p.title_ellipsis_width.binding()->dirty());
+    EXPECT_FALSE(instance_of<MeetingRow>(p, ROWS, 49)->row_horizontal.binding()->dirty());
     // Fewer rows drop the rest; a changed row shows its new text.
     f.state().history.set(make_model(std::vector{history_row("바뀐 제목"), history_row("b"), history_row("c")}));
     f.update();
