@@ -95,16 +95,19 @@ void set_browser_opener(BrowserOpener opener) {
     browser_opener = std::move(opener);
 }
 
+std::uint64_t begin_browser_login_attempt(SharedState& state) { return ++state.lock()->browser_login_attempt; }
+
 Task<void> browser_login_task(std::string provider, WeakWindow window, std::shared_ptr<SharedState> state,
-                              LoginNext next) {
+                              std::uint64_t attempt, LoginNext next) {
+    auto report = [&](std::string text) { ui_browser_login_status(window, state, attempt, std::move(text)); };
     auto listener = LoopbackListener::bind();
     if (!listener) {
-        ui_browser_login_status(window, std::string(LOGIN_PREPARE_FAILED));
+        report(std::string(LOGIN_PREPARE_FAILED));
         co_return;
     }
     auto port = listener->port();
     if (!port) {
-        ui_browser_login_status(window, port.error());
+        report(port.error());
         co_return;
     }
     std::string login_state = new_login_state();
@@ -124,14 +127,14 @@ Task<void> browser_login_task(std::string provider, WeakWindow window, std::shar
 
     const std::string url = sign_in_url(endpoints().web_origin, provider, *port, login_state);
     if (!open_sign_in_page(url)) {
-        ui_browser_login_status(window, std::string(BROWSER_FAILED));
+        report(std::string(BROWSER_FAILED));
         co_return;
     }
 
     std::optional<CallbackOutcome> outcome = co_await outcome_rx.receive();
     Result<Account> account = account_of_outcome(std::move(outcome));
     if (!account) {
-        ui_browser_login_status(window, account.error());
+        report(account.error());
         co_return;
     }
     take_step(next.signed_in, std::move(window), std::move(state), std::move(account).value());

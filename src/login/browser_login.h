@@ -25,10 +25,16 @@ inline constexpr std::string_view LOGIN_PREPARE_FAILED = "로그인 준비에 �
 inline constexpr std::string_view BROWSER_FAILED = "브라우저를 열지 못했습니다.";
 inline constexpr std::string_view LOGIN_CANCELLED = "로그인을 취소했습니다.";
 
-// One attempt; it reports through `ui_browser_login_status` or the `signed_in` step. Aborting it
-// (a newer attempt, the cancel button) posts nothing and also ends its callback server.
+// Starts a new attempt: bumps and answers the state's `browser_login_attempt`, which makes every
+// older attempt's report stale.
+std::uint64_t begin_browser_login_attempt(SharedState& state);
+
+// One attempt, numbered by `begin_browser_login_attempt`; it reports through
+// `ui_browser_login_status` (shown only while it is still the newest attempt) or the `signed_in`
+// step.
+// Aborting it (a newer attempt, the cancel button) posts nothing and also ends its callback server.
 Task<void> browser_login_task(std::string provider, WeakWindow window, std::shared_ptr<SharedState> state,
-                              LoginNext next);
+                              std::uint64_t attempt, LoginNext next);
 
 // `count` lower-case hexadecimal digits from the system's cryptographic random source.
 std::string random_hex(std::size_t count);

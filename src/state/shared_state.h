@@ -43,6 +43,10 @@ struct StateFields {
     // index and shows its folder only while the number it started with is still the current one,
     // so a slow load never brings back a folder that was replaced or disconnected meanwhile.
     std::uint64_t vault_generation = 0;
+    // Bumped by every browser sign-in that starts and by its cancel button: an attempt reports its
+    // end only while the number it started with is still the current one, so the late ending of a
+    // replaced attempt never turns off the waiting of the newer one.
+    std::uint64_t browser_login_attempt = 0;
     std::optional<Clock::time_point> session_started;
     std::optional<Clock::time_point> last_transcript_change;  // last completed line of the other party
     std::shared_ptr<SessionBlock> session;                    // empty: no session running

@@ -28,9 +28,11 @@ void open_web_page(const HandlerServices& services, std::string_view path) {
 
 void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTaskCell& cell,
                       const std::string& provider) {
+    // Numbered before anything is posted: from here on the replaced attempt's reports are stale.
+    const std::uint64_t attempt = begin_browser_login_attempt(*state);
     ui_browser_login_busy(window);
     // The new attempt starts before the one it replaces is aborted.
-    TaskHandle task = spawn_abortable(browser_login_task(provider, window, state, login_next()));
+    TaskHandle task = spawn_abortable(browser_login_task(provider, window, state, attempt, login_next()));
     cell.replace([task] { task.abort(); });
 }
 
@@ -177,7 +179,8 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.browser_login.set_handler([w, st, cell = login_cell](const std::string& provider) {
         on_browser_login(w, st, *cell, provider);
     });
-    app.cancel_login.set_handler([cell = login_cell, w] {
+    app.cancel_login.set_handler([cell = login_cell, w, st] {
+        begin_browser_login_attempt(*st);  // whatever the aborted attempt still reports is stale
         cell->cancel();
         ui_login_cancelled(w);
     });

@@ -77,11 +77,25 @@ void ui_browser_login_busy(const WeakWindow& window) {
     });
 }
 
+namespace {
+void end_browser_login_wait(AppState& s, std::string text) {
+    s.browser_login_pending.set(false);
+    // A replaced attempt says so only to end its own wait; the newer attempt is what counts.
+    if (text != NEW_LOGIN_STARTED) s.error_text.set(std::move(text));
+}
+}  // namespace
+
 void ui_browser_login_status(const WeakWindow& window, std::string text) {
-    post(window, [text = std::move(text)](AppState& s) mutable {
-        s.browser_login_pending.set(false);
-        // A replaced attempt says so only to end its own wait; the newer attempt is what counts.
-        if (text != NEW_LOGIN_STARTED) s.error_text.set(std::move(text));
+    post(window, [text = std::move(text)](AppState& s) mutable { end_browser_login_wait(s, std::move(text)); });
+}
+
+void ui_browser_login_status(const WeakWindow& window, std::shared_ptr<SharedState> state, std::uint64_t attempt,
+                             std::string text) {
+    post(window, [state = std::move(state), attempt, text = std::move(text)](AppState& s) mutable {
+        // Judged when the update runs: whatever order the attempts' updates arrive in, only the
+        // newest attempt ends the wait.
+        if (state->lock()->browser_login_attempt != attempt) return;
+        end_browser_login_wait(s, std::move(text));
     });
 }
 

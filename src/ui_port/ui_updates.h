@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "src/records/meeting.h"
 #include "src/records/transcript_item.h"
 #include "src/records/ui_rows.h"
+#include "src/state/shared_state.h"
 #include "src/ui_port/window_handle.h"
 
 namespace mirevox {
@@ -36,6 +38,10 @@ void ui_login_error(const WeakWindow& window, std::string text);              //
 void ui_browser_login_busy(const WeakWindow& window);                         // pending on, error_text cleared
 // Pending off; error_text := text, except that NEW_LOGIN_STARTED leaves error_text alone.
 void ui_browser_login_status(const WeakWindow& window, std::string text);
+// The same for browser sign-in `attempt`, only while it is still the newest attempt of `state`
+// (`browser_login_attempt`) when the update runs; a replaced or cancelled attempt changes nothing.
+void ui_browser_login_status(const WeakWindow& window, std::shared_ptr<SharedState> state, std::uint64_t attempt,
+                             std::string text);
 void ui_login_cancelled(const WeakWindow& window);                            // pending off
 // Shows the account, signs in, clears busy, pending and error, opens "home", shows the window.
 void ui_signed_in(const WeakWindow& window, std::string email, std::string name);

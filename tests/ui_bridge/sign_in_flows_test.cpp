@@ -22,6 +22,7 @@
 #include "src/platform/browser.h"
 #include "src/runtime/task.h"
 #include "src/ui_bridge/sign_in.h"
+#include "src/ui_port/ui_updates.h"
 #include "tests/login/fd_report.h"
 #include "tests/login/raw_tcp.h"
 #include "tests/support/block_on.h"
@@ -206,7 +207,7 @@ protected:
 
 TEST_F(BrowserLogin, CallbackThroughTheWebOriginSignsIn) {
     ui.app().browser_login_pending.set(true);
-    spawn(browser_login_task("google", ui.handle, state, login_next()));
+    spawn(browser_login_task("google", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
     EXPECT_FALSE(ui.app().browser_login_pending.get());
     EXPECT_EQ(ui.app().user_email.get(), "tester@mirevox.test");
@@ -224,7 +225,7 @@ TEST_F(BrowserLogin, CallbackThroughTheWebOriginSignsIn) {
 
 TEST_F(BrowserLogin, ProviderNotSwitchedOnIsExplained) {
     ui.app().browser_login_pending.set(true);
-    spawn(browser_login_task("naver", ui.handle, state, login_next()));
+    spawn(browser_login_task("naver", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     ASSERT_TRUE(pump_until([&] { return !ui.app().browser_login_pending.get(); }));
     EXPECT_EQ(ui.app().error_text.get(), "이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
     EXPECT_FALSE(ui.app().signed_in.get());
@@ -232,23 +233,57 @@ TEST_F(BrowserLogin, ProviderNotSwitchedOnIsExplained) {
 
 TEST_F(BrowserLogin, NewAttemptEndsTheOldOneSilently) {
     follow = false;
-    spawn(browser_login_task("google", ui.handle, state, login_next()));
+    TaskHandle old_task = spawn_abortable(
+        browser_login_task("google", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     const std::uint16_t first = port_of(url(0));
     ui.app().error_text.set("before");
     ui.app().browser_login_pending.set(true);
-    spawn(browser_login_task("kakao", ui.handle, state, login_next()));
+    spawn(browser_login_task("kakao", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     const std::string second = url(1);
-    // The first attempt hears it was replaced; the window only stops waiting, the text stays.
-    ASSERT_TRUE(pump_until([&] { return !ui.app().browser_login_pending.get(); }));
-    EXPECT_EQ(ui.app().error_text.get(), "before");
+    // The first attempt hears it was replaced and ends; its report arrives after the second attempt
+    // started waiting and changes nothing: the window keeps waiting, the text stays.
+    ASSERT_TRUE(testing::wait_until([&] { return old_task.finished(); }));
     EXPECT_TRUE(refused_soon(first));
+    ui.pump();
+    EXPECT_TRUE(ui.app().browser_login_pending.get());
+    EXPECT_EQ(ui.app().error_text.get(), "before");
     visit(second);
     ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
+    EXPECT_FALSE(ui.app().browser_login_pending.get());
+}
+
+TEST_F(BrowserLogin, OnlyTheNewestAttemptEndsTheWaitWhateverTheOrderOfReports) {
+    // Two reports of attempts 1 and 2, run in both orders; a cancel makes both stale.
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> order;
+        bool cancel;
+        bool pending_after;
+    };
+    const Case cases[] = {{"old report last", {2, 1}, false, false},
+                          {"old report first", {1, 2}, false, false},
+                          {"old report alone", {1}, false, true},
+                          {"after a cancel", {2, 1}, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeUi fresh;
+        auto st = std::make_shared<SharedState>(Prefs{});
+        const std::uint64_t one = begin_browser_login_attempt(*st);
+        const std::uint64_t two = begin_browser_login_attempt(*st);
+        ASSERT_EQ(two, one + 1);
+        fresh.app().browser_login_pending.set(true);
+        if (c.cancel) begin_browser_login_attempt(*st);
+        for (std::uint64_t a : c.order) ui_browser_login_status(fresh.handle, st, a, a == one ? "old" : "new");
+        fresh.pump();
+        EXPECT_EQ(fresh.app().browser_login_pending.get(), c.pending_after);
+        EXPECT_EQ(fresh.app().error_text.get(), c.pending_after ? "" : "new");
+    }
 }
 
 TEST_F(BrowserLogin, AbortedAttemptRefusesALateCallback) {
     follow = false;
-    TaskHandle task = spawn_abortable(browser_login_task("google", ui.handle, state, login_next()));
+    TaskHandle task = spawn_abortable(
+        browser_login_task("google", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     const std::uint16_t port = port_of(url(0));
     ASSERT_NE(port, 0);
     task.abort();
@@ -262,7 +297,7 @@ TEST_F(BrowserLogin, AbortedAttemptRefusesALateCallback) {
 TEST_F(BrowserLogin, BrowserThatCannotOpenEndsTheAttempt) {
     follow = false;
     opens = false;
-    spawn(browser_login_task("google", ui.handle, state, login_next()));
+    spawn(browser_login_task("google", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
     EXPECT_EQ(ui.app().error_text.get(), BROWSER_FAILED);
     EXPECT_TRUE(refused_soon(port_of(url(0))));
@@ -292,7 +327,8 @@ TEST_F(BrowserLogin, CancelledSignInRefusesWhileTheStartedBrowserRuns) {
         }
         return platform::start_program(testing::kFdReportProgram, {report_file.string(), "stay", "--app=" + page});
     });
-    TaskHandle task = spawn_abortable(browser_login_task("google", ui.handle, state, login_next()));
+    TaskHandle task = spawn_abortable(
+        browser_login_task("google", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     const std::uint16_t port = port_of(url(0));
     ASSERT_NE(port, 0);
     EXPECT_EQ(close_on_exec_listener(port), std::optional<bool>(true));
