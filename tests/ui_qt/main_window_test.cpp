@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, SignedInSwitchesThePartsAndTheNoticeIsDrawnLast) {
     EXPECT_LT(index_of(shown, "로그인"), index_of(shown, "노트 폴더를 연결했어요."));
     const QImage frame = window->backend().render(QSize(1200, 800));
     EXPECT_EQ(frame.pixelColor(600, 752).rgb(), QColor(0x19, 0x1F, 0x28).rgb());  // the notice pill
-    EXPECT_EQ(frame.pixelColor(600, 400).rgb(), QColor(0xFF, 0xFF, 0xFF).rgb());  // the login screen
+    EXPECT_EQ(frame.pixelColor(40, 400).rgb(), QColor(0xF5, 0xF6, 0xF8).rgb());  // the login screen
 
     state().notice.set("");
     window->backend().sync();

@@ -36,8 +36,7 @@ TEST(Snapshot, EveryStateSetRendersAPngAndTheAccessibleTree) {
         ASSERT_TRUE(doc) << name;
         EXPECT_EQ((*doc)["width"], 1000);
         ASSERT_FALSE((*doc)["items"].empty()) << name;
-        const auto& first_role = (*doc)["items"][0]["role"];  // the login title or the sidebar's logo
-        EXPECT_TRUE(first_role == "text" || first_role == "image") << name;
+        EXPECT_NE((*doc)["items"][0]["role"], "none") << name;
     }
 }
 

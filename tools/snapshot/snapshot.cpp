@@ -4,7 +4,9 @@
 #include <QtGui/QImage>
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "src/main/demo.h"
 #include "src/records/json.h"
@@ -51,6 +53,8 @@ void notes_linked(AppState& s) {
     on_page(s, "notes");
     s.vault_path.set("/home/mirae/Documents/Obsidian Vault");
     s.notes.set(folder_notes());
+}
+
 // The live meeting page as a session leaves it: title, status, and whether it is live.
 void meeting(AppState& s, bool live, bool connecting, const char* status) {
     on_page(s, "meeting");
@@ -95,11 +99,24 @@ ModelHandle<SuggestionRow> suggestions() {
          {"Could you share the expected volume per month?", "월별 예상 물량을 알려 주실 수 있을까요?", ""},
          {"Samples next Tuesday work for us.", "", "샘플 정책"}});
 }
+void providers(AppState& s, std::vector<std::string> ids) { s.login_providers.set(make_model<std::string>(std::move(ids))); }
 
 // Each later screen adds its own set here.
 const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state_sets() {
     static const std::vector<std::pair<std::string, std::function<void(AppState&)>>> sets = {
         {"login", [](AppState&) {}},
+        {"login-none", [](AppState& s) { providers(s, {}); }},
+        {"login-two", [](AppState& s) { providers(s, {"google", "kakao"}); }},
+        {"login-three", [](AppState& s) { providers(s, {"google", "naver", "kakao"}); }},
+        {"login-busy", [](AppState& s) { s.busy.set(true); }},
+        {"login-pending", [](AppState& s) { providers(s, {"google", "kakao"}); s.browser_login_pending.set(true); }},
+        {"login-error", [](AppState& s) { s.error_text.set("이메일 또는 비밀번호가 맞지 않습니다."); }},
+        {"login-everything",
+         [](AppState& s) {
+             providers(s, {"google", "naver", "kakao"});
+             s.browser_login_pending.set(true);
+             s.error_text.set("이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
+         }},
         {"home", signed_in},
         {"new", [](AppState& s) { on_page(s, "new"); }},
         {"meeting", [](AppState& s) { on_page(s, "meeting"); }},

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "ui/frame/app_state.h"
-#include "ui/frame/placeholder_parts.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
 

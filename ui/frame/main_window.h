@@ -11,8 +11,8 @@
 #include "src/records/result.h"
 #include "src/ui_port/window_handle.h"
 #include "ui/frame/app_shell.h"
-#include "ui/frame/placeholder_parts.h"
 #include "ui/frame/root_overlay.h"
+#include "ui/pages/login/login_screen.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/items.h"
 

@@ -5,7 +5,6 @@
 
 #include "ui/frame/app_state.h"
 #include "ui/style/style.h"
-#include "ui/frame/placeholder_parts.h"
 #include "ui/structure/widget.h"
 #include "ui/structure/text_part.h"
 

@@ -17,4 +17,11 @@ Result<std::shared_ptr<WindowBackend>> shared_window_handle(UiSharedGlobals& g) 
     return g.window_backend;
 }
 
+const WindowItem* root_window_item(const TreeInstance& tree) {
+    TreeObject* root = tree.shared().root.peek();
+    if (root == nullptr) return nullptr;
+    ItemPointer item = root->table()->item_at(root, 0);
+    return item.is(ItemKind::Window) ? item.as<WindowItem>() : nullptr;
+}
+
 }  // namespace mirevox::ui

@@ -41,6 +41,10 @@ struct UiSharedGlobals {
 // failure is answered unchanged; a root that is gone or a re-entrant first creation stops.
 Result<std::shared_ptr<WindowBackend>> shared_window_handle(UiSharedGlobals& globals);
 
+class TreeInstance;
+// The window item of the root tree that `tree` belongs to, or null (no root, or the root is gone).
+const WindowItem* root_window_item(const TreeInstance& tree);
+
 struct ParentLink {
     TreeWeak tree;          // the tree this one hangs under
     void* owner = nullptr;  // the component or inlined sub-component that created it

@@ -1,0 +1,166 @@
+// The screen shown while nobody is signed in: one 400-wide column centred on the window (the logo,
+// the tagline, one button per sign-in provider, the browser-wait line, the e-mail and password
+// form with its error banner and login button, the links to sign up and to reset a password, and
+// a help sentence). It keeps only the two typed texts; everything else comes from AppState and
+// every action leaves as an AppState callback.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/pages/login/browser_sign_in_notice.h"
+#include "ui/pages/login/login_error_banner.h"
+#include "ui/pages/login/social_sign_in_button.h"
+#include "ui/structure/tree.h"
+#include "ui/toolkit/box_layout.h"
+#include "ui/toolkit/items.h"
+
+namespace mirevox::ui {
+
+inline constexpr std::string_view LOGIN_TAGLINE = "외국어 회의와 대화를\n바로 알아듣고 답하세요";
+inline constexpr std::string_view LOGIN_SENTENCE = "웹에서 쓰던 미레복스 계정 그대로 로그인해요.";
+inline constexpr std::string_view LOGIN_DIVIDER = "또는 이메일로";
+inline constexpr std::string_view LOGIN_HELP =
+    "구글이나 이메일 코드로만 가입해 비밀번호가 없다면 '비밀번호 찾기'에서 새로 정할 수 있어요.";
+
+// The cells of the form column, in order; the slots of the layout result follow them (two per
+// cell: for the three groups, where their instances' pairs start).
+enum class FormCell : std::uint32_t {
+    Logo, Tagline, Sentence, Spacer, Providers, Notice, Divider, Email, Password, Banner, Button, Links, Help,
+};
+inline constexpr std::uint32_t kFormCells = 13;
+constexpr std::uint64_t slot_of(FormCell c) { return 2 * static_cast<std::uint64_t>(c); }
+
+// The column's cells as the box layout takes them.
+struct FormColumnCells {
+    std::array<BoxEntry, kFormCells> entries{};
+    std::vector<LayoutConstraints> cells;
+};
+
+// Registry number 27 (the login form is its root element).
+class LoginScreen : public TreeKind<LoginScreen> {
+public:
+    static constexpr float kColumnWidth = 400;
+    static constexpr float kSpacing = 14;
+
+    RectangleItem background;
+    EmptyItem band;
+    EmptyItem column;
+    EmptyItem logo_box;
+    ImageItem logo;
+    WrappingTextItem tagline;
+    TextItem sentence;
+    EmptyItem spacer;
+    RowRepeater<SocialSignInButton> providers;  // dynamic 0
+    ConditionalState notice;                    // dynamic 1
+    ConditionalState banner;                    // dynamic 2
+    EmptyItem divider;
+    RectangleItem left_line;
+    TextItem divider_text;
+    RectangleItem right_line;
+    RectangleItem email_frame;
+    TextInputItem email_input;
+    RectangleItem password_frame;
+    TextInputItem password_input;
+    RectangleItem button_face;
+    TextItem button_label;
+    PointerAreaItem button_touch;
+    EmptyItem links;
+    TextItem sign_up;
+    PointerAreaItem sign_up_touch;
+    TextItem reset;
+    PointerAreaItem reset_touch;
+    WrappingTextItem help;
+
+    // The column's cells, its vertical constraints and its layout at the column's height.
+    Property<FormColumnCells> column_cells;
+    Property<LayoutConstraints> column_v;
+    Property<std::vector<float>> layout;
+    // x and width of the divider's line, text and line; of the two links.
+    Property<std::vector<float>> divider_cells;
+    Property<std::vector<float>> link_cells;
+
+    static constexpr auto nodes() {
+        using S = LoginScreen;
+        return std::array{item<&S::background>(0),
+                          item<&S::band>(1),
+                          item<&S::column>(2),
+                          item<&S::logo_box>(3),
+                          item<&S::logo>(4),
+                          item<&S::tagline>(3),
+                          item<&S::sentence>(3),
+                          item<&S::spacer>(3),
+                          dynamic(3, 0),
+                          dynamic(3, 1),
+                          item<&S::divider>(3),
+                          item<&S::left_line>(4),
+                          item<&S::divider_text>(4),
+                          item<&S::right_line>(4),
+                          item<&S::email_frame>(3),
+                          item<&S::email_input>(4),
+                          item<&S::password_frame>(3),
+                          item<&S::password_input>(4),
+                          dynamic(3, 2),
+                          item<&S::button_face>(3),
+                          item<&S::button_label>(4),
+                          item<&S::button_touch>(4),
+                          item<&S::links>(3),
+                          item<&S::sign_up>(4),
+                          item<&S::sign_up_touch>(5),
+                          item<&S::reset>(4),
+                          item<&S::reset_touch>(5),
+                          item<&S::help>(3)};
+    }
+    static constexpr auto dynamic_nodes() {
+        return std::array{repeater_node<&LoginScreen::providers>(),
+                          conditional_node<BrowserSignInNotice, &LoginScreen::notice>(),
+                          conditional_node<LoginErrorBanner, &LoginScreen::banner>()};
+    }
+
+    // The node number of an item field of the screen, from its shape.
+    template <auto M>
+    static constexpr std::uint32_t node_of() {
+        const auto& shape = tree_shape<LoginScreen>;
+        for (std::uint32_t n = 0; n < shape.nodes.size(); ++n)
+            if (shape.nodes[n].kind == ItemTreeNode::kItem &&
+                shape.items[shape.nodes[n].item_slot].get == &detail::item_accessor<M>)
+                return n;
+        throw "no such item";
+    }
+
+    void init();
+    ItemRect item_rect(std::uint32_t i) const;
+    LayoutConstraints layout_constraints(std::uint8_t orientation) const;
+    bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
+
+    // The typed texts.
+    const std::string& email_text() const;
+    const std::string& password_text() const;
+    // Enabled when not busy and both texts are not empty (blanks count as text).
+    bool login_enabled() const;
+    // "로그인 중…" while busy, else "로그인".
+    std::string login_button_text() const;
+    // Raises email_login with both texts as typed; checks nothing (Enter in the password field
+    // signs in even while busy or with empty fields).
+    void login_clicked();
+    void sign_up_clicked();
+    void password_reset_clicked();
+
+    // The window's size (0 once the window is gone).
+    float window_width() const;
+    float window_height() const;
+    // The column's height: its preferred height when the window is tall enough, else the
+    // window's height, never below its minimum.
+    float column_height() const;
+    // Position and size of a cell of the column (for a group: of instance i).
+    float cell_y(FormCell c, std::uint64_t i = 0) const;
+    float cell_height(FormCell c, std::uint64_t i = 0) const;
+
+private:
+    FormColumnCells measure_column();
+    ItemRect cell_rect(FormCell c) const;
+};
+
+}  // namespace mirevox::ui

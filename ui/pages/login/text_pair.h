@@ -1,0 +1,25 @@
+// Two one-line texts of a part side by side in a row of fixed width, centred as one group with a
+// gap between them (a provider button's initial and label, the browser-wait line and "취소").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ui/structure/tree.h"
+#include "ui/toolkit/geometry.h"
+
+namespace mirevox::ui {
+
+// The constraints of the texts at nodes `first` and `second` of `tree` along one orientation.
+std::array<LayoutConstraints, 2> measure_text_pair(TreeInstance& tree, std::uint32_t first, std::uint32_t second,
+                                                   std::uint8_t orientation);
+// x and width of the first text, then of the second: each at its natural width, the pair
+// `spacing` apart and centred in `width`.
+std::vector<float> centre_text_pair(const std::array<LayoutConstraints, 2>& horizontal, float spacing, float width);
+// The pair's constraints as its part reports them: along the row for the horizontal orientation,
+// across it for the vertical one.
+LayoutConstraints text_pair_constraints(const std::array<LayoutConstraints, 2>& texts, std::uint8_t orientation,
+                                        float spacing);
+
+}  // namespace mirevox::ui
