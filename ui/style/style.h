@@ -101,6 +101,22 @@ inline constexpr float badge_padding = 10;
 inline constexpr float gap_small = 6;
 }  // namespace space
 
+// ---- the login screen's own looks
+
+namespace login {
+inline constexpr Color google = Color::rgb(0x4285F4);  // the providers' initials
+inline constexpr Color naver = Color::rgb(0x03C75A);
+inline constexpr Color kakao = Color::rgb(0x3C1E1E);
+inline constexpr Color provider_border = palette::disabled;  // the pill of a provider button
+inline constexpr Color provider_hover = palette::sidebar;    // its face under the pointer
+inline constexpr TypePair tagline = {26, 800};
+inline constexpr TypePair provider_initial = {18, 800};
+inline constexpr TypePair provider_label = {15, 600};
+inline constexpr TypePair link = {13, 600};  // "회원가입"
+inline constexpr float provider_radius = 24;
+inline constexpr float banner_radius = 8;
+}  // namespace login
+
 // ---- style records
 
 // The look of a push button in each of its states. A style without a pressed fill shows its

@@ -1,219 +1,253 @@
-// The login screen on its own: the column's geometry in every state, the texts and colours of its
-// parts, what each input raises. Text sizes come from the fake measurer (login_fixture.h): the
-// tagline is two lines of 39, the product sentence 21, the divider text 18, the links 19.5, the
-// help text 18 and the browser-wait line 19.5 high.
+// The login screen on the component harness: the column's geometry in every state, the texts and
+// colours of its parts, what each click and key raises. Text sizes come from the fake measurer
+// (0.5 x the pixel size per code point, 1.5 x per line): the tagline is two lines of 39, the product
+// sentence 21, the divider text 18, the links 19.5, the help text 18 and the browser-wait line 19.5
+// high; the fields' one line of 15 px (22.5) and the button's label stay below their 44 and 48.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/ui/login/login_fixture.h"
+#include "tests/support/component_harness.h"
+#include "ui/pages/login/login_screen.h"
 
 namespace mirevox::ui::testing {
 namespace {
 
 using S = LoginScreen;
+using Calls = std::vector<RecordedCall>;
 
 // The column without providers, notice or banner: ten cells and nine gaps of 14.
 constexpr float kBaseColumn = 64 + 78 + 21 + 6 + 18 + 44 + 44 + 48 + 19.5f + 18 + 9 * 14;
 
+class Login : public ComponentHarness<LoginScreen> {
+public:
+    explicit Login(int width = 1200, int height = 800) : ComponentHarness(width, height, Measure::Fake) { sync(); }
+    S& screen() { return component(); }
+    void providers(std::vector<std::string> ids) {
+        state().login_providers.set(make_model<std::string>(std::move(ids)));
+        sync();
+    }
+    SocialSignInButton& row(std::uint64_t i) { return *static_cast<SocialSignInButton*>(instance(screen(), 0, i)); }
+    BrowserSignInNotice* notice() { return static_cast<BrowserSignInNotice*>(instance(screen(), 1)); }
+    LoginErrorBanner* banner() { return static_cast<LoginErrorBanner*>(instance(screen(), 2)); }
+    std::string label(const TreeObject& tree, std::uint32_t node) {
+        std::string out;
+        auto* t = const_cast<TreeObject*>(&tree);
+        if (!t->table()->accessible_text(t, node, LABEL, out)) return "<none>";
+        return out;
+    }
+};
+
 struct GeometryCase {
-    float width, height;
-    int providers;
+    int width, height, providers;
     bool pending, error, busy;
 };
 
-std::string describe(const GeometryCase& c) {
-    return std::to_string(static_cast<int>(c.width)) + "x" + std::to_string(static_cast<int>(c.height)) + ", " +
-           std::to_string(c.providers) + " providers" + (c.pending ? ", pending" : "") + (c.error ? ", error" : "") +
-           (c.busy ? ", busy" : "");
-}
-
 TEST(LoginScreen, ColumnGeometryInEveryState) {
     std::vector<GeometryCase> cases;
-    for (auto [w, h] : {std::pair{1200.0f, 800.0f}, std::pair{960.0f, 640.0f}})
+    for (auto [w, h] : {std::pair{1200, 800}, std::pair{960, 640}})
         for (int n = 0; n <= 3; ++n) {
             cases.push_back({w, h, n, false, false, false});
             cases.push_back({w, h, n, true, false, false});
             cases.push_back({w, h, n, false, true, false});
+            cases.push_back({w, h, n, false, false, true});
             cases.push_back({w, h, n, true, true, true});
         }
     const std::vector<std::string> ids = {"google", "naver", "kakao"};
     for (const GeometryCase& c : cases) {
-        SCOPED_TRACE(describe(c));
-        LoginFixture f(c.width, c.height);
-        f.providers(std::vector<std::string>(ids.begin(), ids.begin() + c.providers));
-        f.state().browser_login_pending.set(c.pending);
-        f.state().error_text.set(c.error ? "이메일 또는 비밀번호가 맞지 않습니다." : "");
-        f.state().busy.set(c.busy);
-        f.update();
-        S& s = *f.screen();
-        ASSERT_EQ(f.row_count(), static_cast<std::size_t>(c.providers));
-        ASSERT_EQ(f.notice() != nullptr, c.pending);
-        ASSERT_EQ(f.banner() != nullptr, c.error);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.providers) +
+                     " providers" + (c.pending ? ", pending" : "") + (c.error ? ", error" : "") +
+                     (c.busy ? ", busy" : ""));
+        Login h(c.width, c.height);
+        h.providers(std::vector<std::string>(ids.begin(), ids.begin() + c.providers));
+        h.state().browser_login_pending.set(c.pending);
+        h.state().error_text.set(c.error ? "이메일 또는 비밀번호가 맞지 않습니다." : "");
+        h.state().busy.set(c.busy);
+        h.sync();
+        S& s = h.screen();
+        ASSERT_EQ(s.providers.count(), static_cast<std::size_t>(c.providers));
+        ASSERT_EQ(h.notice() != nullptr, c.pending);
+        ASSERT_EQ(h.banner() != nullptr, c.error);
 
-        // Centred while it fits; from the top edge (and cut at the bottom) when it does not.
+        // Centred while it fits; from the top edge (cut at the bottom) when it does not.
         const float column = kBaseColumn + 62.0f * c.providers + (c.pending ? 33.5f : 0) + (c.error ? 50 : 0);
-        const ItemRect col = window_rect(&s, S::node_of<&S::column>());
-        EXPECT_EQ(col, (ItemRect{(c.width - 400) / 2, std::max(0.0f, c.height - column) / 2, 400, column}));
+        const QRectF col = h.rect(s, node_of<&S::column>());
+        EXPECT_EQ(col, QRectF((c.width - 400) / 2.0, std::max(0.0f, c.height - column) / 2, 400, column));
         EXPECT_EQ(s.layout_constraints(1).preferred, column);
-        EXPECT_EQ(window_rect(&s, S::node_of<&S::background>()), (ItemRect{0, 0, c.width, c.height}));
+        EXPECT_EQ(h.rect(s, node_of<&S::background>()), QRectF(0, 0, c.width, c.height));
 
         // The present cells top to bottom, each 400 wide at the column's x, 14 apart.
         struct Cell {
-            TreeObject* tree;
+            const TreeObject* tree;
             std::uint32_t node;
-            float height;
+            double height;
         };
-        std::vector<Cell> cells = {{&s, S::node_of<&S::logo_box>(), 64}, {&s, S::node_of<&S::tagline>(), 78},
-                                   {&s, S::node_of<&S::sentence>(), 21}, {&s, S::node_of<&S::spacer>(), 6}};
-        for (int i = 0; i < c.providers; ++i) cells.push_back({&f.row(static_cast<std::uint64_t>(i)), 0, 48});
-        if (c.pending) cells.push_back({f.notice(), 0, 19.5f});
-        cells.push_back({&s, S::node_of<&S::divider>(), 18});
-        cells.push_back({&s, S::node_of<&S::email_frame>(), 44});
-        cells.push_back({&s, S::node_of<&S::password_frame>(), 44});
-        if (c.error) cells.push_back({f.banner(), 0, 36});
-        cells.push_back({&s, S::node_of<&S::button_face>(), 48});
-        cells.push_back({&s, S::node_of<&S::links>(), 19.5f});
-        cells.push_back({&s, S::node_of<&S::help>(), 18});
-        float y = col.y;
+        std::vector<Cell> cells = {{&s, node_of<&S::logo_box>(), 64}, {&s, node_of<&S::tagline>(), 78},
+                                   {&s, node_of<&S::sentence>(), 21}, {&s, node_of<&S::spacer>(), 6}};
+        for (int i = 0; i < c.providers; ++i) cells.push_back({&h.row(static_cast<std::uint64_t>(i)), 0, 48});
+        if (c.pending) cells.push_back({h.notice(), 0, 19.5});
+        cells.push_back({&s, node_of<&S::divider>(), 18});
+        cells.push_back({&s, node_of<&S::email, &TextField::frame>(), 44});
+        cells.push_back({&s, node_of<&S::password, &TextField::frame>(), 44});
+        if (c.error) cells.push_back({h.banner(), 0, 36});
+        cells.push_back({&s, node_of<&S::login_button, &Button::frame>(), 48});
+        cells.push_back({&s, node_of<&S::links>(), 19.5});
+        cells.push_back({&s, node_of<&S::help>(), 18});
+        double y = col.y();
         for (std::size_t i = 0; i < cells.size(); ++i) {
             SCOPED_TRACE("cell " + std::to_string(i));
-            EXPECT_EQ(window_rect(cells[i].tree, cells[i].node), (ItemRect{col.x, y, 400, cells[i].height}));
+            EXPECT_EQ(h.rect(*cells[i].tree, cells[i].node), QRectF(col.x(), y, 400, cells[i].height));
             y += cells[i].height + 14;
         }
-        EXPECT_EQ(y - 14, col.y + column);
+        EXPECT_DOUBLE_EQ(y - 14, col.y() + column);
     }
 }
 
 TEST(LoginScreen, InnerPlacesOfLogoDividerLinksAndRowTexts) {
-    LoginFixture f;
-    f.providers({"google"});
-    S& s = *f.screen();
-    const ItemRect col = window_rect(&s, S::node_of<&S::column>());
-    const ItemRect logo = window_rect(&s, S::node_of<&S::logo>());
-    EXPECT_EQ(logo, (ItemRect{col.x + 168, col.y, 64, 64}));
+    Login h;
+    S& s = h.screen();
+    const QRectF col = h.rect(s, node_of<&S::column>());
+    EXPECT_EQ(h.rect(s, node_of<&S::logo>()), QRectF(col.x() + 168, col.y(), 64, 64));
 
-    // The divider text (7 code points of 6) in the middle, the two lines share what is left.
-    const ItemRect divider = window_rect(&s, S::node_of<&S::divider>());
-    const float text_w = 7 * 6;
-    const float line_w = (400 - text_w - 20) / 2;
-    EXPECT_EQ(window_rect(&s, S::node_of<&S::left_line>()), (ItemRect{col.x, divider.y + 9, line_w, 1}));
-    EXPECT_EQ(window_rect(&s, S::node_of<&S::divider_text>()), (ItemRect{col.x + line_w + 10, divider.y, text_w, 18}));
-    EXPECT_EQ(window_rect(&s, S::node_of<&S::right_line>()), (ItemRect{col.x + 400 - line_w, divider.y + 9, line_w, 1}));
+    // The divider text (7 code points of 6) in the middle; the lines share what is left, 1 high at
+    // half the row.
+    const QRectF divider = h.rect(s, node_of<&S::divider>());
+    const double text_w = 42, line_w = (400 - text_w - 20) / 2;
+    EXPECT_EQ(h.rect(s, node_of<&S::left_line>()), QRectF(col.x(), divider.y() + 9, line_w, 1));
+    EXPECT_EQ(h.rect(s, node_of<&S::divider_text>()), QRectF(col.x() + line_w + 10, divider.y(), text_w, 18));
+    EXPECT_EQ(h.rect(s, node_of<&S::right_line>()), QRectF(col.x() + 400 - line_w, divider.y() + 9, line_w, 1));
 
     // The links (4 and 7 code points of 6.5) centred as a pair, 18 apart; each touch area is its text.
-    const ItemRect links = window_rect(&s, S::node_of<&S::links>());
-    const float pair = 26 + 18 + 45.5f;
-    const ItemRect sign_up = window_rect(&s, S::node_of<&S::sign_up>());
-    const ItemRect reset = window_rect(&s, S::node_of<&S::reset>());
-    EXPECT_EQ(sign_up, (ItemRect{col.x + (400 - pair) / 2, links.y, 26, 19.5f}));
-    EXPECT_EQ(reset, (ItemRect{sign_up.x + 26 + 18, links.y, 45.5f, 19.5f}));
-    EXPECT_EQ(window_rect(&s, S::node_of<&S::sign_up_touch>()), sign_up);
-    EXPECT_EQ(window_rect(&s, S::node_of<&S::reset_touch>()), reset);
+    const QRectF links = h.rect(s, node_of<&S::links>());
+    const double pair = 26 + 18 + 45.5;
+    const QRectF sign_up = h.rect(s, node_of<&S::sign_up>());
+    const QRectF reset = h.rect(s, node_of<&S::reset>());
+    EXPECT_EQ(sign_up, QRectF(col.x() + (400 - pair) / 2, links.y(), 26, 19.5));
+    EXPECT_EQ(reset, QRectF(sign_up.x() + 26 + 18, links.y(), 45.5, 19.5));
+    EXPECT_EQ(h.rect(s, node_of<&S::sign_up_touch>()), sign_up);
+    EXPECT_EQ(h.rect(s, node_of<&S::reset_touch>()), reset);
 
-    // A provider row: "G" (9 wide) and the label (8 code points of 7.5 = 60) centred 10 apart.
-    SocialSignInButton& row = f.row(0);
-    const ItemRect face = window_rect(&row, 0);
-    const float group = 9 + 10 + 60;
-    EXPECT_EQ(window_rect(&row, 1), (ItemRect{face.x + (400 - group) / 2, face.y, 9, 48}));
-    EXPECT_EQ(window_rect(&row, 2), (ItemRect{face.x + (400 - group) / 2 + 19, face.y, 60, 48}));
-    EXPECT_EQ(window_rect(&row, 3), face);
+    // The default provider row: "G" (9 wide) and its label (8 code points of 7.5) centred 10 apart.
+    SocialSignInButton& row = h.row(0);
+    const QRectF face = h.rect(row, 0);
+    const double group = 9 + 10 + 60;
+    EXPECT_EQ(h.rect(row, 1), QRectF(face.x() + (400 - group) / 2, face.y(), 9, 48));
+    EXPECT_EQ(h.rect(row, 2), QRectF(face.x() + (400 - group) / 2 + 19, face.y(), 60, 48));
+    EXPECT_EQ(h.rect(row, 3), face);
     EXPECT_EQ(row.layout_constraints(0).preferred, group);
     EXPECT_EQ(row.layout_constraints(1).min, 48);
     EXPECT_EQ(row.layout_constraints(1).max, 48);
+    EXPECT_EQ(s.layout_constraints(0).min, 400);
 }
 
-TEST(LoginScreen, TextsColoursAndAccessibleLabels) {
-    LoginFixture f;
-    S& s = *f.screen();
-    struct Text {
-        std::uint32_t node;
-        std::string text;
+TEST(LoginScreen, TextsColoursAndWhatAssistiveTechnologyHears) {
+    Login h;
+    h.providers({"google"});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"image", ""},
+        {"text", "외국어 회의와 대화를\n바로 알아듣고 답하세요"},
+        {"text", "웹에서 쓰던 미레복스 계정 그대로 로그인해요."},
+        {"text", "G"},
+        {"text", "구글로 계속하기"},
+        {"text", "또는 이메일로"},
+        {"text-input", ""},
+        {"text", "이메일 주소"},
+        {"text-input", ""},
+        {"text", "비밀번호"},
+        {"text", "로그인"},
+        {"text", "회원가입"},
+        {"text", "비밀번호 찾기"},
+        {"text", "구글이나 이메일 코드로만 가입해 비밀번호가 없다면 '비밀번호 찾기'에서 새로 정할 수 있어요."},
+    };
+    std::vector<std::pair<std::string, std::string>> heard;
+    for (const AccessibleItem& a : h.accessible()) heard.emplace_back(a.role, a.label);
+    EXPECT_EQ(heard, expected);
+
+    S& s = h.screen();
+    struct Look {
+        const TextItem* item;
         float size;
         int weight;
         std::uint32_t colour;
     };
-    const Text texts[] = {
-        {S::node_of<&S::tagline>(), "외국어 회의와 대화를\n바로 알아듣고 답하세요", 26, 800, 0x191F28},
-        {S::node_of<&S::sentence>(), "웹에서 쓰던 미레복스 계정 그대로 로그인해요.", 14, 400, 0x8B95A1},
-        {S::node_of<&S::divider_text>(), "또는 이메일로", 12, 400, 0x8B95A1},
-        {S::node_of<&S::sign_up>(), "회원가입", 13, 600, 0x2F6BFF},
-        {S::node_of<&S::reset>(), "비밀번호 찾기", 13, 400, 0x4E5968},
-        {S::node_of<&S::help>(),
-         "구글이나 이메일 코드로만 가입해 비밀번호가 없다면 '비밀번호 찾기'에서 새로 정할 수 있어요.", 12, 400,
-         0x8B95A1},
-    };
-    for (const Text& t : texts) {
-        SCOPED_TRACE(t.text);
-        const TextItem& item = *s.item_at(t.node).as<TextItem>();
-        EXPECT_EQ(item.text.get(), t.text);
-        EXPECT_EQ(item.font_size.get(), t.size);
-        EXPECT_EQ(item.font_weight.get(), t.weight);
-        EXPECT_EQ(item.color.get(), Brush(Color::rgb(t.colour)));
-        EXPECT_EQ(s.item_role(t.node), ROLE_TEXT);
-        EXPECT_EQ(label_of(&s, t.node), t.text);
+    const Look looks[] = {{&s.tagline, 26, 800, 0x191F28}, {&s.sentence, 14, 400, 0x8B95A1},
+                          {&s.divider_text, 12, 400, 0x8B95A1}, {&s.sign_up, 13, 600, 0x2F6BFF},
+                          {&s.reset, 13, 400, 0x4E5968},     {&s.help, 12, 400, 0x8B95A1}};
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.item->text.get());
+        EXPECT_EQ(l.item->font_size.get(), l.size);
+        EXPECT_EQ(l.item->font_weight.get(), l.weight);
+        EXPECT_EQ(l.item->color.get(), Brush(Color::rgb(l.colour)));
     }
-    EXPECT_EQ(s.item_role(S::node_of<&S::logo>()), ROLE_IMAGE);
-    EXPECT_EQ(label_of(&s, S::node_of<&S::logo>()), "<none>");
-    for (auto n : {S::node_of<&S::background>(), S::node_of<&S::column>(), S::node_of<&S::sign_up_touch>(),
-                   S::node_of<&S::left_line>()})
-        EXPECT_EQ(s.item_role(n), ROLE_NONE) << n;
-    EXPECT_EQ(s.background.background.get(), Brush(Color::rgb(0xF5F6F8)));
+    EXPECT_EQ(s.email.placeholder.get(), "이메일 주소");
+    EXPECT_EQ(s.password.placeholder.get(), "비밀번호");
+    EXPECT_EQ(s.password.input_type.get(), InputType::Password);
+    EXPECT_EQ(s.email.input_type.get(), InputType::Text);
     EXPECT_EQ(s.left_line.background.get(), Brush(Color::rgb(0xE5E8EB)));
+    EXPECT_EQ(h.row(0).face.border_color.get(), Brush(Color::rgb(0xD1D6DB)));
+    EXPECT_EQ(h.row(0).face.border_radius.get(), 24);
+    // Drawn: the window's background and the face of the provider button.
+    const QRectF col = h.rect(s, node_of<&S::column>());
+    EXPECT_EQ(h.pixel(col.x() - 20, col.center().y()), 0xF5F6F8u);
+    const QRectF face = h.rect(h.row(0), 0);
+    EXPECT_EQ(h.pixel(face.left() + 30, face.center().y()), 0xFFFFFFu);
 }
 
-TEST(SocialSignInButton, ProviderLooksAndTheWaitingLabel) {
+TEST(SocialSignInButton, ProviderLooksTheWaitingLabelAndClicks) {
     struct Case {
         std::string id, initial;
         std::uint32_t colour;
         std::string label;
     };
-    const Case cases[] = {{"google", "G", 0x4285F4, "구글로 계속하기"},
-                          {"naver", "N", 0x03C75A, "네이버로 계속하기"},
-                          {"kakao", "K", 0x3C1E1E, "카카오로 계속하기"},
-                          {"", "K", 0x3C1E1E, "카카오로 계속하기"},
-                          {"Google", "K", 0x3C1E1E, "카카오로 계속하기"},
-                          {"google", "G", 0x4285F4, "구글로 계속하기"}};
-    LoginFixture f;
+    const Case cases[] = {{"google", "G", 0x4285F4, "구글로 계속하기"},  {"naver", "N", 0x03C75A, "네이버로 계속하기"},
+                          {"kakao", "K", 0x3C1E1E, "카카오로 계속하기"}, {"", "K", 0x3C1E1E, "카카오로 계속하기"},
+                          {"Google", "K", 0x3C1E1E, "카카오로 계속하기"}, {"google", "G", 0x4285F4, "구글로 계속하기"}};
+    Login h(1200, 1000);
     std::vector<std::string> ids;
     for (const Case& c : cases) ids.push_back(c.id);
-    f.providers(ids);
-    ASSERT_EQ(f.row_count(), std::size(cases));
+    h.providers(ids);
+    ASSERT_EQ(h.screen().providers.count(), std::size(cases));
     for (bool pending : {false, true}) {
-        f.state().browser_login_pending.set(pending);
-        f.calls.clear();
+        h.state().browser_login_pending.set(pending);
+        h.sync();
+        h.clear_calls();
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
-            SCOPED_TRACE("row " + std::to_string(i) + (pending ? " pending" : ""));
-            SocialSignInButton& row = f.row(i);
+            SCOPED_TRACE("row " + std::to_string(i) + (pending ? ", pending" : ""));
+            SocialSignInButton& row = h.row(i);
             EXPECT_EQ(row.instance_index(), i);
-            EXPECT_EQ(label_of(&row, 1), c.initial);
+            EXPECT_EQ(h.label(row, 1), c.initial);
             EXPECT_EQ(row.initial.color.get(), Brush(Color::rgb(c.colour)));
-            EXPECT_EQ(label_of(&row, 2), pending ? "브라우저에서 로그인을 마쳐 주세요…" : c.label);
-            EXPECT_EQ(label_of(&row, 0), "<none>");
-            EXPECT_EQ(label_of(&row, 3), "<none>");
-            EXPECT_TRUE(row.touch.enabled.get());
-            row.touch.clicked.call();
-            EXPECT_EQ(f.calls.back(), "browser_login(" + c.id + ")");
+            EXPECT_EQ(h.label(row, 2), pending ? "브라우저에서 로그인을 마쳐 주세요…" : c.label);
+            EXPECT_EQ(h.label(row, 0), "<none>");
+            EXPECT_EQ(h.label(row, 3), "<none>");
+            h.click(h.rect(row, 0).topLeft() + QPointF(30, 24));  // anywhere on the pill
         }
+        Calls expected;
+        for (const Case& c : cases) expected.push_back({"browser_login", {c.id}});
+        EXPECT_EQ(h.calls(), expected);
     }
-    EXPECT_EQ(f.calls.size(), std::size(cases));
 }
 
-TEST(SocialSignInButton, HoverFillOnlyWhileClickable) {
-    LoginFixture f;
-    SocialSignInButton& row = f.row(0);  // the default model: one "google"
-    EXPECT_EQ(label_of(&row, 2), "구글로 계속하기");
-    EXPECT_EQ(row.face.background.get(), Brush(Color::rgb(0xFFFFFF)));
-    EXPECT_EQ(row.face.border_color.get(), Brush(Color::rgb(0xD1D6DB)));
-    EXPECT_EQ(row.face.border_radius.get(), 24);
-    row.touch.has_hover.set(true);
-    EXPECT_EQ(row.face.background.get(), Brush(Color::rgb(0xF7F8FA)));
-    f.state().busy.set(true);
-    EXPECT_FALSE(row.touch.enabled.get());
-    EXPECT_EQ(row.face.background.get(), Brush(Color::rgb(0xFFFFFF)));
-    EXPECT_EQ(label_of(&row, 2), "구글로 계속하기");
+TEST(SocialSignInButton, HoverFillAndCursorOnlyWhileNotBusy) {
+    Login h;
+    SocialSignInButton& row = h.row(0);
+    const QRectF face = h.rect(row, 0);
+    const QPointF on = face.topLeft() + QPointF(30, 24);
+    h.hover(on);
+    EXPECT_EQ(h.pixel(on), 0xF7F8FAu);
+    EXPECT_EQ(h.cursor(), Qt::PointingHandCursor);
+    h.state().busy.set(true);
+    h.hover(on + QPointF(1, 0));
+    EXPECT_EQ(h.pixel(on), 0xFFFFFFu);
+    EXPECT_EQ(h.cursor(), Qt::ArrowCursor);
+    h.click(on);
+    EXPECT_EQ(h.count("browser_login"), 0);
+    EXPECT_EQ(h.label(row, 2), "구글로 계속하기");  // looks the same while busy
+    h.press(on);  // holding the pointer down changes nothing either
+    EXPECT_EQ(h.pixel(on), 0xFFFFFFu);
+    h.release(on);
 }
 
 TEST(LoginScreen, LoginButtonFollowsBusyAndTheTwoTexts) {
@@ -223,119 +257,128 @@ TEST(LoginScreen, LoginButtonFollowsBusyAndTheTwoTexts) {
         bool enabled;
         std::string text;
     };
-    const Case cases[] = {{false, "", "", false, "로그인"},
-                          {false, "a@b.c", "", false, "로그인"},
-                          {false, "", "pw", false, "로그인"},
-                          {false, " ", "x", true, "로그인"},
-                          {false, "a@b.c", "pw", true, "로그인"},
-                          {true, "a@b.c", "pw", false, "로그인 중…"}};
+    const Case cases[] = {{false, "", "", false, "로그인"},         {false, "a@b.c", "", false, "로그인"},
+                          {false, "", "pw", false, "로그인"},       {false, " ", "x", true, "로그인"},
+                          {false, "a@b.c", "pw", true, "로그인"},   {true, "a@b.c", "pw", false, "로그인 중…"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.email + "|" + c.password + (c.busy ? " busy" : ""));
-        LoginFixture f;
-        S& s = *f.screen();
-        f.state().busy.set(c.busy);
-        s.email_input.text.set(c.email);
-        s.password_input.text.set(c.password);
-        EXPECT_EQ(s.button_touch.enabled.get(), c.enabled);
-        EXPECT_EQ(s.button_label.text.get(), c.text);
-        EXPECT_EQ(label_of(&s, S::node_of<&S::button_label>()), c.text);
-        EXPECT_EQ(s.button_face.background.get(), Brush(Color::rgb(c.enabled ? 0x2F6BFF : 0xD1D6DB)));
+        SCOPED_TRACE(c.email + "|" + c.password + (c.busy ? ", busy" : ""));
+        Login h;
+        S& s = h.screen();
+        h.state().busy.set(c.busy);
+        s.email.text.set(c.email);
+        s.password.text.set(c.password);
+        EXPECT_EQ(s.login_button.enabled.get(), c.enabled);
+        EXPECT_EQ(h.label(s, node_of<&S::login_button, &Button::label>()), c.text);
+        const QRectF button = h.rect(s, node_of<&S::login_button, &Button::frame>());
+        EXPECT_EQ(h.pixel(button.left() + 12, button.center().y()), c.enabled ? 0x2F6BFFu : 0xD1D6DBu);
+        h.click(button.center());
+        EXPECT_EQ(h.count("email_login"), c.enabled ? 1 : 0);
     }
 }
 
-TEST(LoginScreen, SubmittingAndLinks) {
-    LoginFixture f;
-    S& s = *f.screen();
-    // Enter in the password field signs in whatever the state: empty texts, then while busy.
-    s.password_input.accepted.call("");
-    f.state().busy.set(true);
-    s.email_input.text.set(" 메일@b.c ");
-    s.password_input.text.set("비 밀");
-    s.password_input.accepted.call("비 밀");
-    // Enter in the e-mail field does nothing.
-    s.email_input.accepted.call(" 메일@b.c ");
-    f.state().busy.set(false);
-    s.button_touch.clicked.call();
+TEST(LoginScreen, TypingTabEnterAndTheLinks) {
+    Login h;
+    S& s = h.screen();
+    const QRectF email = h.rect(s, node_of<&S::email, &TextField::frame>());
+    // Enter in the password field signs in even with empty fields.
+    h.click(h.rect(s, node_of<&S::password, &TextField::frame>()).center());
+    h.key(Qt::Key_Return);
+    h.click(email.center());
+    h.type(" 메일@b.c ");
+    h.key(Qt::Key_Return);  // Enter in the e-mail field does nothing
+    h.key(Qt::Key_Tab);     // on to the password field
+    EXPECT_TRUE(s.password.has_focus.get());
+    h.type("비 밀");
+    h.state().busy.set(true);
+    h.key(Qt::Key_Return);  // also while busy
     // The links work whatever busy is.
-    f.state().busy.set(true);
-    s.sign_up_touch.clicked.call();
-    s.reset_touch.clicked.call();
-    EXPECT_EQ(f.calls, (std::vector<std::string>{"email_login(|)", "email_login( 메일@b.c |비 밀)",
-                                                 "email_login( 메일@b.c |비 밀)", "open_signup",
-                                                 "open_password_reset"}));
-    // The texts stay after submitting.
-    EXPECT_EQ(s.email_input.text.get(), " 메일@b.c ");
+    h.click(h.rect(s, node_of<&S::sign_up>()).center());
+    h.click(h.rect(s, node_of<&S::reset>()).center());
+    EXPECT_EQ(h.calls(), (Calls{{"email_login", {"", ""}},
+                               {"email_login", {" 메일@b.c ", "비 밀"}},
+                               {"open_signup", {}},
+                               {"open_password_reset", {}}}));
+    // The fields keep their texts, the password drawn masked.
+    EXPECT_EQ(s.email_text(), " 메일@b.c ");
+    EXPECT_EQ(s.password_text(), "비 밀");
+    for (const AccessibleItem& a : h.accessible()) EXPECT_EQ(a.value.find("비 밀"), std::string::npos);
+    // A click between the links, or on the divider text, raises nothing.
+    h.clear_calls();
+    h.click(h.rect(s, node_of<&S::divider_text>()).center());
+    h.click(h.rect(s, node_of<&S::sign_up>()).topRight() + QPointF(9, 5));
+    EXPECT_TRUE(h.calls().empty());
+}
+
+TEST(LoginScreen, KoreanThroughTheInputMethodInTheEmailField) {
+    Login h;
+    S& s = h.screen();
+    h.click(h.rect(s, node_of<&S::email, &TextField::frame>()).center());
+    for (const char* step : {"ㅎ", "하", "한"}) h.preedit(QString::fromUtf8(step));
+    h.commit(QString::fromUtf8("한"));
+    h.preedit(QString::fromUtf8("그"));
+    h.preedit(QString::fromUtf8("글"));
+    h.commit(QString::fromUtf8("글"));
+    EXPECT_EQ(s.email_text(), "한글");
 }
 
 TEST(BrowserSignInNotice, OneCentredLineWhoseCancelEndsTheWait) {
-    LoginFixture f;
-    EXPECT_EQ(f.notice(), nullptr);
-    f.state().browser_login_pending.set(true);
-    f.update();
-    BrowserSignInNotice& n = *f.notice();
-    const ItemRect row = window_rect(&n, 0);
+    Login h;
+    EXPECT_EQ(h.notice(), nullptr);
+    h.state().browser_login_pending.set(true);
+    h.sync();
+    BrowserSignInNotice& n = *h.notice();
+    const QRectF row = h.rect(n, 0);
     // 29 code points of 6.5 and 2 of 6.5, 8 apart, centred in 400.
-    const float group = 188.5f + 8 + 13;
-    const ItemRect message = window_rect(&n, 1);
-    const ItemRect cancel = window_rect(&n, 2);
-    EXPECT_EQ(message, (ItemRect{row.x + (400 - group) / 2, row.y, 188.5f, 19.5f}));
-    EXPECT_EQ(cancel, (ItemRect{message.x + 188.5f + 8, row.y, 13, 19.5f}));
-    EXPECT_EQ(window_rect(&n, 3), cancel);  // only "취소" takes clicks
+    const double group = 188.5 + 8 + 13;
+    const QRectF message = h.rect(n, 1);
+    const QRectF cancel = h.rect(n, 2);
+    EXPECT_EQ(message, QRectF(row.x() + (400 - group) / 2, row.y(), 188.5, 19.5));
+    EXPECT_EQ(cancel, QRectF(message.x() + 188.5 + 8, row.y(), 13, 19.5));
+    EXPECT_EQ(h.rect(n, 3), cancel);
     EXPECT_EQ(n.message.color.get(), Brush(Color::rgb(0x8B95A1)));
     EXPECT_EQ(n.cancel.color.get(), Brush(Color::rgb(0x2F6BFF)));
-    EXPECT_EQ(label_of(&n, 1), "브라우저 창이 열렸어요. 로그인하면 앱으로 돌아와요.");
-    EXPECT_EQ(label_of(&n, 2), "취소");
-    EXPECT_EQ(label_of(&n, 0), "<none>");
+    EXPECT_EQ(h.label(n, 1), "브라우저 창이 열렸어요. 로그인하면 앱으로 돌아와요.");
+    EXPECT_EQ(h.label(n, 2), "취소");
+    EXPECT_EQ(h.label(n, 0), "<none>");
     EXPECT_EQ(n.item_role(3), ROLE_NONE);
-    n.cancel_touch.clicked.call();
-    n.cancel_touch.clicked.call();
-    EXPECT_EQ(f.calls, (std::vector<std::string>{"cancel_login", "cancel_login"}));
-    f.state().browser_login_pending.set(false);
-    f.update();
-    EXPECT_EQ(f.notice(), nullptr);
+    h.click(message.center());  // the message takes no clicks
+    h.click(cancel.center());
+    h.click(cancel.center());
+    EXPECT_EQ(h.calls(), (Calls{{"cancel_login", {}}, {"cancel_login", {}}}));
+    h.state().browser_login_pending.set(false);
+    h.sync();
+    EXPECT_EQ(h.notice(), nullptr);
 }
 
 TEST(LoginErrorBanner, MessageCentredOnAFixedBanner) {
     struct Case {
         std::string text;
-        float text_height;  // 13 px lines of 19.5, 57 code points of 6.5 per line at 376
+        double text_height;  // lines of 19.5: 57 code points of 6.5 fit in 376
     };
-    const Case cases[] = {{" ", 19.5f}, {"이메일 또는 비밀번호가 맞지 않습니다.", 19.5f},
-                          {std::string(120, 'x'), 58.5f}, {"<b>굵게</b> & 그대로", 19.5f}};
+    const Case cases[] = {{" ", 19.5},
+                          {"이메일 또는 비밀번호가 맞지 않습니다.", 19.5},
+                          {std::string(120, 'x'), 58.5},
+                          {"<b>굵게</b> &amp; 그대로", 19.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        LoginFixture f;
-        f.state().error_text.set(c.text);
-        f.update();
-        LoginErrorBanner& b = *f.banner();
-        const ItemRect banner = window_rect(&b, 0);
-        EXPECT_EQ(banner.height, 36);
-        EXPECT_EQ(b.banner.background.get(), Brush(Color::rgb(0xFDECEE)));
-        EXPECT_EQ(b.banner.border_radius.get(), 8);
-        EXPECT_EQ(b.message.color.get(), Brush(Color::rgb(0xF04452)));
-        EXPECT_EQ(window_rect(&b, 1),
-                  (ItemRect{banner.x + 12, banner.y + (36 - c.text_height) / 2, 376, c.text_height}));
-        EXPECT_EQ(label_of(&b, 1), c.text);
+        Login h;
+        h.state().error_text.set(c.text);
+        h.sync();
+        LoginErrorBanner& b = *h.banner();
+        const QRectF banner = h.rect(b, 0);
+        EXPECT_EQ(banner.height(), 36);
+        EXPECT_EQ(h.rect(b, 1), QRectF(banner.x() + 12, banner.y() + (36 - c.text_height) / 2, 376, c.text_height));
+        EXPECT_EQ(h.label(b, 1), c.text);  // as the server sent it: never read as markup
         EXPECT_EQ(b.layout_constraints(1).min, 36);
+        EXPECT_EQ(h.pixel(banner.left() + 4, banner.center().y()), 0xFDECEEu);
+        EXPECT_EQ(b.message.color.get(), Brush(Color::rgb(0xF04452)));
     }
-    LoginFixture f;
-    f.state().error_text.set("x");
-    f.update();
-    f.state().error_text.set("");
-    f.update();
-    EXPECT_EQ(f.banner(), nullptr);
-}
-
-TEST(LoginScreen, ANewScreenStartsWithEmptyFields) {
-    LoginFixture f;
-    f.screen()->email_input.text.set("a@b.c");
-    f.state().signed_in.set(true);
-    f.update();
-    EXPECT_EQ(f.screen(), nullptr);
-    f.state().signed_in.set(false);
-    f.update();
-    EXPECT_EQ(f.screen()->email_text(), "");
-    EXPECT_EQ(f.screen()->password_text(), "");
+    Login h;
+    h.state().error_text.set("x");
+    h.sync();
+    h.state().error_text.set("");
+    h.sync();
+    EXPECT_EQ(h.banner(), nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include "ui/frame/app_state.h"
 #include "ui/pages/login/login_screen.h"
 #include "ui/pages/login/text_pair.h"
-#include "ui/structure/bindings.h"
+#include "ui/structure/widget.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
@@ -13,29 +14,23 @@ using N = BrowserSignInNotice;
 
 constexpr float kWidth = 400;
 constexpr float kSpacing = 8;
-constexpr std::uint32_t kMessage = 1;
-constexpr std::uint32_t kCancel = 2;
-
-N& of(void* p) { return *static_cast<N*>(p); }
 
 }  // namespace
 
 void BrowserSignInNotice::init() {
     message.text.set(std::string(BROWSER_NOTICE_TEXT));
-    message.font_size.set(13);
-    message.color.set(Color::rgb(0x8B95A1));
-    message.v_align.set(VAlign::Center);
+    style::apply(message, style::type::caption, style::palette::text_tertiary);
     cancel.text.set(std::string(BROWSER_NOTICE_CANCEL));
-    cancel.font_size.set(13);
-    cancel.color.set(Color::rgb(0x2F6BFF));
+    style::apply(cancel, style::type::caption, style::palette::accent);
+    message.v_align.set(VAlign::Center);
     cancel.v_align.set(VAlign::Center);
     cancel_touch.cursor.set(CursorShape::Pointer);
     cancel_touch.clicked.set_handler([this] {
         TreeHandle keep = upgrade_self();
         app_state().cancel_login.call();
     });
-    bind_expression<std::vector<float>>(cells, *this, this, [](void* p) {
-        return centre_text_pair(measure_text_pair(of(p), kMessage, kCancel, 0), kSpacing, kWidth);
+    bind_owned(cells, *this, *this, [](N& n) {
+        return centre_text_pair(measure_text_pair(n, n.message, n.cancel, 0), kSpacing, kWidth);
     });
 }
 
@@ -45,20 +40,20 @@ ItemRect BrowserSignInNotice::item_rect(std::uint32_t i) const {
     const std::vector<float>& own = cells.get();
     switch (i) {
         case 0: return {0, form != nullptr ? form->cell_y(FormCell::Notice) : 0, kWidth, height};
-        case kMessage: return {result_at(own, 0), 0, result_at(own, 1), height};
-        case kCancel: return {result_at(own, 2), 0, result_at(own, 3), height};
-        case 3: return {0, 0, result_at(own, 3), height};
+        case 1: return {result_at(own, 0), 0, result_at(own, 1), height};
+        case 2: return {result_at(own, 2), 0, result_at(own, 3), height};
+        case 3: return {0, 0, result_at(own, 3), height};  // only "취소" takes clicks
         default: return {};
     }
 }
 
 LayoutConstraints BrowserSignInNotice::layout_constraints(std::uint8_t orientation) {
-    return text_pair_constraints(measure_text_pair(*this, kMessage, kCancel, orientation), orientation, kSpacing);
+    return text_pair_constraints(measure_text_pair(*this, message, cancel, orientation), orientation, kSpacing);
 }
 
 bool BrowserSignInNotice::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
-    if (kind != LABEL || (i != kMessage && i != kCancel)) return false;
-    out = std::string(i == kMessage ? BROWSER_NOTICE_TEXT : BROWSER_NOTICE_CANCEL);
+    if (kind != LABEL || (i != 1 && i != 2)) return false;
+    out = std::string(i == 1 ? BROWSER_NOTICE_TEXT : BROWSER_NOTICE_CANCEL);
     return true;
 }
 

@@ -4,24 +4,25 @@
 
 #include "ui/frame/app_state.h"
 #include "ui/pages/login/login_screen.h"
-#include "ui/structure/bindings.h"
-#include "ui/structure/text_part.h"
+#include "ui/structure/widget.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
+namespace {
+using E = LoginErrorBanner;
+constexpr float kMinHeight = 36;
+}  // namespace
+
 void LoginErrorBanner::init() {
-    banner.background.set(Color::rgb(0xFDECEE));
-    banner.border_radius.set(8);
-    message.font_size.set(13);
-    message.color.set(Color::rgb(0xF04452));
+    style::apply_box(banner, style::palette::danger_fill, std::nullopt, style::login::banner_radius);
+    style::apply(message, style::type::caption, style::palette::danger);
     message.v_align.set(VAlign::Center);
     message.width.set(kTextWidth);
     // Drawn as plain text: a server's sentence is never read as markup.
-    bind_expression<std::string>(message.text, *this, this,
-                                 [](void* p) { return static_cast<LoginErrorBanner*>(p)->app_state().error_text.get(); });
-    bind_expression<float>(message.height, *this, this, [](void* p) {
-        const LayoutConstraints v = measure_text_part(*static_cast<LoginErrorBanner*>(p), 1, 1, kTextWidth);
-        return std::max(v.preferred, v.min);
+    bind_owned(message.text, *this, *this, [](E& e) { return e.app_state().error_text.get(); });
+    bind_owned(message.height, *this, *this, [](E& e) {
+        return natural_size(measure_text(e, e.message, Orientation::Vertical, kTextWidth));
     });
 }
 
@@ -31,6 +32,7 @@ ItemRect LoginErrorBanner::item_rect(std::uint32_t i) const {
     switch (i) {
         case 0: return {0, form != nullptr ? form->cell_y(FormCell::Banner) : 0, 400, height};
         case 1: {
+            // Centred on the banner whatever its height: a taller message reaches past both edges.
             const float h = message.height.get();
             return {12, static_cast<float>((static_cast<double>(height) - h) * 0.5), kTextWidth, h};
         }
@@ -41,7 +43,7 @@ ItemRect LoginErrorBanner::item_rect(std::uint32_t i) const {
 LayoutConstraints LoginErrorBanner::layout_constraints(std::uint8_t orientation) const {
     LayoutConstraints c;
     c.stretch = 1;
-    if (orientation_from(orientation) == Orientation::Vertical) c.min = 36;
+    if (orientation_from(orientation) == Orientation::Vertical) c.min = kMinHeight;
     return c;
 }
 

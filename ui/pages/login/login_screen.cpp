@@ -4,37 +4,31 @@
 
 #include "assets/assets.h"
 #include "ui/frame/app_state.h"
-#include "ui/structure/bindings.h"
-#include "ui/structure/text_part.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
 namespace {
 
 using S = LoginScreen;
-
-template <auto M>
-constexpr std::uint32_t node() {
-    return S::node_of<M>();
-}
+namespace palette = style::palette;
+namespace type = style::type;
 
 constexpr float kFieldHeight = 44;
 constexpr float kButtonHeight = 48;
 constexpr float kDividerSpacing = 10;
 constexpr float kLinkSpacing = 18;
+constexpr float kLogo = 64;
 
-S& of(void* p) { return *static_cast<S*>(p); }
-
-LayoutConstraints text_v(S& s, std::uint32_t n, float width = -1) { return measure_text_part(s, n, 1, width); }
-LayoutConstraints text_h(S& s, std::uint32_t n) { return measure_text_part(s, n, 0, -1); }
-
-LayoutConstraints fixed(float size) {
-    LayoutConstraints c;
-    c.min = c.max = c.preferred = size;
-    return c;
+LayoutConstraints text_v(S& s, const TextItem& t, float width = -1) {
+    return measure_text(s, t, Orientation::Vertical, width);
 }
+LayoutConstraints text_v(S& s, const WrappingTextItem& t) {
+    return measure_text(s, t, Orientation::Vertical, LoginScreen::kColumnWidth);
+}
+LayoutConstraints text_h(S& s, const TextItem& t) { return measure_text(s, t, Orientation::Horizontal); }
 
-// A cell whose height is at least `least`, otherwise the given constraints.
+// A cell at least `least` high, otherwise as the element reports (stretch at most 1).
 LayoutConstraints at_least(LayoutConstraints c, float least) {
     c.min = std::max(c.min, least);
     c.max = std::max(c.max, c.min);
@@ -42,7 +36,7 @@ LayoutConstraints at_least(LayoutConstraints c, float least) {
     return c;
 }
 
-// A line that takes what the divider's text leaves.
+// A divider line: it takes what the divider's text leaves.
 LayoutConstraints divider_line() {
     LayoutConstraints c;
     c.stretch = 1;
@@ -55,11 +49,15 @@ std::vector<float> solve_row(std::span<const LayoutConstraints> cells, BoxParams
     return out;
 }
 
-void set_text(TextItem& t, std::string_view text, float size, int weight, std::uint32_t colour) {
-    t.text.set(std::string(text));
-    t.font_size.set(size);
-    t.font_weight.set(weight);
-    t.color.set(Color::rgb(colour));
+bool is_group(FormCell c) { return c == FormCell::Providers || c == FormCell::Notice || c == FormCell::Banner; }
+
+// A widget of the column takes its cell: x 0, the column's width.
+template <FormCell C, class W>
+void place_in_column(S& s, W& widget) {
+    widget.x.set(0);
+    widget.width.set(LoginScreen::kColumnWidth);
+    bind_owned(widget.y, s, s, [](S& self) { return self.cell_y(C); });
+    bind_owned(widget.height, s, s, [](S& self) { return self.cell_height(C); });
 }
 
 }  // namespace
@@ -70,6 +68,7 @@ FormColumnCells LoginScreen::measure_column() {
         out.entries[static_cast<std::size_t>(c)] = BoxEntry{false, 1};
         out.cells.push_back(v);
     };
+    // A group's cells are its instances' own vertical constraints.
     auto add_group = [&](FormCell c, std::uint64_t count, auto&& instance) {
         out.entries[static_cast<std::size_t>(c)] = BoxEntry{true, static_cast<std::uint32_t>(count)};
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -81,115 +80,97 @@ FormColumnCells LoginScreen::measure_column() {
         return [&s](std::uint64_t) { return s.instance ? &s.instance : nullptr; };
     };
 
-    add(FormCell::Logo, fixed(64));
-    add(FormCell::Tagline, text_v(*this, node<&S::tagline>(), kColumnWidth));
-    add(FormCell::Sentence, text_v(*this, node<&S::sentence>()));
-    LayoutConstraints spacer;
-    spacer.min = spacer.max = 6;
-    spacer.stretch = 1;
-    add(FormCell::Spacer, spacer);
+    add(FormCell::Logo, fixed_size(kLogo));
+    add(FormCell::Tagline, text_v(*this, tagline));
+    add(FormCell::Sentence, text_v(*this, sentence));
+    LayoutConstraints gap;
+    gap.min = gap.max = 6;
+    gap.stretch = 1;
+    add(FormCell::Spacer, gap);
     const IndexRange rows = providers.range();
     add_group(FormCell::Providers, rows.end - rows.start, [&](std::uint64_t i) { return providers.instance_at(i); });
     add_group(FormCell::Notice, conditional_range(notice).end, conditional(notice));
-    add(FormCell::Divider, at_least(text_v(*this, node<&S::divider_text>()), 1));
-    add(FormCell::Email, at_least(LayoutConstraints{}, kFieldHeight));
-    add(FormCell::Password, at_least(LayoutConstraints{}, kFieldHeight));
+    add(FormCell::Divider, at_least(text_v(*this, divider_text), 1));
+    add(FormCell::Email, at_least(email.vertical_constraints.get(), kFieldHeight));
+    add(FormCell::Password, at_least(password.vertical_constraints.get(), kFieldHeight));
     add_group(FormCell::Banner, conditional_range(banner).end, conditional(banner));
-    add(FormCell::Button, at_least(LayoutConstraints{}, kButtonHeight));
-    const LayoutConstraints link_cells_v[] = {text_v(*this, node<&S::sign_up>()), text_v(*this, node<&S::reset>())};
-    add(FormCell::Links, combine_across(link_cells_v, BoxParams{}));
-    add(FormCell::Help, text_v(*this, node<&S::help>(), kColumnWidth));
+    add(FormCell::Button, at_least(login_button.vertical_cell(), kButtonHeight));
+    const LayoutConstraints link_heights[] = {text_v(*this, sign_up), text_v(*this, reset)};
+    add(FormCell::Links, combine_across(link_heights, BoxParams{}));
+    add(FormCell::Help, text_v(*this, help));
     return out;
 }
 
 void LoginScreen::init() {
-    background.background.set(Color::rgb(0xF5F6F8));
+    init_widget<&S::email>();
+    init_widget<&S::password>();
+    init_widget<&S::login_button>();
+
+    background.background.set(palette::window_background);
     logo.source.set(Image{assets::LOGO_PNG});
-    set_text(tagline, LOGIN_TAGLINE, 26, 800, 0x191F28);
-    tagline.h_align.set(HAlign::Center);
-    tagline.width.set(kColumnWidth);
-    set_text(sentence, LOGIN_SENTENCE, 14, 400, 0x8B95A1);
-    sentence.h_align.set(HAlign::Center);
-    sentence.width.set(kColumnWidth);
-    left_line.background.set(Color::rgb(0xE5E8EB));
-    right_line.background.set(Color::rgb(0xE5E8EB));
-    set_text(divider_text, LOGIN_DIVIDER, 12, 400, 0x8B95A1);
-    divider_text.v_align.set(VAlign::Center);
-    set_text(sign_up, "회원가입", 13, 600, 0x2F6BFF);
-    sign_up.v_align.set(VAlign::Center);
-    set_text(reset, "비밀번호 찾기", 13, 400, 0x4E5968);
-    reset.v_align.set(VAlign::Center);
-    set_text(help, LOGIN_HELP, 12, 400, 0x8B95A1);
-    help.h_align.set(HAlign::Center);
-    help.width.set(kColumnWidth);
+    tagline.text.set(std::string(LOGIN_TAGLINE));
+    style::apply(tagline, style::login::tagline, palette::text);
+    sentence.text.set(std::string(LOGIN_SENTENCE));
+    style::apply(sentence, type::body, palette::text_tertiary);
+    for (TextItem* t : {static_cast<TextItem*>(&tagline), &sentence, static_cast<TextItem*>(&help)}) {
+        t->h_align.set(HAlign::Center);
+        t->width.set(kColumnWidth);
+    }
+    left_line.background.set(palette::line);
+    right_line.background.set(palette::line);
+    divider_text.text.set(std::string(LOGIN_DIVIDER));
+    style::apply(divider_text, type::small, palette::text_tertiary);
+    sign_up.text.set("회원가입");
+    style::apply(sign_up, style::login::link, palette::accent);
+    reset.text.set("비밀번호 찾기");
+    style::apply(reset, type::caption, palette::text_secondary);
+    for (TextItem* t : {&divider_text, &sign_up, &reset}) t->v_align.set(VAlign::Center);
+    help.text.set(std::string(LOGIN_HELP));
+    style::apply(help, type::small, palette::text_tertiary);
     sign_up_touch.cursor.set(CursorShape::Pointer);
     reset_touch.cursor.set(CursorShape::Pointer);
     sign_up_touch.clicked.set_handler([this] { sign_up_clicked(); });
     reset_touch.clicked.set_handler([this] { password_reset_clicked(); });
 
-    for (RectangleItem* frame : {&email_frame, &password_frame}) {
-        frame->background.set(Color::rgb(0xFFFFFF));
-        frame->border_width.set(1);
-        frame->border_radius.set(10);
-    }
-    bind_expression<Brush>(email_frame.border_color, *this, this, [](void* p) -> Brush {
-        return Color::rgb(of(p).email_input.has_focus.get() ? 0x2F6BFF : 0xE5E8EB);
-    });
-    bind_expression<Brush>(password_frame.border_color, *this, this, [](void* p) -> Brush {
-        return Color::rgb(of(p).password_input.has_focus.get() ? 0x2F6BFF : 0xE5E8EB);
-    });
-    for (TextInputItem* in : {&email_input, &password_input}) in->font_size.set(15);
-    password_input.password.set(true);
-    password_input.accepted.set_handler([this](const std::string&) { login_clicked(); });
+    email.placeholder.set("이메일 주소");
+    place_in_column<FormCell::Email>(*this, email);
+    password.placeholder.set("비밀번호");
+    password.input_type.set(InputType::Password);
+    password.accepted.set_handler([this] { login_clicked(); });
+    place_in_column<FormCell::Password>(*this, password);
 
-    button_face.border_radius.set(10);
-    bind_expression<Brush>(button_face.background, *this, this, [](void* p) -> Brush {
-        S& s = of(p);
-        if (!s.button_touch.enabled.get()) return Color::rgb(0xD1D6DB);
-        if (s.button_touch.pressed.get()) return Color::rgb(0x1F55D6);
-        return Color::rgb(s.button_touch.has_hover.get() ? 0x2A60E8 : 0x2F6BFF);
-    });
-    set_text(button_label, "", 15, 600, 0xFFFFFF);
-    button_label.h_align.set(HAlign::Center);
-    button_label.v_align.set(VAlign::Center);
-    bind_expression<std::string>(button_label.text, *this, this, [](void* p) { return of(p).login_button_text(); });
-    button_touch.cursor.set(CursorShape::Pointer);
-    bind_expression<bool>(button_touch.enabled, *this, this, [](void* p) { return of(p).login_enabled(); });
-    button_touch.clicked.set_handler([this] { login_clicked(); });
+    login_button.font_size.set(15);
+    login_button.min_height.set(kButtonHeight);
+    bind_owned(login_button.text, *this, *this, [](S& s) { return s.login_button_text(); });
+    bind_owned(login_button.enabled, *this, *this, [](S& s) { return s.login_enabled(); });
+    login_button.clicked.set_handler([this] { login_clicked(); });
+    place_in_column<FormCell::Button>(*this, login_button);
 
-    bind_inline<ModelHandle<std::string>>(providers.model, *this, this,
-                                          [](void*, TreeInstance& t) { return t.app_state().login_providers.get(); });
-    bind_inline<bool>(notice.condition, *this, this,
-                      [](void*, TreeInstance& t) { return t.app_state().browser_login_pending.get(); });
-    bind_inline<bool>(banner.condition, *this, this,
-                      [](void*, TreeInstance& t) { return not_empty(t.app_state().error_text.get()); });
+    bind_required(providers.model, *this, *this, [](S& s) { return s.app_state().login_providers.get(); });
+    bind_required(notice.condition, *this, *this, [](S& s) { return s.app_state().browser_login_pending.get(); });
+    bind_required(banner.condition, *this, *this, [](S& s) { return not_empty(s.app_state().error_text.get()); });
 
-    bind_expression<FormColumnCells>(column_cells, *this, this, [](void* p) { return of(p).measure_column(); });
-    bind_expression<LayoutConstraints>(column_v, *this, this, [](void* p) {
-        const FormColumnCells& c = of(p).column_cells.get();
-        return combine_along(c.cells, BoxParams{kSpacing});
-    });
-    bind_expression<std::vector<float>>(layout, *this, this, [](void* p) {
-        S& s = of(p);
+    bind_owned(column_cells, *this, *this, [](S& s) { return s.measure_column(); });
+    bind_owned(column_v, *this, *this,
+               [](S& s) { return combine_along(s.column_cells.get().cells, BoxParams{kSpacing}); });
+    bind_owned(layout, *this, *this, [](S& s) {
         const FormColumnCells& c = s.column_cells.get();
         std::vector<float> out;
         solve_box(c.entries, c.cells, BoxParams{kSpacing}, s.column_height(), out);
         return out;
     });
-    bind_expression<std::vector<float>>(divider_cells, *this, this, [](void* p) {
-        S& s = of(p);
-        const LayoutConstraints cells[] = {divider_line(), text_h(s, node<&S::divider_text>()), divider_line()};
+    bind_owned(divider_cells, *this, *this, [](S& s) {
+        const LayoutConstraints cells[] = {divider_line(), text_h(s, s.divider_text), divider_line()};
         return solve_row(cells, BoxParams{kDividerSpacing}, kColumnWidth);
     });
-    bind_expression<std::vector<float>>(link_cells, *this, this, [](void* p) {
-        S& s = of(p);
-        const LayoutConstraints cells[] = {text_h(s, node<&S::sign_up>()), text_h(s, node<&S::reset>())};
+    bind_owned(link_cells, *this, *this, [](S& s) {
+        const LayoutConstraints cells[] = {text_h(s, s.sign_up), text_h(s, s.reset)};
         return solve_row(cells, BoxParams{kLinkSpacing, 0, 0, Alignment::Center}, kColumnWidth);
     });
 }
 
-const std::string& LoginScreen::email_text() const { return email_input.text.get(); }
-const std::string& LoginScreen::password_text() const { return password_input.text.get(); }
+const std::string& LoginScreen::email_text() const { return email.text.get(); }
+const std::string& LoginScreen::password_text() const { return password.text.get(); }
 
 bool LoginScreen::login_enabled() const {
     return !app_state().busy.get() && !email_text().empty() && !password_text().empty();
@@ -200,11 +181,10 @@ std::string LoginScreen::login_button_text() const { return app_state().busy.get
 void LoginScreen::login_clicked() {
     UntrackedScope untracked;
     // Copies: the handler may drop this screen (a sign-in that ends at once).
-    const std::string email = email_text();
-    const std::string password = password_text();
-    AppState& state = app_state();
+    const std::string e = email_text();
+    const std::string p = password_text();
     TreeHandle keep = upgrade_self();
-    state.email_login.call(email, password);
+    app_state().email_login.call(e, p);
 }
 
 void LoginScreen::sign_up_clicked() { app_state().open_signup.call(); }
@@ -228,62 +208,42 @@ float LoginScreen::column_height() const {
 
 float LoginScreen::cell_y(FormCell c, std::uint64_t i) const {
     const std::vector<float>& l = layout.get();
-    const std::uint64_t k = slot_of(c);
-    const bool group = c == FormCell::Providers || c == FormCell::Notice || c == FormCell::Banner;
-    return group ? group_at(l, k, i) : result_at(l, k);
+    return is_group(c) ? group_at(l, slot_of(c), i) : result_at(l, slot_of(c));
 }
 
 float LoginScreen::cell_height(FormCell c, std::uint64_t i) const {
     const std::vector<float>& l = layout.get();
-    const std::uint64_t k = slot_of(c) + 1;
-    const bool group = c == FormCell::Providers || c == FormCell::Notice || c == FormCell::Banner;
-    return group ? group_at(l, k, i) : result_at(l, k);
+    return is_group(c) ? group_at(l, slot_of(c) + 1, i) : result_at(l, slot_of(c) + 1);
 }
 
 ItemRect LoginScreen::cell_rect(FormCell c) const { return {0, cell_y(c), kColumnWidth, cell_height(c)}; }
 
-ItemRect LoginScreen::item_rect(std::uint32_t i) const {
+ItemRect LoginScreen::own_item_rect(std::uint32_t i) const {
     const float w = window_width();
     const float h = window_height();
+    const std::vector<float>& d = divider_cells.get();
+    const std::vector<float>& l = link_cells.get();
+    const float divider_h = cell_height(FormCell::Divider);
+    const float links_h = cell_height(FormCell::Links);
     switch (i) {
-        case node<&S::background>(): return {0, 0, w, h};
-        case node<&S::band>(): return {0, std::max(0.0f, h - column_height()) / 2, w, column_height()};
-        case node<&S::column>(): return {std::max(0.0f, w - kColumnWidth) / 2, 0, kColumnWidth, column_height()};
-        case node<&S::logo_box>(): return cell_rect(FormCell::Logo);
-        case node<&S::logo>(): return {168, 0, 64, 64};
-        case node<&S::tagline>(): return cell_rect(FormCell::Tagline);
-        case node<&S::sentence>(): return cell_rect(FormCell::Sentence);
-        case node<&S::spacer>(): return cell_rect(FormCell::Spacer);
-        case node<&S::divider>(): return cell_rect(FormCell::Divider);
-        case node<&S::left_line>():
-        case node<&S::right_line>(): {
-            const std::vector<float>& d = divider_cells.get();
-            const std::size_t at = i == node<&S::left_line>() ? 0 : 4;
-            return {result_at(d, at), cell_height(FormCell::Divider) / 2, result_at(d, at + 1), 1};
-        }
-        case node<&S::divider_text>(): {
-            const std::vector<float>& d = divider_cells.get();
-            return {result_at(d, 2), 0, result_at(d, 3), cell_height(FormCell::Divider)};
-        }
-        case node<&S::email_frame>(): return cell_rect(FormCell::Email);
-        case node<&S::password_frame>(): return cell_rect(FormCell::Password);
-        case node<&S::email_input>(): return {14, 0, kColumnWidth - 28, cell_height(FormCell::Email)};
-        case node<&S::password_input>(): return {14, 0, kColumnWidth - 28, cell_height(FormCell::Password)};
-        case node<&S::button_face>(): return cell_rect(FormCell::Button);
-        case node<&S::button_label>():
-        case node<&S::button_touch>(): return {0, 0, kColumnWidth, cell_height(FormCell::Button)};
-        case node<&S::links>(): return cell_rect(FormCell::Links);
-        case node<&S::sign_up>(): {
-            const std::vector<float>& l = link_cells.get();
-            return {result_at(l, 0), 0, result_at(l, 1), cell_height(FormCell::Links)};
-        }
-        case node<&S::reset>(): {
-            const std::vector<float>& l = link_cells.get();
-            return {result_at(l, 2), 0, result_at(l, 3), cell_height(FormCell::Links)};
-        }
-        case node<&S::sign_up_touch>(): return {0, 0, result_at(link_cells.get(), 1), cell_height(FormCell::Links)};
-        case node<&S::reset_touch>(): return {0, 0, result_at(link_cells.get(), 3), cell_height(FormCell::Links)};
-        case node<&S::help>(): return cell_rect(FormCell::Help);
+        case node_of<&S::background>(): return {0, 0, w, h};
+        case node_of<&S::band>(): return {0, std::max(0.0f, h - column_height()) / 2, w, column_height()};
+        case node_of<&S::column>(): return {std::max(0.0f, w - kColumnWidth) / 2, 0, kColumnWidth, column_height()};
+        case node_of<&S::logo_box>(): return cell_rect(FormCell::Logo);
+        case node_of<&S::logo>(): return {(kColumnWidth - kLogo) / 2, 0, kLogo, kLogo};
+        case node_of<&S::tagline>(): return cell_rect(FormCell::Tagline);
+        case node_of<&S::sentence>(): return cell_rect(FormCell::Sentence);
+        case node_of<&S::spacer>(): return cell_rect(FormCell::Spacer);
+        case node_of<&S::divider>(): return cell_rect(FormCell::Divider);
+        case node_of<&S::left_line>(): return {result_at(d, 0), divider_h / 2, result_at(d, 1), 1};
+        case node_of<&S::divider_text>(): return {result_at(d, 2), 0, result_at(d, 3), divider_h};
+        case node_of<&S::right_line>(): return {result_at(d, 4), divider_h / 2, result_at(d, 5), 1};
+        case node_of<&S::links>(): return cell_rect(FormCell::Links);
+        case node_of<&S::sign_up>(): return {result_at(l, 0), 0, result_at(l, 1), links_h};
+        case node_of<&S::reset>(): return {result_at(l, 2), 0, result_at(l, 3), links_h};
+        case node_of<&S::sign_up_touch>(): return {0, 0, result_at(l, 1), links_h};
+        case node_of<&S::reset_touch>(): return {0, 0, result_at(l, 3), links_h};
+        case node_of<&S::help>(): return cell_rect(FormCell::Help);
         default: return {};
     }
 }
@@ -302,17 +262,16 @@ LayoutConstraints LoginScreen::layout_constraints(std::uint8_t orientation) cons
     return clamp_reported(c);
 }
 
-bool LoginScreen::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
+bool LoginScreen::own_accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
     const TextItem* t = nullptr;
     switch (i) {
-        case node<&S::tagline>(): t = &tagline; break;
-        case node<&S::sentence>(): t = &sentence; break;
-        case node<&S::divider_text>(): t = &divider_text; break;
-        case node<&S::button_label>(): t = &button_label; break;
-        case node<&S::sign_up>(): t = &sign_up; break;
-        case node<&S::reset>(): t = &reset; break;
-        case node<&S::help>(): t = &help; break;
+        case node_of<&S::tagline>(): t = &tagline; break;
+        case node_of<&S::sentence>(): t = &sentence; break;
+        case node_of<&S::divider_text>(): t = &divider_text; break;
+        case node_of<&S::sign_up>(): t = &sign_up; break;
+        case node_of<&S::reset>(): t = &reset; break;
+        case node_of<&S::help>(): t = &help; break;
         default: return false;
     }
     out = t->text.get();

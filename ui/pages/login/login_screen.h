@@ -14,8 +14,11 @@
 #include "ui/pages/login/login_error_banner.h"
 #include "ui/pages/login/social_sign_in_button.h"
 #include "ui/structure/tree.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text_field.h"
 
 namespace mirevox::ui {
 
@@ -40,7 +43,7 @@ struct FormColumnCells {
 };
 
 // Registry number 27 (the login form is its root element).
-class LoginScreen : public TreeKind<LoginScreen> {
+class LoginScreen : public WidgetHost<LoginScreen> {
 public:
     static constexpr float kColumnWidth = 400;
     static constexpr float kSpacing = 14;
@@ -60,19 +63,16 @@ public:
     RectangleItem left_line;
     TextItem divider_text;
     RectangleItem right_line;
-    RectangleItem email_frame;
-    TextInputItem email_input;
-    RectangleItem password_frame;
-    TextInputItem password_input;
-    RectangleItem button_face;
-    TextItem button_label;
-    PointerAreaItem button_touch;
+    TextField email;     // its placeholder: dynamic 3
+    TextField password;  // its placeholder: dynamic 4
+    Button login_button;
     EmptyItem links;
     TextItem sign_up;
     PointerAreaItem sign_up_touch;
     TextItem reset;
     PointerAreaItem reset_touch;
     WrappingTextItem help;
+    using HostedWidgets = Widgets<&LoginScreen::email, &LoginScreen::password, &LoginScreen::login_button>;
 
     // The column's cells, its vertical constraints and its layout at the column's height.
     Property<FormColumnCells> column_cells;
@@ -84,56 +84,28 @@ public:
 
     static constexpr auto nodes() {
         using S = LoginScreen;
-        return std::array{item<&S::background>(0),
-                          item<&S::band>(1),
-                          item<&S::column>(2),
-                          item<&S::logo_box>(3),
-                          item<&S::logo>(4),
-                          item<&S::tagline>(3),
-                          item<&S::sentence>(3),
-                          item<&S::spacer>(3),
-                          dynamic(3, 0),
-                          dynamic(3, 1),
-                          item<&S::divider>(3),
-                          item<&S::left_line>(4),
-                          item<&S::divider_text>(4),
-                          item<&S::right_line>(4),
-                          item<&S::email_frame>(3),
-                          item<&S::email_input>(4),
-                          item<&S::password_frame>(3),
-                          item<&S::password_input>(4),
-                          dynamic(3, 2),
-                          item<&S::button_face>(3),
-                          item<&S::button_label>(4),
-                          item<&S::button_touch>(4),
-                          item<&S::links>(3),
-                          item<&S::sign_up>(4),
-                          item<&S::sign_up_touch>(5),
-                          item<&S::reset>(4),
-                          item<&S::reset_touch>(5),
-                          item<&S::help>(3)};
+        return concat_nodes(std::array{item<&S::background>(0), item<&S::band>(1), item<&S::column>(2),
+                                       item<&S::logo_box>(3), item<&S::logo>(4), item<&S::tagline>(3),
+                                       item<&S::sentence>(3), item<&S::spacer>(3), dynamic(3, 0), dynamic(3, 1),
+                                       item<&S::divider>(3), item<&S::left_line>(4), item<&S::divider_text>(4),
+                                       item<&S::right_line>(4)},
+                            TextField::nodes<&S::email>(3, 3), TextField::nodes<&S::password>(3, 4),
+                            std::array{dynamic(3, 2)}, Button::nodes<&S::login_button>(3),
+                            std::array{item<&S::links>(3), item<&S::sign_up>(4), item<&S::sign_up_touch>(5),
+                                       item<&S::reset>(4), item<&S::reset_touch>(5), item<&S::help>(3)});
     }
     static constexpr auto dynamic_nodes() {
         return std::array{repeater_node<&LoginScreen::providers>(),
                           conditional_node<BrowserSignInNotice, &LoginScreen::notice>(),
-                          conditional_node<LoginErrorBanner, &LoginScreen::banner>()};
-    }
-
-    // The node number of an item field of the screen, from its shape.
-    template <auto M>
-    static constexpr std::uint32_t node_of() {
-        const auto& shape = tree_shape<LoginScreen>;
-        for (std::uint32_t n = 0; n < shape.nodes.size(); ++n)
-            if (shape.nodes[n].kind == ItemTreeNode::kItem &&
-                shape.items[shape.nodes[n].item_slot].get == &detail::item_accessor<M>)
-                return n;
-        throw "no such item";
+                          conditional_node<LoginErrorBanner, &LoginScreen::banner>(),
+                          TextField::placeholder_node<&LoginScreen::email>(),
+                          TextField::placeholder_node<&LoginScreen::password>()};
     }
 
     void init();
-    ItemRect item_rect(std::uint32_t i) const;
+    ItemRect own_item_rect(std::uint32_t i) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
-    bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
+    bool own_accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
 
     // The typed texts.
     const std::string& email_text() const;

@@ -18,7 +18,7 @@ namespace mirevox::ui {
 struct ProviderLook {
     std::string_view id;  // empty: every id that no other row names
     std::string_view initial;
-    std::uint32_t initial_colour;  // #RRGGBB
+    Color initial_colour;
     std::string_view label;
 };
 

@@ -1,13 +1,14 @@
 #include "ui/pages/login/text_pair.h"
 
-#include "ui/structure/text_part.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
 
 namespace mirevox::ui {
 
-std::array<LayoutConstraints, 2> measure_text_pair(TreeInstance& tree, std::uint32_t first, std::uint32_t second,
+std::array<LayoutConstraints, 2> measure_text_pair(TreeInstance& tree, const TextItem& first, const TextItem& second,
                                                    std::uint8_t orientation) {
-    return {measure_text_part(tree, first, orientation, -1), measure_text_part(tree, second, orientation, -1)};
+    const Orientation o = orientation_from(orientation);
+    return {measure_text(tree, first, o), measure_text(tree, second, o)};
 }
 
 std::vector<float> centre_text_pair(const std::array<LayoutConstraints, 2>& horizontal, float spacing, float width) {

@@ -8,11 +8,12 @@
 
 #include "ui/structure/tree.h"
 #include "ui/toolkit/geometry.h"
+#include "ui/toolkit/items.h"
 
 namespace mirevox::ui {
 
-// The constraints of the texts at nodes `first` and `second` of `tree` along one orientation.
-std::array<LayoutConstraints, 2> measure_text_pair(TreeInstance& tree, std::uint32_t first, std::uint32_t second,
+// The constraints of two text items of `tree` along one orientation.
+std::array<LayoutConstraints, 2> measure_text_pair(TreeInstance& tree, const TextItem& first, const TextItem& second,
                                                    std::uint8_t orientation);
 // x and width of the first text, then of the second: each at its natural width, the pair
 // `spacing` apart and centred in `width`.
