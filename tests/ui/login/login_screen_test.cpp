@@ -141,6 +141,35 @@ TEST(LoginScreen, InnerPlacesOfLogoDividerLinksAndRowTexts) {
     EXPECT_EQ(s.layout_constraints(0).min, 400);
 }
 
+TEST(LoginScreen, PartsHangUnderTheirDynamicNodes) {
+    Login h;
+    h.providers({"google", "naver", "kakao"});
+    h.state().browser_login_pending.set(true);
+    h.state().error_text.set("x");
+    h.sync();
+    S& s = h.screen();
+    auto parent_node = [&](TreeObject* part) {
+        WeakItem up;
+        part->table()->parent_item(part, up);
+        EXPECT_EQ(up.tree.peek(), &s);
+        return up.index;
+    };
+    // The rows under node 7, the browser-wait line under 8, the banner under 12; the hints of the
+    // two fields are dynamic nodes 3 and 4.
+    EXPECT_EQ(parent_node(&h.row(2)), 7u);
+    EXPECT_EQ(h.row(2).instance_index(), 2u);
+    EXPECT_EQ(parent_node(h.notice()), 8u);
+    EXPECT_EQ(parent_node(h.banner()), 12u);
+    constexpr std::uint32_t email = node_of<&S::email, &TextField::frame>();
+    constexpr std::uint32_t password = node_of<&S::password, &TextField::frame>();
+    constexpr std::uint32_t button = node_of<&S::login_button, &Button::frame>();
+    EXPECT_EQ(tree_shape<S>.nodes[dynamic_node_of<S>(3)].parent_entry, email);
+    EXPECT_EQ(tree_shape<S>.nodes[dynamic_node_of<S>(4)].parent_entry, password);
+    EXPECT_EQ(email, 10u);
+    EXPECT_EQ(password, 11u);
+    EXPECT_EQ(button, 13u);
+}
+
 TEST(LoginScreen, TextsColoursAndWhatAssistiveTechnologyHears) {
     Login h;
     h.providers({"google"});
