@@ -100,6 +100,28 @@ ModelHandle<SuggestionRow> suggestions() {
          {"Samples next Tuesday work for us.", "", "샘플 정책"}});
 }
 void providers(AppState& s, std::vector<std::string> ids) { s.login_providers.set(make_model<std::string>(std::move(ids))); }
+// A face-to-face talk: the user speaks Korean, the other person English.
+ModelHandle<TranscriptLine> talk_lines(std::size_t repeat = 1) {
+    std::vector<TranscriptLine> base = {
+        {"안녕하세요, 오늘 와 주셔서 감사합니다.", "Hello, thank you for coming today.", "나", true, true, false},
+        {"Thanks for having me. Shall we start with the schedule?", "초대해 주셔서 감사해요. 일정부터 시작할까요?", "상대",
+         true, false, false},
+        {"네, 다음 주 화요일까지 초안을 보내 드릴게요.", "Yes, I will send you the draft by next Tuesday.", "나", true,
+         true, false},
+        {"That works. Could you also include the budget?", "", "상대", false, false, true},
+    };
+    std::vector<TranscriptLine> rows;
+    for (std::size_t r = 0; r < repeat; ++r) rows.insert(rows.end(), base.begin(), base.end());
+    return make_model<TranscriptLine>(std::move(rows));
+}
+
+void talk_live(AppState& s) {
+    on_page(s, "talk");
+    s.live.set(true);
+    s.elapsed.set("03:12");
+    s.input_level.set(0.12f);
+    s.transcript.set(talk_lines());
+}
 
 // Each later screen adds its own set here.
 const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state_sets() {
@@ -158,6 +180,45 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
              s.transcript.set(long_transcript(2));
          }},
         {"talk", [](AppState& s) { on_page(s, "talk"); }},
+        {"talk-live", talk_live},
+        {"talk-connecting",
+         [](AppState& s) {
+             on_page(s, "talk");
+             s.connecting.set(true);
+         }},
+        {"talk-preparing",
+         [](AppState& s) {
+             on_page(s, "talk");
+             s.busy.set(true);
+         }},
+        {"talk-face",
+         [](AppState& s) {
+             talk_live(s);
+             s.talk_layout.set(1);
+         }},
+        {"talk-long",
+         [](AppState& s) {
+             talk_live(s);
+             s.transcript.set(talk_lines(40));
+         }},
+        {"talk-face-long",
+         [](AppState& s) {
+             talk_live(s);
+             s.talk_layout.set(1);
+             s.transcript.set(talk_lines(40));
+         }},
+        {"talk-ended",
+         [](AppState& s) {
+             on_page(s, "talk");
+             s.transcript.set(talk_lines());
+             s.summary_mine.set("· 다음 주 화요일까지 초안을 보낸다\n· 예산안을 함께 보낸다");
+             s.summary_theirs.set("· 일정부터 정하자고 했다\n· 예산을 포함해 달라고 했다");
+         }},
+        {"talk-failed",
+         [](AppState& s) {
+             on_page(s, "talk");
+             s.error_text.set("통역 서버 연결이 끊겼습니다.");
+         }},
         {"notes", [](AppState& s) { on_page(s, "notes"); s.notes.set(notes(128)); }},
         {"settings", [](AppState& s) { on_page(s, "settings"); }},
         {"home-live", [](AppState& s) { signed_in(s); s.live.set(true); }},

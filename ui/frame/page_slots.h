@@ -18,6 +18,7 @@
 #include "ui/pages/live_meeting/live_meeting_page.h"
 #include "ui/pages/meetings/meeting_list_page.h"
 #include "ui/pages/meetings/new_meeting_page.h"
+#include "ui/pages/talk/talk_page.h"
 
 namespace mirevox::ui {
 
@@ -38,7 +39,7 @@ using NewMeeting = NewMeetingPage;
 // ---- slot "meeting": LiveMeetingPage
 using LiveMeeting = LiveMeetingPage;
 // ---- slot "talk": TalkPage
-using Talk = EmptyPage<page_names::talk>;
+using Talk = TalkPage;
 // ---- slot "notes": NotesPage
 using Notes = NotesPage;
 // ---- slot "settings": SettingsPage

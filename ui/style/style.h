@@ -65,6 +65,8 @@ inline constexpr TypePair page_title = {22, 800};     // the title of a page
 inline constexpr TypePair card_heading = {12, 600};   // the small grey heading of a card
 inline constexpr TypePair account_name = {15, 700};
 inline constexpr TypePair row_title = {13, 700};      // the short title column of a list of rows
+// The talk page.
+inline constexpr TypePair summary_heading = {14, 800};
 }  // namespace type
 
 // Gives a text (or a text input) its type pair and colour.

@@ -1,0 +1,107 @@
+// The page "talk": two people share one microphone and each reads the other in their own
+// language. A title with the view toggle, an explanation, the language pair ("상대", "나"), the
+// conversation (bubbles or two facing cards), the summary once the talk has ended, the error line,
+// and the action row with the level meter, the elapsed time and the main button. It reads AppState
+// and raises `start_talk`, `end_session`, `their_lang_changed`, `my_lang_changed` and
+// `talk_layout_changed`; it writes nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/pages/talk/talk_parts.h"
+#include "ui/structure/tree.h"
+#include "ui/structure/widget.h"
+#include "ui/toolkit/items.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/language_selector.h"
+
+namespace mirevox::ui {
+
+class TalkPage : public WidgetHost<TalkPage> {
+public:
+    static constexpr float kMargin = 24;
+    static constexpr float kSpacing = 14;
+    static constexpr float kActionHeight = 48;
+    static constexpr float kSelectorMinWidth = 150;
+    static constexpr const char* kTitle = "대화 통역";
+    static constexpr const char* kExplanation =
+        "마주 보고 대화할 때 써요. 마이크로 두 사람 말을 모두 듣고, 각자 자기 언어로 보여 줘요.";
+
+    RectangleItem background;
+    EmptyItem header_row;
+    WrappingTextItem explanation;
+    EmptyItem language_row;
+    EmptyItem action_row;
+    TextItem title;
+    EmptyItem spacer;
+    LanguageSelector their;  // "상대"
+    LanguageSelector mine;   // "나"
+    Button main_button;
+    ConditionalState toggle, list_view, face_view, summary, error_line, meter, status;
+    using HostedWidgets = Widgets<&TalkPage::their, &TalkPage::mine, &TalkPage::main_button>;
+
+    Property<float> page_width;
+    Property<float> page_height;
+    // Column results: header, explanation, language row, then the groups of parts 1 to 4, then the
+    // action row; a group's places hold where its instance pair stands.
+    Property<std::vector<float>> column_cells;
+    Property<std::vector<float>> header_cells;  // title, spacer, then the toggle's group
+    Property<std::vector<float>> language_cells;
+    Property<std::vector<float>> action_cells;  // meter group, status group, button
+
+    static constexpr auto nodes() {
+        using P = TalkPage;
+        return concat_nodes(
+            std::array{item<&P::background>(0), item<&P::header_row>(1), item<&P::title>(2), item<&P::spacer>(2),
+                       dynamic(2, 0), item<&P::explanation>(1), item<&P::language_row>(1)},
+            LanguageSelector::nodes<&P::their>(2, 7), LanguageSelector::nodes<&P::mine>(2, 8),
+            std::array{dynamic(1, 1), dynamic(1, 2), dynamic(1, 3), dynamic(1, 4), item<&P::action_row>(1),
+                       dynamic(2, 5), dynamic(2, 6)},
+            Button::nodes<&P::main_button>(2));
+    }
+    static constexpr auto dynamic_nodes() {
+        using P = TalkPage;
+        return std::array{conditional_node<ViewModeToggle, &P::toggle>(), conditional_node<TalkListView, &P::list_view>(),
+                          conditional_node<FaceToFaceView, &P::face_view>(), conditional_node<SummaryPanel, &P::summary>(),
+                          conditional_node<TalkErrorLine, &P::error_line>(), conditional_node<TalkLevelMeter, &P::meter>(),
+                          conditional_node<TalkStatusLine, &P::status>(), LanguageSelector::caption_node<&P::their>(),
+                          LanguageSelector::caption_node<&P::mine>()};
+    }
+
+    void init();
+    ItemRect own_item_rect(std::uint32_t node) const;
+    bool own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
+    LayoutConstraints layout_constraints(std::uint8_t orientation) const;
+    LayoutConstraints measured_layout(float width);
+
+    // The main button by the session's flags.
+    static std::string main_button_text(bool live, bool connecting, bool busy);
+    static std::string main_button_style(bool live, bool connecting);
+    static bool main_button_enabled(bool live, bool busy);
+
+    // What the parts read.
+    float column_width() const;  // W - 48
+    float part_y(std::uint32_t part) const;       // parts 1 to 4 in the column
+    float part_height(std::uint32_t part) const;
+    float toggle_x() const;
+    float toggle_width() const;
+    float meter_x() const;
+    float status_x() const;
+    float status_width() const;
+    float action_height() const;
+
+private:
+    std::vector<LayoutConstraints> column_vertical_cells(float width, std::array<bool, 4>& present);
+    std::vector<LayoutConstraints> header_horizontal_cells() const;
+    std::vector<LayoutConstraints> action_horizontal_cells() const;
+    template <class T>
+    T* part(const ConditionalState& s) const {
+        conditional_range(s);  // follows the part coming and going
+        return static_cast<T*>(s.instance.get());
+    }
+};
+
+}  // namespace mirevox::ui

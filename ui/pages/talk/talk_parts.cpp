@@ -1,0 +1,612 @@
+#include "ui/pages/talk/talk_parts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/frame/app_state.h"
+#include "ui/pages/talk/talk_page.h"
+#include "ui/structure/layout_rules.h"
+#include "ui/style/style.h"
+#include "ui/toolkit/box_layout.h"
+
+namespace mirevox::ui {
+
+namespace {
+
+const TalkPage* page_of(const TreeInstance& part) { return part.owner_as<TalkPage>(); }
+float page_width_of(const TreeInstance& part) {
+    const TalkPage* p = page_of(part);
+    return p != nullptr ? p->page_width.get() : 0.0f;
+}
+
+constexpr BoxParams kFrame{0, TalkListView::kInset, TalkListView::kInset, Alignment::Stretch};
+constexpr BoxParams kRows{TalkListView::kRowSpacing, 0, 0, Alignment::Start};
+constexpr BoxParams kBubble{3, 10, 10, Alignment::Stretch};
+constexpr BoxParams kCard{FaceToFaceView::kSpacing, FaceToFaceView::kPadding, FaceToFaceView::kPadding,
+                          Alignment::Stretch};
+constexpr BoxParams kSummary{SummaryPanel::kSpacing, SummaryPanel::kPadding, SummaryPanel::kPadding,
+                             Alignment::Stretch};
+
+// A text's height when wrapped at `width`, from the window's measurement.
+LayoutConstraints wrapped(TreeInstance& tree, const WrappingTextItem& t, float width) {
+    LayoutConstraints c = measure_text(tree, t, Orientation::Vertical, non_negative(width));
+    c.min = c.preferred = std::ceil(c.preferred);
+    return c;
+}
+
+}  // namespace
+
+// ---- the list of bubbles
+
+void TalkEmptyState::init() {
+    style::apply(text, style::type::body, style::palette::text_tertiary);
+    bind_owned(text.text, *this, *this,
+               [](TalkEmptyState& e) -> std::string { return e.app_state().live.get() ? kLive : kIdle; });
+    bind_owned(text.width, *this, *this, [](TalkEmptyState& e) {
+        const auto* v = e.owner_as<TalkListView>();
+        return v != nullptr ? v->inner_width() : 0.0f;
+    });
+    bind_owned(text.height, *this, *this, [](TalkEmptyState& e) {
+        const auto* v = e.owner_as<TalkListView>();
+        return v != nullptr ? v->hint_height() : 0.0f;
+    });
+}
+
+ItemRect TalkEmptyState::text_rect() const {
+    const auto* v = owner_as<TalkListView>();
+    return {TalkListView::kInset, v != nullptr ? v->hint_y() : 0.0f, text.width.get(), text.height.get()};
+}
+
+void TalkRowSecondaryLine::init() {
+    text.font_size.set(12);
+    bind_owned(text.text, *this, *this, [](TalkRowSecondaryLine& l) {
+        const auto* row = l.owner_as<TalkRow>();
+        return row != nullptr ? row->data.get().second_text : std::string();
+    });
+    bind_owned(text.color, *this, *this, [](TalkRowSecondaryLine& l) -> Brush {
+        const auto* row = l.owner_as<TalkRow>();
+        const bool mine = row != nullptr && row->data.get().mine;
+        return mine ? style::palette::on_accent_muted : style::palette::text_tertiary;
+    });
+    bind_owned(text.width, *this, *this, [](TalkRowSecondaryLine& l) {
+        const auto* row = l.owner_as<TalkRow>();
+        return row != nullptr ? non_negative(row->bubble_width.get() - 28) : 0.0f;
+    });
+    bind_owned(text.height, *this, *this, [](TalkRowSecondaryLine& l) {
+        const auto* row = l.owner_as<TalkRow>();
+        return row != nullptr ? result_at(row->column.get(), 3) : 0.0f;
+    });
+}
+
+ItemRect TalkRowSecondaryLine::text_rect() const {
+    const auto* row = owner_as<TalkRow>();
+    return {14, row != nullptr ? result_at(row->column.get(), 2) : 0.0f, text.width.get(), text.height.get()};
+}
+
+void TalkRow::init() {
+    bubble.border_radius.set(14);
+    bubble.border_color.set(style::palette::line);
+    main_text.font_size.set(16);
+    bind_inline<bool>(secondary.condition, *this, this,
+                      [](void* self, TreeInstance&) { return !static_cast<TalkRow*>(self)->data.get().second_text.empty(); });
+    bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush {
+        return r.data.get().mine ? style::palette::accent : style::palette::surface;
+    });
+    bind_owned(bubble.border_width, *this, *this, [](TalkRow& r) { return r.data.get().mine ? 0.0f : 1.0f; });
+    bind_owned(main_text.color, *this, *this, [](TalkRow& r) -> Brush {
+        return r.data.get().mine ? style::palette::on_accent : style::palette::text;
+    });
+    bind_owned(main_text.text, *this, *this, [](TalkRow& r) { return r.data.get().text; });
+
+    // The bubble is its widest text on one line + 56, held within 120 and 560.
+    bind_owned(bubble_width, *this, *this, [](TalkRow& r) {
+        float widest = measure_text(r, r.main_text, Orientation::Horizontal).preferred;
+        if (TalkRowSecondaryLine* s = r.secondary_line())
+            widest = std::max(widest, measure_text(*s, s->text, Orientation::Horizontal).preferred);
+        return std::clamp(std::ceil(widest) + 28 + 28, kMinBubble, kMaxBubble);
+    });
+    bind_owned(main_text.width, *this, *this, [](TalkRow& r) { return non_negative(r.bubble_width.get() - 28); });
+    bind_owned(main_height, *this, *this,
+               [](TalkRow& r) { return wrapped(r, r.main_text, r.bubble_width.get() - 28).preferred; });
+    bind_owned(row_height, *this, *this, [](TalkRow& r) {
+        float c = 10 + r.main_height.get() + 10;
+        if (TalkRowSecondaryLine* s = r.secondary_line())
+            c += 3 + wrapped(*s, s->text, r.bubble_width.get() - 28).preferred;
+        return c + 20;
+    });
+    // The bubble's texts share its whole height: 20 more than they need, in equal parts.
+    bind_owned(column, *this, *this, [](TalkRow& r) {
+        std::vector<LayoutConstraints> cells{fixed_size(r.main_height.get())};
+        if (TalkRowSecondaryLine* s = r.secondary_line())
+            cells.push_back(wrapped(*s, s->text, r.bubble_width.get() - 28));
+        for (LayoutConstraints& c : cells) c.max = kMaxFloat;
+        std::vector<float> out = solve_cells(cells, kBubble, r.row_height.get());
+        out.resize(4, 0.0f);
+        return out;
+    });
+    bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return result_at(r.column.get(), 1); });
+}
+
+TalkRowSecondaryLine* TalkRow::secondary_line() const {
+    conditional_range(secondary);
+    return static_cast<TalkRowSecondaryLine*>(secondary.instance.get());
+}
+
+ItemRect TalkRow::item_rect(std::uint32_t node) const {
+    const auto* view = owner_as<TalkListView>();
+    const float width = view != nullptr ? view->content_width.get() : 0.0f;
+    const float w = bubble_width.get();
+    switch (node) {
+        case 0: return {0, view != nullptr ? view->row_y(index.get()) : 0.0f, width, row_height.get()};
+        case 1: return {data.get().mine ? width - w : 0.0f, 0, w, row_height.get()};
+        case 2: return {14, result_at(column.get(), 0), main_text.width.get(), main_text.height.get()};
+        default: return {};
+    }
+}
+
+bool TalkRow::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (node != 2 || kind != LABEL) return false;
+    out = data.get().text;
+    return true;
+}
+
+LayoutConstraints TalkRow::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Horizontal) {
+        LayoutConstraints c;
+        c.min = c.preferred = bubble_width.get();
+        return c;
+    }
+    LayoutConstraints c;
+    c.min = c.preferred = row_height.get();
+    return c;
+}
+
+void TalkListView::init() {
+    style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
+    bind_inline<bool>(hint.condition, *this, this,
+                      [](void*, TreeInstance& t) { return has_no_rows(t.app_state().transcript.get()); });
+    bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
+                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+    bind_owned(column_v, *this, *this, [](TalkListView& v) {
+        const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
+        if (cells.empty()) return LayoutConstraints{};
+        LayoutConstraints c = combine_along(cells, kRows);
+        c.max = kMaxFloat;
+        return c;
+    });
+    bind_owned(column_h, *this, *this, [](TalkListView& v) {
+        std::vector<LayoutConstraints> cells;
+        v.rows.range();
+        for (std::size_t i = 0; i < v.rows.count(); ++i)
+            if (const TreeHandle* row = v.rows.instance_at(i))
+                cells.push_back(static_cast<TalkRow*>(row->get())->layout_constraints(0));
+        if (cells.empty()) return LayoutConstraints{};
+        LayoutConstraints c = combine_across(cells, BoxParams{});
+        c.max = kMaxFloat;
+        return c;
+    });
+    bind_owned(frame_cells, *this, *this, [](TalkListView& v) {
+        const TalkPage* page = page_of(v);
+        const float height = page != nullptr ? page->part_height(1) : 0.0f;
+        std::vector<LayoutConstraints> cells;
+        TalkEmptyState* h = v.hint_part();
+        if (h != nullptr) cells.push_back(one_line_vertical_of(*h, h->text));
+        LayoutConstraints viewport_cell;
+        viewport_cell.preferred = v.column_v.get().preferred;
+        viewport_cell.stretch = 1;
+        cells.push_back(viewport_cell);
+        const std::array entries{BoxEntry{true, h != nullptr ? 1u : 0u}, BoxEntry{}};
+        std::vector<float> out;
+        solve_box(entries, cells, kFrame, height, out);
+        return out;
+    });
+    bind_owned(visible_width, *this, *this, [](TalkListView& v) { return v.inner_width(); });
+    bind_owned(content_width, *this, *this,
+               [](TalkListView& v) { return std::max(v.visible_width.get(), v.column_h.get().min); });
+    bind_owned(content_height, *this, *this, [](TalkListView& v) {
+        return std::max(result_at(v.frame_cells.get(), 3), v.column_v.get().min);
+    });
+    bind_owned(row_cells, *this, *this, [](TalkListView& v) {
+        const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
+        const std::array entries{BoxEntry{true, static_cast<std::uint32_t>(cells.size())}};
+        std::vector<float> out;
+        solve_box(entries, cells, kRows, v.content_height.get(), out);
+        return out;
+    });
+    bind_owned(viewport.viewport_width, *this, *this, [](TalkListView& v) { return v.content_width.get(); });
+    bind_owned(viewport.viewport_height, *this, *this, [](TalkListView& v) { return v.content_height.get(); });
+    // The newest line stays in sight until the user scrolls: the scroll then replaces this rule.
+    bind_owned(viewport.viewport_y, *this, *this, [](TalkListView& v) {
+        return std::min(0.0f, result_at(v.frame_cells.get(), 3) - v.content_height.get());
+    });
+}
+
+TalkEmptyState* TalkListView::hint_part() const {
+    conditional_range(hint);
+    return static_cast<TalkEmptyState*>(hint.instance.get());
+}
+
+std::vector<LayoutConstraints> TalkListView::row_vertical_cells() const {
+    rows.range();
+    std::vector<LayoutConstraints> cells(rows.count());
+    for (std::size_t i = 0; i < rows.count(); ++i)
+        if (const TreeHandle* row = rows.instance_at(i)) cells[i] = static_cast<TalkRow*>(row->get())->layout_constraints(1);
+    return cells;
+}
+
+float TalkListView::inner_width() const { return non_negative(page_width_of(*this) - 84); }
+float TalkListView::hint_y() const { return group_at(frame_cells.get(), 0, 0); }
+float TalkListView::hint_height() const { return group_at(frame_cells.get(), 1, 0); }
+float TalkListView::row_y(std::int32_t index) const {
+    return index < 0 ? 0.0f : group_at(row_cells.get(), 0, static_cast<std::uint64_t>(index));
+}
+
+ItemRect TalkListView::item_rect(std::uint32_t node) const {
+    const TalkPage* page = page_of(*this);
+    switch (node) {
+        case 0:
+            if (page == nullptr) return {};
+            return {TalkPage::kMargin, page->part_y(1), page->column_width(), page->part_height(1)};
+        case 2: return {kInset, result_at(frame_cells.get(), 2), visible_width.get(), result_at(frame_cells.get(), 3)};
+        // The backend shifts the content by the viewport's scroll position.
+        case 3: return {0, 0, content_width.get(), content_height.get()};
+        default: return {};
+    }
+}
+
+LayoutConstraints TalkListView::layout_constraints(std::uint8_t orientation) const {
+    TalkEmptyState* h = hint_part();
+    if (orientation_from(orientation) == Orientation::Vertical) {
+        LayoutConstraints c;
+        const LayoutConstraints hv = h != nullptr ? one_line_vertical_of(*h, h->text) : LayoutConstraints{};
+        c.min = 2 * kInset + (h != nullptr ? hv.min : 0.0f);
+        c.preferred = 2 * kInset + (h != nullptr ? hv.preferred : 0.0f) + column_v.get().preferred;
+        c.stretch = 1;
+        return c;
+    }
+    std::vector<LayoutConstraints> cells;
+    if (h != nullptr) cells.push_back(one_line_horizontal(*h, h->text, false));
+    LayoutConstraints viewport_cell;
+    viewport_cell.preferred = column_h.get().preferred;
+    viewport_cell.max = column_h.get().max;
+    viewport_cell.stretch = 1;
+    cells.push_back(viewport_cell);
+    LayoutConstraints c = combine_across(cells, BoxParams{0, kInset, kInset, Alignment::Stretch});
+    c.stretch = std::min(c.stretch, 1.0f);
+    return c;
+}
+
+// ---- the two facing cards
+
+std::string FaceToFaceRowA::shown(const TranscriptLine& line) {
+    if (line.mine) return line.second_text.empty() ? line.text : line.second_text;
+    return line.text;
+}
+
+std::string FaceToFaceRowB::shown(const TranscriptLine& line) {
+    if (line.mine) return line.text;
+    return line.second_text.empty() ? line.text : line.second_text;
+}
+
+template <class D>
+void FaceToFaceRow<D>::init() {
+    text.font_size.set(20);
+    bind_owned(text.text, *this, static_cast<D&>(*this), [](D& r) { return D::shown(r.data.get()); });
+    bind_owned(layer.opacity, *this, static_cast<D&>(*this), [](D& r) { return r.data.get().final ? 1.0f : 0.6f; });
+    bind_owned(text.width, *this, static_cast<D&>(*this), [](D& r) {
+        const auto* view = r.template owner_as<FaceToFaceView>();
+        return view != nullptr ? non_negative(view->card_width(D::kCard) - 2 * FaceToFaceView::kPadding) : 0.0f;
+    });
+    bind_owned(text.height, *this, static_cast<D&>(*this), [](D& r) {
+        const auto* view = r.template owner_as<FaceToFaceView>();
+        return view != nullptr ? view->row_height(D::kCard, r.index.get()) : 0.0f;
+    });
+}
+
+template <class D>
+ItemRect FaceToFaceRow<D>::item_rect(std::uint32_t node) const {
+    const auto* view = this->template owner_as<FaceToFaceView>();
+    if (node == 0)
+        return {FaceToFaceView::kPadding, view != nullptr ? view->row_y(D::kCard, this->index.get()) : 0.0f,
+                text.width.get(), text.height.get()};
+    if (node == 1) return {0, 0, text.width.get(), text.height.get()};
+    return {};
+}
+
+template <class D>
+bool FaceToFaceRow<D>::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (node != 1 || kind != LABEL) return false;
+    out = text.text.get();
+    return true;
+}
+
+template class FaceToFaceRow<FaceToFaceRowA>;
+template class FaceToFaceRow<FaceToFaceRowB>;
+
+namespace {
+
+// A card's column over its rows: the label, then one row per line.
+template <class Row>
+std::vector<LayoutConstraints> card_cells(FaceToFaceView& v, const TextItem& label, const RowRepeater<Row>& rows,
+                                          float text_width) {
+    std::vector<LayoutConstraints> cells{one_line_vertical_of(v, label)};
+    rows.range();
+    for (std::size_t i = 0; i < rows.count(); ++i) {
+        LayoutConstraints c;
+        if (const TreeHandle* row = rows.instance_at(i)) {
+            Row& r = *static_cast<Row*>(row->get());
+            c = wrapped(r, r.text, text_width);
+        }
+        c.max = kMaxFloat;
+        cells.push_back(c);
+    }
+    return cells;
+}
+
+template <class Row>
+LayoutConstraints card_width_constraints(FaceToFaceView& v, const TextItem& label, const RowRepeater<Row>& rows) {
+    LayoutConstraints c = one_line_horizontal(v, label, false);
+    rows.range();
+    for (std::size_t i = 0; i < rows.count(); ++i) {
+        if (const TreeHandle* row = rows.instance_at(i)) {
+            Row& r = *static_cast<Row*>(row->get());
+            const LayoutConstraints t = measure_text(r, r.text, Orientation::Horizontal);
+            c.preferred = std::max(c.preferred, std::ceil(t.preferred));
+            c.min = std::max(c.min, t.min);
+        }
+    }
+    c.min += 2 * FaceToFaceView::kPadding;
+    c.preferred += 2 * FaceToFaceView::kPadding;
+    c.max = kMaxFloat;
+    c.stretch = 0;
+    return c;
+}
+
+}  // namespace
+
+void FaceToFaceView::init() {
+    view.interactive.set(false);
+    bind_owned(view.viewport_width, *this, *this, [](FaceToFaceView& v) {
+        const TalkPage* page = page_of(v);
+        return page != nullptr ? page->column_width() : 0.0f;
+    });
+    bind_owned(view.viewport_height, *this, *this, [](FaceToFaceView& v) {
+        const TalkPage* page = page_of(v);
+        return page != nullptr ? page->part_height(2) : 0.0f;
+    });
+    for (RectangleItem* card : {&partner_side, &own_side})
+        style::apply_box(*card, style::palette::surface, style::palette::line, style::radius::card);
+    partner_label.text.set("상대에게 보이는 쪽");
+    own_label.text.set("내가 보는 쪽");
+    for (TextItem* label : {&partner_label, &own_label})
+        style::apply(*label, style::type::card_heading, style::palette::text_tertiary);
+    bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,
+                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+    bind_inline<ModelHandle<TranscriptLine>>(own_rows.model, *this, this,
+                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+    bind_owned(partner_h, *this, *this,
+               [](FaceToFaceView& v) { return card_width_constraints(v, v.partner_label, v.partner_rows); });
+    bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return card_width_constraints(v, v.own_label, v.own_rows); });
+    // Both cards start at their preferred widths; room left over or missing is shared equally.
+    bind_owned(cards, *this, *this, [](FaceToFaceView& v) {
+        const TalkPage* page = page_of(v);
+        const float width = page != nullptr ? page->column_width() : 0.0f;
+        const std::array cells{v.partner_h.get(), v.own_h.get()};
+        return solve_cells(cells, BoxParams{kGap, 0, 0, Alignment::Stretch}, width);
+    });
+    bind_owned(partner_cells, *this, *this, [](FaceToFaceView& v) {
+        const TalkPage* page = page_of(v);
+        const auto cells = card_cells(v, v.partner_label, v.partner_rows, v.card_width(0) - 2 * kPadding);
+        return solve_cells(cells, kCard, page != nullptr ? page->part_height(2) : 0.0f);
+    });
+    bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) {
+        const TalkPage* page = page_of(v);
+        const auto cells = card_cells(v, v.own_label, v.own_rows, v.card_width(1) - 2 * kPadding);
+        return solve_cells(cells, kCard, page != nullptr ? page->part_height(2) : 0.0f);
+    });
+}
+
+float FaceToFaceView::card_width(int card) const { return result_at(cards.get(), card == 0 ? 1 : 3); }
+float FaceToFaceView::row_y(int card, std::int32_t index) const {
+    if (index < 0) return 0;
+    return result_at((card == 0 ? partner_cells : own_cells).get(), 2 + 2 * static_cast<std::uint64_t>(index));
+}
+float FaceToFaceView::row_height(int card, std::int32_t index) const {
+    if (index < 0) return 0;
+    return result_at((card == 0 ? partner_cells : own_cells).get(), 3 + 2 * static_cast<std::uint64_t>(index));
+}
+
+ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
+    const TalkPage* page = page_of(*this);
+    const float h = page != nullptr ? page->part_height(2) : 0.0f;
+    switch (node) {
+        case 0: return page != nullptr ? ItemRect{TalkPage::kMargin, page->part_y(2), page->column_width(), h} : ItemRect{};
+        case 1: return {result_at(cards.get(), 0), 0, card_width(0), h};
+        case 2: return {result_at(cards.get(), 2), 0, card_width(1), h};
+        case 3:
+            return {kPadding, result_at(partner_cells.get(), 0), non_negative(card_width(0) - 2 * kPadding),
+                    result_at(partner_cells.get(), 1)};
+        case 5:
+            return {kPadding, result_at(own_cells.get(), 0), non_negative(card_width(1) - 2 * kPadding),
+                    result_at(own_cells.get(), 1)};
+        default: return {};
+    }
+}
+
+bool FaceToFaceView::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    if (node == 3) out = partner_label.text.get();
+    else if (node == 5) out = own_label.text.get();
+    else return false;
+    return true;
+}
+
+LayoutConstraints FaceToFaceView::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Horizontal) {
+        const std::array cells{partner_h.get(), own_h.get()};
+        return combine_along(cells, BoxParams{kGap, 0, 0, Alignment::Stretch});
+    }
+    // However long the talk, the view takes the room the page gives it and asks for none, so the
+    // action row with "대화 끝내기" stays in the window; the cards cut their columns off.
+    LayoutConstraints c;
+    c.stretch = 1;
+    return c;
+}
+
+// ---- the summary
+
+void SummaryPanel::init() {
+    style::apply_box(panel, style::palette::surface, style::palette::line, style::radius::card);
+    heading.text.set("정해진 것");
+    style::apply(heading, style::type::summary_heading, style::palette::text);
+    style::apply(mine, style::type::caption, style::palette::text_secondary);
+    style::apply(theirs, style::type::small, style::palette::text_tertiary);
+    bind_owned(mine.text, *this, *this, [](SummaryPanel& s) { return s.app_state().summary_mine.get(); });
+    bind_owned(theirs.text, *this, *this, [](SummaryPanel& s) { return s.app_state().summary_theirs.get(); });
+    bind_owned(cells, *this, *this, [](SummaryPanel& s) {
+        const TalkPage* page = page_of(s);
+        const float inner = page != nullptr ? page->column_width() - 2 * kPadding : 0.0f;
+        std::array c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
+        for (LayoutConstraints& x : c) x.max = kMaxFloat;
+        return solve_cells(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
+    });
+    for (WrappingTextItem* t : {&mine, &theirs})
+        bind_owned(t->width, *this, *this, [](SummaryPanel& s) {
+            const TalkPage* page = page_of(s);
+            return page != nullptr ? non_negative(page->column_width() - 2 * kPadding) : 0.0f;
+        });
+}
+
+ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
+    const TalkPage* page = page_of(*this);
+    if (page == nullptr) return {};
+    const float inner = non_negative(page->column_width() - 2 * kPadding);
+    switch (node) {
+        case 0: return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
+        case 1: case 2: case 3: {
+            const std::uint64_t k = node - 1;
+            return {kPadding, result_at(cells.get(), 2 * k), inner, result_at(cells.get(), 2 * k + 1)};
+        }
+        default: return {};
+    }
+}
+
+bool SummaryPanel::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+    if (kind != LABEL) return false;
+    if (node == 1) out = heading.text.get();
+    else if (node == 2) out = app_state().summary_mine.get();
+    else if (node == 3) out = app_state().summary_theirs.get();
+    else return false;
+    return true;
+}
+
+LayoutConstraints SummaryPanel::height_at(float page_width) {
+    const float inner = non_negative(page_width - 2 * TalkPage::kMargin - 2 * kPadding);
+    const std::array c{one_line_vertical_of(*this, heading), wrapped(*this, mine, inner), wrapped(*this, theirs, inner)};
+    LayoutConstraints v = combine_along(c, kSummary);
+    v.stretch = 0;
+    return v;
+}
+
+LayoutConstraints SummaryPanel::layout_constraints(std::uint8_t orientation) const {
+    auto& s = const_cast<SummaryPanel&>(*this);
+    if (orientation_from(orientation) == Orientation::Vertical) return s.height_at(page_width_of(*this));
+    const std::array c{one_line_horizontal(s, heading, false), measure_text(s, mine, Orientation::Horizontal),
+                       measure_text(s, theirs, Orientation::Horizontal)};
+    return combine_across(c, BoxParams{0, kPadding, kPadding, Alignment::Stretch});
+}
+
+// ---- the indicators
+
+void ViewModeToggle::init() {
+    init_widget<&ViewModeToggle::control>();
+    static const ModelHandle<std::string> options = make_model<std::string>({"목록형", "마주 보기"});
+    control.options.set(options);
+    bind_owned(control.current_index, *this, *this, [](ViewModeToggle& t) { return t.app_state().talk_layout.get(); });
+    control.selected.set_handler([this](std::int32_t index) { app_state().talk_layout_changed.call(index); });
+    bind_owned(control.x, *this, *this, [](ViewModeToggle& t) {
+        const TalkPage* page = page_of(t);
+        return page != nullptr ? page->toggle_x() : 0.0f;
+    });
+    bind_owned(control.width, *this, *this, [](ViewModeToggle& t) {
+        const TalkPage* page = page_of(t);
+        return page != nullptr ? page->toggle_width() : 0.0f;
+    });
+    control.y.set(0);
+    control.height.set(kHeight);
+}
+
+LayoutConstraints ViewModeToggle::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Vertical) return fixed_size(kHeight);
+    LayoutConstraints c = control.horizontal_constraints.get();
+    c.preferred = std::max(c.preferred, 0.0f);
+    c.stretch = std::min(c.stretch, 1.0f);
+    return c;
+}
+
+float TalkLevelMeter::fill_width(float level) {
+    const float l = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 1.0f);
+    return std::min(4 * l, 1.0f) * kWidth;
+}
+
+void TalkLevelMeter::init() {
+    track.background.set(style::palette::line);
+    track.border_radius.set(5);
+    fill.background.set(style::palette::success);
+    fill.border_radius.set(5);
+}
+
+ItemRect TalkLevelMeter::item_rect(std::uint32_t node) const {
+    if (node == 0) {
+        const TalkPage* page = page_of(*this);
+        return {page != nullptr ? page->meter_x() : 0.0f, 15, kWidth, kHeight};
+    }
+    if (node == 1) return {0, 0, fill_width(app_state().input_level.get()), kHeight};
+    return {};
+}
+
+LayoutConstraints TalkLevelMeter::layout_constraints(std::uint8_t orientation) const {
+    if (orientation_from(orientation) == Orientation::Vertical) return fixed_size(kHeight);
+    LayoutConstraints c = fixed_size(kWidth);
+    c.stretch = 1;
+    return c;
+}
+
+void TalkStatusLine::init() {
+    style::apply(text, style::type::caption, style::palette::text_secondary);
+    text.v_align.set(VAlign::Center);
+    bind_owned(text.text, *this, *this, [](TalkStatusLine& l) { return l.app_state().elapsed.get(); });
+    bind_owned(text.width, *this, *this, [](TalkStatusLine& l) {
+        const TalkPage* page = page_of(l);
+        return page != nullptr ? page->status_width() : 0.0f;
+    });
+    bind_owned(text.height, *this, *this, [](TalkStatusLine& l) {
+        const TalkPage* page = page_of(l);
+        return page != nullptr ? page->action_height() : 0.0f;
+    });
+}
+
+ItemRect TalkStatusLine::text_rect() const {
+    const TalkPage* page = page_of(*this);
+    return {page != nullptr ? page->status_x() : 0.0f, 0, text.width.get(), text.height.get()};
+}
+
+void TalkErrorLine::init() {
+    style::apply(text, style::type::caption, style::palette::danger);
+    bind_owned(text.text, *this, *this, [](TalkErrorLine& l) { return l.app_state().error_text.get(); });
+    bind_owned(text.width, *this, *this, [](TalkErrorLine& l) {
+        const TalkPage* page = page_of(l);
+        return page != nullptr ? page->column_width() : 0.0f;
+    });
+    bind_owned(text.height, *this, *this, [](TalkErrorLine& l) {
+        const TalkPage* page = page_of(l);
+        return page != nullptr ? page->part_height(4) : 0.0f;
+    });
+}
+
+ItemRect TalkErrorLine::text_rect() const {
+    const TalkPage* page = page_of(*this);
+    return {TalkPage::kMargin, page != nullptr ? page->part_y(4) : 0.0f, text.width.get(), text.height.get()};
+}
+
+}  // namespace mirevox::ui
