@@ -1,0 +1,459 @@
+// The talk page on the component harness. Text is measured by the fake measurer (a character is
+// half the font size wide, a line 1.5 x the size high), so widths and heights are exact.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/component_harness.h"
+#include "ui/frame/app_state.h"
+#include "ui/pages/talk/talk_page.h"
+
+namespace mirevox::ui {
+namespace {
+
+using testing::ComponentHarness;
+using testing::Measure;
+using P = TalkPage;
+
+enum Part : std::uint32_t { kToggle, kList, kFace, kSummary, kError, kMeter, kStatus };
+
+TranscriptLine line(std::string text, std::string second, bool mine, bool final = true) {
+    TranscriptLine l;
+    l.text = std::move(text);
+    l.second_text = std::move(second);
+    l.mine = mine;
+    l.final = final;
+    l.speaker = mine ? "나" : "상대";
+    return l;
+}
+
+std::vector<TranscriptLine> talk(std::size_t n) {
+    std::vector<TranscriptLine> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(i % 2 == 0 ? line("안녕하세요 " + std::to_string(i), "Hello " + std::to_string(i), true)
+                                 : line("Fine, thanks " + std::to_string(i), "네, 고마워요 " + std::to_string(i), false));
+    return out;
+}
+
+class TalkPageTest : public ::testing::Test {
+protected:
+    explicit TalkPageTest(int w = 1000, int hgt = 700) : h(w, hgt, Measure::Fake) {}
+    P& page() { return h.component(); }
+    TreeObject* part(Part p) { return h.instance(page(), p); }
+    template <class T>
+    T& part_as(Part p) {
+        TreeObject* t = part(p);
+        if (t == nullptr) throw std::runtime_error("part missing");
+        return *static_cast<T*>(t);
+    }
+    QRectF button() { return h.rect(page(), node_of<&P::main_button, &Button::frame>()); }
+    void set_talk(std::vector<TranscriptLine> lines) {
+        h.state().transcript.set(make_model<TranscriptLine>(std::move(lines)));
+        h.sync();
+    }
+    std::vector<std::string> labels() {
+        std::vector<std::string> out;
+        for (const auto& a : h.accessible()) out.push_back(a.label);
+        return out;
+    }
+    bool has_label(const std::string& s) {
+        for (const auto& l : labels())
+            if (l == s) return true;
+        return false;
+    }
+    ComponentHarness<P> h;
+};
+
+TEST_F(TalkPageTest, MainButtonFollowsTheSessionFlags) {
+    struct Case {
+        bool live, connecting, busy;
+        const char* text;
+        const char* style;
+        bool enabled;
+        const char* raises;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {false, false, false, "대화 시작", "primary", true, "start_talk"},
+        {false, false, true, "준비 중…", "primary", false, nullptr},
+        {false, true, false, "대화 끝내기", "danger", true, "end_session"},
+        {false, true, true, "대화 끝내기", "danger", false, nullptr},
+        {true, false, false, "대화 끝내기", "danger", true, "end_session"},
+        {true, true, true, "대화 끝내기", "danger", true, "end_session"},
+        {true, false, true, "대화 끝내기", "danger", true, "end_session"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " live " + std::to_string(c.live) + " connecting " +
+                     std::to_string(c.connecting) + " busy " + std::to_string(c.busy));
+        h.state().live.set(c.live);
+        h.state().connecting.set(c.connecting);
+        h.state().busy.set(c.busy);
+        h.sync();
+        EXPECT_EQ(page().main_button.text.get(), c.text);
+        EXPECT_EQ(page().main_button.style.get(), c.style);
+        EXPECT_EQ(page().main_button.enabled.get(), c.enabled);
+        EXPECT_TRUE(has_label(c.text));
+        h.clear_calls();
+        h.click(button().center());
+        EXPECT_EQ(h.count("start_talk"), c.raises != nullptr && std::string(c.raises) == "start_talk" ? 1 : 0);
+        EXPECT_EQ(h.count("end_session"), c.raises != nullptr && std::string(c.raises) == "end_session" ? 1 : 0);
+        // The button is 48 high and centred in the action row, whatever its label.
+        EXPECT_EQ(button().height(), 48);
+        EXPECT_EQ(button().bottom(), 700 - 24);
+    }
+}
+
+TEST_F(TalkPageTest, SevenPartsExistByTheirConditions) {
+    struct Case {
+        bool live;
+        bool connecting;
+        std::int32_t layout;
+        const char* mine;
+        const char* theirs;
+        const char* error;
+        std::array<bool, 7> exist;  // toggle, list, face, summary, error, meter, status
+    };
+    const Case cases[] = {
+        {false, false, 0, "", "", "", {true, true, false, false, false, false, false}},
+        {false, true, 0, "", "", "", {true, true, false, false, false, false, false}},
+        {true, false, 0, "", "", "", {false, true, false, false, false, true, true}},
+        {true, false, 1, "", "", "", {false, false, true, false, false, true, true}},
+        {false, false, 2, "", "", "", {true, false, false, false, false, false, false}},
+        {false, false, -1, "", "", "", {true, false, false, false, false, false, false}},
+        {false, false, 0, "· 정함", "", "", {true, true, false, true, false, false, false}},
+        {false, false, 1, "", "· decided", "", {true, false, true, true, false, false, false}},
+        {false, false, 0, "", "", "연결이 끊겼어요.", {true, true, false, false, true, false, false}},
+        {true, false, 0, "· a", "· b", "오류", {false, true, false, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        AppState& s = h.state();
+        s.live.set(c.live);
+        s.connecting.set(c.connecting);
+        s.talk_layout.set(c.layout);
+        s.summary_mine.set(c.mine);
+        s.summary_theirs.set(c.theirs);
+        s.error_text.set(c.error);
+        h.sync();
+        for (std::uint32_t p = 0; p < 7; ++p) EXPECT_EQ(part(static_cast<Part>(p)) != nullptr, c.exist[p]) << "part " << p;
+    }
+}
+
+TEST_F(TalkPageTest, ColumnAndRowsKeepMarginsSpacingAndHeights) {
+    h.state().summary_mine.set("· 하나");
+    h.state().error_text.set("오류가 났어요.");
+    h.sync();
+    const QRectF header = h.rect(page(), node_of<&P::header_row>());
+    const QRectF expl = h.rect(page(), node_of<&P::explanation>());
+    const QRectF langs = h.rect(page(), node_of<&P::language_row>());
+    const QRectF list = h.rect(*part(kList), 0);
+    const QRectF summary = h.rect(*part(kSummary), 0);
+    const QRectF error = h.rect(*part(kError), 0);
+    const QRectF action = h.rect(page(), node_of<&P::action_row>());
+    EXPECT_EQ(header.top(), 24);
+    EXPECT_EQ(header.height(), 36);  // the toggle's height
+    const QRectF cells[] = {header, expl, langs, list, summary, error, action};
+    for (std::size_t i = 0; i < std::size(cells); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cells[i].left(), 24);
+        EXPECT_EQ(cells[i].width(), 1000 - 48);
+        if (i > 0) {
+            EXPECT_EQ(cells[i].top(), cells[i - 1].bottom() + 14);
+        }
+    }
+    EXPECT_EQ(langs.height(), 40);
+    EXPECT_EQ(error.height(), 1.5 * 13);  // one wrapped line of 13 px
+    EXPECT_EQ(action.height(), 48);
+    EXPECT_EQ(action.bottom(), 700 - 24);
+    // The toggle stands at the header row's right end.
+    EXPECT_EQ(page().toggle_x() + page().toggle_width(), 952);
+
+    // Idle: the button alone in the middle of the row.
+    EXPECT_EQ(button().center().x(), 500);
+    // Live: the toggle goes, the header shrinks to the title's line, and meter, time and button are
+    // centred as a group.
+    h.state().live.set(true);
+    h.state().elapsed.set("03:12");
+    h.sync();
+    EXPECT_EQ(h.rect(page(), node_of<&P::header_row>()).height(), 1.5 * 22);
+    const QRectF track = h.rect(*part(kMeter), 0);
+    EXPECT_EQ(track.width(), 120);
+    EXPECT_EQ(track.height(), 10);
+    EXPECT_EQ(track.top(), action.top() + 15);
+    const QRectF time = h.rect(*part(kStatus), 0);
+    EXPECT_EQ(time.left(), track.right() + 14);
+    EXPECT_EQ(button().left(), time.right() + 14);
+    EXPECT_EQ(track.left() - 24, 976 - button().right());
+}
+
+class NarrowTalkPageTest : public TalkPageTest {
+protected:
+    NarrowTalkPageTest() : TalkPageTest(358, 700) {}
+};
+
+TEST_F(NarrowTalkPageTest, SelectorsNeverNarrowerThan150) {
+    h.state().their_lang_name.set("아주 아주 긴 언어 이름이에요 정말로");
+    h.state().my_lang_name.set("또 다른 아주 긴 언어 이름이에요");
+    h.sync();
+    EXPECT_GE(page().their.width.get(), 150);
+    EXPECT_GE(page().mine.width.get(), 150);
+    EXPECT_EQ(page().mine.x.get(), page().their.width.get() + 10);
+    EXPECT_EQ(page().layout_constraints(0).min, 358);
+}
+
+TEST_F(TalkPageTest, BubblesClampTheirWidthAndTakeTheirSideAndColours) {
+    const std::string long_text(100, 'a');
+    set_talk({line("hi", "", true), line(std::string(30, 'b'), "", false), line(long_text, "", false),
+              line("c", std::string(60, 'd'), true)});
+    auto& view = part_as<TalkListView>(kList);
+    struct Case {
+        float width;
+        bool right;
+    };
+    // 16 px main text: 8 per character; 12 px secondary: 6; a bubble is its widest text + 56.
+    const Case cases[] = {{120, true}, {30 * 8 + 56, false}, {560, false}, {60 * 6 + 56, true}};
+    const QRectF viewport = h.rect(view, 2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        TreeObject* row = h.instance(view, 1, i);
+        ASSERT_NE(row, nullptr);
+        const QRectF bubble = h.rect(*row, 1);
+        EXPECT_EQ(bubble.width(), cases[i].width);
+        EXPECT_EQ(cases[i].right ? bubble.right() : bubble.left(), cases[i].right ? viewport.right() : viewport.left());
+        const std::uint32_t fill = h.pixel(bubble.left() + 6, bubble.bottom() - 6);
+        EXPECT_EQ(fill, cases[i].right ? 0x2F6BFFu : 0xFFFFFFu);
+        if (!cases[i].right) {  // the other party's outline
+            EXPECT_EQ(h.pixel(bubble.left() + 0.5, bubble.center().y()), 0xE5E8EBu);
+            EXPECT_EQ(static_cast<TalkRow*>(row)->main_text.color.get(), Brush(0xFF191F28u));
+        } else {
+            EXPECT_EQ(static_cast<TalkRow*>(row)->main_text.color.get(), Brush(0xFFFFFFFFu));
+        }
+    }
+    // A long line wraps inside 532 (66 characters) and makes its bubble taller: two lines of 24,
+    // 10 above and 30 below.
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 2), 1).height(), 2 * 24 + 40);
+    // With a secondary line: 10, main 24, 13, secondary 18, 20.
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 3), 1).height(), 10 + 24 + 13 + 18 + 20);
+    // Rows stand from the top, 6 apart.
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0).top(), viewport.top());
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 1), 0).top(), h.rect(*h.instance(view, 1, 0), 0).bottom() + 6);
+}
+
+TEST_F(TalkPageTest, HintByLiveFlagUntilTheFirstLine) {
+    struct Case {
+        bool live;
+        const char* hint;
+    };
+    for (const Case c : {Case{false, TalkEmptyState::kIdle}, Case{true, TalkEmptyState::kLive}}) {
+        h.state().live.set(c.live);
+        h.sync();
+        const QRectF frame = h.rect(*part(kList), 0);
+        TreeObject* hint = h.instance(*part(kList), 0);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(static_cast<TalkEmptyState*>(hint)->text.text.get(), c.hint);
+        EXPECT_EQ(h.rect(*hint, 0).topLeft(), frame.topLeft() + QPointF(18, 18));
+        EXPECT_TRUE(has_label(c.hint));
+    }
+    EXPECT_EQ(std::string(TalkEmptyState::kIdle), "아래 '대화 시작'을 누르면 마이크로 듣기 시작해요.");
+    EXPECT_EQ(std::string(TalkEmptyState::kLive), "말해 보세요. 두 사람 말이 여기에 차례로 쌓여요.");
+    set_talk({line("첫 줄", "", true)});
+    EXPECT_EQ(h.instance(*part(kList), 0), nullptr);
+    const QRectF frame = h.rect(*part(kList), 0);
+    EXPECT_EQ(h.rect(*part(kList), 2).top(), frame.top() + 18);
+    EXPECT_EQ(h.rect(*part(kList), 2).height(), frame.height() - 36);
+}
+
+TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
+    set_talk(talk(30));
+    auto& view = part_as<TalkListView>(kList);
+    const QRectF viewport = h.rect(view, 2);
+    auto last_bottom = [&] {
+        const std::size_t n = view.rows.count();
+        return h.rect(*h.instance(view, 1, n - 1), 1).bottom();
+    };
+    EXPECT_EQ(last_bottom(), viewport.bottom());
+    set_talk(talk(31));
+    EXPECT_EQ(last_bottom(), viewport.bottom());
+    // The last line grows: the content moves up at once.
+    auto grown = talk(31);
+    grown.back().text += std::string(200, 'x');
+    set_talk(grown);
+    EXPECT_EQ(last_bottom(), viewport.bottom());
+
+    h.wheel(viewport.center(), 240);
+    h.sync();
+    const QRectF first_after_scroll = h.rect(*h.instance(view, 1, 0), 0);
+    const float bottom_after_scroll = last_bottom();
+    EXPECT_GT(bottom_after_scroll, viewport.bottom());
+    auto more = grown;
+    for (const auto& l : talk(4)) more.push_back(l);
+    set_talk(more);
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0), first_after_scroll);
+    EXPECT_GT(last_bottom(), bottom_after_scroll);
+
+    // A new list view follows again.
+    h.state().talk_layout.set(1);
+    h.sync();
+    h.state().talk_layout.set(0);
+    h.sync();
+    auto& fresh = part_as<TalkListView>(kList);
+    EXPECT_EQ(h.rect(*h.instance(fresh, 1, fresh.rows.count() - 1), 1).bottom(), h.rect(fresh, 2).bottom());
+}
+
+TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOpenLines) {
+    h.state().talk_layout.set(1);
+    struct Case {
+        TranscriptLine l;
+        const char* a;  // the other person's card
+        const char* b;  // the user's card
+        float opacity;
+    };
+    const Case cases[] = {
+        {line("안녕하세요", "Hello", true), "Hello", "안녕하세요", 1.0f},
+        {line("안녕", "", true, false), "안녕", "안녕", 0.6f},
+        {line("잘 지냈어요", "How are you", false), "잘 지냈어요", "How are you", 1.0f},
+        {line("Thanks", "", false, false), "Thanks", "Thanks", 0.6f},
+        {line("", "", false), "", "", 1.0f},
+    };
+    std::vector<TranscriptLine> lines;
+    for (const Case& c : cases) lines.push_back(c.l);
+    set_talk(lines);
+    auto& view = part_as<FaceToFaceView>(kFace);
+    EXPECT_EQ(view.partner_label.text.get(), "상대에게 보이는 쪽");
+    EXPECT_EQ(view.own_label.text.get(), "내가 보는 쪽");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        auto* a = static_cast<FaceToFaceRowA*>(h.instance(view, 0, i));
+        auto* b = static_cast<FaceToFaceRowB*>(h.instance(view, 1, i));
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_EQ(a->text.text.get(), cases[i].a);
+        EXPECT_EQ(b->text.text.get(), cases[i].b);
+        EXPECT_FLOAT_EQ(a->layer.opacity.get(), cases[i].opacity);
+        EXPECT_FLOAT_EQ(b->layer.opacity.get(), cases[i].opacity);
+        // The partner card on the left, the own card on the right; rows at x 22 in their cards.
+        EXPECT_EQ(h.rect(*a, 0).left(), h.rect(view, 1).left() + 22);
+        EXPECT_EQ(h.rect(*b, 0).left(), h.rect(view, 2).left() + 22);
+    }
+    EXPECT_EQ(h.rect(view, 2).left(), h.rect(view, 1).right() + 12);
+    EXPECT_EQ(h.rect(view, 2).right(), 976);
+    // The translation arrives: the other person's card switches to it at once.
+    lines[1].second_text = "Hi";
+    lines[1].final = true;
+    set_talk(lines);
+    EXPECT_EQ(static_cast<FaceToFaceRowA*>(h.instance(view, 0, 1))->text.text.get(), "Hi");
+    EXPECT_FLOAT_EQ(static_cast<FaceToFaceRowA*>(h.instance(view, 0, 1))->layer.opacity.get(), 1.0f);
+    EXPECT_TRUE(has_label("상대에게 보이는 쪽"));
+    EXPECT_TRUE(has_label("How are you"));
+}
+
+TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
+    h.state().talk_layout.set(1);
+    h.state().live.set(true);
+    set_talk(talk(300));
+    EXPECT_EQ(button().bottom(), 700 - 24);
+    EXPECT_EQ(page().main_button.text.get(), "대화 끝내기");
+    auto& view = part_as<FaceToFaceView>(kFace);
+    const QRectF card = h.rect(view, 1);
+    EXPECT_EQ(card.bottom() + 14, h.rect(page(), node_of<&P::action_row>()).top());
+    // The columns run on past the cards' bottoms and are cut there.
+    EXPECT_GT(h.rect(*h.instance(view, 0, 299), 0).top(), card.bottom());
+    h.clear_calls();
+    h.click(button().center());
+    EXPECT_EQ(h.count("end_session"), 1);
+}
+
+TEST_F(TalkPageTest, LevelMeterFillFollowsTheClampedLevel) {
+    h.state().live.set(true);
+    h.sync();
+    struct Case {
+        float level, width;
+    };
+    const Case cases[] = {{0, 0},   {0.1f, 48},  {0.25f, 120}, {0.5f, 120},
+                          {5, 120}, {-1, 0},     {std::numeric_limits<float>::quiet_NaN(), 0},
+                          {std::numeric_limits<float>::infinity(), 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        h.state().input_level.set(c.level);
+        h.sync();
+        EXPECT_NEAR(h.rect(*part(kMeter), 1).width(), c.width, 0.01);
+    }
+    // Colours: green fill on the grey track.
+    h.state().input_level.set(0.1f);
+    h.sync();
+    const QRectF track = h.rect(*part(kMeter), 0);
+    EXPECT_EQ(h.pixel(track.left() + 24, track.center().y()), 0x12B886u);
+    EXPECT_EQ(h.pixel(track.left() + 90, track.center().y()), 0xE5E8EBu);
+}
+
+TEST_F(TalkPageTest, ToggleRaisesTheChosenLayout) {
+    h.state().talk_layout.set(0);
+    h.sync();
+    auto segment = [&](const char* name) {
+        for (const auto& a : h.accessible())
+            if (a.label == name) return a.rect.center();
+        ADD_FAILURE() << name;
+        return QPointF();
+    };
+    h.click(segment("마주 보기"));
+    h.click(segment("목록형"));
+    h.click(segment("목록형"));
+    EXPECT_EQ(h.args_of("talk_layout_changed"),
+              (std::vector<std::vector<std::string>>{{"1"}, {"0"}, {"0"}}));
+    // Connecting is not live yet: the toggle stays.
+    h.state().connecting.set(true);
+    h.sync();
+    EXPECT_NE(part(kToggle), nullptr);
+}
+
+TEST_F(TalkPageTest, SummaryShowsWithEitherSide) {
+    struct Case {
+        const char* mine;
+        const char* theirs;
+    };
+    for (const Case c : {Case{"· 초안을 보낸다", ""}, Case{"", "· 예산을 포함한다"}, Case{"· 하나\n· 둘", "· a"}}) {
+        SCOPED_TRACE(std::string(c.mine) + "|" + c.theirs);
+        h.state().summary_mine.set(c.mine);
+        h.state().summary_theirs.set(c.theirs);
+        h.sync();
+        auto& s = part_as<SummaryPanel>(kSummary);
+        const QRectF panel = h.rect(s, 0);
+        const QRectF heading = h.rect(s, 1), mine = h.rect(s, 2), theirs = h.rect(s, 3);
+        EXPECT_EQ(heading.topLeft(), panel.topLeft() + QPointF(16, 16));
+        EXPECT_EQ(mine.top(), heading.bottom() + 6);    // an empty side keeps its slot
+        EXPECT_EQ(theirs.top(), mine.bottom() + 6);
+        EXPECT_EQ(panel.bottom(), theirs.bottom() + 16);
+        EXPECT_EQ(mine.width(), 1000 - 80);
+        EXPECT_TRUE(has_label("정해진 것"));
+        for (const char* t : {c.mine, c.theirs}) {
+            if (*t != 0) {
+                EXPECT_TRUE(has_label(t));
+            }
+        }
+    }
+    h.state().summary_mine.set("");
+    h.state().summary_theirs.set("");
+    h.sync();
+    EXPECT_EQ(part(kSummary), nullptr);
+}
+
+TEST_F(TalkPageTest, AccessibleTextsOfThePage) {
+    h.state().live.set(true);
+    h.state().elapsed.set("12:48");
+    h.state().error_text.set("<b>마이크</b>를 찾을 수 없어요.");
+    h.state().their_lang_name.set("영어");
+    h.state().my_lang_name.set("한국어");
+    h.sync();
+    set_talk({line("안녕하세요", "Hello", true)});
+    for (const char* l : {P::kTitle, P::kExplanation, "영어", "한국어", "대화 끝내기", "12:48",
+                          "<b>마이크</b>를 찾을 수 없어요.", "안녕하세요", "Hello"}) {
+        SCOPED_TRACE(l);
+        EXPECT_TRUE(has_label(l));
+    }
+    // The service's words are plain text: the error line is one line as written, tags and all.
+    EXPECT_EQ(h.rect(*part(kError), 0).height(), 1.5 * 13);
+}
+
+}  // namespace
+}  // namespace mirevox::ui
