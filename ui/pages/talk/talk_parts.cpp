@@ -165,6 +165,9 @@ void TalkListView::init() {
     style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
     bind_inline<bool>(hint.condition, *this, this,
                       [](void*, TreeInstance& t) { return has_no_rows(t.app_state().transcript.get()); });
+    // The core sends the whole talk again on every update: the rows stay and only the lines that
+    // changed are rewritten, so a long talk is not rebuilt and measured anew for one growing line.
+    rows.keep_rows_across_models(true);
     bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
     bind_owned(column_v, *this, *this, [](TalkListView& v) {
@@ -380,6 +383,8 @@ void FaceToFaceView::init() {
     own_label.text.set("내가 보는 쪽");
     for (TextItem* label : {&partner_label, &own_label})
         style::apply(*label, style::type::card_heading, style::palette::text_tertiary);
+    partner_rows.keep_rows_across_models(true);  // as in the list: rows stay across whole-talk updates
+    own_rows.keep_rows_across_models(true);
     bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
     bind_inline<ModelHandle<TranscriptLine>>(own_rows.model, *this, this,
