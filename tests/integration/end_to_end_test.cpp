@@ -6,6 +6,7 @@
 #include <QtCore/QEventLoop>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QRectF>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,10 @@
 #include "ui/frame/app_shell.h"
 #include "ui/frame/main_window.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
+#include "tests/ui_qt/qt_test_support.h"
+#include "ui/frame/app_shell.h"
+#include "ui/frame/main_window.h"
+#include "ui/pages/talk/talk_page.h"
 #include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox {
@@ -385,6 +390,109 @@ TEST_F(EndToEnd, SignInSelectAPastMeetingOnTheListRestartItAndEndIt) {
         if (r.method == "POST" && r.path.starts_with("/api/rooms/")) statuses.push_back(r.body);
     EXPECT_EQ(statuses, (std::vector<std::string>{R"({"status":"live"})", R"({"status":"ended"})"}));
     EXPECT_TRUE(app().error_text.get().empty()) << app().error_text.get();
+// The same talk as a user has it: the sidebar and the talk page's main button clicked through the
+// window's own mouse events, both parties' lines in the list of bubbles and in the facing cards,
+// and the summary card under the talk once it has ended.
+TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
+    ASSERT_TRUE(pump_until([&] { return rows_of(app().login_providers.get()).size() == 2; }));
+    app().email_login.call("tester@mirevox.test", std::string(kPassword));
+    ASSERT_TRUE(pump_until([&] { return app().signed_in.get(); })) << app().error_text.get();
+
+    auto& backend = window->backend();
+    backend.resized(QSize(1200, 800));
+    backend.sync();
+    auto shell = [&] { return static_cast<ui::AppShell*>(window->root().shell.instance.get()); };
+    auto page = [&] {
+        ui::AppShell* s = shell();
+        return s != nullptr ? static_cast<ui::TalkPage*>(s->talk_page.instance.get()) : nullptr;
+    };
+    auto click_node = [&](const ui::TreeObject* tree, std::uint32_t node) {
+        backend.sync();
+        const auto r = backend.window_rect(tree, node);
+        ASSERT_TRUE(r.has_value());
+        ui::testing::click(backend.window(), r->center());
+        backend.sync();
+    };
+    auto save = [&](const char* name) {  // MIREVOX_TEST_PNG_DIR=/tmp/x to look at the window
+        if (const char* dir = std::getenv("MIREVOX_TEST_PNG_DIR"))
+            backend.render(QSize(1200, 800)).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    };
+    ASSERT_NE(shell(), nullptr);
+    click_node(shell(), ui::node_of<&ui::AppShell::sidebar, &ui::Sidebar::talk_entry>());
+    ASSERT_TRUE(pump_until([&] { return page() != nullptr; })) << app().page.get();
+    EXPECT_EQ(page()->main_button.text.get(), "대화 시작");
+
+    speech->plan({0,
+                  {{SpeechStep::Kind::send, 2, tokens_reply(sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko")), 0},
+                   {SpeechStep::Kind::send, 4,
+                    tokens_reply(sentence_tokens("반갑습니다.", "ko", "2", "Nice to meet you.", "en")), 0}},
+                  {}});
+    testing::Tone tone("mic_in", 1);
+    ASSERT_TRUE(tone.playing());
+    constexpr std::uint32_t kButton = ui::node_of<&ui::TalkPage::main_button, &ui::Button::frame>();
+    click_node(page(), kButton);
+    ASSERT_TRUE(pump_until([&] { return app().live.get(); })) << app().status_text.get() << app().error_text.get();
+    EXPECT_EQ(page()->main_button.text.get(), "대화 끝내기");
+
+    // Both lines as bubbles: the other party's at the left in white, the user's at the right in blue.
+    auto* list = static_cast<ui::TalkListView*>(page()->list_view.instance.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pump_until([&] {
+        backend.sync();
+        return list->rows.count() == 2 &&
+               static_cast<ui::TalkRow*>(list->rows.instance_at(1)->get())->data.get().second_text == "Nice to meet you.";
+    })) << describe(rows_of(app().transcript.get()));
+    const QImage live = backend.render(QSize(1200, 800));
+    save("talk-e2e-live");
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* row = static_cast<ui::TalkRow*>(list->rows.instance_at(i)->get());
+        const auto bubble = backend.window_rect(row, 1);
+        ASSERT_TRUE(bubble.has_value());
+        const QRgb fill = live.pixel(static_cast<int>(bubble->left() + 6), static_cast<int>(bubble->bottom() - 6));
+        EXPECT_EQ(fill & 0xFFFFFFu, row->data.get().mine ? 0x2F6BFFu : 0xFFFFFFu) << i;
+    }
+    EXPECT_EQ(static_cast<ui::TalkRow*>(list->rows.instance_at(0)->get())->main_text.text.get(), "안녕하세요.");
+
+    // What reached the speech service: whole 100 ms frames carrying the tone.
+    const auto heard = speech->connections();
+    ASSERT_EQ(heard.size(), 1u);
+    std::size_t loud = 0;
+    for (const auto& f : heard[0].frames)
+        if (peak_of(f) > 8000) ++loud;
+    EXPECT_GE(loud, 2u) << "frames " << heard[0].frames.size();
+
+    // Ended with the same button; the summary card shows both sides under the talk.
+    click_node(page(), kButton);
+    ASSERT_TRUE(pump_until([&] {
+        backend.sync();
+        return !app().live.get() && page()->summary.instance.get() != nullptr && !app().summary_theirs.get().empty() &&
+               !app().summary_mine.get().empty();
+    })) << "live " << app().live.get() << ", status " << app().status_text.get();
+    auto* summary = static_cast<ui::SummaryPanel*>(page()->summary.instance.get());
+    EXPECT_EQ(summary->mine.text.get(), "· 반갑습니다.");
+    EXPECT_EQ(summary->theirs.text.get(), "· 안녕하세요.");
+    EXPECT_EQ(page()->main_button.text.get(), "대화 시작");
+    save("talk-e2e-ended");
+
+    // The toggle is back: the facing cards show the same talk, translations on the left.
+    const auto header = backend.window_rect(page(), ui::node_of<&ui::TalkPage::header_row>());
+    ASSERT_TRUE(header.has_value());
+    ui::testing::click(backend.window(),
+                       QPointF(header->left() + page()->toggle_x() + 0.75 * page()->toggle_width(), header->center().y()));
+    ASSERT_TRUE(pump_until([&] {
+        backend.sync();
+        return page()->face_view.instance.get() != nullptr;
+    }));
+    EXPECT_EQ(app().talk_layout.get(), 1);
+    auto* face = static_cast<ui::FaceToFaceView*>(page()->face_view.instance.get());
+    ASSERT_EQ(face->partner_rows.count(), 2u);
+    auto text_of = [](const ui::TreeHandle* row) { return static_cast<ui::FaceToFaceRowA*>(row->get())->text.text.get(); };
+    EXPECT_EQ(text_of(face->partner_rows.instance_at(0)), "안녕하세요.");
+    EXPECT_EQ(text_of(face->partner_rows.instance_at(1)), "Nice to meet you.");
+    EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(0)->get())->text.text.get(), "Hello there.");
+    EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(1)->get())->text.text.get(), "반갑습니다.");
+    EXPECT_NE(page()->summary.instance.get(), nullptr);
+    save("talk-e2e-face");
 }
 
 }  // namespace

@@ -457,3 +457,34 @@ TEST_F(TalkPageTest, AccessibleTextsOfThePage) {
 
 }  // namespace
 }  // namespace mirevox::ui
+
+namespace mirevox::ui {
+namespace {
+
+// The core sends the whole talk again on every update; the rows of both views stay (with their
+// measured texts) and follow the new lines in place.
+TEST_F(TalkPageTest, RowsStayAcrossWholeTalkUpdates) {
+    for (std::int32_t layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        h.state().talk_layout.set(layout);
+        set_talk(talk(3));
+        TreeObject* view = part(layout == 0 ? kList : kFace);
+        ASSERT_NE(view, nullptr);
+        const RepeaterBase& rows = layout == 0 ? static_cast<RepeaterBase&>(static_cast<TalkListView*>(view)->rows)
+                                               : static_cast<FaceToFaceView*>(view)->partner_rows;
+        const TreeWeak first = rows.instance_at(0)->downgrade();  // gone if the row were built anew
+        auto grown = talk(4);
+        grown[0].text = "바뀐 첫 줄";
+        grown[0].second_text = "changed first line";
+        set_talk(grown);
+        EXPECT_EQ(first.peek(), h.instance(*view, layout == 0 ? 1 : 0, 0));
+        EXPECT_NE(first.peek(), nullptr);
+        EXPECT_NE(h.instance(*view, layout == 0 ? 1 : 0, 3), nullptr);
+        EXPECT_TRUE(has_label(layout == 0 ? "바뀐 첫 줄" : "changed first line"));
+        set_talk({});
+        EXPECT_EQ(h.instance(*view, layout == 0 ? 1 : 0, 0), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace mirevox::ui
