@@ -139,6 +139,15 @@ protected:
     ui::AppState& app() { return window->app_state(); }
     // Runs once the settings folder exists, before start-up reads it.
     virtual void before_start() {}
+    // The stand-in answers the other party's sentence, then the user's own.
+    void plan_two_sentences() {
+        speech->plan(
+            {0,
+             {{SpeechStep::Kind::send, 2, tokens_reply(sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko")), 0},
+              {SpeechStep::Kind::send, 4, tokens_reply(sentence_tokens("반갑습니다.", "ko", "2", "Nice to meet you.", "en")),
+               0}},
+             {}});
+    }
 
     static inline testing::PulseDaemon pulse_;
     std::filesystem::path config_;
@@ -167,11 +176,7 @@ TEST_F(EndToEnd, SignInTalkOnPulseAudioAndEndWithASummary) {
 
     // A talk captures the microphone: the tone goes into the sink behind the "mic" source. The
     // stand-in answers the other party's sentence and then the user's own.
-    speech->plan({0,
-                  {{SpeechStep::Kind::send, 2, tokens_reply(sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko")), 0},
-                   {SpeechStep::Kind::send, 4,
-                    tokens_reply(sentence_tokens("반갑습니다.", "ko", "2", "Nice to meet you.", "en")), 0}},
-                  {}});
+    plan_two_sentences();
     testing::Tone tone("mic_in", 1);
     ASSERT_TRUE(tone.playing());
     app().start_talk.call();
@@ -422,11 +427,7 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     ASSERT_TRUE(pump_until([&] { return page() != nullptr; })) << app().page.get();
     EXPECT_EQ(page()->main_button.text.get(), "대화 시작");
 
-    speech->plan({0,
-                  {{SpeechStep::Kind::send, 2, tokens_reply(sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko")), 0},
-                   {SpeechStep::Kind::send, 4,
-                    tokens_reply(sentence_tokens("반갑습니다.", "ko", "2", "Nice to meet you.", "en")), 0}},
-                  {}});
+    plan_two_sentences();
     testing::Tone tone("mic_in", 1);
     ASSERT_TRUE(tone.playing());
     constexpr std::uint32_t kButton = ui::node_of<&ui::TalkPage::main_button, &ui::Button::frame>();
