@@ -300,6 +300,13 @@ void FaceToFaceRow<D>::init() {
         const auto* view = r.template owner_as<FaceToFaceView>();
         return view != nullptr ? non_negative(view->card_width(D::kCard) - 2 * FaceToFaceView::kPadding) : 0.0f;
     });
+    bind_owned(width_constraints, *this, static_cast<D&>(*this),
+               [](D& r) { return measure_text(r, r.text, Orientation::Horizontal); });
+    bind_owned(wrapped_height, *this, static_cast<D&>(*this), [](D& r) {
+        LayoutConstraints c = wrapped(r, r.text, r.text.width.get());
+        c.max = kMaxFloat;
+        return c;
+    });
     bind_owned(text.height, *this, static_cast<D&>(*this), [](D& r) {
         const auto* view = r.template owner_as<FaceToFaceView>();
         return view != nullptr ? view->row_height(D::kCard, r.index.get()) : 0.0f;
@@ -328,20 +335,15 @@ template class FaceToFaceRow<FaceToFaceRowB>;
 
 namespace {
 
-// A card's column over its rows: the label, then one row per line.
+// A card's column over its rows: the label, then one row per line at its height for the card's width.
 template <class Row>
-std::vector<LayoutConstraints> card_cells(FaceToFaceView& v, const TextItem& label, const RowRepeater<Row>& rows,
-                                          float text_width) {
+std::vector<LayoutConstraints> card_cells(FaceToFaceView& v, const TextItem& label, const RowRepeater<Row>& rows) {
     std::vector<LayoutConstraints> cells{one_line_vertical_of(v, label)};
     rows.range();
+    cells.reserve(rows.count() + 1);
     for (std::size_t i = 0; i < rows.count(); ++i) {
-        LayoutConstraints c;
-        if (const TreeHandle* row = rows.instance_at(i)) {
-            Row& r = *static_cast<Row*>(row->get());
-            c = wrapped(r, r.text, text_width);
-        }
-        c.max = kMaxFloat;
-        cells.push_back(c);
+        const TreeHandle* row = rows.instance_at(i);
+        cells.push_back(row != nullptr ? static_cast<Row*>(row->get())->wrapped_height.get() : LayoutConstraints{});
     }
     return cells;
 }
@@ -352,8 +354,7 @@ LayoutConstraints card_width_constraints(FaceToFaceView& v, const TextItem& labe
     rows.range();
     for (std::size_t i = 0; i < rows.count(); ++i) {
         if (const TreeHandle* row = rows.instance_at(i)) {
-            Row& r = *static_cast<Row*>(row->get());
-            const LayoutConstraints t = measure_text(r, r.text, Orientation::Horizontal);
+            const LayoutConstraints t = static_cast<Row*>(row->get())->width_constraints.get();
             c.preferred = std::max(c.preferred, std::ceil(t.preferred));
             c.min = std::max(c.min, t.min);
         }
@@ -401,12 +402,12 @@ void FaceToFaceView::init() {
     });
     bind_owned(partner_cells, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
-        const auto cells = card_cells(v, v.partner_label, v.partner_rows, v.card_width(0) - 2 * kPadding);
+        const auto cells = card_cells(v, v.partner_label, v.partner_rows);
         return solve_cells(cells, kCard, page != nullptr ? page->part_height(2) : 0.0f);
     });
     bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
-        const auto cells = card_cells(v, v.own_label, v.own_rows, v.card_width(1) - 2 * kPadding);
+        const auto cells = card_cells(v, v.own_label, v.own_rows);
         return solve_cells(cells, kCard, page != nullptr ? page->part_height(2) : 0.0f);
     });
 }

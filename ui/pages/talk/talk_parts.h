@@ -120,6 +120,11 @@ class FaceToFaceRow : public RowTree<D, TranscriptLine> {
 public:
     OpacityItem layer;
     WrappingTextItem text;
+    // The text's measurements, kept by the row so that a layout of the cards re-measures only the
+    // lines that changed: its one-line width (and narrowest wrap), and its height at the card's
+    // text width.
+    Property<LayoutConstraints> width_constraints;
+    Property<LayoutConstraints> wrapped_height;
     static constexpr auto nodes() { return std::array{item<&D::layer>(0), item<&D::text>(1)}; }
     void init();
     ItemRect item_rect(std::uint32_t node) const;
