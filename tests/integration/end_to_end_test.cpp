@@ -467,12 +467,11 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     ASSERT_TRUE(pump_until([&] {
         backend.sync();
         return !app().live.get() && page()->summary.instance.get() != nullptr && !app().summary_theirs.get().empty() &&
-               !app().summary_mine.get().empty();
-    })) << "live " << app().live.get() << ", status " << app().status_text.get();
+               !app().summary_mine.get().empty() && page()->main_button.text.get() == "대화 시작";
+    })) << "live " << app().live.get() << ", busy " << app().busy.get() << ", status " << app().status_text.get();
     auto* summary = static_cast<ui::SummaryPanel*>(page()->summary.instance.get());
     EXPECT_EQ(summary->mine.text.get(), "· 반갑습니다.");
     EXPECT_EQ(summary->theirs.text.get(), "· 안녕하세요.");
-    EXPECT_EQ(page()->main_button.text.get(), "대화 시작");
     save("talk-e2e-ended");
 
     // The toggle is back: the facing cards show the same talk, translations on the left.
