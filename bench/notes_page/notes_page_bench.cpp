@@ -2,6 +2,10 @@
 // rows ready to draw (the search itself, the new rows model and the page's rows brought up to date
 // and laid out), one character at a time, with the 500-row cap reached on short queries. Reports
 // p50 and p99 over every keystroke.
+// The notes index first: Qt's headers define `slots` as a word of their own.
+#include "src/knowledge/note_index.h"
+#include "src/knowledge/search.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QString>
@@ -13,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "src/knowledge/note_index.h"
-#include "src/knowledge/search.h"
 #include "tests/support/component_harness.h"
 #include "ui/frame/app_state.h"
 #include "ui/pages/notes_settings/notes_page.h"

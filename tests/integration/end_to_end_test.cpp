@@ -337,6 +337,8 @@ TEST_F(MeetingEndToEnd, TranscriptAndSuggestionOnThePageAndTheEndButtonEndsIt) {
     EXPECT_TRUE(shows("끝남"));
     EXPECT_FALSE(page()->end.enabled.get());
     EXPECT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 1 && c[0].end_of_audio; }));
+}
+
 // The accessible item with this label in the window's current frame, as a window rectangle.
 std::optional<QRectF> find_label(ui::MainWindow& w, const std::string& label) {
     for (const auto& n : w.backend().accessible_nodes())
@@ -395,6 +397,8 @@ TEST_F(EndToEnd, SignInSelectAPastMeetingOnTheListRestartItAndEndIt) {
         if (r.method == "POST" && r.path.starts_with("/api/rooms/")) statuses.push_back(r.body);
     EXPECT_EQ(statuses, (std::vector<std::string>{R"({"status":"live"})", R"({"status":"ended"})"}));
     EXPECT_TRUE(app().error_text.get().empty()) << app().error_text.get();
+}
+
 // The same talk as a user has it: the sidebar and the talk page's main button clicked through the
 // window's own mouse events, both parties' lines in the list of bubbles and in the facing cards,
 // and the summary card under the talk once it has ended.

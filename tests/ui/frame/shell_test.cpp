@@ -92,8 +92,8 @@ TEST_F(ShellTest, ShellConstraintsAddTheSidebarToThePageColumn) {
     const LayoutConstraints h = shell().layout_constraints(0);
     EXPECT_FLOAT_EQ(h.min, kSidebar + header_h.min);
     EXPECT_LE(h.min, 960);  // the smallest window still fits the header
-    show_page("talk");  // a placeholder page asks for no width of its own
-    EXPECT_EQ(shell().layout_constraints(0).min, kSidebar);
+    show_page("talk");  // the talk page: its language row asks for 310 + the 48 margins
+    EXPECT_EQ(shell().layout_constraints(0).min, kSidebar + 358);
     show_page("meeting");  // the live meeting page: its left column's minimum and the 320 panel
     TreeObject* live = shell().live_meeting_page.instance.get();
     EXPECT_FLOAT_EQ(shell().layout_constraints(0).min, kSidebar + live->table()->layout_constraints(live, 0).min);
