@@ -2,6 +2,7 @@
 // server or a microphone. The value of MIREVOX_DEMO names the page to open.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace mirevox {
@@ -15,5 +16,9 @@ class AppState;
 // "talk-face" the talk page in list or face-to-face view, anything else the page of that name.
 // Only "meeting", "talk" and "talk-face" keep the interpreting state on.
 void fill_demo(ui::AppState& app, std::string_view page);
+
+// Every page the demo shows, each value of MIREVOX_DEMO once.
+inline constexpr std::array<std::string_view, 8> kDemoPages = {"login", "home",  "new",   "meeting",
+                                                               "talk",  "talk-face", "notes", "settings"};
 
 }  // namespace mirevox

@@ -337,12 +337,16 @@ Status take_snapshot(const SnapshotOptions& o) {
     auto created = MainWindow::create();
     if (!created) return fail(created.error());
     MainWindow& window = **created;
-    if (Status s = apply_state_set(window.app_state(), o.state); !s) return s;
-    for (const MeetingsState& m : meetings_states())
-        if (m.name == o.state && m.wheel != 0) {  // over the history list
-            window.backend().render(QSize(o.width, o.height), o.scale);
-            window.backend().wheel(QPointF(500, 400), QPointF(0, m.wheel));
-        }
+    if (o.fill) {
+        o.fill(window.app_state());
+    } else {
+        if (Status s = apply_state_set(window.app_state(), o.state); !s) return s;
+        for (const MeetingsState& m : meetings_states())
+            if (m.name == o.state && m.wheel != 0) {  // over the history list
+                window.backend().render(QSize(o.width, o.height), o.scale);
+                window.backend().wheel(QPointF(500, 400), QPointF(0, m.wheel));
+            }
+    }
     const QImage image = window.backend().render(QSize(o.width, o.height), o.scale);
     if (!image.save(QString::fromStdString(o.png_path), "PNG")) return fail("cannot write " + o.png_path);
     if (o.json_path.empty()) return ok_status();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ class AppState;
 
 struct SnapshotOptions {
     std::string state = "login";  // a name of `snapshot_state_names()`
+    std::function<void(AppState&)> fill;  // when set, used instead of the named set
     int width = 1200;
     int height = 800;
     double scale = 1;  // device-pixel ratio

@@ -11,7 +11,9 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace mirevox::ui::qt {
 
@@ -46,6 +48,19 @@ int next_code_point(const std::string& s, int at) {
     return at;
 }
 
+// With MIREVOX_FIRST_FRAME_CLOCK set, the first painted frame writes the monotonic clock (in
+// nanoseconds) to standard error once, so start-up can be timed from outside the process.
+void report_first_frame() {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    if (!qEnvironmentVariableIsSet("MIREVOX_FIRST_FRAME_CLOCK")) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(stderr, "first-frame %lld\n", static_cast<long long>(ns.count()));
+    std::fflush(stderr);
+}
+
 bool is_interactive(const SceneEntry& e) {
     if (e.item.is(ItemKind::PointerArea)) return e.item.as<PointerAreaItem>()->enabled.get_untracked();
     if (e.item.is(ItemKind::TextInput)) return e.item.as<TextInputItem>()->enabled.get_untracked();
@@ -63,6 +78,7 @@ protected:
             backend_.paint(p, size(), devicePixelRatio());
         }
         backend_.frame_painted();
+        report_first_frame();
     }
     void resizeEvent(QResizeEvent* e) override { backend_.resized(e->size()); }
     void mousePressEvent(QMouseEvent* e) override {

@@ -1,0 +1,68 @@
+// The program in this process against the local stand-in service: a settings folder of its own,
+// the stand-in service and its speech stand-in on loopback, the real window and the real start-up.
+// Header only: the end-to-end tests and the whole-program benchmark share it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "src/account/endpoints.h"
+#include "src/main/startup.h"
+#include "src/records/result.h"
+#include "tools/devserver/devserver.h"
+#include "tools/devserver/speech_service.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/main_window.h"
+
+namespace mirevox::testing {
+
+struct InProcessApp {
+    std::filesystem::path config;
+    std::unique_ptr<devserver::Server> server;
+    std::unique_ptr<devserver::SpeechServer> speech;
+    std::shared_ptr<ui::MainWindow> window;
+    WeakWindow handle;
+    StartedApp started;
+
+    // Everything the program does before its event loop runs; the window is not shown.
+    Status start(devserver::Options options) {
+        char pattern[] = "/tmp/mirevox-app-config-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return fail("cannot make a settings folder");
+        config = pattern;
+        setenv("XDG_CONFIG_HOME", pattern, 1);
+        unsetenv("MIREVOX_DEMO");
+        server = std::make_unique<devserver::Server>(std::move(options));
+        if (Status s = server->start(); !s) return s;
+        speech = std::make_unique<devserver::SpeechServer>();
+        if (Status s = speech->start(); !s) return s;
+        set_endpoints(Endpoints{server->url(), server->url(), speech->url()});
+        auto created = ui::MainWindow::create();
+        if (!created) return fail(created.error());
+        window = std::move(*created);
+        handle = WeakWindow(window, window->loop());
+        started = start_app(window->app_state(), handle, HandlerServices{});
+        return ok_status();
+    }
+
+    // Only handles are released, as when the program ends; late updates find no window.
+    void stop() {
+        started = {};
+        handle = WeakWindow();
+        window.reset();
+        speech.reset();
+        server.reset();
+        set_endpoints(Endpoints{});
+        std::error_code ignored;
+        if (!config.empty()) std::filesystem::remove_all(config, ignored);
+        config.clear();
+    }
+
+    ui::AppState& app() { return window->app_state(); }
+};
+
+}  // namespace mirevox::testing
