@@ -69,8 +69,10 @@ double rss_mb() {
 }
 
 // Starts the program with `extra` added to the environment and an empty settings folder, and
-// returns the seconds from just before exec to its first painted frame (negative on failure).
-double first_frame_seconds(const std::vector<std::string>& extra) {
+// returns the seconds from just before exec to its first painted frame (negative on failure), and
+// in `cpu_seconds` the processor time the program had used by then (its own threads, user and
+// system), a figure a busy machine disturbs far less than the wall time.
+double first_frame_seconds(const std::vector<std::string>& extra, double& cpu_seconds) {
     char pattern[] = "/tmp/mirevox-bench-config-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return -1;
     std::vector<std::string> env;
@@ -115,7 +117,10 @@ double first_frame_seconds(const std::vector<std::string>& extra) {
             }
         }
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        rusage used{};
+        wait4(pid, nullptr, 0, &used);
+        cpu_seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                      static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
         if (seconds < 0) std::fprintf(stderr, "no first frame; the program wrote: %s\n", buffer.c_str());
     }
     close(fds[0]);
@@ -125,14 +130,18 @@ double first_frame_seconds(const std::vector<std::string>& extra) {
 }
 
 void start_to_first_frame(benchmark::State& state, std::vector<std::string> extra) {
+    double cpu_total = 0;
     for (auto _ : state) {
-        const double s = first_frame_seconds(extra);
+        double cpu = 0;
+        const double s = first_frame_seconds(extra, cpu);
         if (s < 0) {
             state.SkipWithError("the program reported no first frame");
             return;
         }
         state.SetIterationTime(s);
+        cpu_total += cpu;
     }
+    state.counters["program_cpu_ms"] = 1000 * cpu_total / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(start_to_first_frame, login, std::vector<std::string>{})
     ->UseManualTime()
