@@ -24,6 +24,7 @@
 #include "src/account/account_file.h"
 #include "src/account/endpoints.h"
 #include "src/main/startup.h"
+#include "src/platform/desktop.h"
 #include "src/runtime/timings.h"
 #include "src/state/prefs.h"
 #include "tests/support/pulse_daemon.h"
@@ -31,12 +32,9 @@
 #include "tools/devserver/speech_service.h"
 #include "ui/frame/app_shell.h"
 #include "ui/frame/app_state.h"
-#include "ui/frame/app_shell.h"
 #include "ui/frame/main_window.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
 #include "tests/ui_qt/qt_test_support.h"
-#include "ui/frame/app_shell.h"
-#include "ui/frame/main_window.h"
 #include "ui/pages/talk/talk_page.h"
 #include "ui/toolkit/qt/qt_window.h"
 
@@ -109,7 +107,7 @@ protected:
         ASSERT_TRUE(created) << created.error();
         window = std::move(*created);
         handle = WeakWindow(window, window->loop());
-        started = start_app(window->app_state(), handle, HandlerServices{});
+        started = start_app(window->app_state(), handle, services_);
     }
 
     void TearDown() override {
@@ -139,6 +137,7 @@ protected:
     ui::AppState& app() { return window->app_state(); }
     // Runs once the settings folder exists, before start-up reads it.
     virtual void before_start() {}
+    HandlerServices services_;  // start-up's platform services (a test may put fakes in)
     // The stand-in answers the other party's sentence, then the user's own.
     void plan_two_sentences() {
         speech->plan(
@@ -497,6 +496,84 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(1)->get())->text.text.get(), "반갑습니다.");
     EXPECT_NE(page()->summary.instance.get(), nullptr);
     save("talk-e2e-face");
+}
+
+// A folder picker that answers one folder, as a user choosing it would.
+class PickedFolder : public platform::FolderPicker {
+public:
+    explicit PickedFolder(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> pick_folder(const std::string&) override { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+// Notes and settings as a user meets them: a folder of notes connected from the notes page, searched
+// by typing into its field, then settings opened and the user signed out, all through the window.
+class NotesAndSettings : public EndToEnd {
+protected:
+    void before_start() override {
+        folder_ = config_ / "vault";
+        std::filesystem::create_directories(folder_);
+        const std::pair<const char*, const char*> notes[] = {
+            {"가격 정책.md", "---\ntype: 결정\n---\n무료 요금제는 월 60분, 프로 요금제는 무제한.\n"},
+            {"Onboarding.md", "---\ntype: guide\n---\nAccounts, laptop setup and the first week.\n"},
+            {"주간 회의.md", "---\ntype: 회의록\n---\n다음 분기 로드맵과 가격 검토.\n"},
+        };
+        for (const auto& [name, text] : notes) {
+            std::FILE* f = std::fopen((folder_ / name).c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(text, f);
+            std::fclose(f);
+        }
+        services_.folder_picker = std::make_shared<PickedFolder>(folder_.string());
+    }
+    bool click_label(const std::string& label) {
+        window->backend().sync();
+        const auto at = find_label(*window, label);
+        if (!at) return false;
+        click(*window, at->center());
+        return true;
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(NotesAndSettings, ConnectAFolderSearchItOpenSettingsAndSignOut) {
+    window->backend().render(QSize(1200, 800));
+    app().email_login.call("tester@mirevox.test", std::string(kPassword));
+    ASSERT_TRUE(pump_until([&] { return app().signed_in.get(); }));
+
+    ASSERT_TRUE(click_label("내 노트"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "notes"; }));
+    ASSERT_TRUE(click_label("노트 폴더 고르기"));
+    ASSERT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 3; }));
+    window->backend().sync();
+    EXPECT_TRUE(find_label(*window, folder_.string() + " · 노트 3개"));
+    EXPECT_TRUE(find_label(*window, "다른 폴더 고르기"));
+
+    // Typing into the search field: the rows follow each keystroke.
+    window->backend().sync();
+    auto nodes = window->backend().accessible_nodes();
+    auto input = std::find_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.role == ui::ROLE_TEXT_INPUT; });
+    ASSERT_NE(input, nodes.end());
+    click(*window, input->rect.center());
+    ui::testing::send_commit(window->backend().window(), QString::fromUtf8("가격"));
+    ASSERT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 2; }));
+    EXPECT_EQ(app().note_query.get(), "가격");
+    window->backend().sync();
+    EXPECT_TRUE(find_label(*window, folder_.string() + " · 노트 2개"));
+    ui::testing::send_key(window->backend().window(), Qt::Key_Backspace, Qt::NoModifier, "\b");
+    ui::testing::send_key(window->backend().window(), Qt::Key_Backspace, Qt::NoModifier, "\b");
+    ASSERT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 3; }));
+
+    // Settings: the account, then sign-out back to the login screen.
+    ASSERT_TRUE(click_label("설정"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "settings"; }));
+    window->backend().sync();
+    EXPECT_TRUE(find_label(*window, "tester@mirevox.test"));
+    ASSERT_TRUE(click_label("로그아웃"));
+    ASSERT_TRUE(pump_until([&] { return !app().signed_in.get(); }));
+    EXPECT_FALSE(std::filesystem::exists(config_ / "mirevox" / "account.json"));
 }
 
 }  // namespace
