@@ -428,7 +428,9 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     ASSERT_NE(shell(), nullptr);
     click_node(shell(), ui::node_of<&ui::AppShell::sidebar, &ui::Sidebar::talk_entry>());
     ASSERT_TRUE(pump_until([&] { return page() != nullptr; })) << app().page.get();
-    EXPECT_EQ(page()->main_button.text.get(), "대화 시작");
+    // The sign-in's refresh of the history keeps the app busy ("준비 중…") for a moment.
+    ASSERT_TRUE(pump_until([&] { return page()->main_button.text.get() == "대화 시작"; }))
+        << page()->main_button.text.get();
 
     plan_two_sentences();
     testing::Tone tone("mic_in", 1);
@@ -574,6 +576,134 @@ TEST_F(NotesAndSettings, ConnectAFolderSearchItOpenSettingsAndSignOut) {
     ASSERT_TRUE(click_label("로그아웃"));
     ASSERT_TRUE(pump_until([&] { return !app().signed_in.get(); }));
     EXPECT_FALSE(std::filesystem::exists(config_ / "mirevox" / "account.json"));
+}
+
+// The whole app as a user meets it, with nothing but pointer clicks, keys and input-method text on
+// the real window: sign in, the history, a new meeting named in Korean on the microphone with lines
+// and a suggestion, a face-to-face talk in both views with its summary, another notes folder and a
+// search, the default pair changed in settings, and sign-out.
+class WalkThrough : public NotesAndSettings {
+protected:
+    void before_start() override {
+        NotesAndSettings::before_start();
+        // The folder the settings name at start: suggestions during the meeting draw on it.
+        const auto first = config_ / "first-notes";
+        std::filesystem::create_directories(first);
+        std::FILE* f = std::fopen((first / "HB-200 가격표.md").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("---\ntype: 가격표\n---\nHB-200 rolls: 3.90 USD per roll for 2,000 rolls, delivery by March.\n", f);
+        std::fclose(f);
+        Prefs prefs;
+        prefs.vault = first.string();
+        save_prefs(prefs);
+    }
+    void type(const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            window->backend().key_press(key);
+        }
+    }
+    // The text inputs of the current frame, in drawing order.
+    std::vector<QRectF> inputs() {
+        window->backend().sync();
+        std::vector<QRectF> out;
+        for (const auto& n : window->backend().accessible_nodes())
+            if (n.role == ui::ROLE_TEXT_INPUT) out.push_back(n.rect);
+        return out;
+    }
+    bool shows(const std::string& label) {
+        window->backend().sync();
+        return find_label(*window, label).has_value();
+    }
+};
+
+TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
+    auto& w = *window;
+    w.backend().resized(QSize(1200, 800));
+    ASSERT_TRUE(pump_until([&] { return rows_of(app().login_providers.get()).size() == 2; }));
+
+    // Sign in: the e-mail and the password typed, the button clicked.
+    auto fields = inputs();
+    ASSERT_EQ(fields.size(), 2u);
+    click(w, fields[0].center());
+    type("tester@mirevox.test");
+    click(w, fields[1].center());
+    type(QString::fromStdString(kPassword));
+    ASSERT_TRUE(click_label("로그인"));
+    ASSERT_TRUE(pump_until([&] { return app().signed_in.get() && shows("지난 회의"); })) << app().error_text.get();
+
+    // A new meeting, named in Korean through the input method, on the microphone.
+    ASSERT_TRUE(click_label("새 회의"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "new"; }));
+    fields = inputs();
+    ASSERT_EQ(fields.size(), 1u);
+    click(w, fields[0].center());
+    ui::testing::send_preedit(w.backend().window(), QString::fromUtf8("주"));
+    ui::testing::send_commit(w.backend().window(), QString::fromUtf8("주간 회의"));
+    EXPECT_EQ(app().meeting_name.get(), "주간 회의");
+    ASSERT_TRUE(click_label("마이크 (마주 보는 회의)"));
+    EXPECT_TRUE(app().use_microphone.get());
+    speech->plan({0,
+                  {{SpeechStep::Kind::send, 2,
+                    tokens_reply(sentence_tokens("Can we get 2,000 rolls of HB-200 by March?", "en", "1",
+                                                 "3월까지 HB-200을 2,000롤 받을 수 있을까요?", "ko")),
+                    0}},
+                  {}});
+    testing::Tone tone("mic_in", 1);
+    ASSERT_TRUE(tone.playing());
+    ASSERT_TRUE(click_label("● 통역 시작"));
+    ASSERT_TRUE(pump_until([&] { return app().live.get() && app().page.get() == "meeting"; })) << app().error_text.get();
+    EXPECT_TRUE(shows("주간 회의"));
+    ASSERT_TRUE(pump_until([&] { return shows("3월까지 HB-200을 2,000롤 받을 수 있을까요?"); }));
+    ASSERT_TRUE(pump_until([&] { return shows("참고: HB-200 가격표"); })) << app().suggestion_status.get();
+    ASSERT_TRUE(click_label("끝내기"));
+    ASSERT_TRUE(pump_until([&] { return !app().live.get() && !app().busy.get(); }));
+
+    // A face-to-face talk: started with the main button, both views, ended with its summary.
+    ASSERT_TRUE(click_label("대화 통역"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "talk" && shows("대화 시작"); }));
+    plan_two_sentences();
+    ASSERT_TRUE(click_label("대화 시작"));
+    ASSERT_TRUE(pump_until([&] { return app().live.get(); })) << app().error_text.get();
+    ASSERT_TRUE(pump_until([&] { return shows("안녕하세요.") && shows("반갑습니다."); }))
+        << describe(rows_of(app().transcript.get()));
+    ASSERT_TRUE(click_label("대화 끝내기"));
+    ASSERT_TRUE(pump_until([&] { return !app().live.get() && shows("정해진 것") && shows("대화 시작"); }));
+    ASSERT_TRUE(click_label("마주 보기"));
+    ASSERT_TRUE(pump_until([&] { return app().talk_layout.get() == 1 && shows("상대에게 보이는 쪽"); }));
+    EXPECT_TRUE(shows("· 안녕하세요."));
+    EXPECT_TRUE(shows("· 반갑습니다."));
+    ASSERT_TRUE(click_label("목록형"));
+    ASSERT_TRUE(pump_until([&] { return app().talk_layout.get() == 0; }));
+
+    // Another notes folder, searched as the user types.
+    ASSERT_TRUE(click_label("내 노트"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "notes" && shows("다른 폴더 고르기"); }));
+    ASSERT_TRUE(click_label("다른 폴더 고르기"));
+    ASSERT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 3; }));
+    fields = inputs();
+    ASSERT_EQ(fields.size(), 1u);
+    click(w, fields[0].center());
+    ui::testing::send_commit(w.backend().window(), QString::fromUtf8("가격"));
+    ASSERT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 2; }));
+
+    // Settings: the other party's default language chosen from its list, then sign-out.
+    ASSERT_TRUE(click_label("설정"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "settings" && shows("상대 언어"); }));
+    auto* shell = static_cast<ui::AppShell*>(w.root().shell.instance.get());
+    ASSERT_NE(shell, nullptr);
+    auto* settings = static_cast<ui::TreeObject*>(shell->settings_page.instance.get());
+    ASSERT_NE(settings, nullptr);
+    w.backend().sync();
+    const auto box = w.backend().window_rect(settings, 20);  // the "상대 언어" selector's box
+    ASSERT_TRUE(box.has_value());
+    click(w, box->center());
+    ASSERT_EQ(w.backend().popup_count(), 1u);
+    ASSERT_TRUE(click_label("일본어"));
+    ASSERT_TRUE(pump_until([&] { return app().their_lang.get() == "ja"; }));
+    EXPECT_EQ(load_prefs().their_lang, std::optional<std::string>("ja"));
+    ASSERT_TRUE(click_label("로그아웃"));
+    ASSERT_TRUE(pump_until([&] { return !app().signed_in.get() && inputs().size() == 2; }));
 }
 
 }  // namespace
