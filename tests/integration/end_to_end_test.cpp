@@ -228,20 +228,25 @@ TEST_F(EndToEnd, SignInTalkOnPulseAudioAndEndWithASummary) {
     EXPECT_TRUE(pump_until([&] { return rows_of(app().history.get()).size() == 2; }));
 }
 
+// A notes folder holding one price list, named in the settings so that start-up loads it.
+std::filesystem::path price_list_notes(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::FILE* f = std::fopen((folder / "HB-200 가격표.md").c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+        std::fputs("---\ntype: 가격표\n---\nHB-200 rolls: 3.90 USD per roll for 2,000 rolls, delivery by March.\n", f);
+        std::fclose(f);
+    }
+    Prefs prefs;
+    prefs.vault = folder.string();
+    save_prefs(prefs);
+    return folder;
+}
+
 // A meeting with a notes folder, driven through the live meeting page in the window.
 class MeetingEndToEnd : public EndToEnd {
 protected:
-    void before_start() override {
-        notes_ = config_ / "notes";
-        std::filesystem::create_directories(notes_);
-        std::FILE* f = std::fopen((notes_ / "HB-200 가격표.md").c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("---\ntype: 가격표\n---\nHB-200 rolls: 3.90 USD per roll for 2,000 rolls, delivery by March.\n", f);
-        std::fclose(f);
-        Prefs prefs;
-        prefs.vault = notes_.string();
-        save_prefs(prefs);
-    }
+    void before_start() override { notes_ = price_list_notes(config_ / "notes"); }
 
     ui::LiveMeetingPage* page() {
         auto* shell = static_cast<ui::AppShell*>(window->root().shell.instance.get());
@@ -587,15 +592,7 @@ protected:
     void before_start() override {
         NotesAndSettings::before_start();
         // The folder the settings name at start: suggestions during the meeting draw on it.
-        const auto first = config_ / "first-notes";
-        std::filesystem::create_directories(first);
-        std::FILE* f = std::fopen((first / "HB-200 가격표.md").c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("---\ntype: 가격표\n---\nHB-200 rolls: 3.90 USD per roll for 2,000 rolls, delivery by March.\n", f);
-        std::fclose(f);
-        Prefs prefs;
-        prefs.vault = first.string();
-        save_prefs(prefs);
+        price_list_notes(config_ / "first-notes");
     }
     void type(const QString& text) {
         for (QChar c : text) {
