@@ -8,6 +8,8 @@
 // - the memory of the 1,000 rows (heap bytes in use after the page is built, less before).
 #include <benchmark/benchmark.h>
 
+#include "bench/growing_transcript.h"
+
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -111,15 +113,11 @@ void transcript_updates(benchmark::State& state, bool paint) {
         state.SkipWithError("no window");
         return;
     }
-    std::vector<TranscriptLine> lines = meeting_lines(n);
-    lines.push_back({"So", "", "상대", false, false, true});
+    bench::GrowingTranscript transcript(meeting_lines(n));
     QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
-    int step = 0;
     for (auto _ : state) {
         state.PauseTiming();  // the background work builds the row list
-        if (++step % 8 == 0) lines.push_back({"And", "", "상대", false, false, true});
-        else lines.back().text += " word";
-        std::vector<TranscriptLine> rows = lines;
+        std::vector<TranscriptLine> rows = transcript.next();
         state.ResumeTiming();
         w.window->app_state().transcript.set(make_model(std::move(rows)));  // the posted update
         w.window->backend().sync();

@@ -7,6 +7,8 @@
 //   the window known).
 #include <benchmark/benchmark.h>
 
+#include "bench/growing_transcript.h"
+
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -112,20 +114,16 @@ void BM_TalkUpdateToReady(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    std::vector<TranscriptLine> lines = talk_lines(n);
-    lines.push_back({"So", "", "상대", false, false, true});
-    int step = 0;
+    bench::GrowingTranscript transcript(talk_lines(n));
     for (auto _ : state) {
         state.PauseTiming();  // the background work builds the row list
-        if (++step % 8 == 0) lines.push_back({"And", "", "상대", false, false, true});
-        else lines.back().text += " word";
-        std::vector<TranscriptLine> rows = lines;
+        std::vector<TranscriptLine> rows = transcript.next();
         state.ResumeTiming();
         w.window->app_state().transcript.set(make_model(std::move(rows)));  // the posted update
         w.window->backend().sync();
         benchmark::DoNotOptimize(w.newest());
     }
-    state.counters["rows"] = static_cast<double>(lines.size());
+    state.counters["rows"] = static_cast<double>(transcript.size());
 }
 BENCHMARK(BM_TalkUpdateToReady)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -126,13 +126,7 @@ protected:
     // Runs the window's event loop until `condition` holds, within `limit`.
     template <class F>
     bool pump_until(F condition, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(2ms);
-        }
+        return ui::testing::pump_until(condition, limit);
     }
     ui::AppState& app() { return window->app_state(); }
     // Runs once the settings folder exists, before start-up reads it.

@@ -80,13 +80,7 @@ protected:
 
     template <class F>
     bool pump_until(F condition, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(2ms);
-        }
+        return ui::testing::pump_until(condition, limit);
     }
     ui::AppState& app() { return window->app_state(); }
     QWindow& qwindow() { return window->backend().window(); }

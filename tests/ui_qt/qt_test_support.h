@@ -9,7 +9,9 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace mirevox::ui::testing {
 
@@ -21,6 +23,18 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Processes events (at least one batch), then keeps on until `done` holds or `limit` passes.
+template <class F>
+bool pump_until(F done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 inline bool send_key(QWindow& w, int key, Qt::KeyboardModifiers mods, const QString& text) {
