@@ -104,9 +104,9 @@ TEST(Walk, BrokenInvariantsStop) {
     EXPECT_DEATH(w.table().visit_child_items(t, 4, VisitOrder::Forward, rec), "start at a dynamic node 4");
     EXPECT_DEATH(w.table().item_at(t, 4), "item_at: node is a dynamic node 4");
     EXPECT_DEATH(w.table().item_at(t, 7), "item_at: node index out of range 7");
-    EXPECT_DEATH(w.table().subtree_range(t, 7), "no such dynamic node 7");
+    EXPECT_DEATH(w.table().subtree_range(t, 7), "invalid dyn_index 7");
     TreeWeak out;
-    EXPECT_DEATH(w.table().subtree_instance(t, 2, 0, out), "no such dynamic node 2");
+    EXPECT_DEATH(w.table().subtree_instance(t, 2, 0, out), "invalid dyn_index 2");
     EXPECT_DEATH(w.table().visit_child_items(t, 9, VisitOrder::Forward, rec), "out of range 9");
 }
 
@@ -375,7 +375,7 @@ TEST(TextPart, MeasuresThroughTheWindowCreatedOnFirstUse) {
     EXPECT_EQ(label, "unchanged");
     EXPECT_EQ(t.item_tree_nodes(hint).data(), kOneTextNodes.data());
     EXPECT_EQ(t.item_rect(hint, 1), ItemRect{});
-    EXPECT_DEATH(t.subtree_range(hint, 3), "no such dynamic node 3");
+    EXPECT_DEATH(t.subtree_range(hint, 3), "invalid dyn_index 3");
     EXPECT_FALSE(t.update_dynamic_nodes(hint));
 }
 

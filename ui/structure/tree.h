@@ -307,7 +307,7 @@ protected:
     const D& derived() const { return static_cast<const D&>(*this); }
     static const DynamicNodeDesc& dynamic_desc(std::uint32_t di) {
         static constexpr auto descs = D::dynamic_nodes();
-        if (di >= descs.size()) stop("no such dynamic node", di);
+        if (di >= descs.size()) stop("invalid dyn_index", di);
         return descs[di];
     }
 };
