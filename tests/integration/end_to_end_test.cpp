@@ -27,6 +27,7 @@
 #include "src/platform/desktop.h"
 #include "src/runtime/timings.h"
 #include "src/state/prefs.h"
+#include "tests/support/in_process_app.h"
 #include "tests/support/pulse_daemon.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/speech_service.h"
@@ -73,7 +74,7 @@ std::string describe(const std::vector<TranscriptLine>& rows) {
     return out;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ::testing::Test, protected testing::InProcessApp {
 protected:
     // Started before any other thread of the program.
     static void SetUpTestSuite() { pulse_.start(); }
@@ -81,46 +82,23 @@ protected:
 
     void SetUp() override {
         if (!pulse_.running()) GTEST_SKIP() << "PulseAudio cannot start here (pulseaudio -n with null sinks failed)";
-        char pattern[] = "/tmp/mirevox-e2e-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        config_ = pattern;
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        unsetenv("MIREVOX_DEMO");
-
-        devserver::Options options;
-        options.password = kPassword;
-        server = std::make_unique<devserver::Server>(options);
-        ASSERT_TRUE(server->start().ok());
-        server->add_event(json::Value{{"title", "지난 회의"}});
-        speech = std::make_unique<devserver::SpeechServer>();
-        ASSERT_TRUE(speech->start().ok());
-        set_endpoints(Endpoints{server->url(), server->url(), speech->url()});
         Timings t;
         t.stream_drain = 3s;
         t.ticker = 50ms;
         t.debounce = 100ms;
         set_timings(t);
-        before_start();
-
-        // What the program does before its event loop runs.
-        auto created = ui::MainWindow::create();
-        ASSERT_TRUE(created) << created.error();
-        window = std::move(*created);
-        handle = WeakWindow(window, window->loop());
-        started = start_app(window->app_state(), handle, services_);
+        before_window = [this] {
+            server->add_event(json::Value{{"title", "지난 회의"}});
+            before_start();
+        };
+        devserver::Options options;
+        options.password = kPassword;
+        ASSERT_TRUE(start(std::move(options)).ok());
     }
 
     void TearDown() override {
-        // Only handles are released, as when the program ends; late updates find no window.
-        started = {};
-        handle = WeakWindow();
-        window.reset();
-        speech.reset();
-        server.reset();
-        set_endpoints(Endpoints{});
+        stop();
         set_timings(Timings{});
-        std::error_code ignored;
-        if (!config_.empty()) std::filesystem::remove_all(config_, ignored);
     }
 
     // Runs the window's event loop until `condition` holds, within `limit`.
@@ -128,10 +106,8 @@ protected:
     bool pump_until(F condition, std::chrono::milliseconds limit = 20s) {
         return ui::testing::pump_until(condition, limit);
     }
-    ui::AppState& app() { return window->app_state(); }
     // Runs once the settings folder exists, before start-up reads it.
     virtual void before_start() {}
-    HandlerServices services_;  // start-up's platform services (a test may put fakes in)
     // The stand-in answers the other party's sentence, then the user's own.
     void plan_two_sentences() {
         speech->plan(
@@ -143,12 +119,6 @@ protected:
     }
 
     static inline testing::PulseDaemon pulse_;
-    std::filesystem::path config_;
-    std::unique_ptr<devserver::Server> server;
-    std::unique_ptr<devserver::SpeechServer> speech;
-    std::shared_ptr<ui::MainWindow> window;
-    WeakWindow handle;
-    StartedApp started;
 };
 
 TEST_F(EndToEnd, SignInTalkOnPulseAudioAndEndWithASummary) {
@@ -240,7 +210,7 @@ std::filesystem::path price_list_notes(const std::filesystem::path& folder) {
 // A meeting with a notes folder, driven through the live meeting page in the window.
 class MeetingEndToEnd : public EndToEnd {
 protected:
-    void before_start() override { notes_ = price_list_notes(config_ / "notes"); }
+    void before_start() override { notes_ = price_list_notes(config / "notes"); }
 
     ui::LiveMeetingPage* page() {
         auto* shell = static_cast<ui::AppShell*>(window->root().shell.instance.get());
@@ -514,7 +484,7 @@ private:
 class NotesAndSettings : public EndToEnd {
 protected:
     void before_start() override {
-        folder_ = config_ / "vault";
+        folder_ = config / "vault";
         std::filesystem::create_directories(folder_);
         const std::pair<const char*, const char*> notes[] = {
             {"가격 정책.md", "---\ntype: 결정\n---\n무료 요금제는 월 60분, 프로 요금제는 무제한.\n"},
@@ -527,7 +497,7 @@ protected:
             std::fputs(text, f);
             std::fclose(f);
         }
-        services_.folder_picker = std::make_shared<PickedFolder>(folder_.string());
+        services.folder_picker = std::make_shared<PickedFolder>(folder_.string());
     }
     bool click_label(const std::string& label) {
         window->backend().sync();
@@ -574,7 +544,7 @@ TEST_F(NotesAndSettings, ConnectAFolderSearchItOpenSettingsAndSignOut) {
     EXPECT_TRUE(find_label(*window, "tester@mirevox.test"));
     ASSERT_TRUE(click_label("로그아웃"));
     ASSERT_TRUE(pump_until([&] { return !app().signed_in.get(); }));
-    EXPECT_FALSE(std::filesystem::exists(config_ / "mirevox" / "account.json"));
+    EXPECT_FALSE(std::filesystem::exists(config / "mirevox" / "account.json"));
 }
 
 // The whole app as a user meets it, with nothing but pointer clicks, keys and input-method text on
@@ -586,7 +556,7 @@ protected:
     void before_start() override {
         NotesAndSettings::before_start();
         // The folder the settings name at start: suggestions during the meeting draw on it.
-        price_list_notes(config_ / "first-notes");
+        price_list_notes(config / "first-notes");
     }
     void type(const QString& text) {
         for (QChar c : text) {

@@ -21,6 +21,7 @@
 #include "src/login/password_login.h"
 #include "src/main/startup.h"
 #include "tests/login/raw_tcp.h"
+#include "tests/support/in_process_app.h"
 #include "tests/ui_qt/qt_test_support.h"
 #include "tools/devserver/devserver.h"
 #include "ui/frame/app_state.h"
@@ -37,31 +38,21 @@ using ui::testing::send_key;
 constexpr const char* kEmail = "tester@mirevox.test";
 constexpr const char* kPassword = "login-screen-password";
 
-class LoginScreenFlow : public ::testing::Test {
+class LoginScreenFlow : public ::testing::Test, protected testing::InProcessApp {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mirevox-login-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        config_ = pattern;
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        unsetenv("MIREVOX_DEMO");
+        with_speech = false;
+        before_window = [this] {
+            server->add_event(json::Value{{"title", "지난 회의"}});
+            set_browser_opener([this](const std::string& url) {
+                std::lock_guard lock(mutex);
+                opened.push_back(url);
+                return true;  // the page is "open"; nobody signs in there
+            });
+        };
         devserver::Options options;
         options.password = kPassword;
-        server = std::make_unique<devserver::Server>(options);
-        ASSERT_TRUE(server->start().ok());
-        server->add_event(json::Value{{"title", "지난 회의"}});
-        set_endpoints(Endpoints{server->url(), server->url(), ""});
-        set_browser_opener([this](const std::string& url) {
-            std::lock_guard lock(mutex);
-            opened.push_back(url);
-            return true;  // the page is "open"; nobody signs in there
-        });
-
-        auto created = ui::MainWindow::create();
-        ASSERT_TRUE(created) << created.error();
-        window = std::move(*created);
-        handle = WeakWindow(window, window->loop());
-        started = start_app(window->app_state(), handle, HandlerServices{});
+        ASSERT_TRUE(start(std::move(options)).ok());
         window->show();
         // The providers as the service lists them: two buttons.
         ASSERT_TRUE(pump_until([&] { return has("카카오로 계속하기"); }));
@@ -69,20 +60,13 @@ protected:
 
     void TearDown() override {
         set_browser_opener({});
-        started = {};
-        handle = WeakWindow();
-        window.reset();
-        server.reset();
-        set_endpoints(Endpoints{});
-        std::error_code ignored;
-        if (!config_.empty()) std::filesystem::remove_all(config_, ignored);
+        stop();
     }
 
     template <class F>
     bool pump_until(F condition, std::chrono::milliseconds limit = 20s) {
         return ui::testing::pump_until(condition, limit);
     }
-    ui::AppState& app() { return window->app_state(); }
     QWindow& qwindow() { return window->backend().window(); }
     std::vector<ui::qt::AccessibleNode> nodes() { return window->backend().accessible_nodes(); }
     bool has(const std::string& label) {
@@ -137,11 +121,6 @@ protected:
         return opened.size() > i ? opened[i] : std::string();
     }
 
-    std::filesystem::path config_;
-    std::unique_ptr<devserver::Server> server;
-    std::shared_ptr<ui::MainWindow> window;
-    WeakWindow handle;
-    StartedApp started;
     std::mutex mutex;
     std::vector<std::string> opened;
 };

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -28,6 +29,12 @@ struct InProcessApp {
     std::shared_ptr<ui::MainWindow> window;
     WeakWindow handle;
     StartedApp started;
+    // Set before start(): whether the speech stand-in runs, start-up's platform services (a test may
+    // put fakes in), and what runs once the settings folder and the services exist, before the window
+    // and start-up (files a test puts in place, meetings the service lists, a browser stand-in).
+    bool with_speech = true;
+    HandlerServices services;
+    std::function<void()> before_window;
 
     // Everything the program does before its event loop runs; the window is not shown.
     Status start(devserver::Options options) {
@@ -38,14 +45,17 @@ struct InProcessApp {
         unsetenv("MIREVOX_DEMO");
         server = std::make_unique<devserver::Server>(std::move(options));
         if (Status s = server->start(); !s) return s;
-        speech = std::make_unique<devserver::SpeechServer>();
-        if (Status s = speech->start(); !s) return s;
-        set_endpoints(Endpoints{server->url(), server->url(), speech->url()});
+        if (with_speech) {
+            speech = std::make_unique<devserver::SpeechServer>();
+            if (Status s = speech->start(); !s) return s;
+        }
+        set_endpoints(Endpoints{server->url(), server->url(), speech ? speech->url() : std::string()});
+        if (before_window) before_window();
         auto created = ui::MainWindow::create();
         if (!created) return fail(created.error());
         window = std::move(*created);
         handle = WeakWindow(window, window->loop());
-        started = start_app(window->app_state(), handle, HandlerServices{});
+        started = start_app(window->app_state(), handle, services);
         return ok_status();
     }
 
