@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/ui/test_trees.h"
 #include "ui/structure/registry.h"
+#include "ui/structure/widget.h"
 
 namespace mirevox::ui::testing {
 namespace {
@@ -254,6 +256,79 @@ TEST(Repeater, MissingRowGivesTheEmptyRow) {
     EXPECT_EQ(line->text.text.get(), "");
 }
 
+TEST(Repeater, KeptRowsWhoseDataIsEqualAreNotRewritten) {
+    TestWindow w;
+    w.page().lines.keep_rows_across_models(true);
+    w.state().transcript.set(make_model<TranscriptLine>({line("a"), line("b"), line("c")}));
+    w.update();
+    std::vector<TreeWeak> rows;
+    for (std::uint64_t i = 0; i < 3; ++i) rows.push_back(w.instance(1, i));
+    auto text_of = [&](std::size_t i) -> Property<std::string>& { return static_cast<Line*>(rows[i].peek())->text.text; };
+    for (std::size_t i = 0; i < 3; ++i) text_of(i).get();
+
+    // Another model object with one row changed: the same instances; only that row's bindings
+    // have anything to do, the equal rows are left as they were.
+    w.state().transcript.set(make_model<TranscriptLine>({line("a"), line("B"), line("c")}));
+    EXPECT_TRUE(w.update());
+    for (std::size_t i = 0; i < 3; ++i) ASSERT_EQ(w.instance(1, i).peek(), rows[i].peek());
+    EXPECT_FALSE(text_of(0).binding()->dirty());
+    EXPECT_TRUE(text_of(1).binding()->dirty());
+    EXPECT_FALSE(text_of(2).binding()->dirty());
+    EXPECT_EQ(text_of(1).get(), "B");
+
+    // Fewer rows: the tail goes, the rows before it stay untouched.
+    w.state().transcript.set(make_model<TranscriptLine>({line("a")}));
+    EXPECT_TRUE(w.update());
+    EXPECT_EQ(w.table().subtree_range(w.root.get(), 1), (IndexRange{0, 1}));
+    EXPECT_FALSE(text_of(0).binding()->dirty());
+    EXPECT_FALSE(rows[1].alive());
+}
+
+TEST(Repeater, VisitInViewWalksOnlyTheRowsThatReachIntoTheBand) {
+    TestWindow w;
+    w.state().transcript.set(make_model<TranscriptLine>(std::vector<TranscriptLine>(5, line("x"))));
+    w.update();
+    // The list's layout result: row i from 25 i to 25 i + 20 (a group: positions, then sizes).
+    std::vector<float> stacked{2, 3};
+    for (int i = 0; i < 5; ++i) {
+        stacked.push_back(25.0f * static_cast<float>(i));
+        stacked.push_back(20);
+    }
+    struct Case {
+        float top, bottom;
+        std::vector<std::int32_t> rows;
+    };
+    const Case cases[] = {
+        {0, 100, {0, 1, 2, 3}},  // row 4 starts where the band ends
+        {0, 1000, {0, 1, 2, 3, 4}},
+        {20, 25, {}},            // the gap between rows 0 and 1
+        {19.5f, 25.5f, {0, 1}},  // a sliver of each
+        {60, 61, {2}},
+        {-50, 0, {}},            // above the list
+        {110, 500, {4}},
+        {200, 300, {}},          // below it
+    };
+    for (const Case& c : cases) {
+        for (VisitOrder order : {VisitOrder::Forward, VisitOrder::Reverse}) {
+            std::vector<std::int32_t> seen;
+            auto rec = [&](TreeObject* t, std::uint32_t node, const ItemPointer&) -> std::uint64_t {
+                if (node == 0) seen.push_back(static_cast<Line*>(t)->index.get());
+                return kWalkContinue;
+            };
+            EXPECT_EQ(w.page().lines.visit_in_view(stacked, c.top, c.bottom, order, rec), kWalkContinue);
+            std::vector<std::int32_t> expected = c.rows;
+            if (order == VisitOrder::Reverse) std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(seen, expected) << c.top << ".." << c.bottom;
+        }
+    }
+    // A walk that stops answers the row it stopped in.
+    auto stop_at_2 = [](TreeObject* t, std::uint32_t, const ItemPointer&) -> std::uint64_t {
+        return static_cast<Line*>(t)->index.get() == 2 ? 0 : kWalkContinue;
+    };
+    EXPECT_EQ(w.page().lines.visit_in_view(stacked, 0, 1000, VisitOrder::Forward, stop_at_2), 2u);
+    EXPECT_EQ(w.page().lines.visit_in_view(stacked, 0, 40, VisitOrder::Forward, stop_at_2), kWalkContinue);
+}
+
 TEST(WindowHandle, CreatedOnceAttachesRootAndRefusesReentry) {
     TestWindow w;
     std::shared_ptr<WindowBackend> out;
@@ -401,6 +476,40 @@ TEST(TextMeasure, MeasuredOnceForEveryTreeOfTheWindowAndBounded) {
     for (std::size_t i = 0; i < 3 * TextMeasureCache::kGeneration; ++i)
         backend->text_cache().advance(nullptr, backend->measurer, std::to_string(i), style);
     EXPECT_LE(backend->text_cache().size(), 2 * TextMeasureCache::kGeneration);
+}
+
+TEST(TextMeasure, AOneLineTextIsOneLineHighWhateverItSaysAndEachFontIsMeasuredOnce) {
+    TestWindow w;
+    auto backend = w.backend();
+    Page& p = w.page();
+    Property<LayoutConstraints> height;
+    bind(height, [&] { return measure_text(p, p.title, Orientation::Vertical); });
+    p.title.font_size.set(14);
+    EXPECT_EQ(height.get().preferred, 21.0f);
+    EXPECT_EQ(backend->measurer.line_height_calls, 1u);
+    // Another text or width leaves the height as it was: what read it stays valid.
+    p.title.text.set("훨씬 더 긴 제목이지만 한 줄");
+    p.title.width.set(10);
+    EXPECT_FALSE(height.binding()->dirty());
+    // Another size is another line, measured once per font whichever text asks.
+    p.title.font_size.set(20);
+    EXPECT_TRUE(height.binding()->dirty());
+    EXPECT_EQ(height.get().preferred, 30.0f);
+    p.title.font_size.set(14);
+    EXPECT_EQ(height.get().preferred, 21.0f);
+    p.title.text.set("");
+    EXPECT_EQ(measure_text(p, p.title, Orientation::Vertical).preferred, 21.0f);
+    EXPECT_EQ(backend->measurer.line_height_calls, 2u);
+
+    // A wrapping text's height does follow its text.
+    w.state().notice.set("abc");
+    w.update();
+    auto* hint = static_cast<Hint*>(w.instance(0, 0).peek());
+    Property<LayoutConstraints> wrapped;
+    bind(wrapped, [&] { return measure_text(*hint, hint->text, Orientation::Vertical); });
+    EXPECT_EQ(wrapped.get().preferred, 15.0f);
+    w.state().notice.set(std::string(30, 'x'));  // 20 per line at 100 wide
+    EXPECT_EQ(wrapped.get().preferred, 30.0f);
 }
 
 // A popup tree: a popup window holding one text.

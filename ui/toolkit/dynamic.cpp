@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/toolkit/box_layout.h"
+
 namespace mirevox::ui {
 
 BorrowFlag::Mut::Mut(BorrowFlag& f) : f_(f) {
@@ -122,6 +124,31 @@ bool RepeaterBase::update(TreeObject* parent, std::uint32_t parent_node) {
         if (inst && inst.table()->update_dynamic_nodes(inst.get())) changed = true;
     }
     return changed || instances_changed;
+}
+
+std::uint64_t RepeaterBase::visit_in_view(std::span<const float> stacked, float top, float bottom, VisitOrder order,
+                                          VisitorRef v) const {
+    borrow_.check_readable();
+    track_model();
+    marker_.track();
+    // The first row whose lower edge is below the band's top, then every row that starts above
+    // its bottom.
+    const std::size_t n = slots_.size();
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (group_at(stacked, 0, mid) + group_at(stacked, 1, mid) <= top) lo = mid + 1;
+        else hi = mid;
+    }
+    std::size_t end = lo;
+    while (end < n && group_at(stacked, 0, end) < bottom) ++end;
+    for (std::size_t k = lo; k < end; ++k) {
+        const std::size_t i = order == VisitOrder::Forward ? k : end - 1 - (k - lo);
+        TreeObject* t = slots_[i].instance.get();
+        if (t == nullptr) continue;
+        if (t->table()->visit_child_items(t, -1, order, v) != kWalkContinue) return first() + i;
+    }
+    return kWalkContinue;
 }
 
 IndexRange RepeaterBase::range() const {

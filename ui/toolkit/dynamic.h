@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ui/toolkit/item_tree.h"
@@ -87,6 +88,13 @@ public:
     // Walks the rows (reverse model order for Reverse); answers kWalkContinue or the row index
     // at which the walk stopped.
     std::uint64_t visit(VisitOrder order, VisitorRef v) const;
+    // Walks only the rows that reach into the band [top, bottom) of the list that stacks them:
+    // `stacked` is that list's layout result (one group whose entries 0 and 1 hold where the rows'
+    // positions and sizes start), rows in model order, each below the one before. A long list in a
+    // scroll area is then drawn, hit-tested and exposed at the cost of what shows, and a row out
+    // of sight never has its own geometry computed. Answers as `visit`.
+    std::uint64_t visit_in_view(std::span<const float> stacked, float top, float bottom, VisitOrder order,
+                                VisitorRef v) const;
 
     std::size_t first() const { return 0; }  // every row keeps an instance
     std::size_t count() const { return slots_.size(); }

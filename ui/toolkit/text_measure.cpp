@@ -25,7 +25,10 @@ float FakeTextMeasurer::advance(std::string_view text, const TextStyle& style) {
     return 0.5f * style.pixel_size * static_cast<float>(widest);
 }
 
-float FakeTextMeasurer::line_height(const TextStyle& style) { return 1.5f * style.pixel_size; }
+float FakeTextMeasurer::line_height(const TextStyle& style) {
+    ++line_height_calls;
+    return 1.5f * style.pixel_size;
+}
 
 float FakeTextMeasurer::wrapped_height(std::string_view text, const TextStyle& style, float width) {
     ++calls;
@@ -40,7 +43,7 @@ float FakeTextMeasurer::wrapped_height(std::string_view text, const TextStyle& s
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
-    return line_height(style) * static_cast<float>(lines);
+    return 1.5f * style.pixel_size * static_cast<float>(lines);
 }
 
 std::size_t TextMeasureCache::KeyHash::operator()(const Key& k) const {
@@ -71,7 +74,10 @@ float TextMeasureCache::advance(const void*, TextMeasurer& m, std::string_view t
 
 float TextMeasureCache::height(const void*, TextMeasurer& m, std::string_view text, const TextStyle& style,
                                float width, bool wrap) {
-    if (!wrap) return m.line_height(style);
+    // One line's height depends on the font alone; the real measurer lays a line out to know it.
+    if (!wrap)
+        return lookup(Key{std::string(), style.family, style.pixel_size, style.weight, -3.0f},
+                      [&] { return m.line_height(style); });
     if (!(width >= 0)) width = INFINITY;
     return lookup(Key{std::string(text), style.family, style.pixel_size, style.weight, width},
                   [&] { return m.wrapped_height(text, style, width); });
@@ -83,15 +89,19 @@ LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& t
     const TextItem& t = *item.as<TextItem>();
     bool wrap = item.is(ItemKind::WrappingText);
     TextStyle style{backend.default_font_family(), t.font_size.get(), t.font_weight.get()};
-    const std::string& text = t.text.get();
     TextMeasureCache& cache = backend.text_cache();
     LayoutConstraints c;
     if (orientation == Orientation::Horizontal) {
-        c.preferred = cache.advance(tree.get(), backend.text_measurer(), text, style);
+        c.preferred = cache.advance(tree.get(), backend.text_measurer(), t.text.get(), style);
         c.min = wrap || t.overflow.get() == Overflow::Elide ? 0.0f : c.preferred;
+    } else if (!wrap) {
+        // A one-line text is one line high whatever it says: neither its text nor its width is
+        // read, so a layout that asks stays valid when the text changes.
+        c.preferred = cache.height(tree.get(), backend.text_measurer(), {}, style, -1, false);
+        c.min = c.preferred;
     } else {
         float w = width >= 0 ? width : t.width.get();
-        c.preferred = cache.height(tree.get(), backend.text_measurer(), text, style, w, wrap);
+        c.preferred = cache.height(tree.get(), backend.text_measurer(), t.text.get(), style, w, true);
         c.min = c.preferred;
     }
     return c;

@@ -45,7 +45,8 @@ public:
     float advance(std::string_view text, const TextStyle& style) override;
     float line_height(const TextStyle& style) override;
     float wrapped_height(std::string_view text, const TextStyle& style, float width) override;
-    std::size_t calls = 0;
+    std::size_t calls = 0;              // advances and wrapped heights
+    std::size_t line_height_calls = 0;  // one-line heights
 };
 
 // Measurements kept per tree, keyed by (text, family, size, weight, width); a tree's entries go

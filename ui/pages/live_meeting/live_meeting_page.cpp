@@ -284,26 +284,9 @@ bool LiveMeetingPage::update_dynamic_nodes() {
 
 std::uint64_t LiveMeetingPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 0) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
-    // Only the rows inside the viewport: binary search for the first row that reaches into it.
-    const IndexRange r = rows.range();
-    const std::vector<float>& l = transcript.layout.get();
+    // Only the rows inside the viewport.
     const float top = -transcript_area.viewport_y.get();
-    const float bottom = top + cell_h(left_layout.get(), 2);
-    std::uint64_t lo = r.start, hi = r.end;
-    while (lo < hi) {
-        const std::uint64_t mid = lo + (hi - lo) / 2;
-        if (group_at(l, 0, mid) + group_at(l, 1, mid) <= top) lo = mid + 1;
-        else hi = mid;
-    }
-    std::uint64_t last = lo;
-    while (last < r.end && group_at(l, 0, last) < bottom) ++last;
-    for (std::uint64_t k = lo; k < last; ++k) {
-        const std::uint64_t i = order == VisitOrder::Forward ? k : last - 1 - (k - lo);
-        const TreeHandle* h = rows.instance_at(i);
-        if (h == nullptr) continue;
-        if (h->table()->visit_child_items(h->get(), -1, order, v) != kWalkContinue) return i;
-    }
-    return kWalkContinue;
+    return rows.visit_in_view(transcript.layout.get(), top, top + cell_h(left_layout.get(), 2), order, v);
 }
 
 ItemRect LiveMeetingPage::own_item_rect(std::uint32_t node) const {

@@ -326,6 +326,12 @@ void NotesPage::init() {
                [](NotesPage& p) { return std::max(p.folder_row_height(), kButtonFloor); });
 }
 
+std::uint64_t NotesPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
+    if (dynamic_index != 3) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
+    const float top = -list.viewport_y.get();
+    return rows.visit_in_view(row_cells.get(), top, top + result_at(column_cells.get(), kListCell + 1), order, v);
+}
+
 NoteCount* NotesPage::count_part() const {
     conditional_range(note_count);  // follows the part coming and going
     return static_cast<NoteCount*>(note_count.instance.get());

@@ -164,9 +164,18 @@ TEST_F(NotesPageGeometry, ManyRowsScrollAndAnEmptyListDoesNot) {
     link("/notes", hits(40));
     const QRectF list = h.rect(page(), kList);
     EXPECT_GT(page().content_height.get(), list.height());
-    const double before = h.rect(*part<NoteRow>(3, 0), 0).top();
+    const double before = h.rect(*part<NoteRow>(3, 3), 0).top();
+    EXPECT_FALSE(h.rect(*part<NoteRow>(3, 0), 0).isNull());
     h.wheel(list.center(), -120);
-    EXPECT_LT(h.rect(*part<NoteRow>(3, 0), 0).top(), before);
+    EXPECT_DOUBLE_EQ(h.rect(*part<NoteRow>(3, 3), 0).top(), before - 120);
+    // Only the rows that reach into the list are walked (drawn, hit-tested, exposed): row 0 has
+    // gone above it, row 39 is far below.
+    EXPECT_TRUE(h.rect(*part<NoteRow>(3, 0), 0).isNull());
+    EXPECT_TRUE(h.rect(*part<NoteRow>(3, 39), 0).isNull());
+    std::size_t exposed = 0;
+    for (const auto& item : h.accessible()) exposed += item.label.rfind("회의에서 정한", 0) == 0 ? 1 : 0;
+    EXPECT_GT(exposed, 0u);
+    EXPECT_LT(exposed, 40u);
 
     h.state().notes.set(hits(0));
     h.sync();
