@@ -363,7 +363,8 @@ std::uint64_t bytes_at(std::string_view s, std::size_t k, std::size_t n) {
     return x;
 }
 constexpr std::uint32_t kPairAt = NoteIndex::kByteBits, kTripleAt = kPairAt + NoteIndex::kPairBits,
-                        kSixAt = kTripleAt + NoteIndex::kTripleBits;
+                        kSixAt = kTripleAt + NoteIndex::kTripleBits, kBlankAt = kSixAt + NoteIndex::kSixBits,
+                        kBlankPairAt = kBlankAt + NoteIndex::kBlankBits, kMarkAt = kBlankPairAt + NoteIndex::kBlankPairBits;
 // The gram of a piece within a space of `size` grams: the lower half for pieces that begin with
 // an ASCII byte (the first byte is the lowest of x), the upper half for the others.
 std::uint32_t hashed_gram(std::uint64_t x, std::size_t size) {
@@ -384,6 +385,28 @@ std::uint32_t six_bit(std::string_view s, std::size_t k) {
     return kSixAt + hashed_gram(bytes_at<Fold>(s, k, 6), NoteIndex::kSixBits);
 }
 
+// ASCII punctuation and other marks: neither a letter, a digit, a blank nor a line end.
+bool mark(char c) {
+    const unsigned b = static_cast<unsigned char>(c);
+    return b < 0x80 && c != ' ' && c != '\n' && (b | 0x20) - 'a' >= 26 && b - '0' >= 10;
+}
+
+// The grams around the byte at k when it is a blank (three bytes, the blank and one byte; two
+// bytes, the blank and two bytes) or a mark (the three bytes before it and the mark), wherever
+// they fit, whatever the characters. Writes at most two.
+template <bool Fold = false>
+std::size_t grams_around(std::string_view s, std::size_t k, std::uint32_t* out) {
+    std::size_t n = 0;
+    if (s[k] == ' ') {
+        if (k >= 3 && k + 2 <= s.size()) out[n++] = kBlankAt + static_cast<std::uint32_t>(mix(bytes_at<Fold>(s, k - 3, 5)) & (NoteIndex::kBlankBits - 1));
+        if (k >= 2 && k + 3 <= s.size())
+            out[n++] = kBlankPairAt + static_cast<std::uint32_t>(mix(bytes_at<Fold>(s, k - 2, 5)) & (NoteIndex::kBlankPairBits - 1));
+    } else if (k >= 3 && mark(s[k])) {
+        out[n++] = kMarkAt + static_cast<std::uint32_t>(mix(bytes_at<Fold>(s, k - 3, 4)) & (NoteIndex::kMarkBits - 1));
+    }
+    return n;
+}
+
 // Pieces are taken only where a character begins (not at a UTF-8 continuation byte): the byte
 // value alone decides, so a query and a body that holds it agree on the places.
 bool starts_char(std::string_view s, std::size_t k) { return (byte_at(s, k) & 0xC0) != 0x80; }
@@ -395,6 +418,11 @@ void add_body_grams(std::string_view body, std::uint64_t* words, std::uint64_t n
     auto set = [words, note_bit](std::uint32_t gram) { words[gram] |= note_bit; };
     for (std::size_t k = 0; k < body.size(); ++k) {
         set(folded_at<Fold>(body, k));
+        if (static_cast<unsigned char>(body[k]) < 0x80) {
+            std::uint32_t around[2];
+            const std::size_t n = grams_around<Fold>(body, k, around);
+            for (std::size_t j = 0; j < n; ++j) set(around[j]);
+        }
         if (!starts_char(body, k)) continue;
         if (k + 2 <= body.size()) set(pair_bit<Fold>(body, k));
         if (k + 3 <= body.size()) set(triple_bit<Fold>(body, k));
@@ -548,11 +576,17 @@ void complete_links(NoteIndex& index) {
 std::vector<std::uint32_t> query_grams(std::string_view q) {
     std::vector<std::uint32_t> bits;
     if (q.size() == 1) bits.push_back(byte_at(q, 0));
-    if (q.size() == 2 && starts_char(q, 0)) bits.push_back(pair_bit(q, 0));
-    for (std::size_t k = 0; k + 3 <= q.size(); ++k) {
+    for (std::size_t k = 0; k + 2 <= q.size(); ++k) {
         if (!starts_char(q, k)) continue;
+        bits.push_back(pair_bit(q, k));
+        if (k + 3 > q.size()) continue;
         bits.push_back(triple_bit(q, k));
         if (k + 6 <= q.size()) bits.push_back(six_bit(q, k));
+    }
+    for (std::size_t k = 0; k < q.size(); ++k) {
+        std::uint32_t around[2];
+        const std::size_t n = grams_around(q, k, around);
+        bits.insert(bits.end(), around, around + n);
     }
     return bits;
 }

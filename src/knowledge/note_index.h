@@ -150,10 +150,10 @@ struct NoteIndexDerived {
         std::uint32_t begin, end, note;
     };
     std::vector<NameSpan> name_spans;
-    // For each byte and each hashed 2-, 3- and 6-byte piece (a gram), the set of notes whose
-    // lower-cased body holds it: `note_words` words per gram, one bit per note. A body that lacks
-    // one of a query's `query_grams` cannot contain the query; the sets of all of them are
-    // intersected in one pass.
+    // For each byte, each hashed 2-, 3- and 6-byte piece and each piece around a blank or before a
+    // punctuation mark (a gram), the set of notes whose lower-cased body holds it: `note_words`
+    // words per gram, one bit per note. A body that lacks one of a query's `query_grams` cannot contain the query; the sets of
+    // all of them are intersected in one pass.
     std::vector<std::uint64_t> gram_notes;
     std::size_t note_words = 0;
     TermTable terms;
@@ -192,9 +192,14 @@ struct NoteIndex {
     NoteIndexDerived derived;
 
     // Pieces that begin with an ASCII byte and those that begin with another have gram spaces of
-    // their own, so that a Korean query is not let through by the grams of English bodies.
-    static constexpr std::size_t kByteBits = 256, kPairBits = 2 * 512, kTripleBits = 2 * 1024, kSixBits = 2 * 2048;
-    static constexpr std::size_t kGrams = kByteBits + kPairBits + kTripleBits + kSixBits;
+    // their own, so that a Korean query is not let through by the grams of English bodies. The
+    // pieces around a blank (three bytes, the blank, one byte; two, the blank, two) and those that
+    // end in a punctuation mark (three bytes and the mark) have spaces of their own too: a long
+    // body fills the plain spaces almost whole, but it has far fewer of these, and they tell a
+    // phrase from its words.
+    static constexpr std::size_t kByteBits = 256, kPairBits = 2 * 256, kTripleBits = 2 * 512, kSixBits = 2 * 512;
+    static constexpr std::size_t kBlankBits = 2048, kBlankPairBits = 2048, kMarkBits = 512;
+    static constexpr std::size_t kGrams = kByteBits + kPairBits + kTripleBits + kSixBits + kBlankBits + kBlankPairBits + kMarkBits;
     const std::uint64_t* notes_with_gram(std::uint32_t gram) const {
         return derived.gram_notes.data() + gram * derived.note_words;
     }
@@ -218,7 +223,8 @@ bool ends_with_md(std::string_view name);
 std::string join_texts(const std::vector<std::string>& parts, std::string_view sep);
 
 // The bits of the gram set that a body holding `query` must have: its byte when it has one, its
-// pair when it has two, its 3- and 6-byte pieces when it is longer.
+// pairs when it has two bytes or more, its 3- and 6-byte pieces, and the pieces around its blanks
+// and before its punctuation marks.
 std::vector<std::uint32_t> query_grams(std::string_view query);
 
 // Computes the derived data of an index whose notes and links were filled in directly.

@@ -185,11 +185,14 @@ TEST_F(PlainAlgorithm, TermsOfTheScannerAreThoseOfTheRegularExpression) {
 }
 
 // Phrases of the notes and words of no note, typed one character at a time, then erased, each
-// prefix searched as the search field does; the limit cuts the common ones short.
+// prefix searched as the search field does; the limit cuts the common ones short. Blanks and
+// punctuation inside a phrase, next to capitals and letters of other scripts, try the pieces
+// that the gram sets take around them.
 TEST_F(PlainAlgorithm, SearchRowsOrderAndSnippets) {
     std::mt19937 rng(3);
     std::vector<std::string> phrases = {"ÄRGER", "ärger über", "привет", "σοφια", "İSTANBUL", "ｂｃ", "plain, 가", "hb-2",
-                                        "  Pricing  ", "zzzz", "ΣΑΣ", "\r\nzweite", "n 12"};
+                                        "  Pricing  ", "zzzz", "ΣΑΣ", "\r\nzweite", "n 12", "der ärger war groß. привет мир!",
+                                        "İi and ǅ, Ⅻ", "words: pricing, 가격, hb-200.", "titled plain, [[plain]] [[p"};
     for (int k = 0; k < 30; ++k) {
         const std::string& body = index.notes[rng() % index.notes.size()].body;
         if (body.size() < 100) continue;
