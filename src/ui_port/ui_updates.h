@@ -3,8 +3,9 @@
 // Each `ui_*` function packs its values (owned, moved in) into a one-shot closure and posts it
 // through the weak window handle. It never blocks. The closure runs later on the UI thread, does
 // nothing when the window is gone or when it runs on another thread, and otherwise writes the
-// `AppState` properties it names, in the order listed. Row lists always become a new list model
-// that replaces the previous one whole.
+// `AppState` properties it names, in the order listed. Row lists become a new list model that
+// replaces the previous one whole, except a running session's transcript changes, which edit the
+// rows of the model the window holds, so that a long line costs each reply only what changed.
 #pragma once
 
 #include <cstdint>
