@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -13,19 +14,24 @@ using namespace mirevox;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     LineAssembler assembler;
+    std::map<std::uint64_t, RecognizedLine> held;
     std::uint64_t highest = 0;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string reply(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        for (const RecognizedLine& line : read_reply(reply, assembler).lines) {
+        for (const LineChange& line : read_reply(reply, assembler).lines) {
             // Line numbers never go back, and a completed line is never shown again.
             if (line.line < highest) std::abort();
             highest = line.final ? line.line + 1 : line.line;
+            // A change keeps only what the receiver holds.
+            RecognizedLine& whole = held[line.line];
+            if (line.text.keep > whole.text.size() || line.translation.keep > whole.translation.size()) std::abort();
+            apply_change(whole, line);
         }
     }
     if (!assembler.text.empty() || !assembler.translation.empty()) {
-        std::vector<RecognizedLine> out;
+        std::vector<LineChange> out;
         flush_pending_line(assembler, out);
     }
     return 0;

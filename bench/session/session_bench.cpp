@@ -133,10 +133,11 @@ void BM_TokenReplyToTranscriptOnTheWindow(benchmark::State& state) {
         devserver::tokens_reply(devserver::sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko"));
     std::vector<double> us;
     for (auto _ : state) {
-        const void* before = app.transcript.get().get();
+        // Every reply completes one more line: the window's transcript gains a row.
+        const std::size_t before = ui::row_count(app.transcript.get());
         const auto start = Clock::now();
         speech.send_now(reply);
-        if (!run_until([&] { return app.transcript.get().get() != before; }, std::chrono::seconds(10)))
+        if (!run_until([&] { return ui::row_count(app.transcript.get()) > before; }, std::chrono::seconds(10)))
             return state.SkipWithError("no transcript update on the window");
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         us.push_back(seconds * 1e6);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace mirevox {
@@ -77,7 +78,7 @@ int open_below(int root, const std::string& raw) {
 
 // Depth first, with the folders still to visit kept as paths rather than open descriptors, so
 // that a folder with thousands of subfolders needs no more descriptors than a small one.
-void walk(const std::string& folder, std::vector<NoteFile>& out) {
+void walk(const std::string& folder, const BeforeFolderOpen& before_open, VaultScan& out) {
     struct Pending {
         std::string raw;     // relative path of the folder in the file system's own bytes, or empty
         std::string prefix;  // the same as text with a trailing "/", or empty
@@ -89,14 +90,24 @@ void walk(const std::string& folder, std::vector<NoteFile>& out) {
     while (!stack.empty()) {
         Pending cur = std::move(stack.back());
         stack.pop_back();
+        if (before_open) before_open(cur.raw);
         const int listing = open_below(root.fd, cur.raw);
         DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        // The folder as its notes' paths name it, without the trailing "/".
+        auto left_out = [&] { out.unreadable.push_back(cur.prefix.substr(0, cur.prefix.size() - !cur.prefix.empty())); };
         if (!d) {
             if (listing >= 0) ::close(listing);
+            left_out();
             continue;
         }
         const int dir = ::dirfd(d);
-        while (dirent* e = ::readdir(d)) {
+        for (;;) {
+            errno = 0;
+            dirent* e = ::readdir(d);
+            if (e == nullptr) {
+                if (errno != 0) left_out();  // the rest of the listing is lost
+                break;
+            }
             std::string_view name = e->d_name;
             if (name.starts_with('.')) continue;  // hidden entries, and "." and ".."
             struct stat st;
@@ -107,7 +118,8 @@ void walk(const std::string& folder, std::vector<NoteFile>& out) {
                                  cur.prefix + as_text(name) + "/"});
             } else if (S_ISREG(st.st_mode) && is_md_name(name)) {
                 auto data = read_regular(dir, e->d_name);
-                if (data && text::is_valid_utf8(*data)) out.push_back({cur.prefix + as_text(name), std::move(*data)});
+                if (data && text::is_valid_utf8(*data))
+                    out.files.push_back({cur.prefix + as_text(name), std::move(*data)});
             }
         }
         ::closedir(d);
@@ -116,30 +128,38 @@ void walk(const std::string& folder, std::vector<NoteFile>& out) {
 
 }  // namespace
 
-std::vector<NoteFile> scan_vault(const std::string& folder) {
-    std::vector<NoteFile> files;
+VaultScan walk_vault(const std::string& folder, const BeforeFolderOpen& before_open) {
+    VaultScan scan;
     try {
-        walk(folder, files);
+        walk(folder, before_open, scan);
     } catch (const std::exception&) {
         // Out of memory or a failing library call: the scan goes on with what it has not got.
-        files.clear();
+        scan.files.clear();
     }
-    std::stable_sort(files.begin(), files.end(), [](const NoteFile& a, const NoteFile& b) { return a.path < b.path; });
-    return files;
+    std::stable_sort(scan.files.begin(), scan.files.end(),
+                     [](const NoteFile& a, const NoteFile& b) { return a.path < b.path; });
+    return scan;
 }
 
-VaultLoad load_vault(const std::string& folder, const Helpers& helpers) {
+std::vector<NoteFile> scan_vault(const std::string& folder) { return walk_vault(folder).files; }
+
+VaultLoad load_vault(const std::string& folder, const Helpers& helpers, const BeforeFolderOpen& before_open) {
     try {
-        auto index = std::make_shared<NoteIndex>(build_note_index(scan_vault(folder), helpers));
+        VaultScan scan = walk_vault(folder, before_open);
+        for (const std::string& path : scan.unreadable)
+            std::fprintf(stderr, "notes folder: cannot read the folder \"%s\" below %s; its notes are left out\n",
+                         path.c_str(), folder.c_str());
+        auto index = std::make_shared<NoteIndex>(build_note_index(scan.files, helpers));
+        std::vector<NoteFile>().swap(scan.files);
         std::vector<NoteHit> rows = search_notes(*index, "");
 #ifdef __GLIBC__
         // The files read and the build's working sets are gone; hand their pages back rather than
         // keep them resident beside the index.
         malloc_trim(0);
 #endif
-        return {std::move(index), std::move(rows)};
+        return {std::move(index), std::move(rows), std::move(scan.unreadable)};
     } catch (const std::exception&) {
-        return {std::make_shared<NoteIndex>(), {}};
+        return {std::make_shared<NoteIndex>(), {}, {}};
     }
 }
 

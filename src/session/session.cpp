@@ -79,6 +79,21 @@ std::optional<std::string> operator_code_of(const json::Value& reply) {
 
 }  // namespace
 
+bool apply_transcript(SharedState& state, std::uint64_t number, TranscriptBuilder& builder,
+                      const std::vector<LineChange>& lines, const WeakWindow& window) {
+    auto s = state.lock();
+    if (s->session_count != number) return false;  // a newer session owns the transcript
+    const std::string mine = s->prefs.my_lang.value_or("ko");
+    std::vector<TranscriptChange> rows;
+    rows.reserve(lines.size());
+    for (const LineChange& line : lines) {
+        rows.push_back(builder.apply(s->transcript, line, mine));
+        if (rows.back().final && !rows.back().mine) s->last_transcript_change = Clock::now();
+    }
+    ui_transcript_changes(window, std::move(rows));
+    return true;
+}
+
 std::string connection_lost_text() { return "통역 서버 연결이 끊겼습니다."; }
 
 Task<void> relay_stream_events(Receiver<StreamEvent> events, Sender<SessionMsg> session) {
@@ -261,7 +276,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
     if (replaced) co_await stop_session_block(std::move(replaced));
     ui_busy_off(window);
     spawn(elapsed_ticker(state, window));
-    const std::uint64_t line_base = number * 1'000'000;
+    TranscriptBuilder builder(number * 1'000'000);
 
     // Until the stream has ended.
     while (auto msg = co_await session_rx.receive()) {
@@ -290,22 +305,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
             if (running) take_step(next.request_summary, window, state, connection_lost_text());
             co_return;
         } else if (auto* transcript = std::get_if<stream_event::Transcript>(&event_of_stream)) {
-            std::vector<TranscriptItem> items;
-            {
-                auto s = state->lock();
-                if (s->session_count != number) continue;  // a newer session owns the transcript
-                const std::string mine = s->prefs.my_lang.value_or("ko");
-                for (const RecognizedLine& line : transcript->lines) {
-                    TranscriptItem item = transcript_item_from_line(line, line.line + line_base, mine);
-                    if (item.final && !item.mine) s->last_transcript_change = Clock::now();
-                    auto same = std::find_if(s->transcript.begin(), s->transcript.end(),
-                                             [&](const TranscriptItem& t) { return t.line == item.line; });
-                    if (same != s->transcript.end()) *same = std::move(item);
-                    else s->transcript.push_back(std::move(item));
-                }
-                items = s->transcript;
-            }
-            post_transcript(window, items);
+            if (!apply_transcript(*state, number, builder, transcript->lines, window)) continue;
             take_step(next.transcript_changed, window, state);
         }
     }

@@ -19,6 +19,7 @@
 #include "src/soniox/stream.h"
 #include "src/state/guarded.h"
 #include "src/state/shared_state.h"
+#include "src/ui_port/display_rows.h"
 #include "src/ui_port/next_step.h"
 #include "src/ui_port/window_handle.h"
 
@@ -110,6 +111,13 @@ struct SessionNext {
     NextStep<std::optional<std::string>> request_summary;
     NextStep<> transcript_changed;
 };
+
+// Applies one batch of the stream's line changes to the transcript of session `number`: its items
+// in the shared state and, through one posted update, the rows of the window. Changes nothing and
+// answers false once a newer session owns the transcript. The update is posted while the state is
+// locked, so that it reaches the window before any later reset of the transcript.
+bool apply_transcript(SharedState& state, std::uint64_t number, TranscriptBuilder& builder,
+                      const std::vector<LineChange>& lines, const WeakWindow& window);
 
 // The session task: creates or reuses the event, reports it live, starts the stream and the
 // capture, then applies every message of the session queue to the state and the window until

@@ -7,20 +7,41 @@ namespace mirevox {
 
 namespace {
 
-// The joined text trimmed at both ends: only the white space at the ends is looked at, and the
-// result is the one copy made.
-std::string trimmed(const std::string& head, std::string_view tail) {
-    if (tail.empty()) return std::string(text::trim(head));
-    std::string joined;
-    joined.reserve(head.size() + tail.size());
-    joined += text::trim_start(head);
-    if (joined.empty()) joined += text::trim_start(tail);
-    else joined += tail;
-    joined.resize(text::trim_end(joined).size());
-    return joined;
+// The final words joined with the provisional tail and trimmed at both ends, as an edit of the
+// previous report: the trimmed final words reported then stay, the rest is appended. Looks only
+// at the words added since then and at the tail.
+TextEdit report_text(GrowingText& head, std::string_view tail) {
+    TextEdit edit;
+    if (head.blank()) {
+        edit.append = text::trim(tail);
+        head.reported = 0;
+        return edit;
+    }
+    const std::string_view words(head.bytes());
+    const std::string_view kept_tail = text::trim_end(tail);
+    edit.keep = head.reported;
+    const std::size_t from = head.start() + head.reported;
+    if (kept_tail.empty()) {
+        edit.append = words.substr(from, head.end() - from);
+    } else {
+        edit.append.reserve(words.size() - from + kept_tail.size());
+        edit.append = words.substr(from);
+        edit.append += kept_tail;
+    }
+    head.reported = head.end() - head.start();
+    return edit;
 }
 
 }  // namespace
+
+void GrowingText::append(std::string_view piece) {
+    const std::size_t before = bytes_.size();
+    bytes_ += piece;
+    const std::string_view added = std::string_view(bytes_).substr(before);
+    if (start_ == before) start_ = bytes_.size() - text::trim_start(added).size();  // blank until now
+    const std::size_t kept = text::trim_end(added).size();
+    if (kept > 0) end_ = before + kept;
+}
 
 bool SentenceEnd::matches(std::string_view subject) const {
     static const text::Regex pattern(SENTENCE_END_PATTERN);
@@ -35,30 +56,31 @@ bool SentenceEnd::matches(std::string_view subject) const {
     return pattern.search(subject.substr(start));
 }
 
-void make_recognized_line(const LineAssembler& assembler, std::vector<RecognizedLine>& out,
-                          std::string_view spoken_suffix, std::string_view translation_suffix, bool final,
-                          const std::optional<std::string>& fallback_language,
-                          const std::optional<std::string>& fallback_speaker) {
-    RecognizedLine line;
-    line.text = trimmed(assembler.text, spoken_suffix);
-    line.translation = trimmed(assembler.translation, translation_suffix);
+void report_line(LineAssembler& assembler, std::vector<LineChange>& out, std::string_view spoken_suffix,
+                 std::string_view translation_suffix, bool final, const std::optional<std::string>& fallback_language,
+                 const std::optional<std::string>& fallback_speaker) {
+    LineChange line;
+    line.text = report_text(assembler.text, spoken_suffix);
+    line.translation = report_text(assembler.translation, translation_suffix);
     line.language = assembler.language ? assembler.language : fallback_language;
     line.speaker = assembler.speaker ? assembler.speaker : fallback_speaker;
     line.line = assembler.line;
-    line.settled = !line.translation.empty() || assembler.original_status;
+    // The translation is empty only when nothing of it is kept and nothing appended.
+    const bool translated = line.translation.keep > 0 || !line.translation.append.empty();
+    line.settled = translated || assembler.original_status;
     line.final = final;
     out.push_back(std::move(line));
 }
 
-void flush_pending_line(LineAssembler& assembler, std::vector<RecognizedLine>& out) {
-    make_recognized_line(assembler, out, {}, {}, true, std::nullopt, std::nullopt);
+void flush_pending_line(LineAssembler& assembler, std::vector<LineChange>& out) {
+    report_line(assembler, out, {}, {}, true, std::nullopt, std::nullopt);
     const std::uint64_t next = assembler.line + 1;
     assembler = LineAssembler{};
     assembler.line = next;
 }
 
-std::vector<RecognizedLine> segment_tokens(LineAssembler& assembler, std::span<const SonioxToken> tokens) {
-    std::vector<RecognizedLine> out;
+std::vector<LineChange> segment_tokens(LineAssembler& assembler, std::span<const SonioxToken> tokens) {
+    std::vector<LineChange> out;
     std::string pending_text;
     std::string pending_translation;
     std::optional<std::string> pending_language;
@@ -80,12 +102,12 @@ std::vector<RecognizedLine> segment_tokens(LineAssembler& assembler, std::span<c
                 flush_pending_line(assembler, out);
             assembler.language = token.language;
             assembler.speaker = token.speaker;
-            assembler.text += piece;
+            assembler.text.append(piece);
             assembler.original_status = token.translation_status == "original";
         } else if (final) {
             if (!assembler.language) assembler.language = token.source_language;
             if (!assembler.speaker) assembler.speaker = token.speaker;
-            assembler.translation += piece;
+            assembler.translation.append(piece);
         } else if (!translated) {
             pending_text += piece;
             if (!pending_language) pending_language = token.language;
@@ -97,15 +119,16 @@ std::vector<RecognizedLine> segment_tokens(LineAssembler& assembler, std::span<c
 
     const bool pending = !pending_text.empty() || !pending_translation.empty();
     // A line that waits for its translation is judged by the translation.
-    const std::string& test_text =
-        assembler.original_status || !assembler.translation.empty() ? assembler.translation : assembler.text;
+    const std::string& test_text = assembler.original_status || !assembler.translation.empty()
+                                       ? assembler.translation.bytes()
+                                       : assembler.text.bytes();
     if (!test_text.empty() && (endpoint || (!pending && SENTENCE_END.matches(test_text)))) {
         flush_pending_line(assembler, out);
         if (pending)
-            make_recognized_line(assembler, out, pending_text, pending_translation, false, pending_language,
+            report_line(assembler, out, pending_text, pending_translation, false, pending_language,
                                  pending_speaker);
     } else if (!assembler.text.empty() || !assembler.translation.empty() || pending) {
-        make_recognized_line(assembler, out, pending_text, pending_translation, false, pending_language,
+        report_line(assembler, out, pending_text, pending_translation, false, pending_language,
                              pending_speaker);
     }
     return out;

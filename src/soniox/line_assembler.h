@@ -15,10 +15,30 @@
 
 namespace mirevox {
 
+// The final words of the open line, joined as they came, with where the text less its white
+// space at both ends starts and ends: kept as the words arrive, so that neither trimming nor
+// reporting the line looks at the words that were there before. Pieces are whole UTF-8 texts.
+class GrowingText {
+public:
+    void append(std::string_view piece);
+    const std::string& bytes() const { return bytes_; }
+    bool empty() const { return bytes_.empty(); }
+    bool blank() const { return start_ == bytes_.size(); }  // white space only, or empty
+    std::size_t start() const { return start_; }
+    std::size_t end() const { return end_; }  // not past start() while blank
+    // Bytes of the trimmed text that the last report holds and that no later one changes.
+    std::size_t reported = 0;
+
+private:
+    std::string bytes_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+};
+
 // The line being built; kept across replies and reconnects of one stream.
 struct LineAssembler {
-    std::string text;         // final spoken words so far, joined as they came
-    std::string translation;  // final translation words so far
+    GrowingText text;         // final spoken words so far
+    GrowingText translation;  // final translation words so far
     std::optional<std::string> language;
     std::optional<std::string> speaker;
     std::uint64_t line = 0;
@@ -34,19 +54,20 @@ struct SentenceEnd {
 };
 inline constexpr SentenceEnd SENTENCE_END{};
 
-// Appends one line built from the assembler (unchanged) plus the given suffixes.
-void make_recognized_line(const LineAssembler& assembler, std::vector<RecognizedLine>& out,
-                          std::string_view spoken_suffix, std::string_view translation_suffix, bool final,
-                          const std::optional<std::string>& fallback_language,
-                          const std::optional<std::string>& fallback_speaker);
+// Reports the line being built plus the given provisional suffixes: each text of the line is the
+// final words and then the suffix, joined and trimmed at both ends. The change carries only what
+// follows the part of the trimmed final words that the previous report of the line held.
+void report_line(LineAssembler& assembler, std::vector<LineChange>& out, std::string_view spoken_suffix,
+                 std::string_view translation_suffix, bool final, const std::optional<std::string>& fallback_language,
+                 const std::optional<std::string>& fallback_speaker);
 
-// Appends the line being built as a completed line and starts the next one. Call it only while
+// Reports the line being built as a completed line and starts the next one. Call it only while
 // the assembler holds text or translation.
-void flush_pending_line(LineAssembler& assembler, std::vector<RecognizedLine>& out);
+void flush_pending_line(LineAssembler& assembler, std::vector<LineChange>& out);
 
-// Feeds one reply's tokens; returns the lines to show now, in the order made: lines completed by a
-// change of speaker or language, at most one completed at an endpoint or sentence end, and at
-// most one provisional line.
-std::vector<RecognizedLine> segment_tokens(LineAssembler& assembler, std::span<const SonioxToken> tokens);
+// Feeds one reply's tokens; returns the line changes to show now, in the order made: lines
+// completed by a change of speaker or language, at most one completed at an endpoint or sentence
+// end, and at most one provisional line.
+std::vector<LineChange> segment_tokens(LineAssembler& assembler, std::span<const SonioxToken> tokens);
 
 }  // namespace mirevox

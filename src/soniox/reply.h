@@ -15,7 +15,7 @@ namespace mirevox {
 struct SpeechReply {
     std::optional<std::uint64_t> error_code;
     std::string error_text;  // the message, or "soniox <code>" for a fatal code without one
-    std::vector<RecognizedLine> lines;
+    std::vector<LineChange> lines;
     bool finished = false;
 };
 

@@ -231,7 +231,7 @@ void StreamMachine::on_drain_reply(const std::string& text) {
 // The half-finished line as a completed one, when there is one.
 void StreamMachine::flush() {
     if (lines_.text.empty() && lines_.translation.empty()) return;
-    std::vector<RecognizedLine> out;
+    std::vector<LineChange> out;
     flush_pending_line(lines_, out);
     if (!out.empty()) emit(stream_event::Transcript{std::move(out)});
 }

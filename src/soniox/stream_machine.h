@@ -36,7 +36,7 @@ struct Error {
     std::string text;
 };
 struct Transcript {
-    std::vector<RecognizedLine> lines;
+    std::vector<LineChange> lines;  // in the order made; see LineChange
 };
 struct Ended {};
 }  // namespace stream_event

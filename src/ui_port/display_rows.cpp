@@ -1,6 +1,7 @@
 #include "src/ui_port/display_rows.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,13 +10,34 @@
 
 namespace mirevox {
 
+namespace {
+
+// "zh-tw" counts as "zh".
+bool is_mine(const std::optional<std::string>& language, std::string_view my_lang) {
+    const std::string_view own = my_lang == "zh-tw" ? std::string_view("zh") : my_lang;
+    return language && *language == own;
+}
+
+const char* speaker_label(bool mine) { return mine ? "나" : "상대"; }
+
+template <class Row>
+void apply_to_row(Row& row, const TranscriptChange& change) {
+    if (change.swap) row.text.swap(row.second_text);
+    apply_edit(row.text, change.text);
+    apply_edit(row.second_text, change.second_text);
+    row.mine = change.mine;
+    row.pending = change.pending;
+    row.final = change.final;
+}
+
+}  // namespace
+
 TranscriptItem transcript_item_from_line(const RecognizedLine& line, std::uint64_t line_number,
                                          std::string_view my_lang) {
-    const std::string_view own = my_lang == "zh-tw" ? std::string_view("zh") : my_lang;
     TranscriptItem item;
     item.line = line_number;
     item.final = line.final;
-    item.mine = line.language && *line.language == own;
+    item.mine = is_mine(line.language, my_lang);
     if (item.mine) {
         item.text = line.text;
         item.second_text = line.translation;
@@ -33,9 +55,56 @@ std::vector<TranscriptLine> transcript_rows(std::span<const TranscriptItem> item
     std::vector<TranscriptLine> rows;
     rows.reserve(items.size());
     for (const TranscriptItem& i : items) {
-        rows.push_back({i.text, i.second_text, i.mine ? "나" : "상대", i.final, i.mine, i.pending});
+        rows.push_back({i.text, i.second_text, speaker_label(i.mine), i.final, i.mine, i.pending});
     }
     return rows;
+}
+
+void apply_transcript_change(TranscriptItem& item, const TranscriptChange& change) { apply_to_row(item, change); }
+
+void apply_transcript_change(TranscriptLine& row, const TranscriptChange& change) {
+    apply_to_row(row, change);
+    row.speaker = speaker_label(change.mine);
+}
+
+TranscriptChange TranscriptBuilder::apply(std::vector<TranscriptItem>& items, const LineChange& change,
+                                          std::string_view my_lang) {
+    const std::uint64_t number = base_ + change.line;
+    translation_first_.resize(items.size(), false);
+    // Lines are added in the order of their numbers, and a change is for the newest line or one
+    // just before it.
+    std::size_t row = items.size();
+    if (!items.empty() && items.back().line >= number) {
+        for (std::size_t i = items.size(); i > 0; --i) {
+            if (items[i - 1].line == number) {
+                row = i - 1;
+                break;
+            }
+        }
+    }
+    if (row == items.size()) {
+        items.push_back(TranscriptItem{});
+        items.back().line = number;
+        translation_first_.push_back(false);
+    }
+    TranscriptItem& item = items[row];
+    const bool was_first = translation_first_[row];
+    const std::string& translation = was_first ? item.text : item.second_text;
+    const bool translated = std::min(change.translation.keep, translation.size()) + change.translation.append.size() > 0;
+
+    TranscriptChange out;
+    out.row = row;
+    out.mine = is_mine(change.language, my_lang);
+    // The other party's translated line shows its translation first.
+    const bool first = !out.mine && translated;
+    out.swap = first != was_first;
+    out.text = first ? change.translation : change.text;
+    out.second_text = first ? change.text : change.translation;
+    out.pending = !out.mine && !first && !(change.final && change.settled);
+    out.final = change.final;
+    apply_transcript_change(item, out);
+    translation_first_[row] = first;
+    return out;
 }
 
 double wall_clock_ms() {

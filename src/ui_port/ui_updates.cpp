@@ -187,6 +187,22 @@ void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows) {
     post(window, [rows = std::move(rows)](AppState& s) mutable { s.transcript.set(model_of(std::move(rows))); });
 }
 
+void ui_transcript_changes(const WeakWindow& window, std::vector<TranscriptChange> changes) {
+    post(window, [changes = std::move(changes)](AppState& s) {
+        auto* rows = dynamic_cast<ui::VectorModel<TranscriptLine>*>(s.transcript.get_untracked().get());
+        if (rows == nullptr) return;
+        for (const TranscriptChange& change : changes) {
+            if (change.row < rows->rows().size()) {
+                rows->edit_row(change.row, [&](TranscriptLine& row) { apply_transcript_change(row, change); });
+            } else if (change.row == rows->rows().size()) {
+                TranscriptLine row;
+                apply_transcript_change(row, change);
+                rows->push_back(std::move(row));
+            }
+        }
+    });
+}
+
 void ui_session_ended(const WeakWindow& window, std::optional<std::string> error) {
     post(window, [error = std::move(error)](AppState& s) mutable {
         s.live.set(false);

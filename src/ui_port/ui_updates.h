@@ -3,8 +3,9 @@
 // Each `ui_*` function packs its values (owned, moved in) into a one-shot closure and posts it
 // through the weak window handle. It never blocks. The closure runs later on the UI thread, does
 // nothing when the window is gone or when it runs on another thread, and otherwise writes the
-// `AppState` properties it names, in the order listed. Row lists always become a new list model
-// that replaces the previous one whole.
+// `AppState` properties it names, in the order listed. Row lists become a new list model that
+// replaces the previous one whole, except a running session's transcript changes, which edit the
+// rows of the model the window holds, so that a long line costs each reply only what changed.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "src/records/meeting.h"
 #include "src/records/transcript_item.h"
 #include "src/records/ui_rows.h"
+#include "src/ui_port/display_rows.h"
 #include "src/state/shared_state.h"
 #include "src/ui_port/window_handle.h"
 
@@ -57,6 +59,10 @@ void ui_reconnecting(const WeakWindow& window);                               //
 void ui_interpreting(const WeakWindow& window);                               // "통역 중"
 void ui_level(const WeakWindow& window, float level);                         // input_level, unclamped
 void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows);
+// Applies the changes, in order, to the rows of the transcript model the window holds (the one the
+// last `ui_transcript` or `post_transcript` gave it): a change for the next row adds it, one past
+// that is dropped. Rows that did not change are neither copied nor compared.
+void ui_transcript_changes(const WeakWindow& window, std::vector<TranscriptChange> changes);
 // Not live, not connecting, level 0, "끝남"; error_text only when a text is given.
 void ui_session_ended(const WeakWindow& window, std::optional<std::string> error);
 // Each side "· " + its points (already joined with "\n· "), or empty for an empty side.

@@ -76,6 +76,61 @@ TEST_F(VaultDir, UnreadableEntriesAreLeftOut) {
     fs::permissions(root_ / "locked", fs::perms::owner_all);
 }
 
+// A folder that changes between the listing of its parent and its own turn cannot be opened; the
+// walk goes on without it and names it. Permissions do not bind root, so the change is made from
+// the walk's own hook, right before the folder is opened.
+TEST_F(VaultDir, AFolderThatCannotBeOpenedIsNamedAndTheRestIsRead) {
+    struct Case {
+        const char* what;
+        void (*change)(const fs::path& folder);
+    } cases[] = {
+        {"taken away", [](const fs::path& f) { fs::remove_all(f); }},
+        {"replaced by a file",
+         [](const fs::path& f) {
+             fs::remove_all(f);
+             std::ofstream(f) << "not a folder";
+         }},
+        {"replaced by a link to a folder",
+         [](const fs::path& f) {
+             fs::rename(f, f.parent_path() / "moved");
+             fs::create_directory_symlink(f.parent_path() / "moved", f);
+         }},
+    };
+    auto make_tree = [&] {
+        fs::remove_all(root_);
+        write("top.md", "top");
+        write("한글/keep.md", "keep");
+        write("한글/inner/lost.md", "lost");
+        write("한글/inner/deeper/also.md", "also");
+    };
+    for (const Case& c : cases) {
+        make_tree();
+        std::vector<std::string> opened;
+        VaultScan scan = walk_vault(root_.string(), [&](const std::string& raw) {
+            opened.push_back(raw);
+            if (raw == "한글/inner") c.change(root_ / "한글/inner");
+        });
+        std::vector<std::string> got;
+        for (const auto& f : scan.files) got.push_back(f.path);
+        EXPECT_EQ(got, (std::vector<std::string>{"top.md", "한글/keep.md"})) << c.what;
+        EXPECT_EQ(scan.unreadable, std::vector<std::string>{"한글/inner"}) << c.what;
+        EXPECT_EQ(opened, (std::vector<std::string>{"", "한글", "한글/inner"})) << c.what;
+    }
+
+    // The load says which folders it left out, and so does the log.
+    make_tree();
+    ::testing::internal::CaptureStderr();
+    VaultLoad load = load_vault(root_.string(), {}, [&](const std::string& raw) {
+        if (raw == "한글/inner") fs::remove_all(root_ / "한글/inner");
+    });
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(load.unreadable, std::vector<std::string>{"한글/inner"});
+    ASSERT_TRUE(load.index);
+    EXPECT_EQ(load.index->notes.size(), 2u);
+    EXPECT_NE(log.find("\"한글/inner\""), std::string::npos) << log;
+    EXPECT_TRUE(load_vault(root_.string()).unreadable.empty());
+}
+
 TEST_F(VaultDir, MoreSiblingFoldersThanDescriptorsAreAllRead) {
     constexpr int kFolders = 300;
     for (int i = 0; i < kFolders; ++i) write("f" + std::to_string(i) + "/n.md", "note");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/text/regex.h"
+#include "src/text/text.h"
 
 namespace mirevox {
 namespace {
@@ -55,13 +56,21 @@ struct Case {
     std::vector<Step> steps;
 };
 
+// The lines as a receiver holds them after applying the changes, one per change.
+Lines whole(HeldLines& held, const std::vector<LineChange>& changes) {
+    Lines out;
+    for (const LineChange& c : changes) out.push_back(held.apply(c));
+    return out;
+}
+
 class SegmentTokens : public testing::TestWithParam<Case> {};
 
 TEST_P(SegmentTokens, YieldsTheLinesOfEveryReply) {
     LineAssembler assembler;
+    HeldLines held;
     int index = 0;
     for (const Step& step : GetParam().steps) {
-        EXPECT_EQ(segment_tokens(assembler, step.reply), step.expected) << "reply " << index;
+        EXPECT_EQ(whole(held, segment_tokens(assembler, step.reply)), step.expected) << "reply " << index;
         ++index;
     }
 }
@@ -115,16 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlushPendingLine, CompletesTheOpenLineAndStartsTheNext) {
     LineAssembler assembler;
-    (void)segment_tokens(assembler, Tokens{spoken(" so we", "1", "en", kOriginal), translated("그래서", true)});
-    Lines out;
+    HeldLines held;
+    (void)whole(held, segment_tokens(assembler, Tokens{spoken(" so we", "1", "en", kOriginal), translated("그래서", true)}));
+    std::vector<LineChange> out;
     flush_pending_line(assembler, out);
-    EXPECT_EQ(out, Lines{line(0, "so we", true, true, "그래서", "1", "en")});
+    EXPECT_EQ(whole(held, out), Lines{line(0, "so we", true, true, "그래서", "1", "en")});
     EXPECT_EQ(assembler.line, 1u);
     EXPECT_TRUE(assembler.text.empty() && assembler.translation.empty());
     EXPECT_FALSE(assembler.language || assembler.speaker || assembler.original_status);
     // The next reply continues with the next number; a stray endpoint alone gives nothing.
-    EXPECT_EQ(segment_tokens(assembler, Tokens{endpoint()}), Lines{});
-    EXPECT_EQ(segment_tokens(assembler, Tokens{spoken("Right.")}), Lines{line(1, "Right.", true)});
+    EXPECT_EQ(segment_tokens(assembler, Tokens{endpoint()}), std::vector<LineChange>{});
+    EXPECT_EQ(whole(held, segment_tokens(assembler, Tokens{spoken("Right.")})), Lines{line(1, "Right.", true)});
 }
 
 TEST(SentenceEnd, MatchesOnlyAtTheEndOfTheText) {
@@ -148,6 +158,106 @@ TEST(SentenceEnd, MatchesOnlyAtTheEndOfTheText) {
         std::string s;
         for (int n = static_cast<int>(random() % 6); n > 0; --n) s += pieces[random() % std::size(pieces)];
         ASSERT_EQ(SENTENCE_END.matches(s), whole.search(s)) << s;
+    }
+}
+
+// The assembly as it was when every reply copied the open line whole: the plain form that the
+// changes must reproduce.
+struct WholeCopyAssembler {
+    std::string text, translation;
+    std::optional<std::string> language, speaker;
+    std::uint64_t line = 0;
+    bool original_status = false;
+
+    static std::string joined(const std::string& head, const std::string& tail) {
+        return std::string(text::trim(text::trim_start(head).empty() ? std::string(text::trim_start(tail))
+                                                                      : std::string(text::trim_start(head)) + tail));
+    }
+    void make(Lines& out, const std::string& t, const std::string& tr, bool final, const std::optional<std::string>& lang,
+              const std::optional<std::string>& who) {
+        RecognizedLine l{joined(text, t), joined(translation, tr), language ? language : lang, speaker ? speaker : who,
+                         line, false, final};
+        l.settled = !l.translation.empty() || original_status;
+        out.push_back(std::move(l));
+    }
+    void flush(Lines& out) {
+        make(out, "", "", true, std::nullopt, std::nullopt);
+        *this = WholeCopyAssembler{{}, {}, {}, {}, line + 1, false};
+    }
+    Lines feed(const Tokens& tokens) {
+        Lines out;
+        std::string pt, ptr;
+        std::optional<std::string> plang, pwho;
+        bool end = false;
+        for (const SonioxToken& k : tokens) {
+            if (!k.text || k.text->empty()) continue;
+            if (*k.text == "<end>" || *k.text == "<fin>") {
+                end = true;
+            } else if (k.is_final.value_or(false) && k.translation_status != "translation") {
+                if (!text.empty() && (k.language != language || k.speaker != speaker)) flush(out);
+                language = k.language;
+                speaker = k.speaker;
+                text += *k.text;
+                original_status = k.translation_status == "original";
+            } else if (k.is_final.value_or(false)) {
+                if (!language) language = k.source_language;
+                if (!speaker) speaker = k.speaker;
+                translation += *k.text;
+            } else if (k.translation_status != "translation") {
+                pt += *k.text;
+                if (!plang) plang = k.language;
+                if (!pwho) pwho = k.speaker;
+            } else {
+                ptr += *k.text;
+            }
+        }
+        const bool pending = !pt.empty() || !ptr.empty();
+        const std::string& judged = original_status || !translation.empty() ? translation : text;
+        if (!judged.empty() && (end || (!pending && SENTENCE_END.matches(judged)))) {
+            flush(out);
+            if (pending) make(out, pt, ptr, false, plang, pwho);
+        } else if (!text.empty() || !translation.empty() || pending) {
+            make(out, pt, ptr, false, plang, pwho);
+        }
+        return out;
+    }
+};
+
+TEST(SegmentTokens, ChangesGiveTheLinesOfTheWholeCopyOnRandomReplies) {
+    const char* pieces[] = {"Hi", " there", " ", "  ", "\u3000", "\n", ".", "?", "\u201d", "안녕", " 하세요", "。",
+                            "<end>", "<fin>", "", "a b", " x "};
+    const Text languages[] = {"en", "ko", std::nullopt};
+    const Text speakers[] = {"1", "2", std::nullopt};
+    const Text statuses[] = {"original", "translation", std::nullopt, "translation"};
+    std::mt19937 random(22);
+    auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+    for (int stream = 0; stream < 400; ++stream) {
+        LineAssembler assembler;
+        WholeCopyAssembler reference;
+        HeldLines held;
+        // Most streams keep one speaker and language, so that lines grow long.
+        const bool steady = stream % 2 == 0;
+        for (int r = 0; r < 60; ++r) {
+            Tokens reply;
+            for (int n = static_cast<int>(random() % 7); n > 0; --n) {
+                const bool final = random() % 3 != 0;
+                std::string piece = pick(pieces);
+                if (steady && (piece == "." || piece == "?" || piece == "。" || piece == "<end>") && random() % 4 != 0)
+                    piece = " word";
+                reply.push_back(token(piece, random() % 5 == 0 ? std::nullopt : std::optional<bool>(final),
+                                      pick(statuses), steady ? Text("en") : pick(languages), pick(languages),
+                                      steady ? Text("1") : pick(speakers)));
+            }
+            ASSERT_EQ(whole(held, segment_tokens(assembler, reply)), reference.feed(reply))
+                << "stream " << stream << " reply " << r;
+        }
+        if (!assembler.text.empty() || !assembler.translation.empty()) {
+            std::vector<LineChange> out;
+            flush_pending_line(assembler, out);
+            Lines expected;
+            reference.flush(expected);
+            ASSERT_EQ(whole(held, out), expected) << "stream " << stream;
+        }
     }
 }
 

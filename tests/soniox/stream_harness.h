@@ -19,7 +19,8 @@ inline std::string render_line(const RecognizedLine& l) {
     return std::to_string(l.line) + (l.final ? "F" : "P") + ":" + l.text + (l.translation.empty() ? "" : "|" + l.translation);
 }
 
-inline std::string render(const StreamEvent& e) {
+// A transcript event shows each line whole, as a receiver holding the earlier ones has it.
+inline std::string render(const StreamEvent& e, HeldLines& held) {
     using namespace stream_event;
     if (auto* c = std::get_if<Connecting>(&e)) return "Connecting " + std::to_string(c->attempt);
     if (std::holds_alternative<Connected>(e)) return "Connected";
@@ -27,7 +28,7 @@ inline std::string render(const StreamEvent& e) {
     if (auto* x = std::get_if<Error>(&e)) return "Error " + x->text;
     if (auto* t = std::get_if<Transcript>(&e)) {
         std::string out = "Transcript";
-        for (const auto& l : t->lines) out += " [" + render_line(l) + "]";
+        for (const auto& l : t->lines) out += " [" + render_line(held.apply(l)) + "]";
         return out;
     }
     return "Ended";
@@ -38,9 +39,10 @@ class EventLog {
 public:
     explicit EventLog(Receiver<StreamEvent> events) : shared_(std::make_shared<Shared>()) {
         spawn([shared = shared_, rx = std::move(events)]() mutable -> Task<void> {
+            HeldLines held;
             while (auto e = co_await rx.receive()) {
                 std::lock_guard lock(shared->mutex);
-                shared->events.push_back(render(*e));
+                shared->events.push_back(render(*e, held));
                 shared->changed.notify_all();
             }
         });

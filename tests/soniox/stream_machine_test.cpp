@@ -19,7 +19,8 @@ namespace act = stream_action;
 
 const RecognizerConfig kConfig = recognizer_config("ko", "en");
 
-std::string describe_event(const StreamEvent& event) {
+// Lines show whole, as a receiver that applied the earlier changes holds them.
+std::string describe_event(const StreamEvent& event, HeldLines& held) {
     if (auto* c = std::get_if<stream_event::Connecting>(&event)) return "Connecting " + std::to_string(c->attempt);
     if (std::holds_alternative<stream_event::Connected>(event)) return "Connected";
     if (auto* r = std::get_if<stream_event::Reconnecting>(&event))
@@ -27,16 +28,18 @@ std::string describe_event(const StreamEvent& event) {
     if (auto* e = std::get_if<stream_event::Error>(&event)) return "Error " + e->text;
     if (auto* t = std::get_if<stream_event::Transcript>(&event)) {
         std::string out = "Transcript";
-        for (const auto& line : t->lines)
+        for (const auto& change : t->lines) {
+            const RecognizedLine& line = held.apply(change);
             out += " [" + std::to_string(line.line) + (line.final ? " final " : " open ") + line.text + "]";
+        }
         return out;
     }
     return "Ended";
 }
 
 // One action in few words; a chunk is named by its first byte, a start request by its key.
-std::string describe(const StreamAction& action) {
-    if (auto* e = std::get_if<act::Emit>(&action)) return describe_event(e->event);
+std::string describe(const StreamAction& action, HeldLines& held) {
+    if (auto* e = std::get_if<act::Emit>(&action)) return describe_event(e->event, held);
     if (std::holds_alternative<act::FetchKey>(action)) return "fetch key";
     if (auto* o = std::get_if<act::Open>(&action)) return "open " + o->key;
     if (auto* t = std::get_if<act::SendText>(&action)) {
@@ -80,10 +83,11 @@ void run_table(const std::vector<Step>& steps, Timings t = Timings{}) {
     StreamMachine machine(kConfig, t);
     const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
     std::vector<StreamAction> out;
+    HeldLines held;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         machine.handle(steps[i].input, {t0 + steps[i].at, steps[i].stop_fired}, out);
         std::string got;
-        for (const auto& a : out) got += (got.empty() ? "" : "; ") + describe(a);
+        for (const auto& a : out) got += (got.empty() ? "" : "; ") + describe(a, held);
         EXPECT_EQ(got, steps[i].expected) << "step " << i;
     }
 }

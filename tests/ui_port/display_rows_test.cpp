@@ -1,6 +1,9 @@
 #include "src/ui_port/display_rows.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,56 @@ TEST(TranscriptRows, OneRowPerItemWithTheSpeaker) {
     EXPECT_EQ(transcript_rows(items), (std::vector<TranscriptLine>{{"a", "b", "나", true, true, false},
                                                                    {"c", "", "상대", false, false, true}}));
     EXPECT_TRUE(transcript_rows({}).empty());
+}
+
+// The items and rows kept up to date change by change are the ones made of the whole lines
+// each time, as the session did when every reply carried its lines whole.
+TEST(TranscriptBuilder, ChangesGiveTheItemsAndRowsOfTheWholeLinesOnRandomChanges) {
+    const char* pieces[] = {"", "a", " word", "안녕", " 하세요", "x y", "."};
+    const std::optional<std::string> languages[] = {"ko", "en", "zh", std::nullopt};
+    std::mt19937 random(22);
+    auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+    for (int session = 0; session < 300; ++session) {
+        const char* my_lang = session % 3 == 0 ? "zh-tw" : "ko";
+        TranscriptBuilder builder(7'000'000);
+        std::vector<TranscriptItem> items, expected_items;
+        std::vector<TranscriptLine> rows;
+        HeldLines held;
+        std::uint64_t line_number = 0;
+        for (int step = 0; step < 80; ++step) {
+            LineChange change;
+            change.line = line_number;
+            // The line as held so far (both texts kept whole; the other fields are set by the change below).
+            const RecognizedLine before = held.apply(LineChange{{SIZE_MAX, ""}, {SIZE_MAX, ""}, {}, {}, line_number});
+            auto edit = [&](const std::string& text) {
+                // Mostly appended to; now and then cut back to a shorter text, or past its end.
+                TextEdit e{random() % 3 == 0 ? random() % (text.size() + 2) : text.size(), {}};
+                for (int n = static_cast<int>(random() % 3); n > 0; --n) e.append += pick(pieces);
+                return e;
+            };
+            change.text = edit(before.text);
+            change.translation = random() % 2 ? edit(before.translation) : TextEdit{before.translation.size(), {}};
+            if (random() % 4 == 0) change.translation = TextEdit{0, {}};  // a provisional translation withdrawn
+            change.language = random() % 6 == 0 ? pick(languages) : languages[session % 4];
+            change.settled = random() % 2;
+            change.final = random() % 8 == 0;
+            if (change.final) ++line_number;
+
+            const RecognizedLine& whole = held.apply(change);
+            TranscriptItem item = transcript_item_from_line(whole, 7'000'000 + whole.line, my_lang);
+            auto same = std::find_if(expected_items.begin(), expected_items.end(),
+                                     [&](const TranscriptItem& t) { return t.line == item.line; });
+            if (same != expected_items.end()) *same = item;
+            else expected_items.push_back(item);
+
+            const TranscriptChange row_change = builder.apply(items, change, my_lang);
+            ASSERT_LE(row_change.row, rows.size());
+            if (row_change.row == rows.size()) rows.emplace_back();
+            apply_transcript_change(rows[row_change.row], row_change);
+            ASSERT_EQ(items, expected_items) << "session " << session << " step " << step;
+            ASSERT_EQ(rows, transcript_rows(expected_items)) << "session " << session << " step " << step;
+        }
+    }
 }
 
 Meeting meeting(std::string source, std::vector<std::string> targets, std::optional<std::string> use_case) {

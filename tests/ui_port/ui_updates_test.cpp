@@ -269,5 +269,30 @@ TEST(UiUpdates, PostedRowListsComeFromTheRecords) {
     EXPECT_EQ(render(ui.app().history.get()), "[e1|대화 · 일본어 ↔ 한국어|대화||1]");
 }
 
+TEST(UiUpdates, TranscriptChangesEditTheRowsOfTheModelInPlace) {
+    FakeUi ui;
+    post_transcript(ui.handle, {});
+    ui.pump();
+    const auto model = ui.app().transcript.get();
+    ui_transcript_changes(ui.handle, {
+                                         {0, false, {0, "Hel"}, {}, false, true, false},
+                                         {0, false, {3, "lo"}, {}, false, true, false},
+                                         {1, false, {0, "네"}, {0, "Yes"}, true, false, true},
+                                         {3, false, {0, "lost"}, {}, false, false, false},  // past the next row
+                                     });
+    ui.pump();
+    EXPECT_EQ(ui.app().transcript.get(), model) << "the model the window holds is changed, not replaced";
+    EXPECT_EQ(render(model), "[Hello||상대|001; 네|Yes|나|110]");
+    // The translation arrives: the texts trade places, then the translation is written first.
+    ui_transcript_changes(ui.handle, {{0, true, {0, "안녕"}, {5, ""}, false, false, true}});
+    ui.pump();
+    EXPECT_EQ(render(model), "[안녕|Hello|상대|100; 네|Yes|나|110]");
+    // A model of other rows than the transcript's is left alone.
+    ui.app().transcript.set(nullptr);
+    ui_transcript_changes(ui.handle, {{0, false, {0, "x"}, {}, false, false, false}});
+    EXPECT_EQ(ui.pump(), 1);
+    EXPECT_EQ(render(ui.app().transcript.get()), "<none>");
+}
+
 }  // namespace
 }  // namespace mirevox

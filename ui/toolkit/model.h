@@ -95,6 +95,13 @@ public:
         rows_[i] = std::move(row);
         this->notify_changed(i);
     }
+    // Changes row i in place through `edit` (called with the row), then reports it changed.
+    template <class Edit>
+    void edit_row(std::size_t i, Edit&& edit) {
+        if (i >= rows_.size()) return;
+        edit(rows_[i]);
+        this->notify_changed(i);
+    }
     void push_back(Row row) {
         rows_.push_back(std::move(row));
         this->notify_added(rows_.size() - 1, 1);

@@ -168,5 +168,37 @@ TEST(TranscriptRow, AnEqualModelKeepsEveryRowAndMeasuresNothing) {
     EXPECT_EQ(w.host().rows.count(), 0u);
 }
 
+TEST(TranscriptRow, ALineGrownInPlaceRemeasuresOnlyItsRow) {
+    RowsWindow w;
+    std::vector<TranscriptLine> lines;
+    for (int i = 0; i < 50; ++i) lines.push_back(line("line " + std::to_string(i), i % 2 == 0, true));
+    lines.back().final = false;
+    auto model = std::make_shared<VectorModel<TranscriptLine>>(lines);
+    w.state().transcript.set(model);
+    w.update();
+    std::vector<const TreeObject*> before;
+    for (std::size_t i = 0; i < 50; ++i) before.push_back(&w.row(i));
+    for (std::size_t i = 0; i < 50; ++i) w.row(i).item_rect(5);
+    w.measurer().calls = 0;
+
+    // The session's updates change the model the window holds: the open line grows, then a new one.
+    model->edit_row(49, [](TranscriptLine& l) { l.text += " grows"; });
+    w.update();
+    model->push_back(line("new", false, false, "", true));
+    w.update();
+    for (std::size_t i = 0; i < 51; ++i) w.row(i).item_rect(5);
+    for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(&w.row(i), before[i]) << i;
+    EXPECT_EQ(w.row(49).entry.text.text.get(), "line 49 grows");
+    EXPECT_EQ(w.row(50).entry.text.text.get(), "new");
+    EXPECT_LE(w.measurer().calls, 6u) << "only the grown row and the new row are measured";
+
+    // Changes that came while the rows were not followed are all picked up at the next update.
+    model->edit_row(3, [](TranscriptLine& l) { l.text = "three"; });
+    model->edit_row(49, [](TranscriptLine& l) { l.text += " more"; });
+    w.update();
+    EXPECT_EQ(w.row(3).entry.text.text.get(), "three");
+    EXPECT_EQ(w.row(49).entry.text.text.get(), "line 49 grows more");
+}
+
 }  // namespace
 }  // namespace mirevox::ui::testing

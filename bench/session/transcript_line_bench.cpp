@@ -1,0 +1,85 @@
+// A transcript line that never ends: the other party talks for an hour without an endpoint or a
+// sentence end. Each reply settles one more word of the line and of its translation and re-sends
+// a short provisional tail of both. One iteration is one reply through the whole core: the reply
+// read and assembled, the session's transcript items brought up to date, the window's transcript
+// model updated by the posted closure, and the live meeting page's kept rows following it.
+// Measured at a point of the hour (the argument, in minutes; one reply every 120 ms), so that the
+// figures show how the cost of one reply grows with the line.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/session/session.h"
+#include "src/soniox/reply.h"
+#include "src/ui_port/display_rows.h"
+#include "src/ui_port/ui_updates.h"
+#include "tests/ui_port/fake_window.h"
+#include "ui/structure/kept_rows.h"
+
+namespace mirevox {
+namespace {
+
+constexpr int kRepliesPerMinute = 500;  // one every 120 ms
+
+// The n-th reply of the line: one settled word and its translation, then the provisional tail.
+std::string reply(int n) {
+    static const char* words[] = {"shipment", "volume", "quarter", "store", "delivery", "package", "retail", "sample"};
+    static const char* korean[] = {"선적", "물량", "분기", "매장", "배송", "포장", "소매", "샘플"};
+    const std::string w = words[n % 8];
+    const std::string k = korean[n % 8];
+    return R"({"tokens":[)"
+           R"({"text":" )" + w + R"(","is_final":true,"language":"en","speaker":"1","translation_status":"original"},)"
+           R"({"text":" )" + k + R"(","is_final":true,"language":"ko","source_language":"en","speaker":"1","translation_status":"translation"},)"
+           R"({"text":" and then","language":"en","speaker":"1"},)"
+           R"({"text":" 그리고","language":"ko","source_language":"en","speaker":"1","translation_status":"translation"}]})";
+}
+
+// The core from the speech reply to the rows of the window's live meeting page.
+struct Core {
+    LineAssembler assembler;
+    std::shared_ptr<SharedState> state = std::make_shared<SharedState>(Prefs{"en", "ko", {}, {}});
+    TranscriptBuilder builder{1'000'000};
+    testing::FakeUi ui;
+    ui::KeptRows<TranscriptLine> page;
+
+    Core() {
+        state->lock()->session_count = 1;
+        post_transcript(ui.handle, {});
+        ui.pump();
+    }
+    void run(const std::string& text, bool page_rows) {
+        SpeechReply r = read_reply(text, assembler);
+        apply_transcript(*state, 1, builder, r.lines, ui.handle);
+        ui.pump();
+        if (page_rows) page.follow(ui.app().transcript.get_untracked());
+    }
+};
+
+void replies(benchmark::State& state, bool page_rows) {
+    Core core;
+    const int start = static_cast<int>(state.range(0)) * kRepliesPerMinute;
+    int n = 0;
+    while (n <= start) core.run(reply(n++), page_rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string text = reply(n++);
+        state.ResumeTiming();
+        core.run(text, page_rows);
+    }
+    state.counters["line_bytes"] =
+        static_cast<double>(core.assembler.text.bytes().size() + core.assembler.translation.bytes().size());
+}
+
+// Up to the window's transcript model.
+void BM_NeverEndingLineReply(benchmark::State& state) { replies(state, false); }
+BENCHMARK(BM_NeverEndingLineReply)->Arg(1)->Arg(15)->Arg(30)->Arg(60)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The same and the page's kept rows following the model (the changed row copied once: the page's
+// own cost, like laying that row out).
+void BM_NeverEndingLineReplyWithPageRows(benchmark::State& state) { replies(state, true); }
+BENCHMARK(BM_NeverEndingLineReplyWithPageRows)->Arg(1)->Arg(60)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mirevox
