@@ -319,6 +319,11 @@ TEST(Repeater, VisitInViewWalksOnlyTheRowsThatReachIntoTheBand) {
             std::vector<std::int32_t> expected = c.rows;
             if (order == VisitOrder::Reverse) std::reverse(expected.begin(), expected.end());
             EXPECT_EQ(seen, expected) << c.top << ".." << c.bottom;
+            // The same rows laid out as a plain (y, height) list.
+            seen.clear();
+            const std::span<const float> pairs = std::span<const float>(stacked).subspan(2);
+            EXPECT_EQ(w.page().lines.visit_pairs_in_view(pairs, c.top, c.bottom, order, rec), kWalkContinue);
+            EXPECT_EQ(seen, expected) << "pairs " << c.top << ".." << c.bottom;
         }
     }
     // A walk that stops answers the row it stopped in.

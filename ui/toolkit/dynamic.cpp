@@ -128,20 +128,32 @@ bool RepeaterBase::update(TreeObject* parent, std::uint32_t parent_node) {
 
 std::uint64_t RepeaterBase::visit_in_view(std::span<const float> stacked, float top, float bottom, VisitOrder order,
                                           VisitorRef v) const {
+    return visit_band(stacked, to_index(result_at(stacked, 0)), to_index(result_at(stacked, 1)), top, bottom, order,
+                      v);
+}
+
+std::uint64_t RepeaterBase::visit_pairs_in_view(std::span<const float> pairs, float top, float bottom,
+                                                VisitOrder order, VisitorRef v) const {
+    return visit_band(pairs, 0, 1, top, bottom, order, v);
+}
+
+std::uint64_t RepeaterBase::visit_band(std::span<const float> cells, std::uint64_t positions, std::uint64_t sizes,
+                                       float top, float bottom, VisitOrder order, VisitorRef v) const {
     borrow_.check_readable();
     track_model();
     marker_.track();
+    const auto at = [&](std::uint64_t start, std::size_t i) { return result_at(cells, add_saturating(start, 2 * i)); };
     // The first row whose lower edge is below the band's top, then every row that starts above
     // its bottom.
     const std::size_t n = slots_.size();
     std::size_t lo = 0, hi = n;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (group_at(stacked, 0, mid) + group_at(stacked, 1, mid) <= top) lo = mid + 1;
+        if (at(positions, mid) + at(sizes, mid) <= top) lo = mid + 1;
         else hi = mid;
     }
     std::size_t end = lo;
-    while (end < n && group_at(stacked, 0, end) < bottom) ++end;
+    while (end < n && at(positions, end) < bottom) ++end;
     for (std::size_t k = lo; k < end; ++k) {
         const std::size_t i = order == VisitOrder::Forward ? k : end - 1 - (k - lo);
         TreeObject* t = slots_[i].instance.get();

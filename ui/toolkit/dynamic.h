@@ -95,6 +95,10 @@ public:
     // of sight never has its own geometry computed. Answers as `visit`.
     std::uint64_t visit_in_view(std::span<const float> stacked, float top, float bottom, VisitOrder order,
                                 VisitorRef v) const;
+    // The same over a plain list of (position, size) pairs, one per row, for a list laid out on
+    // its own rather than as a group of a larger box.
+    std::uint64_t visit_pairs_in_view(std::span<const float> pairs, float top, float bottom, VisitOrder order,
+                                      VisitorRef v) const;
 
     std::size_t first() const { return 0; }  // every row keeps an instance
     std::size_t count() const { return slots_.size(); }
@@ -114,6 +118,9 @@ private:
     void rows_added(std::size_t row, std::size_t n) override;
     void rows_removed(std::size_t row, std::size_t n) override;
     void reset() override;
+    // Rows whose position is at cells[positions + 2i] and size at cells[sizes + 2i].
+    std::uint64_t visit_band(std::span<const float> cells, std::uint64_t positions, std::uint64_t sizes, float top,
+                             float bottom, VisitOrder order, VisitorRef v) const;
 
     struct Slot {
         TreeHandle instance;

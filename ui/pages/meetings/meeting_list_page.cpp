@@ -168,6 +168,12 @@ void MeetingListPage::init() {
     bind_owned(title.height, *this, *this, [](MeetingListPage& p) { return p.cell(p.list_column_cells, 1); });
 }
 
+std::uint64_t MeetingListPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
+    if (dynamic_index != 1) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
+    const float top = -list.viewport_y.get();
+    return rows.visit_pairs_in_view(rows_cells.get(), top, top + cell(list_column_cells, 5), order, v);
+}
+
 float MeetingListPage::cell(const Property<std::vector<float>>& cells, std::size_t i) const {
     return result_at(cells.get(), i);
 }

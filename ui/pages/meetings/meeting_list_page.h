@@ -93,6 +93,8 @@ public:
     }
 
     void init();
+    // The rows: only those inside the list's viewport are walked.
+    std::uint64_t visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v);
     ItemRect own_item_rect(std::uint32_t node) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     bool own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;

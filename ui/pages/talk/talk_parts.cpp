@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "ui/frame/app_state.h"
 #include "ui/pages/talk/talk_page.h"
@@ -224,6 +225,12 @@ void TalkListView::init() {
     });
 }
 
+std::uint64_t TalkListView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
+    if (dynamic_index != 1) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
+    const float top = -viewport.viewport_y.get();
+    return rows.visit_in_view(row_cells.get(), top, top + result_at(frame_cells.get(), 3), order, v);
+}
+
 TalkEmptyState* TalkListView::hint_part() const {
     conditional_range(hint);
     return static_cast<TalkEmptyState*>(hint.instance.get());
@@ -410,6 +417,21 @@ void FaceToFaceView::init() {
         const auto cells = card_cells(v, v.own_label, v.own_rows);
         return solve_cells(cells, kCard, page != nullptr ? page->part_height(2) : 0.0f);
     });
+}
+
+std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
+    const TalkPage* page = page_of(*this);
+    const float top = -view.viewport_y.get();
+    const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+    // Each card's cells hold its label first, then one (y, height) pair per row.
+    const auto rows_of = [](const std::vector<float>& cells) {
+        return std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
+    };
+    switch (dynamic_index) {
+        case 0: return partner_rows.visit_pairs_in_view(rows_of(partner_cells.get()), top, bottom, order, v);
+        case 1: return own_rows.visit_pairs_in_view(rows_of(own_cells.get()), top, bottom, order, v);
+        default: return TreeKind::visit_dynamic_node(dynamic_index, order, v);
+    }
 }
 
 float FaceToFaceView::card_width(int card) const { return result_at(cards.get(), card == 0 ? 1 : 3); }

@@ -98,6 +98,8 @@ public:
                           repeater_node<&TalkListView::rows>()};
     }
     void init();
+    // The rows: only those inside the viewport are walked.
+    std::uint64_t visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v);
     ItemRect item_rect(std::uint32_t node) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     LayoutConstraints measured_layout(float) const { return layout_constraints(1); }
@@ -171,6 +173,8 @@ public:
         return std::array{repeater_node<&F::partner_rows>(), repeater_node<&F::own_rows>()};
     }
     void init();
+    // A card's rows: only those above the card's bottom are walked.
+    std::uint64_t visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v);
     ItemRect item_rect(std::uint32_t node) const;
     bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;

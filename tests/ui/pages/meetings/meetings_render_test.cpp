@@ -62,6 +62,11 @@ TEST(MeetingListRender, HoverClickAndWheelReachTheRows) {
     // Scrolling down moves the rows up under a header that stays; the click then hits row 4.
     h.wheel(QPointF(300, 400), -136);
     keep(h, "home-scrolled");
+    // Only the rows that reach into the 630 px list are walked: rows 0 and 1 have gone above it
+    // (row 2 now starts at its top), rows 12 on are below it (row 11 starts 748 down the content).
+    auto drawn = [&](std::uint64_t i) { return !h.rect(*Harness::instance(h.component(), 1, i), 0).isNull(); };
+    EXPECT_EQ((std::vector<bool>{drawn(0), drawn(1), drawn(2), drawn(11), drawn(12), drawn(29)}),
+              (std::vector<bool>{false, false, true, true, false, false}));
     h.click(QPointF(300, 82 + 2 * 68 + 30));
     EXPECT_EQ(selected, (std::vector<std::int32_t>{2, 4}));
     // Scrolling never passes the last row: 30 rows need 2036, the list shows 630.

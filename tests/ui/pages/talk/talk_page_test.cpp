@@ -284,14 +284,24 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
 
     h.wheel(viewport.center(), 240);
     h.sync();
-    const QRectF first_after_scroll = h.rect(*h.instance(view, 1, 0), 0);
-    const float bottom_after_scroll = last_bottom();
+    // The end has left the view: the content runs on below it and the last row is no longer
+    // walked. The lowest row still in view is the one to watch.
+    auto content_bottom = [&] { return h.rect(view, 3).bottom(); };
+    const double bottom_after_scroll = content_bottom();
     EXPECT_GT(bottom_after_scroll, viewport.bottom());
+    EXPECT_TRUE(h.rect(*h.instance(view, 1, view.rows.count() - 1), 0).isNull());
+    auto drawn = [&](std::size_t i) { return !h.rect(*h.instance(view, 1, i), 0).isNull(); };
+    std::size_t lowest = 0;
+    while (!drawn(lowest)) ++lowest;
+    while (drawn(lowest + 1)) ++lowest;
+    const QRectF lowest_after_scroll = h.rect(*h.instance(view, 1, lowest), 0);
+    EXPECT_LT(lowest_after_scroll.top(), viewport.bottom());
+    EXPECT_GE(h.rect(view, 3).top() + view.row_y(static_cast<std::int32_t>(lowest) + 1), viewport.bottom());
     auto more = grown;
     for (const auto& l : talk(4)) more.push_back(l);
     set_talk(more);
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0), first_after_scroll);
-    EXPECT_GT(last_bottom(), bottom_after_scroll);
+    EXPECT_EQ(h.rect(*h.instance(view, 1, lowest), 0), lowest_after_scroll);
+    EXPECT_GT(content_bottom(), bottom_after_scroll);
 
     // A new list view follows again.
     h.state().talk_layout.set(1);
@@ -357,8 +367,15 @@ TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
     auto& view = part_as<FaceToFaceView>(kFace);
     const QRectF card = h.rect(view, 1);
     EXPECT_EQ(card.bottom() + 14, h.rect(page(), node_of<&P::action_row>()).top());
-    // The columns run on past the cards' bottoms and are cut there.
-    EXPECT_GT(h.rect(*h.instance(view, 0, 299), 0).top(), card.bottom());
+    // The columns run on past the cards' bottoms and are cut there: the rows below are not walked.
+    EXPECT_GT(card.top() + view.row_y(0, 299), card.bottom());
+    EXPECT_TRUE(h.rect(*h.instance(view, 0, 299), 0).isNull());
+    for (int side = 0; side < 2; ++side) {
+        std::int32_t lowest = 0;
+        while (!h.rect(*h.instance(view, side, lowest + 1), 0).isNull()) ++lowest;
+        EXPECT_LT(h.rect(*h.instance(view, side, lowest), 0).top(), card.bottom()) << side;
+        EXPECT_GE(card.top() + view.row_y(side, lowest + 1), card.bottom()) << side;
+    }
     h.clear_calls();
     h.click(button().center());
     EXPECT_EQ(h.count("end_session"), 1);
