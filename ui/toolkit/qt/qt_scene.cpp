@@ -194,46 +194,72 @@ int Scene::find(const TreeObject* tree, std::uint32_t node) const {
     return -1;
 }
 
-void paint_scene(QPainter& p, const Scene& scene, const PaintContext& ctx) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const SceneEntry& e : scene.entries) {
-        if (!finite_rect(e.rect) || e.opacity <= 0) continue;
-        const ItemKind kind = e.item.kind->kind;
-        if (kind == ItemKind::Empty || kind == ItemKind::PointerArea || kind == ItemKind::KeyScope ||
-            kind == ItemKind::ScrollArea || kind == ItemKind::Opacity || kind == ItemKind::Window ||
-            kind == ItemKind::PopupWindow)
-            continue;
-        if (!e.clip.intersects(e.rect) && kind != ItemKind::DropShadow) continue;
-        p.save();
-        p.setClipRect(e.clip);
-        p.setOpacity(e.opacity);
-        switch (kind) {
-            case ItemKind::Rectangle: paint_rectangle(p, *e.item.as<RectangleItem>(), e.rect); break;
-            case ItemKind::DropShadow:
-                paint_shadow(p, *e.item.as<DropShadowItem>(), e.rect, ctx.device_pixel_ratio);
-                break;
-            case ItemKind::Text:
-            case ItemKind::WrappingText:
-                paint_text(p, *e.item.as<TextItem>(), kind == ItemKind::WrappingText, e.rect, ctx.font_family);
-                break;
-            case ItemKind::Image: {
-                const auto* img = e.item.as<ImageItem>();
-                const Brush tint = img->colorize.get();
-                QImage image = image_for(img->source.get().source, e.rect.size(), tint ? tint->argb : 0,
-                                         static_cast<int>(img->fit.get()), ctx.device_pixel_ratio);
-                if (!image.isNull()) p.drawImage(e.rect.topLeft(), image);
-                break;
-            }
-            case ItemKind::TextInput: {
-                const auto& input = *e.item.as<TextInputItem>();
-                InputLine(input, ctx.font_family, e.rect).draw(p, input, ctx.focused == &e);
-                break;
-            }
-            default: break;
+bool draws(const SceneEntry& e) {
+    if (!finite_rect(e.rect) || e.opacity <= 0) return false;
+    const ItemKind kind = e.item.kind->kind;
+    if (kind == ItemKind::Empty || kind == ItemKind::PointerArea || kind == ItemKind::KeyScope ||
+        kind == ItemKind::ScrollArea || kind == ItemKind::Opacity || kind == ItemKind::Window ||
+        kind == ItemKind::PopupWindow)
+        return false;
+    return kind == ItemKind::DropShadow || e.clip.intersects(e.rect);
+}
+
+QRectF paint_bounds(const SceneEntry& e) {
+    QRectF r = e.rect;
+    switch (e.item.kind->kind) {
+        case ItemKind::DropShadow: {
+            const auto& s = *e.item.as<DropShadowItem>();
+            // The blurred image is the rectangle grown by the blur (rounded up to whole device
+            // pixels) on every side, moved by the offsets.
+            const qreal reach = finite_or_zero(s.blur.get()) + 2;
+            r = r.translated(finite_or_zero(s.offset_x.get()), finite_or_zero(s.offset_y.get()))
+                    .adjusted(-reach, -reach, reach, reach);
+            break;
         }
-        p.restore();
+        case ItemKind::Text:
+        case ItemKind::WrappingText: {
+            // Elided text is not clipped to its item: a line may stand out by up to a line's
+            // height, wrapped lines by any number of lines.
+            const auto& t = *e.item.as<TextItem>();
+            if (t.overflow.get() != Overflow::Elide) break;
+            if (e.item.kind->kind == ItemKind::WrappingText) return e.clip;
+            const qreal line = 2 * std::clamp<qreal>(finite_or_zero(t.font_size.get()), 0, 1000);
+            r.adjust(-2, -line, 2, line);
+            break;
+        }
+        default: break;
     }
+    // Antialiased edges may touch the pixels around a fractional rectangle.
+    return r.adjusted(-1, -1, 1, 1).intersected(e.clip);
+}
+
+void paint_entry(QPainter& p, const SceneEntry& e, const PaintContext& ctx) {
+    p.save();
+    p.setClipRect(e.clip, Qt::IntersectClip);
+    p.setOpacity(e.opacity);
+    switch (e.item.kind->kind) {
+        case ItemKind::Rectangle: paint_rectangle(p, *e.item.as<RectangleItem>(), e.rect); break;
+        case ItemKind::DropShadow: paint_shadow(p, *e.item.as<DropShadowItem>(), e.rect, ctx.device_pixel_ratio); break;
+        case ItemKind::Text:
+        case ItemKind::WrappingText:
+            paint_text(p, *e.item.as<TextItem>(), e.item.kind->kind == ItemKind::WrappingText, e.rect, ctx.font_family);
+            break;
+        case ItemKind::Image: {
+            const auto* img = e.item.as<ImageItem>();
+            const Brush tint = img->colorize.get();
+            QImage image = image_for(img->source.get().source, e.rect.size(), tint ? tint->argb : 0,
+                                     static_cast<int>(img->fit.get()), ctx.device_pixel_ratio);
+            if (!image.isNull()) p.drawImage(e.rect.topLeft(), image);
+            break;
+        }
+        case ItemKind::TextInput: {
+            const auto& input = *e.item.as<TextInputItem>();
+            InputLine(input, ctx.font_family, e.rect).draw(p, input, ctx.focused == &e);
+            break;
+        }
+        default: break;
+    }
+    p.restore();
 }
 
 QImage image_for(const std::string& source, QSizeF size, std::uint32_t tint, int fit, qreal dpr) {
