@@ -49,6 +49,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,6 +281,14 @@ void live_meeting_cpu(benchmark::State& state) {
 }
 BENCHMARK(live_meeting_cpu)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The program signed in, or nothing when it could not be (the benchmark is then skipped).
+std::unique_ptr<SignedInApp> signed_in_or_skip(benchmark::State& state) {
+    auto a = std::make_unique<SignedInApp>();
+    if (a->error.empty()) return a;
+    state.SkipWithError(a->error.c_str());
+    return nullptr;
+}
+
 // The frames of the real window (see the top of this file). Every event the window gets (input,
 // its repaint check, its paints) and every batch of posted updates is timed, in wall and in UI
 // thread CPU time (which a busy machine disturbs far less).
@@ -409,11 +418,9 @@ void use_page(SignedInApp& a, const std::string& typed) {
 
 void page_frames(benchmark::State& state, std::string page) {
     for (auto _ : state) {
-        SignedInApp a;
-        if (!a.error.empty()) {
-            state.SkipWithError(a.error.c_str());
-            return;
-        }
+        auto signed_in = signed_in_or_skip(state);
+        if (!signed_in) return;
+        SignedInApp& a = *signed_in;
         ui::AppState& app = a.app();
         std::string typed;
         if (page == "notes") {
@@ -498,11 +505,9 @@ void long_meeting(benchmark::State& state) {
     }
     constexpr int kLines = 1200;
     for (auto _ : state) {
-        SignedInApp a;
-        if (!a.error.empty()) {
-            state.SkipWithError(a.error.c_str());
-            return;
-        }
+        auto signed_in = signed_in_or_skip(state);
+        if (!signed_in) return;
+        SignedInApp& a = *signed_in;
         testing::Tone tone("mic_in", 1);
         a.program.speech->plan(long_meeting_plan(kLines));
         a.app().use_microphone.set(true);
