@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "ui/toolkit/qt/qt_text.h"
 
@@ -129,27 +132,54 @@ void paint_shadow(QPainter& p, const DropShadowItem& s, const QRectF& rect, qrea
                 img);
 }
 
+// A text laid out as it is drawn: its lines, elided when asked, and their height.
+struct LaidOutText {
+    QTextLayout layout;
+    qreal height = 0;
+};
+
+// Texts are laid out once for what decides their lines (the text, its font, and the width when it
+// wraps or elides), so a frame lays out only the texts it has not drawn before.
+const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, bool wrap, bool elide, qreal width) {
+    static std::unordered_map<std::string, std::unique_ptr<LaidOutText>> cache;
+    std::string key;
+    key.reserve(s.size() + style.family.size() + 32);
+    key.append(s).push_back('\0');
+    key.append(style.family).push_back('\0');
+    const qreal line_width = wrap || elide ? width : 0;
+    const auto add = [&](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    add(style.pixel_size);
+    add(style.weight);
+    add(line_width);
+    key.push_back(static_cast<char>(wrap | (elide << 1)));
+    if (auto it = cache.find(key); it != cache.end()) return *it->second;
+    auto text = std::make_unique<LaidOutText>();
+    const QFont font = font_for(style);
+    QString shown = display_text(s);
+    text->height = lay_out(text->layout, shown, font, wrap ? width : INFINITY);
+    if (!wrap && elide && text->layout.lineCount() > 0 && text->layout.lineAt(0).naturalTextWidth() > width) {
+        shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, width);
+        text->height = lay_out(text->layout, shown, font, INFINITY);
+    }
+    if (cache.size() >= 1024) cache.clear();
+    return *cache.emplace(std::move(key), std::move(text)).first->second;
+}
+
 void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, const std::string& family) {
     const std::string& s = t.text.get();
     const Brush color = t.color.get();
     if (s.empty() || !color) return;
-    QFont font = font_for(TextStyle{family, t.font_size.get(), t.font_weight.get()});
-    QString text = display_text(s);
-    QTextLayout layout;
-    qreal height = lay_out(layout, text, font, wrap ? rect.width() : INFINITY);
     const bool elide = t.overflow.get() == Overflow::Elide;
-    if (!wrap && elide && layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > rect.width()) {
-        text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
-        height = lay_out(layout, text, font, INFINITY);
-    }
+    const LaidOutText& text =
+        laid_out_text(s, TextStyle{family, t.font_size.get(), t.font_weight.get()}, wrap, elide, rect.width());
     const qreal vk = t.v_align.get() == VAlign::Center ? 0.5 : t.v_align.get() == VAlign::Bottom ? 1 : 0;
     const qreal hk = t.h_align.get() == HAlign::Center ? 0.5 : t.h_align.get() == HAlign::Right ? 1 : 0;
     p.save();
     if (!elide) p.setClipRect(rect, Qt::IntersectClip);
     p.setPen(qcolor(*color));
-    const qreal y0 = rect.y() + (rect.height() - height) * vk;
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        QTextLine line = layout.lineAt(i);
+    const qreal y0 = rect.y() + (rect.height() - text.height) * vk;
+    for (int i = 0; i < text.layout.lineCount(); ++i) {
+        QTextLine line = text.layout.lineAt(i);
         line.draw(&p, QPointF(rect.x() + (rect.width() - line.naturalTextWidth()) * hk, y0));
     }
     p.restore();
