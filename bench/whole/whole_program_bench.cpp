@@ -7,8 +7,9 @@
 //   live_meeting_cpu: a meeting live for MIREVOX_BENCH_LIVE_SECONDS (30 by default) with the
 //     microphone source of the bench's own PulseAudio daemon carrying a tone, the speech stand-in
 //     answering with its demo conversation and the elapsed time ticking; CPU as % of one core for
-//     the whole process (the stand-in service and the tone included, so an upper bound) and for the
-//     UI thread alone; lines shown and resident memory at the end.
+//     the whole process (the stand-in service and the tone included, so an upper bound), for the
+//     program's own threads (cpu_pct_program: the process less the stand-ins' threads and the
+//     tone's) and for the UI thread alone; lines shown and resident memory at the end.
 //   long_meeting: a meeting of 1,200 lines with their translations, as an hour of conversation gives
 //     (a line every 3 s); the speech stand-in sends two lines per 100 ms audio frame, so the hour
 //     passes in about a minute (the elapsed time shows that minute). Resident memory at the end
@@ -49,7 +50,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +87,36 @@ double process_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds (user and system) of each thread of this process, by thread id, with its name.
+struct ThreadCpu {
+    std::string name;
+    double seconds = 0;
+};
+std::map<int, ThreadCpu> threads_cpu() {
+    std::map<int, ThreadCpu> out;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        ThreadCpu t;
+        std::getline(std::ifstream(entry.path() / "comm"), t.name);
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        // From the state (field 3) on: user time is field 14, system time field 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::strtod(field.c_str(), nullptr);
+            if (i == 15) stime = std::strtod(field.c_str(), nullptr);
+        }
+        t.seconds = (utime + stime) / tick;
+        out[std::atoi(entry.path().filename().c_str())] = std::move(t);
+    }
+    return out;
 }
 
 double rss_mb() {
@@ -255,7 +289,11 @@ void live_meeting_cpu(benchmark::State& state) {
             state.SkipWithError(a.error.c_str());
             return;
         }
+        const auto before_tone = threads_cpu();
         testing::Tone tone("mic_in", 1);
+        std::set<int> outside;  // the tone's threads and the stand-ins'
+        for (const auto& [id, t] : threads_cpu())
+            if (!before_tone.contains(id) || t.name == "stand-in") outside.insert(id);
         a.app().use_microphone.set(true);
         a.app().meeting_name.set("벤치 회의");
         a.app().start_meeting.call();
@@ -266,10 +304,17 @@ void live_meeting_cpu(benchmark::State& state) {
         a.run_for(2s);  // past the connection's start
         const double cpu0 = process_cpu_seconds();
         const double ui0 = thread_cpu_seconds();
+        const auto threads0 = threads_cpu();
         const auto wall0 = std::chrono::steady_clock::now();
         a.run_for(span);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        state.counters["cpu_pct_process"] = 100.0 * (process_cpu_seconds() - cpu0) / wall;
+        const double process = process_cpu_seconds() - cpu0;
+        double outside_seconds = 0;
+        for (const auto& [id, t] : threads_cpu())
+            if (outside.contains(id) || t.name == "stand-in")
+                outside_seconds += t.seconds - (threads0.contains(id) ? threads0.at(id).seconds : 0);
+        state.counters["cpu_pct_process"] = 100.0 * process / wall;
+        state.counters["cpu_pct_program"] = 100.0 * (process - outside_seconds) / wall;
         state.counters["cpu_pct_ui_thread"] = 100.0 * (thread_cpu_seconds() - ui0) / wall;
         const auto lines = a.app().transcript.get();
         state.counters["lines"] = lines ? static_cast<double>(lines->row_count()) : 0;
