@@ -15,7 +15,8 @@
 //     passes in about a minute (the elapsed time shows that minute). Resident memory at the end
 //     (rss_mb; the stand-in keeps every audio frame it got, standin_frames_mb of it), then the
 //     frames of the live page with those lines: the meter and the clock running, scrolled up and
-//     down by the wheel.
+//     down by the wheel. Run it alone (--benchmark_filter=long_meeting) for its memory figure: the
+//     benchmarks before it in the same process leave their heap behind.
 //   page_frames/<page>: the frames of one page of the real window with the data, driven by
 //     input events sent to the window (pointer moves over rows, wheel scrolls, clicks, keys typed):
 //     home with 200 meetings, new meeting, settings, login, notes over a 5,000-note folder with a
