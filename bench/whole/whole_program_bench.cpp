@@ -7,13 +7,36 @@
 //   live_meeting_cpu: a meeting live for MIREVOX_BENCH_LIVE_SECONDS (30 by default) with the
 //     microphone source of the bench's own PulseAudio daemon carrying a tone, the speech stand-in
 //     answering with its demo conversation and the elapsed time ticking; CPU as % of one core for
-//     the whole process (the stand-in service and the tone included, so an upper bound) and for the
-//     UI thread alone; lines shown and resident memory at the end.
+//     the whole process (the stand-in service and the tone included, so an upper bound), for the
+//     program's own threads (cpu_pct_program: the process less the stand-ins' threads and the
+//     tone's) and for the UI thread alone; lines shown and resident memory at the end.
+//   long_meeting: a meeting of 1,200 lines with their translations, as an hour of conversation gives
+//     (a line every 3 s); the speech stand-in sends two lines per 100 ms audio frame, so the hour
+//     passes in about a minute (the elapsed time shows that minute). Resident memory at the end
+//     (rss_mb; the stand-in keeps every audio frame it got, standin_frames_mb of it), then the
+//     frames of the live page with those lines: the meter and the clock running, scrolled up and
+//     down by the wheel. Run it alone (--benchmark_filter=long_meeting) for its memory figure: the
+//     benchmarks before it in the same process leave their heap behind.
+//   page_frames/<page>: the frames of one page of the real window with the data, driven by
+//     input events sent to the window (pointer moves over rows, wheel scrolls, clicks, keys typed):
+//     home with 200 meetings, new meeting, settings, login, notes over a 5,000-note folder with a
+//     search typed, a talk of 1,000 lines in both views.
+//   Frame figures: every paint of the window (an update request or an expose, from the window's
+//     event to the end of the surface's flush), p50/p99/max in ms and the largest in UI thread CPU
+//     time (max_cpu_ms); work_max_ms (work_max_cpu_ms) is the longest single piece of UI work:
+//     an input event, a batch of posted updates, the window's repaint check or a paint.
 // Run it under a display (xvfb-run -a) to time the real window system; without DISPLAY the program
 // and the in-process window use Qt's offscreen platform.
+// Before Qt, whose `slots` keyword would clash with a member of the notes index.
+#include "tests/support/notes_folder.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -21,19 +44,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "src/ui_bridge/launchers.h"
 #include "tests/support/in_process_app.h"
 #include "tests/support/pulse_daemon.h"
 #include "ui/frame/app_state.h"
+#include "ui/toolkit/qt/qt_window.h"
 
 extern char** environ;
 
@@ -58,6 +88,36 @@ double process_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds (user and system) of each thread of this process, by thread id, with its name.
+struct ThreadCpu {
+    std::string name;
+    double seconds = 0;
+};
+std::map<int, ThreadCpu> threads_cpu() {
+    std::map<int, ThreadCpu> out;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        ThreadCpu t;
+        std::getline(std::ifstream(entry.path() / "comm"), t.name);
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        // From the state (field 3) on: user time is field 14, system time field 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::strtod(field.c_str(), nullptr);
+            if (i == 15) stime = std::strtod(field.c_str(), nullptr);
+        }
+        t.seconds = (utime + stime) / tick;
+        out[std::atoi(entry.path().filename().c_str())] = std::move(t);
+    }
+    return out;
 }
 
 double rss_mb() {
@@ -230,7 +290,11 @@ void live_meeting_cpu(benchmark::State& state) {
             state.SkipWithError(a.error.c_str());
             return;
         }
+        const auto before_tone = threads_cpu();
         testing::Tone tone("mic_in", 1);
+        std::set<int> outside;  // the tone's threads and the stand-ins'
+        for (const auto& [id, t] : threads_cpu())
+            if (!before_tone.contains(id) || t.name == "stand-in") outside.insert(id);
         a.app().use_microphone.set(true);
         a.app().meeting_name.set("벤치 회의");
         a.app().start_meeting.call();
@@ -241,10 +305,17 @@ void live_meeting_cpu(benchmark::State& state) {
         a.run_for(2s);  // past the connection's start
         const double cpu0 = process_cpu_seconds();
         const double ui0 = thread_cpu_seconds();
+        const auto threads0 = threads_cpu();
         const auto wall0 = std::chrono::steady_clock::now();
         a.run_for(span);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        state.counters["cpu_pct_process"] = 100.0 * (process_cpu_seconds() - cpu0) / wall;
+        const double process = process_cpu_seconds() - cpu0;
+        double outside_seconds = 0;
+        for (const auto& [id, t] : threads_cpu())
+            if (outside.contains(id) || t.name == "stand-in")
+                outside_seconds += t.seconds - (threads0.contains(id) ? threads0.at(id).seconds : 0);
+        state.counters["cpu_pct_process"] = 100.0 * process / wall;
+        state.counters["cpu_pct_program"] = 100.0 * (process - outside_seconds) / wall;
         state.counters["cpu_pct_ui_thread"] = 100.0 * (thread_cpu_seconds() - ui0) / wall;
         const auto lines = a.app().transcript.get();
         state.counters["lines"] = lines ? static_cast<double>(lines->row_count()) : 0;
@@ -255,6 +326,268 @@ void live_meeting_cpu(benchmark::State& state) {
     }
 }
 BENCHMARK(live_meeting_cpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The program signed in, or nothing when it could not be (the benchmark is then skipped).
+std::unique_ptr<SignedInApp> signed_in_or_skip(benchmark::State& state) {
+    auto a = std::make_unique<SignedInApp>();
+    if (a->error.empty()) return a;
+    state.SkipWithError(a->error.c_str());
+    return nullptr;
+}
+
+// The frames of the real window (see the top of this file). Every event the window gets (input,
+// its repaint check, its paints) and every batch of posted updates is timed, in wall and in UI
+// thread CPU time (which a busy machine disturbs far less).
+class FrameClock : public QObject {
+public:
+    explicit FrameClock(ui::MainWindow& window) : window_(window.backend().window()), backend_(window.backend()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        backend_.on_frame_painted([this] { painted_ = true; });
+    }
+    ~FrameClock() override {
+        QCoreApplication::instance()->removeEventFilter(this);
+        backend_.on_frame_painted({});
+    }
+    void report(benchmark::State& state, const std::string& prefix) const {
+        std::vector<double> v = paints_ms_;
+        std::sort(v.begin(), v.end());
+        const auto at = [&](double q) {
+            if (v.empty()) return 0.0;
+            return v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1)];
+        };
+        state.counters[prefix + "frames"] = static_cast<double>(v.size());
+        state.counters[prefix + "p50_ms"] = at(0.5);
+        state.counters[prefix + "p99_ms"] = at(0.99);
+        state.counters[prefix + "max_ms"] = v.empty() ? 0 : v.back();
+        state.counters[prefix + "max_cpu_ms"] = paint_cpu_max_ms_;
+        state.counters[prefix + "work_max_ms"] = work_max_ms_;
+        state.counters[prefix + "work_max_cpu_ms"] = work_cpu_max_ms_;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (inside_ || (watched != &window_ && watched != QCoreApplication::instance())) return false;
+        switch (e->type()) {
+            case QEvent::UpdateRequest:
+            case QEvent::Expose:
+            case QEvent::MetaCall:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::InputMethod: break;
+            default: return false;
+        }
+        inside_ = true;
+        painted_ = false;
+        const std::int64_t t0 = monotonic_ns();
+        const double c0 = thread_cpu_seconds();
+        static_cast<QObject*>(watched)->event(e);
+        const double ms = static_cast<double>(monotonic_ns() - t0) / 1e6;
+        const double cpu_ms = 1000 * (thread_cpu_seconds() - c0);
+        if (painted_) {
+            paints_ms_.push_back(ms);
+            paint_cpu_max_ms_ = std::max(paint_cpu_max_ms_, cpu_ms);
+        }
+        work_max_ms_ = std::max(work_max_ms_, ms);
+        work_cpu_max_ms_ = std::max(work_cpu_max_ms_, cpu_ms);
+        inside_ = false;
+        return true;
+    }
+
+private:
+    QWindow& window_;
+    ui::qt::QtWindowBackend& backend_;
+    std::vector<double> paints_ms_;
+    double paint_cpu_max_ms_ = 0;
+    double work_max_ms_ = 0;
+    double work_cpu_max_ms_ = 0;
+    bool inside_ = false;
+    bool painted_ = false;
+};
+
+// Input as the window system delivers it: posted to the window, handled by its event loop.
+struct WindowInput {
+    QWindow& w;
+    void move(QPointF p) {
+        QCoreApplication::postEvent(&w, new QMouseEvent(QEvent::MouseMove, p, w.mapToGlobal(p), Qt::NoButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+    }
+    void click(QPointF p) {
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(&w, new QMouseEvent(type, p, w.mapToGlobal(p), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+    }
+    void wheel(QPointF p, int dy) {
+        QCoreApplication::postEvent(&w, new QWheelEvent(p, w.mapToGlobal(p), QPoint(0, dy), QPoint(0, dy * 120 / 48),
+                                                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    }
+    void type(char c) {
+        const int key = c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c == ' ' ? Qt::Key_Space : Qt::Key_unknown;
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c))));
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(c))));
+    }
+};
+
+// What a user does on a page: the pointer swept over it, the content scrolled down and up by the
+// wheel, and, when `typed` is given, that text typed into the page's first text field.
+void use_page(SignedInApp& a, const std::string& typed) {
+    using namespace std::chrono_literals;
+    WindowInput in{a.program.window->backend().window()};
+    const auto step = [&] { a.run_for(30ms); };
+    for (int y = 60; y < 780; y += 60)
+        for (int x = 100; x < 1180; x += 120) {
+            in.move(QPointF(x, y));
+            step();
+        }
+    for (int dy : {-48, 48})
+        for (int k = 0; k < 15; ++k) {
+            in.wheel(QPointF(600, 420), dy);
+            step();
+        }
+    if (typed.empty()) return;
+    for (const auto& n : a.program.window->backend().accessible_nodes()) {
+        if (n.role != ui::ROLE_TEXT_INPUT) continue;
+        in.click(n.rect.center());
+        step();
+        for (char c : typed) {
+            in.type(c);
+            step();
+        }
+        a.run_for(1s);  // the answers to what was typed
+        return;
+    }
+}
+
+void page_frames(benchmark::State& state, std::string page) {
+    for (auto _ : state) {
+        auto signed_in = signed_in_or_skip(state);
+        if (!signed_in) return;
+        SignedInApp& a = *signed_in;
+        ui::AppState& app = a.app();
+        std::string typed;
+        if (page == "notes") {
+            // A 5,000-note folder connected as the notes page's folder button does.
+            const auto folder = a.program.config / "vault";
+            for (const NoteFile& f : testing::make_notes_folder(5000).files) {
+                const auto path = folder / f.path;
+                std::filesystem::create_directories(path.parent_path());
+                std::ofstream(path, std::ios::binary) << f.text;
+            }
+            start_vault_index(a.program.handle, a.program.started.state, folder.string());
+            if (!a.pump_until([&] { return !app.vault_path.get().empty(); }, 120s)) {
+                state.SkipWithError("the notes folder was not loaded");
+                return;
+            }
+            typed = "price list";
+        } else if (page == "new") {
+            typed = "weekly sync";
+        } else if (page == "login") {
+            app.logout.call();
+            a.pump_until([&] { return !app.signed_in.get(); }, 10s);
+            typed = "tester";
+        } else if (page == "talk" || page == "talk-face") {
+            // A talk of 1,000 lines: half the other party's with their translation, half mine.
+            std::vector<TranscriptLine> lines;
+            for (int i = 0; i < 1000; ++i) {
+                const bool mine = i % 2 == 1;
+                lines.push_back({mine ? "네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다. " + std::to_string(i)
+                                      : "Could you send the revised price list before Friday? " + std::to_string(i),
+                                 mine ? "Yes, I will organise that part and share it by next week."
+                                      : "금요일 전에 수정된 가격표를 보내 주실 수 있나요?",
+                                 mine ? "나" : "상대", true, mine, false});
+            }
+            app.transcript.set(ui::make_model<TranscriptLine>(std::move(lines)));
+            app.session_title.set("대면 대화");
+            app.talk_layout.set(page == "talk" ? 0 : 1);
+        }
+        FrameClock clock(*a.program.window);
+        if (page != "login") app.page.set(page == "talk-face" ? "talk" : page);
+        a.run_for(500ms);
+        use_page(a, typed);
+        clock.report(state, "");
+    }
+}
+BENCHMARK_CAPTURE(page_frames, home, std::string("home"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(page_frames, new_meeting, std::string("new"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(page_frames, settings, std::string("settings"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(page_frames, login, std::string("login"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(page_frames, notes_5000, std::string("notes"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(page_frames, talk_1000, std::string("talk"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(page_frames, talk_face_1000, std::string("talk-face"))->Iterations(1)->Unit(benchmark::kSecond);
+
+// Sentences of a long meeting, the other party's in English and mine in Korean, each with its
+// translation; numbered so that no two lines are the same.
+devserver::SpeechPlan long_meeting_plan(int lines) {
+    static const char* const theirs[][2] = {
+        {"Could you send the revised price list before Friday?", "금요일 전에 수정된 가격표를 보내 주실 수 있나요?"},
+        {"We would like to move the delivery to the second week of March.", "납품을 3월 둘째 주로 옮기고 싶습니다."},
+        {"The samples arrived yesterday and the quality looks good.", "샘플은 어제 도착했고 품질이 좋아 보입니다."},
+    };
+    static const char* const mine[][2] = {
+        {"네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다.", "Yes, I will organise that part and share it by next week."},
+        {"수량이 2,000개를 넘으면 단가를 다시 계산해 드릴 수 있습니다.", "If the quantity exceeds 2,000 we can recalculate the unit price."},
+    };
+    devserver::SpeechPlan plan;
+    for (int i = 0; i < lines; ++i) {
+        const bool is_mine = i % 3 == 2;
+        const auto& s = is_mine ? mine[i % 2] : theirs[i % 3];
+        const std::string n = " (" + std::to_string(i + 1) + ")";
+        plan.steps.push_back({devserver::SpeechStep::Kind::send, static_cast<std::size_t>(5 + i / 2),
+                              devserver::tokens_reply(devserver::sentence_tokens(
+                                  s[0] + n, is_mine ? "ko" : "en", is_mine ? "2" : "1", s[1] + n, is_mine ? "en" : "ko")),
+                              0});
+    }
+    return plan;
+}
+
+void long_meeting(benchmark::State& state) {
+    if (!pulse().running()) {
+        state.SkipWithError("PulseAudio cannot start here");
+        return;
+    }
+    constexpr int kLines = 1200;
+    for (auto _ : state) {
+        auto signed_in = signed_in_or_skip(state);
+        if (!signed_in) return;
+        SignedInApp& a = *signed_in;
+        testing::Tone tone("mic_in", 1);
+        a.program.speech->plan(long_meeting_plan(kLines));
+        a.app().use_microphone.set(true);
+        a.app().meeting_name.set("한 시간 회의");
+        a.app().start_meeting.call();
+        const auto lines = [&] {
+            const auto t = a.app().transcript.get();
+            return t ? t->row_count() : 0;
+        };
+        const auto fed0 = std::chrono::steady_clock::now();
+        if (!a.pump_until([&] { return lines() >= static_cast<std::size_t>(kLines); }, 600s)) {
+            state.SkipWithError(("the lines did not all arrive: " + std::to_string(lines())).c_str());
+            return;
+        }
+        state.counters["feed_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - fed0).count();
+        a.run_for(2s);
+        state.counters["lines"] = static_cast<double>(lines());
+        state.counters["rss_mb"] = rss_mb();
+        double frame_bytes = 0;
+        for (const auto& c : a.program.speech->connections())
+            for (const auto& f : c.frames) frame_bytes += static_cast<double>(f.size());
+        state.counters["standin_frames_mb"] = frame_bytes / (1024.0 * 1024.0);
+        {
+            FrameClock clock(*a.program.window);
+            a.run_for(3s);  // the meter and the clock
+            use_page(a, "");
+            clock.report(state, "live_");
+        }
+        state.counters["still_live"] = a.app().live.get() ? 1 : 0;
+        a.app().end_session.call();
+        a.pump_until([&] { return !a.app().live.get(); }, 10s);
+    }
+}
+BENCHMARK(long_meeting)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mirevox

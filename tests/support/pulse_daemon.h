@@ -8,6 +8,7 @@
 // file, and the watchdog kills the daemon and removes the private folder.
 #pragma once
 
+#include <pthread.h>
 #include <pulse/simple.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -155,6 +156,7 @@ public:
                 if (pa_simple_write(simple_, buffer.data(), buffer.size() * 2, &e) < 0) return;
             }
         });
+        pthread_setname_np(thread_.native_handle(), "test-tone");
     }
     ~Tone() {
         stop_ = true;

@@ -4,6 +4,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontInfo>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QRegion>
 
 #include <cmath>
 #include <string>
@@ -71,6 +73,61 @@ TEST(Render, RepaintsOnlyWhenSomethingDrawnChanged) {
     EXPECT_FALSE(w.qt_backend().frame_outdated());
     w.tree().rows.model.set(make_model<std::string>({"새 줄"}));
     EXPECT_TRUE(w.qt_backend().frame_outdated());
+}
+
+// After a change, repainting only the area the window finds out of date over the last frame
+// gives exactly the pixels of a whole new frame, and that area stays near what changed.
+TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
+    using Rows = VectorModel<std::string>;
+    struct Case {
+        const char* what;
+        void (*change)(SampleTree&);
+        QRect within;  // the outdated area lies inside this; empty: nothing is outdated
+    };
+    const QRect scroll_area(599, 199, 402, 302);
+    const Case cases[] = {
+        {"nothing drawn changes", [](SampleTree&) {}, QRect()},
+        {"a line's text", [](SampleTree& t) { t.bold.text.set("바뀐 글"); }, QRect(38, 342, 404, 44)},
+        {"a line's colour", [](SampleTree& t) { t.regular.color.set(Color::rgb(0xF04452)); }, QRect(38, 198, 404, 44)},
+        {"the card's fill", [](SampleTree& t) { t.card.background.set(Color::rgb(0xFFF0F0)); }, QRect(298, 38, 204, 104)},
+        {"the shadow moves down", [](SampleTree& t) { t.shadow.offset_y.set(20); },
+         QRect(280, 20, 240, 160)},
+        {"the icon's tint", [](SampleTree& t) { t.icon.colorize.set(Color::rgb(0x2F6BFF)); }, QRect(538, 38, 52, 52)},
+        {"a row added", [](SampleTree& t) { static_cast<Rows&>(*t.model).push_back("셋째 줄"); }, scroll_area},
+        {"a row's text", [](SampleTree& t) { static_cast<Rows&>(*t.model).set_row_data(0, "첫째 줄 바뀜"); },
+         QRect(599, 199, 402, 30)},
+        {"the first row removed", [](SampleTree& t) { static_cast<Rows&>(*t.model).remove(0); }, scroll_area},
+        {"the rows scrolled", [](SampleTree& t) { t.scroll.viewport_y.set(-10); }, scroll_area},
+        {"the window's background", [](SampleTree& t) { t.window.background.set(Color::rgb(0xFFFFFF)); },
+         QRect(0, 0, 1100, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWindow w;
+        ASSERT_TRUE(w.backend);
+        static_cast<Rows&>(*w.tree().model).set_rows({"첫째 줄", "둘째 줄"});
+        const QSize size(1100, 600);
+        QImage frame = w.qt_backend().render(size);
+        ASSERT_FALSE(w.qt_backend().frame_outdated());
+        c.change(w.tree());
+        w.qt_backend().collect_repaint();
+        const QRegion outdated = w.qt_backend().pending_repaint();
+        if (c.within.isEmpty()) {
+            EXPECT_TRUE(outdated.isEmpty());
+        } else {
+            EXPECT_FALSE(outdated.isEmpty());
+            EXPECT_TRUE((outdated - QRegion(c.within)).isEmpty()) << outdated.boundingRect().x() << ","
+                                                                 << outdated.boundingRect().y() << " "
+                                                                 << outdated.boundingRect().width() << "x"
+                                                                 << outdated.boundingRect().height();
+        }
+        {
+            QPainter p(&frame);
+            w.qt_backend().paint(p, size, 1, outdated);
+        }
+        EXPECT_FALSE(w.qt_backend().frame_outdated());
+        EXPECT_TRUE(frame == w.qt_backend().render(size));
+    }
 }
 
 TEST(Render, PretendardIsRegisteredInFiveWeights) {

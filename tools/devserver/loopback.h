@@ -1,6 +1,8 @@
 // What both stand-in servers share: a listener on 127.0.0.1 served by one thread of its own.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -30,6 +32,8 @@ Status serve_loopback(boost::asio::io_context& io, boost::asio::ip::tcp::accepto
     bound = acceptor.local_endpoint().port();
     asio::co_spawn(io, accept_loop(), asio::detached);
     thread = std::thread([&io] { io.run(); });
+    // Named, so that a profile of a process that runs the stand-in beside the program tells the two apart.
+    pthread_setname_np(thread.native_handle(), "stand-in");
     return ok_status();
 }
 

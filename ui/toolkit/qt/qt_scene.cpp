@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "ui/toolkit/qt/qt_text.h"
 
@@ -129,27 +132,54 @@ void paint_shadow(QPainter& p, const DropShadowItem& s, const QRectF& rect, qrea
                 img);
 }
 
+// A text laid out as it is drawn: its lines, elided when asked, and their height.
+struct LaidOutText {
+    QTextLayout layout;
+    qreal height = 0;
+};
+
+// Texts are laid out once for what decides their lines (the text, its font, and the width when it
+// wraps or elides), so a frame lays out only the texts it has not drawn before.
+const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, bool wrap, bool elide, qreal width) {
+    static std::unordered_map<std::string, std::unique_ptr<LaidOutText>> cache;
+    std::string key;
+    key.reserve(s.size() + style.family.size() + 32);
+    key.append(s).push_back('\0');
+    key.append(style.family).push_back('\0');
+    const qreal line_width = wrap || elide ? width : 0;
+    const auto add = [&](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    add(style.pixel_size);
+    add(style.weight);
+    add(line_width);
+    key.push_back(static_cast<char>(wrap | (elide << 1)));
+    if (auto it = cache.find(key); it != cache.end()) return *it->second;
+    auto text = std::make_unique<LaidOutText>();
+    const QFont font = font_for(style);
+    QString shown = display_text(s);
+    text->height = lay_out(text->layout, shown, font, wrap ? width : INFINITY);
+    if (!wrap && elide && text->layout.lineCount() > 0 && text->layout.lineAt(0).naturalTextWidth() > width) {
+        shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, width);
+        text->height = lay_out(text->layout, shown, font, INFINITY);
+    }
+    if (cache.size() >= 1024) cache.clear();
+    return *cache.emplace(std::move(key), std::move(text)).first->second;
+}
+
 void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, const std::string& family) {
     const std::string& s = t.text.get();
     const Brush color = t.color.get();
     if (s.empty() || !color) return;
-    QFont font = font_for(TextStyle{family, t.font_size.get(), t.font_weight.get()});
-    QString text = display_text(s);
-    QTextLayout layout;
-    qreal height = lay_out(layout, text, font, wrap ? rect.width() : INFINITY);
     const bool elide = t.overflow.get() == Overflow::Elide;
-    if (!wrap && elide && layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > rect.width()) {
-        text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
-        height = lay_out(layout, text, font, INFINITY);
-    }
+    const LaidOutText& text =
+        laid_out_text(s, TextStyle{family, t.font_size.get(), t.font_weight.get()}, wrap, elide, rect.width());
     const qreal vk = t.v_align.get() == VAlign::Center ? 0.5 : t.v_align.get() == VAlign::Bottom ? 1 : 0;
     const qreal hk = t.h_align.get() == HAlign::Center ? 0.5 : t.h_align.get() == HAlign::Right ? 1 : 0;
     p.save();
     if (!elide) p.setClipRect(rect, Qt::IntersectClip);
     p.setPen(qcolor(*color));
-    const qreal y0 = rect.y() + (rect.height() - height) * vk;
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        QTextLine line = layout.lineAt(i);
+    const qreal y0 = rect.y() + (rect.height() - text.height) * vk;
+    for (int i = 0; i < text.layout.lineCount(); ++i) {
+        QTextLine line = text.layout.lineAt(i);
         line.draw(&p, QPointF(rect.x() + (rect.width() - line.naturalTextWidth()) * hk, y0));
     }
     p.restore();
@@ -194,46 +224,72 @@ int Scene::find(const TreeObject* tree, std::uint32_t node) const {
     return -1;
 }
 
-void paint_scene(QPainter& p, const Scene& scene, const PaintContext& ctx) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const SceneEntry& e : scene.entries) {
-        if (!finite_rect(e.rect) || e.opacity <= 0) continue;
-        const ItemKind kind = e.item.kind->kind;
-        if (kind == ItemKind::Empty || kind == ItemKind::PointerArea || kind == ItemKind::KeyScope ||
-            kind == ItemKind::ScrollArea || kind == ItemKind::Opacity || kind == ItemKind::Window ||
-            kind == ItemKind::PopupWindow)
-            continue;
-        if (!e.clip.intersects(e.rect) && kind != ItemKind::DropShadow) continue;
-        p.save();
-        p.setClipRect(e.clip);
-        p.setOpacity(e.opacity);
-        switch (kind) {
-            case ItemKind::Rectangle: paint_rectangle(p, *e.item.as<RectangleItem>(), e.rect); break;
-            case ItemKind::DropShadow:
-                paint_shadow(p, *e.item.as<DropShadowItem>(), e.rect, ctx.device_pixel_ratio);
-                break;
-            case ItemKind::Text:
-            case ItemKind::WrappingText:
-                paint_text(p, *e.item.as<TextItem>(), kind == ItemKind::WrappingText, e.rect, ctx.font_family);
-                break;
-            case ItemKind::Image: {
-                const auto* img = e.item.as<ImageItem>();
-                const Brush tint = img->colorize.get();
-                QImage image = image_for(img->source.get().source, e.rect.size(), tint ? tint->argb : 0,
-                                         static_cast<int>(img->fit.get()), ctx.device_pixel_ratio);
-                if (!image.isNull()) p.drawImage(e.rect.topLeft(), image);
-                break;
-            }
-            case ItemKind::TextInput: {
-                const auto& input = *e.item.as<TextInputItem>();
-                InputLine(input, ctx.font_family, e.rect).draw(p, input, ctx.focused == &e);
-                break;
-            }
-            default: break;
+bool draws(const SceneEntry& e) {
+    if (!finite_rect(e.rect) || e.opacity <= 0) return false;
+    const ItemKind kind = e.item.kind->kind;
+    if (kind == ItemKind::Empty || kind == ItemKind::PointerArea || kind == ItemKind::KeyScope ||
+        kind == ItemKind::ScrollArea || kind == ItemKind::Opacity || kind == ItemKind::Window ||
+        kind == ItemKind::PopupWindow)
+        return false;
+    return kind == ItemKind::DropShadow || e.clip.intersects(e.rect);
+}
+
+QRectF paint_bounds(const SceneEntry& e) {
+    QRectF r = e.rect;
+    switch (e.item.kind->kind) {
+        case ItemKind::DropShadow: {
+            const auto& s = *e.item.as<DropShadowItem>();
+            // The blurred image is the rectangle grown by the blur (rounded up to whole device
+            // pixels) on every side, moved by the offsets.
+            const qreal reach = finite_or_zero(s.blur.get()) + 2;
+            r = r.translated(finite_or_zero(s.offset_x.get()), finite_or_zero(s.offset_y.get()))
+                    .adjusted(-reach, -reach, reach, reach);
+            break;
         }
-        p.restore();
+        case ItemKind::Text:
+        case ItemKind::WrappingText: {
+            // Elided text is not clipped to its item: a line may stand out by up to a line's
+            // height, wrapped lines by any number of lines.
+            const auto& t = *e.item.as<TextItem>();
+            if (t.overflow.get() != Overflow::Elide) break;
+            if (e.item.kind->kind == ItemKind::WrappingText) return e.clip;
+            const qreal line = 2 * std::clamp<qreal>(finite_or_zero(t.font_size.get()), 0, 1000);
+            r.adjust(-2, -line, 2, line);
+            break;
+        }
+        default: break;
     }
+    // Antialiased edges may touch the pixels around a fractional rectangle.
+    return r.adjusted(-1, -1, 1, 1).intersected(e.clip);
+}
+
+void paint_entry(QPainter& p, const SceneEntry& e, const PaintContext& ctx) {
+    p.save();
+    p.setClipRect(e.clip, Qt::IntersectClip);
+    p.setOpacity(e.opacity);
+    switch (e.item.kind->kind) {
+        case ItemKind::Rectangle: paint_rectangle(p, *e.item.as<RectangleItem>(), e.rect); break;
+        case ItemKind::DropShadow: paint_shadow(p, *e.item.as<DropShadowItem>(), e.rect, ctx.device_pixel_ratio); break;
+        case ItemKind::Text:
+        case ItemKind::WrappingText:
+            paint_text(p, *e.item.as<TextItem>(), e.item.kind->kind == ItemKind::WrappingText, e.rect, ctx.font_family);
+            break;
+        case ItemKind::Image: {
+            const auto* img = e.item.as<ImageItem>();
+            const Brush tint = img->colorize.get();
+            QImage image = image_for(img->source.get().source, e.rect.size(), tint ? tint->argb : 0,
+                                     static_cast<int>(img->fit.get()), ctx.device_pixel_ratio);
+            if (!image.isNull()) p.drawImage(e.rect.topLeft(), image);
+            break;
+        }
+        case ItemKind::TextInput: {
+            const auto& input = *e.item.as<TextInputItem>();
+            InputLine(input, ctx.font_family, e.rect).draw(p, input, ctx.focused == &e);
+            break;
+        }
+        default: break;
+    }
+    p.restore();
 }
 
 QImage image_for(const std::string& source, QSizeF size, std::uint32_t tint, int fit, qreal dpr) {

@@ -55,8 +55,15 @@ struct PaintContext {
     const SceneEntry* focused = nullptr;  // the focused text input, drawn with its caret
 };
 
-// Paints every entry of the scene in order.
-void paint_scene(QPainter& painter, const Scene& scene, const PaintContext& ctx);
+// Whether an entry puts anything on the screen (containers, pointer areas and key scopes do not;
+// nor does an item that is transparent, has no finite size or lies outside its clip).
+bool draws(const SceneEntry& e);
+// The window area an entry that draws can touch (shadows reach past their item by their blur
+// and offsets, an elided line past its height), within its clip; a repaint of that area redraws
+// all of it. Reads the few properties that decide it.
+QRectF paint_bounds(const SceneEntry& e);
+// Paints one entry that draws, within the painter's clip and the entry's own.
+void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx);
 
 // Image of `source` (resource path, or an inline SVG document) at size w x h, tinted when
 // `tint` is not 0 (alpha in the top byte), at the given device-pixel ratio. Null when it cannot

@@ -72,10 +72,10 @@ public:
     explicit SurfaceWindow(QtWindowBackend& backend) : backend_(backend) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         {
             QPainter p(this);
-            backend_.paint(p, size(), devicePixelRatio());
+            backend_.paint(p, size(), devicePixelRatio(), e->region());
         }
         backend_.frame_painted();
         report_first_frame();
@@ -162,7 +162,7 @@ KeyEvent key_event_from(const QKeyEvent& e) {
 
 QtWindowBackend::QtWindowBackend() : window_(std::make_unique<SurfaceWindow>(*this)) {
     live_windows().push_back(this);
-    tracker_.set_hook([](void* self) { static_cast<QtWindowBackend*>(self)->window_->update(); }, this);
+    tracker_.set_hook([](void* self) { static_cast<QtWindowBackend*>(self)->post_refresh(); }, this);
 }
 
 QtWindowBackend::~QtWindowBackend() {
@@ -322,31 +322,121 @@ Scene QtWindowBackend::build_scene() {
     return scene;
 }
 
-void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr) {
+QtWindowBackend::Frame QtWindowBackend::build_frame() {
+    Frame f;
+    f.scene = build_scene();
+    f.bounds.reserve(f.scene.entries.size());
+    for (const SceneEntry& e : f.scene.entries) f.bounds.push_back(draws(e) ? paint_bounds(e) : QRectF());
+    f.background = Qt::white;
+    if (TreeObject* t = root_.peek()) {
+        ItemPointer it = t->table()->item_at(t, 0);
+        if (it.is(ItemKind::Window))
+            if (Brush b = it.as<WindowItem>()->background.get()) f.background = QColor::fromRgba(b->argb);
+    }
+    f.font_family = default_font_family();
+    if (int i = focused_entry(f.scene); i >= 0 && f.scene.entries[static_cast<std::size_t>(i)].item.is(ItemKind::TextInput))
+        f.focused = i;
+    return f;
+}
+
+QtWindowBackend::Frame QtWindowBackend::take_frame(bool whole) {
+    if (!tracker_.dirty() && !whole) return build_frame();
+    Frame f = tracker_.record([&] { return build_frame(); });
+    const QRectF window_area(0, 0, size_.width(), size_.height());
+    if (!whole && (f.background != drawn_background_ || f.font_family != drawn_font_family_)) mark_outdated(window_area);
+    drawn_background_ = f.background;
+    drawn_font_family_ = f.font_family;
+    std::unordered_map<PaintKey, Drawn, PaintKeyHash> now;
+    now.reserve(f.scene.entries.size());
+    for (std::size_t i = 0; i < f.scene.entries.size(); ++i) {
+        if (f.bounds[i].isEmpty()) continue;
+        const SceneEntry& e = f.scene.entries[i];
+        const PaintKey key{e.tree, e.node};
+        const Drawn d{f.bounds[i], e.opacity, static_cast<int>(i) == f.focused};
+        now.emplace(key, d);
+        if (whole) continue;
+        auto was = drawn_.find(key);
+        if (was == drawn_.end()) {
+            mark_outdated(d.bounds);
+        } else {
+            if (!(was->second == d)) {
+                mark_outdated(was->second.bounds);
+                mark_outdated(d.bounds);
+            }
+            drawn_.erase(was);
+        }
+    }
+    // What is left was drawn last time and is not now.
+    if (!whole)
+        for (const auto& [key, d] : drawn_) mark_outdated(d.bounds);
+    drawn_ = std::move(now);
+    std::erase_if(watches_, [&](const auto& w) { return !drawn_.contains(w.first); });
+    return f;
+}
+
+void QtWindowBackend::mark_outdated(const QRectF& area) {
+    const QRect r = area.toAlignedRect().intersected(QRect(QPoint(0, 0), size_));
+    if (r.isEmpty()) return;
+    pending_ += r;
+    post_refresh();
+}
+
+void QtWindowBackend::PaintWatch::on_dirty(Observer* o) {
+    auto* w = static_cast<PaintWatch*>(o);
+    w->backend.mark_outdated(w->bounds);
+}
+
+void QtWindowBackend::post_refresh() {
+    if (refresh_posted_) return;
+    refresh_posted_ = true;
+    QMetaObject::invokeMethod(window_.get(), [this] {
+        refresh_posted_ = false;
+        // A window that is not on screen is drawn whole when it shows.
+        if (!window_->isExposed()) return;
+        collect_repaint();
+        if (!pending_.isEmpty()) window_->update(pending_);
+    }, Qt::QueuedConnection);
+}
+
+void QtWindowBackend::collect_repaint() {
+    sync();
+    if (tracker_.dirty()) take_frame(false);
+}
+
+void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QRegion& region) {
     if (size != size_) set_window_size(size);
     sync();
-    tracker_.record([&] {
-        Scene scene = build_scene();
-        QColor background(Qt::white);
-        if (TreeObject* t = root_.peek()) {
-            ItemPointer it = t->table()->item_at(t, 0);
-            if (it.is(ItemKind::Window))
-                if (Brush b = it.as<WindowItem>()->background.get()) background = QColor::fromRgba(b->argb);
-        }
-        painter.fillRect(QRectF(0, 0, size.width(), size.height()), background);
-        PaintContext ctx{default_font_family(), dpr, nullptr};
-        if (int f = focused_entry(scene); f >= 0 && scene.entries[static_cast<std::size_t>(f)].item.is(ItemKind::TextInput))
-            ctx.focused = &scene.entries[static_cast<std::size_t>(f)];
-        paint_scene(painter, scene, ctx);
-    });
+    const bool whole = (QRegion(0, 0, size.width(), size.height()) - region).isEmpty();
+    Frame f = take_frame(whole);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRegion(region);
+    painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+    PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr};
+    for (std::size_t i = 0; i < f.scene.entries.size(); ++i) {
+        if (f.bounds[i].isEmpty() || !region.intersects(f.bounds[i].toAlignedRect())) continue;
+        const SceneEntry& e = f.scene.entries[i];
+        std::unique_ptr<PaintWatch>& watch = watches_[PaintKey{e.tree, e.node}];
+        if (!watch) watch = std::make_unique<PaintWatch>(*this);
+        watch->bounds = f.bounds[i];
+        watch->record([&] { paint_entry(painter, e, ctx); });
+    }
+    pending_ -= region;
+    // Whatever this paint did not cover (a change while it ran, or a region Qt gave smaller
+    // than asked) is asked for again.
+    if (!pending_.isEmpty()) post_refresh();
 }
 
 QImage QtWindowBackend::render(QSize size, qreal dpr) {
     QImage image(QSize(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
-    QPainter painter(&image);
-    paint(painter, size, dpr);
+    {
+        QPainter painter(&image);
+        paint(painter, size, dpr, QRegion(0, 0, size.width(), size.height()));
+    }
+    // The frame went into the image, not the window: a window on screen is drawn whole again.
+    if (window_->isExposed()) window_->update();
     return image;
 }
 

@@ -1,8 +1,10 @@
 // The Qt window backend: one QRasterWindow showing a root tree and its popups.
 //
 // Every frame brings the dynamic nodes up to date, walks the trees into a scene (qt_scene.h) and
-// paints it; the reads made while painting are recorded, and the window repaints only when one
-// of them changes. Input goes to the items of a freshly built scene: pointer areas (press,
+// paints it. Only what changed is repainted: the walk's reads (where each item stands) and each
+// item's own drawing reads are recorded apart; a changed drawing read repaints that item's area,
+// a changed walk read compares where every item now stands with the last frame and repaints the
+// areas of the items that moved, came or went. Nothing is repainted when nothing drawn changed. Input goes to the items of a freshly built scene: pointer areas (press,
 // release, click, hover, cursor), scroll areas (wheel), the focused text input (editing,
 // clipboard, input method) and then outwards to the enclosing key scopes.
 #pragma once
@@ -10,12 +12,14 @@
 #include <QtCore/QPointF>
 #include <QtGui/QImage>
 #include <QtGui/QRasterWindow>
+#include <QtGui/QRegion>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/toolkit/property.h"
@@ -75,6 +79,11 @@ public:
     void sync();
     // One frame of the window's content at a logical size, as an image.
     QImage render(QSize size, qreal device_pixel_ratio = 1);
+    // The window area whose pixels are out of date, as far as it is known before the next
+    // comparison of the items' places (logical pixels).
+    const QRegion& pending_repaint() const { return pending_; }
+    // Brings the list of out-of-date areas up to date now (a posted call does it after a change).
+    void collect_repaint();
     // Where an item is drawn in the window (logical pixels), or nothing when it is not drawn.
     std::optional<QRectF> window_rect(const TreeObject* tree, std::uint32_t node);
     // The accessible items of the current content, in drawing order.
@@ -83,7 +92,7 @@ public:
     // The tree of the i-th open popup (oldest first), or null.
     TreeObject* popup_tree(std::size_t i) const { return i < popups_.size() ? popups_[i].instance.get() : nullptr; }
     // Whether something read while drawing the last frame has changed since (a repaint is due).
-    bool frame_outdated() const { return tracker_.dirty(); }
+    bool frame_outdated() const { return tracker_.dirty() || !pending_.isEmpty(); }
 
     // Input, as the window delivers it (tests call these too). Positions are logical pixels.
     void pointer_press(QPointF pos);
@@ -95,8 +104,13 @@ public:
     void input_method(const QInputMethodEvent& event);
     void input_method_query(QInputMethodQueryEvent& event);
 
-    // Paints a frame into the window's surface (called by the window).
-    void paint(QPainter& painter, QSize size, qreal dpr);
+    // Paints the part `region` of a frame into the window's surface, whose other pixels show the
+    // frame before (called by the window).
+    void paint(QPainter& painter, QSize size, qreal dpr, const QRegion& region);
+    // Paints a whole frame (the benchmarks of whole frames).
+    void paint(QPainter& painter, QSize size, qreal dpr) {
+        paint(painter, size, dpr, QRegion(0, 0, size.width(), size.height()));
+    }
     // Called on the UI thread after each frame the window has painted.
     void on_frame_painted(std::function<void()> callback) { frame_painted_callback_ = std::move(callback); }
     void frame_painted() {
@@ -121,6 +135,46 @@ private:
         ItemPointer item;
         explicit operator bool() const { return static_cast<bool>(tree); }
     };
+    // An item as the repaint bookkeeping names it.
+    struct PaintKey {
+        const TreeObject* tree;
+        std::uint32_t node;
+        bool operator==(const PaintKey&) const = default;
+    };
+    struct PaintKeyHash {
+        std::size_t operator()(const PaintKey& k) const {
+            return std::hash<const void*>()(k.tree) ^ (static_cast<std::size_t>(k.node) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    // Where an item was drawn, and how.
+    struct Drawn {
+        QRectF bounds;
+        float opacity = 1;
+        bool focused = false;
+        bool operator==(const Drawn&) const = default;
+    };
+    // Records one item's drawing reads; a change repaints the area it was drawn in.
+    struct PaintWatch : Observer {
+        explicit PaintWatch(QtWindowBackend& b) : Observer(&on_dirty), backend(b) {}
+        static void on_dirty(Observer* o);
+        QtWindowBackend& backend;
+        QRectF bounds;
+    };
+    // A scene with, per entry, the area it draws in (empty for entries that draw nothing).
+    struct Frame {
+        Scene scene;
+        std::vector<QRectF> bounds;
+        int focused = -1;
+        QColor background;
+        std::string font_family;
+    };
+    Frame build_frame();
+    // The frame to paint; when the walk's reads changed (or `whole` is true, the whole window
+    // being painted) the items' places are recorded again and, unless `whole`, compared with the
+    // last frame's, marking what moved, came or went out of date.
+    Frame take_frame(bool whole);
+    void mark_outdated(const QRectF& area);
+    void post_refresh();
     Scene build_scene();
     static Held hold(const WeakItem& w);
     static WeakItem weak_of(const SceneEntry& e);
@@ -143,7 +197,13 @@ private:
     std::function<void()> frame_painted_callback_;
     QtTextMeasurer measurer_;
     std::unique_ptr<TextMeasurer> test_measurer_;
-    ChangeTracker tracker_;
+    ChangeTracker tracker_;  // the reads of the walk: where items stand, which are drawn
+    std::unordered_map<PaintKey, Drawn, PaintKeyHash> drawn_;
+    std::unordered_map<PaintKey, std::unique_ptr<PaintWatch>, PaintKeyHash> watches_;
+    QColor drawn_background_;
+    std::string drawn_font_family_;
+    QRegion pending_;
+    bool refresh_posted_ = false;
     TreeWeak root_;
     std::vector<Popup> popups_;
     std::uint64_t last_popup_id_ = 0;
