@@ -99,9 +99,11 @@ public:
     void paint(QPainter& painter, QSize size, qreal dpr);
     // Called on the UI thread after each frame the window has painted.
     void on_frame_painted(std::function<void()> callback) { frame_painted_callback_ = std::move(callback); }
-    void frame_painted() {
-        if (frame_painted_callback_) frame_painted_callback_();
-    }
+    void frame_painted();
+    // Whether assistive technology is listening. Asked only once the first frame is up: the first
+    // question connects the accessibility bridge to the session bus, which can take a while.
+    bool accessibility_listening() const;
+
     void resized(QSize size);
 
 protected:
@@ -141,6 +143,7 @@ private:
 
     std::unique_ptr<QRasterWindow> window_;
     std::function<void()> frame_painted_callback_;
+    bool painted_ = false;
     QtTextMeasurer measurer_;
     std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;
