@@ -298,10 +298,33 @@ void QtWindowBackend::frame_painted() {
                 start_accessibility_bridge();
                 notify_accessibility();
                 announce_focus();
+                run_after_first_frame();
             },
             Qt::QueuedConnection);
     }
     if (frame_painted_callback_) frame_painted_callback_();
+}
+
+void QtWindowBackend::after_first_frame(std::function<void()> work) {
+    if (first_frame_done_) {
+        work();
+        return;
+    }
+    after_first_frame_.push_back(std::move(work));
+    if (after_first_frame_.size() > 1) return;
+    QMetaObject::invokeMethod(
+        window_.get(),
+        [this] {
+            if (!window_->isVisible()) run_after_first_frame();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtWindowBackend::run_after_first_frame() {
+    first_frame_done_ = true;
+    std::vector<std::function<void()>> work;
+    work.swap(after_first_frame_);
+    for (auto& w : work) w();
 }
 
 // Tells assistive technology (when one listens) which items changed their label.
