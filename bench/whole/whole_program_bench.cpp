@@ -154,7 +154,10 @@ double first_frame_seconds(const std::vector<std::string>& extra, double& cpu_se
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = MIREVOX_PROGRAM;
+    // MIREVOX_BENCH_PROGRAM times another build of the program (a before-and-after comparison in
+    // one run of the same conditions).
+    const char* other = std::getenv("MIREVOX_BENCH_PROGRAM");
+    std::string program = other != nullptr && *other != '\0' ? other : MIREVOX_PROGRAM;
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
     const std::int64_t started = monotonic_ns();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include "src/platform/browser.h"
 #include "src/platform/tls_roots.h"
@@ -23,6 +25,46 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int max_redirects = 10;
+
+// The libcurl functions in use, and the library's name (its interface version is 4).
+#define MIREVOX_CURL_FUNCTIONS(F)                                                                     \
+    F(curl_global_init) F(curl_easy_init) F(curl_easy_cleanup) F(curl_easy_reset)                     \
+    F(curl_easy_setopt) F(curl_easy_getinfo) F(curl_easy_strerror) F(curl_free) F(curl_multi_init)    \
+    F(curl_multi_add_handle) F(curl_multi_remove_handle) F(curl_multi_perform) F(curl_multi_poll)     \
+    F(curl_multi_info_read) F(curl_multi_wakeup) F(curl_slist_append) F(curl_slist_free_all)          \
+    F(curl_url) F(curl_url_cleanup) F(curl_url_get) F(curl_url_set)
+constexpr const char* CURL_LIBRARY = "libcurl.so.4";
+
+// libcurl, with the libraries it brings (TLS, compression, name lookup, directory and Kerberos
+// support: some two dozen), is loaded when the first request is made rather than when the program
+// starts, which keeps them out of the way of the first frame. The table holds the functions this
+// file calls, with their own types; one that cannot be found stops the program as a missing
+// library would have at start.
+struct CurlLibrary {
+#define MIREVOX_CURL_FUNCTION(name) decltype(&::name) name = nullptr;
+    MIREVOX_CURL_FUNCTIONS(MIREVOX_CURL_FUNCTION)
+#undef MIREVOX_CURL_FUNCTION
+};
+
+[[noreturn]] void missing_curl(const char* what) {
+    std::fprintf(stderr, "mirevox: %s: %s\n", CURL_LIBRARY, what != nullptr ? what : "cannot be loaded");
+    std::abort();
+}
+
+const CurlLibrary& curl() {
+    static const CurlLibrary* const library = [] {
+        void* handle = dlopen(CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) missing_curl(dlerror());
+        auto* l = new CurlLibrary();  // never unloaded: transfers run until the process ends
+#define MIREVOX_CURL_FUNCTION(name)                                              \
+    l->name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));        \
+    if (l->name == nullptr) missing_curl("no " #name);
+        MIREVOX_CURL_FUNCTIONS(MIREVOX_CURL_FUNCTION)
+#undef MIREVOX_CURL_FUNCTION
+        return l;
+    }();
+    return *library;
+}
 
 bool same_letters(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -55,24 +97,24 @@ struct Url {
 
 // Scheme, host and port of an absolute http(s) URL; none when it is not one.
 std::optional<Url> parse_url(const std::string& text) {
-    CURLU* u = curl_url();
+    CURLU* u = curl().curl_url();
     if (!u) return std::nullopt;
     std::optional<Url> out;
-    if (curl_url_set(u, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+    if (curl().curl_url_set(u, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
         char *scheme = nullptr, *host = nullptr, *port = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        if (curl().curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl().curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl().curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
             Url url{scheme, host, port};
             std::transform(url.host.begin(), url.host.end(), url.host.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
             if (url.scheme == "http" || url.scheme == "https") out = std::move(url);
         }
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
+        curl().curl_free(scheme);
+        curl().curl_free(host);
+        curl().curl_free(port);
     }
-    curl_url_cleanup(u);
+    curl().curl_url_cleanup(u);
     return out;
 }
 
@@ -101,8 +143,8 @@ struct Transfer {
     bool too_large = false;
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(header_list);
+        if (easy) curl().curl_easy_cleanup(easy);
+        curl().curl_slist_free_all(header_list);
     }
 };
 
@@ -143,7 +185,7 @@ int on_socket(void*, curl_socket_t socket, curlsocktype) {
 }
 
 std::string describe(CURLcode code, const char* detail) {
-    std::string text = curl_easy_strerror(code);
+    std::string text = curl().curl_easy_strerror(code);
     if (detail && *detail) text += std::string(": ") + detail;
     return text;
 }
@@ -151,8 +193,8 @@ std::string describe(CURLcode code, const char* detail) {
 class Engine {
 public:
     Engine() {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("http client");
-        multi_ = curl_multi_init();
+        if (curl().curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("http client");
+        multi_ = curl().curl_multi_init();
         if (!multi_) throw std::runtime_error("http client");
         std::thread(&Engine::run, this).detach();
     }
@@ -162,12 +204,12 @@ public:
             std::lock_guard lock(mutex_);
             inbox_.push_back(std::move(t));
         }
-        curl_multi_wakeup(multi_);
+        curl().curl_multi_wakeup(multi_);
     }
 
     void abandon(const std::shared_ptr<Transfer>& t) {
         t->abandoned = true;
-        curl_multi_wakeup(multi_);
+        curl().curl_multi_wakeup(multi_);
     }
 
 private:
@@ -185,15 +227,15 @@ private:
                 it = next;
             }
             int running = 0;
-            curl_multi_perform(multi_, &running);
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &running)) {
+            curl().curl_multi_perform(multi_, &running);
+            while (CURLMsg* msg = curl().curl_multi_info_read(multi_, &running)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* easy = msg->easy_handle;
                 CURLcode code = msg->data.result;
                 auto t = stop(easy);
                 if (t) finish(std::move(t), code);
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl().curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
     }
 
@@ -202,7 +244,7 @@ private:
         if (it == active_.end()) return nullptr;
         auto t = std::move(it->second);
         active_.erase(it);
-        curl_multi_remove_handle(multi_, easy);
+        curl().curl_multi_remove_handle(multi_, easy);
         return t;
     }
 
@@ -211,10 +253,10 @@ private:
     void start_hop(std::shared_ptr<Transfer> t) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t->deadline - Clock::now());
         if (left.count() <= 0) return fail(t, describe(CURLE_OPERATION_TIMEDOUT, nullptr));
-        if (!t->easy && !(t->easy = curl_easy_init())) return fail(t, "http client");
+        if (!t->easy && !(t->easy = curl().curl_easy_init())) return fail(t, "http client");
         CURL* e = t->easy;
-        curl_easy_reset(e);
-        curl_slist_free_all(t->header_list);
+        curl().curl_easy_reset(e);
+        curl().curl_slist_free_all(t->header_list);
         t->header_list = nullptr;
         t->response = HttpResponse{};
         t->head_done = false;
@@ -225,11 +267,11 @@ private:
         bool has_type = false;
         for (const auto& h : rq.headers) {
             has_type = has_type || same_letters(h.name, "Content-Type");
-            t->header_list = curl_slist_append(t->header_list, (h.name + ": " + h.value).c_str());
+            t->header_list = curl().curl_slist_append(t->header_list, (h.name + ": " + h.value).c_str());
         }
         // No header of curl's own choosing beyond the usual ones.
-        if (!has_type) t->header_list = curl_slist_append(t->header_list, "Content-Type:");
-        t->header_list = curl_slist_append(t->header_list, "Expect:");
+        if (!has_type) t->header_list = curl().curl_slist_append(t->header_list, "Content-Type:");
+        t->header_list = curl().curl_slist_append(t->header_list, "Expect:");
 
         const std::string roots = platform::trusted_roots_pem();
         curl_blob ca{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
@@ -238,46 +280,46 @@ private:
                                       : env_first({"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"});
         const std::string no_proxy = env_first({"NO_PROXY", "no_proxy"});
 
-        bool ok = curl_easy_setopt(e, CURLOPT_URL, rq.url.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_USERAGENT, t->settings.user_agent.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &ca) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_PROXY_CAINFO_BLOB, &ca) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.empty() ? nullptr : no_proxy.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, on_socket) == CURLE_OK;
+        bool ok = curl().curl_easy_setopt(e, CURLOPT_URL, rq.url.c_str()) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_USERAGENT, t->settings.user_agent.c_str()) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &ca) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_PROXY_CAINFO_BLOB, &ca) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.empty() ? nullptr : no_proxy.c_str()) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get()) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get()) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, on_socket) == CURLE_OK;
         if (rq.method == "GET" && !rq.body) {
-            ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+            ok = ok && curl().curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         } else {
             const std::string& body = rq.body ? *rq.body : std::string();
-            ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK;
-            ok = ok && curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK;
-            if (rq.method != "POST") ok = ok && curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, rq.method.c_str()) == CURLE_OK;
+            ok = ok && curl().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK;
+            ok = ok && curl().curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK;
+            if (rq.method != "POST") ok = ok && curl().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, rq.method.c_str()) == CURLE_OK;
         }
         if (!ok) return fail(t, "http client");
-        if (curl_multi_add_handle(multi_, e) != CURLM_OK) return fail(t, "http client");
+        if (curl().curl_multi_add_handle(multi_, e) != CURLM_OK) return fail(t, "http client");
         active_.emplace(e, std::move(t));
     }
 
     void finish(std::shared_ptr<Transfer> t, CURLcode code) {
         long status = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl().curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         char* location = nullptr;
-        curl_easy_getinfo(t->easy, CURLINFO_REDIRECT_URL, &location);
+        curl().curl_easy_getinfo(t->easy, CURLINFO_REDIRECT_URL, &location);
         const bool redirect = t->head_done && location && *location &&
                               (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
         if (redirect) return follow(std::move(t), status, location);

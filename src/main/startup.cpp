@@ -49,8 +49,12 @@ StartedApp start_app(ui::AppState& app, const WeakWindow& window, const HandlerS
     const Prefs prefs = started.state->lock()->prefs;
     set_start_values(app, prefs);
 
-    if (prefs.vault) services.start_vault_index(window, started.state, *prefs.vault);
-    spawn(providers_task(window));
+    // The notes index and the provider list (a request on the network) wait for the first frame.
+    auto later = [window, state = started.state, services, vault = prefs.vault] {
+        if (vault) services.start_vault_index(window, state, *vault);
+        spawn(providers_task(window));
+    };
+    if (!window.run_now([&](UiWindow& w) { w.after_first_frame(later); })) later();
 
     if (auto page = demo_page()) {
         fill_demo(app, *page);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 #include <boost/asio/cancellation_state.hpp>
@@ -22,8 +23,23 @@ namespace asio = boost::asio;
 struct Runtime::Impl {
     asio::io_context io{Runtime::worker_count};
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
-    asio::thread_pool blocking{Runtime::blocking_count};  // file scans, index builds
     std::vector<std::thread> workers;
+    // File scans and index builds: the pool's threads start with its first job, so a program that
+    // has none yet (one that is just starting) does not pay for them.
+    std::once_flag blocking_started;
+    std::unique_ptr<asio::thread_pool> blocking;
+
+    asio::thread_pool& blocking_pool() {
+        std::call_once(blocking_started, [this] {
+            try {
+                blocking = std::make_unique<asio::thread_pool>(Runtime::blocking_count);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "runtime: %s\n", e.what());
+                std::abort();
+            }
+        });
+        return *blocking;
+    }
 };
 
 Runtime::Runtime() : impl_(std::make_unique<Impl>()) {
@@ -45,11 +61,11 @@ Runtime::~Runtime() {
     impl_->work.reset();
     impl_->io.stop();
     for (auto& t : impl_->workers) t.join();
-    impl_->blocking.join();
+    if (impl_->blocking) impl_->blocking->join();
 }
 
 asio::any_io_executor Runtime::executor() const { return impl_->io.get_executor(); }
-asio::any_io_executor Runtime::blocking_executor() const { return impl_->blocking.get_executor(); }
+asio::any_io_executor Runtime::blocking_executor() const { return impl_->blocking_pool().get_executor(); }
 
 std::vector<std::thread::id> Runtime::worker_ids() const {
     std::vector<std::thread::id> ids;

@@ -33,7 +33,7 @@ public:
 
     // Executor of the two workers (I/O and timers).
     boost::asio::any_io_executor executor() const;
-    // Executor of the blocking pool.
+    // Executor of the blocking pool (whose threads start on the first call).
     boost::asio::any_io_executor blocking_executor() const;
     std::vector<std::thread::id> worker_ids() const;
     bool on_worker() const;

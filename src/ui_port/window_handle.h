@@ -20,6 +20,9 @@ public:
     virtual ui::AppState& app_state() = 0;
     // Makes the window visible; a failure is ignored by the callers.
     virtual void show() = 0;
+    // Runs `work` on the UI thread once the window's first frame is on the screen: start-up work
+    // the first frame does not need waits for it. A window that draws nothing runs it at once.
+    virtual void after_first_frame(std::function<void()> work) { work(); }
 };
 
 // The UI event loop as any thread sees it.

@@ -56,6 +56,29 @@ TEST_F(MainWindowTest, OpensAt1200By800AndNeverShrinksBelow960By640) {
     EXPECT_TRUE(wait_until([&] { return window->root().window.width.get() == 2400.0f; }));
 }
 
+// Start-up work that waits for the first frame: after it on a shown window, at once once it is
+// up, and without a frame on a window that is never shown.
+TEST_F(MainWindowTest, WorkWaitingForTheFirstFrameRunsAfterIt) {
+    int frames = 0;
+    window->backend().on_frame_painted([&] { ++frames; });
+    std::vector<int> frames_seen;  // the frame count each piece of work saw when it ran
+    window->after_first_frame([&] { frames_seen.push_back(frames); });
+    window->after_first_frame([&] { frames_seen.push_back(frames); });
+    window->show();
+    EXPECT_TRUE(frames_seen.empty());
+    ASSERT_TRUE(wait_until([&] { return frames_seen.size() == 2; }));
+    EXPECT_EQ(frames_seen, (std::vector<int>{1, 1}));
+    window->after_first_frame([&] { frames_seen.push_back(-1); });
+    EXPECT_EQ(frames_seen.back(), -1);
+
+    auto hidden = MainWindow::create();
+    ASSERT_TRUE(hidden) << hidden.error();
+    bool ran = false;
+    (*hidden)->after_first_frame([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(wait_until([&] { return ran; }));
+}
+
 TEST_F(MainWindowTest, PaintsWhenShownAndRepaintsAfterADrawnValueChanges) {
     window->show();
     ASSERT_TRUE(wait_until([&] { return qwindow().isExposed() && !window->backend().frame_outdated(); }));

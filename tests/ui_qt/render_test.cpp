@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDir>
+#include <QtCore/QResource>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontInfo>
 #include <QtGui/QImage>
@@ -11,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "tests/ui_qt/sample_tree.h"
+#include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_text.h"
 
 namespace mirevox::ui {
@@ -139,6 +143,22 @@ TEST(Render, PretendardIsRegisteredInFiveWeights) {
         EXPECT_EQ(info.family(), "Pretendard");
         EXPECT_EQ(info.weight(), weight);
     }
+}
+
+// The renderer reads the fonts from the program's own read-only pages: nothing is copied at start.
+TEST(Render, TheFontsAreHandedOverWithoutACopy) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    for (const char* path : assets::FONT_FILES) {
+        const QResource resource(QString::fromLatin1(path));
+        ASSERT_TRUE(resource.isValid()) << path;
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << path;
+        const QByteArray bytes = qt::embedded_bytes(path);
+        EXPECT_EQ(static_cast<const void*>(bytes.constData()), static_cast<const void*>(resource.data())) << path;
+        EXPECT_EQ(bytes.size(), resource.size()) << path;
+        EXPECT_TRUE(bytes.startsWith("OTTO")) << path;  // an OpenType font with PostScript outlines
+    }
+    EXPECT_TRUE(qt::embedded_bytes(":/mirevox/fonts/missing.otf").isEmpty());
 }
 
 TEST(Render, KoreanWithoutSpacesWrapsBetweenSyllables) {

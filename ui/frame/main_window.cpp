@@ -79,6 +79,8 @@ AppState& MainWindow::app_state() { return *globals_->app_state; }
 
 void MainWindow::show() { backend_->show(); }
 
+void MainWindow::after_first_frame(std::function<void()> work) { backend_->after_first_frame(std::move(work)); }
+
 std::shared_ptr<UiLoop> MainWindow::loop() const { return qt::ui_loop(); }
 
 }  // namespace mirevox::ui

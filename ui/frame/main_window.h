@@ -68,6 +68,7 @@ public:
 
     AppState& app_state() override;
     void show() override;
+    void after_first_frame(std::function<void()> work) override;
 
     // The loop that background work posts through.
     std::shared_ptr<UiLoop> loop() const;

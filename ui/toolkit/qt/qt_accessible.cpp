@@ -251,13 +251,33 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return new WindowAccessible(static_cast<QWindow*>(object));
 }
 
+// The application's event loop names the root object as it starts, which starts the platform's
+// bridge: on Linux a connection to the session bus, a wait the first frame need not have. The
+// root is held here until start_accessibility_bridge.
+QPointer<QObject> held_root;
+bool root_named = false;
+bool bridge_started = false;
+
+void hold_root(QObject* root) {
+    held_root = root;
+    root_named = true;
+}
+
 }  // namespace
 
 void install_accessibility() {
     static bool installed = false;
     if (installed) return;
     QAccessible::installFactory(&factory);
+    if (!bridge_started) QAccessible::installRootObjectHandler(&hold_root);
     installed = true;
+}
+
+void start_accessibility_bridge() {
+    if (bridge_started) return;
+    bridge_started = true;
+    QAccessible::installRootObjectHandler(nullptr);
+    if (root_named) QAccessible::setRootObject(held_root);
 }
 
 }  // namespace mirevox::ui::qt

@@ -1,5 +1,7 @@
 #include "ui/toolkit/qt/qt_platform.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QResource>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -60,11 +62,22 @@ Status ensure_application() {
     return ok_status();
 }
 
+QByteArray embedded_bytes(const char* path) {
+    const QResource resource(QString::fromLatin1(path));
+    if (!resource.isValid()) return {};
+    // Stored as they are, the bytes are the program's own read-only pages: handed over without a
+    // copy, only the parts of a font the renderer reads are ever paged in.
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                       static_cast<qsizetype>(resource.size()));
+    return resource.uncompressedData();
+}
+
 void register_embedded_fonts() {
     static bool registered = false;
     if (registered) return;
     for (const char* path : assets::FONT_FILES) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0)
+        if (QFontDatabase::addApplicationFontFromData(embedded_bytes(path)) < 0)
             stop(std::string("the renderer refused the embedded font ") + path);
     }
     registered = true;

@@ -2,6 +2,8 @@
 // toolkit context that creates Qt window backends.
 #pragma once
 
+#include <QtCore/QByteArray>
+
 #include <memory>
 #include <string_view>
 
@@ -21,6 +23,10 @@ bool display_available();
 // Creates the process's QApplication on first use (on the calling thread, which becomes the UI
 // thread) and makes the embedded assets readable. It lives until the process ends.
 Status ensure_application();
+
+// The bytes of an embedded asset; empty when there is none. An asset stored uncompressed is not
+// copied: the array points into the program's read-only data, which lives as long as the process.
+QByteArray embedded_bytes(const char* path);
 
 // Registers the five embedded Pretendard files with the renderer, Bold, ExtraBold, Medium, Regular,
 // SemiBold, once per process. A file the renderer refuses stops the program.

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/toolkit/qt/qt_accessible.h"
+
 namespace mirevox::ui::qt {
 
 namespace {
@@ -107,6 +109,7 @@ protected:
             case QEvent::Leave: backend_.pointer_leave(); break;
             case QEvent::WindowActivate:
             case QEvent::WindowDeactivate: {
+                if (!backend_.accessibility_listening()) break;
                 QAccessible::State changed;
                 changed.active = true;
                 QAccessibleStateChangeEvent active(this, changed);
@@ -282,9 +285,51 @@ std::vector<int> changed_labels(const std::vector<std::string>& before, const st
     return changed;
 }
 
+bool QtWindowBackend::accessibility_listening() const { return painted_ && QAccessible::isActive(); }
+
+void QtWindowBackend::frame_painted() {
+    if (!painted_) {
+        painted_ = true;
+        // Once this frame has reached the screen, the accessibility bridge starts and assistive
+        // technology hears of the window's items and of the one that takes the keys.
+        QMetaObject::invokeMethod(
+            window_.get(),
+            [this] {
+                start_accessibility_bridge();
+                notify_accessibility();
+                announce_focus();
+                run_after_first_frame();
+            },
+            Qt::QueuedConnection);
+    }
+    if (frame_painted_callback_) frame_painted_callback_();
+}
+
+void QtWindowBackend::after_first_frame(std::function<void()> work) {
+    if (first_frame_done_) {
+        work();
+        return;
+    }
+    after_first_frame_.push_back(std::move(work));
+    if (after_first_frame_.size() > 1) return;
+    QMetaObject::invokeMethod(
+        window_.get(),
+        [this] {
+            if (!window_->isVisible()) run_after_first_frame();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtWindowBackend::run_after_first_frame() {
+    first_frame_done_ = true;
+    std::vector<std::function<void()>> work;
+    work.swap(after_first_frame_);
+    for (auto& w : work) w();
+}
+
 // Tells assistive technology (when one listens) which items changed their label.
 void QtWindowBackend::notify_accessibility() {
-    if (!QAccessible::isActive()) return;
+    if (!accessibility_listening()) return;
     std::vector<std::string> labels;
     for (AccessibleNode& n : collect_accessible()) labels.push_back(std::move(n.label));
     for (int i : changed_labels(announced_labels_, labels)) {
@@ -525,7 +570,7 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
 
 // Tells assistive technology (when one listens) which item now takes the keys.
 void QtWindowBackend::announce_focus() {
-    if (!QAccessible::isActive()) return;
+    if (!accessibility_listening()) return;
     const std::vector<AccessibleNode> nodes = collect_accessible();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (!nodes[i].focused) continue;

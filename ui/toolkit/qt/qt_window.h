@@ -113,9 +113,14 @@ public:
     }
     // Called on the UI thread after each frame the window has painted.
     void on_frame_painted(std::function<void()> callback) { frame_painted_callback_ = std::move(callback); }
-    void frame_painted() {
-        if (frame_painted_callback_) frame_painted_callback_();
-    }
+    void frame_painted();
+    // Runs `work` once the first frame is on the screen (at once after it). A window that is not
+    // shown by the time the event loop comes to it paints nothing soon: the work runs then.
+    void after_first_frame(std::function<void()> work);
+    // Whether assistive technology is listening. Asked only once the first frame is up: the first
+    // question connects the accessibility bridge to the session bus, which can take a while.
+    bool accessibility_listening() const;
+
     void resized(QSize size);
 
 protected:
@@ -191,10 +196,14 @@ private:
     void set_window_size(QSize size);
     void notify_accessibility();
     void announce_focus();
+    void run_after_first_frame();
     std::vector<AccessibleNode> collect_accessible();
 
     std::unique_ptr<QRasterWindow> window_;
     std::function<void()> frame_painted_callback_;
+    bool painted_ = false;
+    bool first_frame_done_ = false;  // the work waiting for the first frame has run
+    std::vector<std::function<void()>> after_first_frame_;
     QtTextMeasurer measurer_;
     std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;  // the reads of the walk: where items stand, which are drawn
