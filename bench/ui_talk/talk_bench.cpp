@@ -1,6 +1,7 @@
 // The talk page over a long talk, in the real window with the real font, in each view (argument:
 // 0 the list of bubbles, 1 the two facing cards):
 // - one frame of the window (page "talk", 1,000 lines, live);
+// - opening the page over 1,000 lines;
 // - a transcript update as the service delivers it (the last line grows by a word; every eighth
 //   update a new line starts): from the update on the UI thread (a new model of the whole talk
 //   replaces the old one) to the page being laid out and ready to draw (the newest row's place in
@@ -126,5 +127,35 @@ void BM_TalkUpdateToReady(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(transcript.size());
 }
 BENCHMARK(BM_TalkUpdateToReady)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Switching to the talk page while it already holds 1,000 lines, in a new window each time: from the
+// page value's change to the first frame drawn. Each repetition is one open: the first is the first
+// in the process (the font engines and glyph caches cold), the later ones show the page's own cost.
+void BM_TalkOpen(benchmark::State& state) {
+    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto created = MainWindow::create();
+        if (!created) {
+            state.SkipWithError("no window");
+            return;
+        }
+        std::shared_ptr<MainWindow> window = *created;
+        AppState& s = window->app_state();
+        s.signed_in.set(true);
+        s.page.set("home");
+        s.talk_layout.set(static_cast<int>(state.range(0)));
+        s.transcript.set(make_model(talk_lines(1000)));
+        window->backend().resized(kSize);
+        window->backend().sync();
+        state.ResumeTiming();
+        s.page.set("talk");
+        window->backend().sync();
+        QPainter painter(&image);
+        window->backend().paint(painter, kSize, 1);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_TalkOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
 }  // namespace
