@@ -2,7 +2,7 @@
 // process from exec until its window has painted, fonts, runtime and start-up included); inside a
 // process that has Qt and the fonts already, a main window from its creation to its first frame,
 // bare (the login screen) and signed in (the shell with the sidebar, the header and the home page);
-// and a page switch from the write of `page` to the frame drawn.
+// a page switch from the write of `page` to the frame drawn; and measuring new lines of text.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -159,5 +159,33 @@ void BM_PageSwitchToFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageSwitchToFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Measuring lines never seen before with the real fonts, as a list does for each new line of a
+// talk: its width on one line and its height wrapped at a bubble's width. Arg 0: lines that fit
+// in the bubble; 1: lines of three sentences that wrap.
+void BM_MeasureNewLines(benchmark::State& state) {
+    auto window = MainWindow::create();  // the application object and the fonts
+    if (!window) {
+        state.SkipWithError(window.error().c_str());
+        return;
+    }
+    qt::QtTextMeasurer measurer;
+    const TextStyle style{"Pretendard", 16, 400};
+    int n = 0;
+    for (auto _ : state) {
+        std::string line = (n % 2 == 0 ? "Could you send the revised price list before Friday? "
+                                       : "네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다. ") +
+                           std::to_string(n);
+        if (state.range(0) == 1) line = line + " " + line + " " + line;
+        ++n;
+        benchmark::DoNotOptimize(measurer.advance(line, style));
+        benchmark::DoNotOptimize(measurer.wrapped_height(line, style, 504));
+    }
+}
+BENCHMARK(BM_MeasureNewLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -20,7 +20,7 @@
 //   page_frames/<page>: the frames of one page of the real window with the data, driven by
 //     input events sent to the window (pointer moves over rows, wheel scrolls, clicks, keys typed):
 //     home with 200 meetings, new meeting, settings, login, notes over a 5,000-note folder with a
-//     search typed, a talk of 1,000 lines in both views.
+//     search typed, a talk of 1,000 lines in both views, the meeting page opened over 1,200 lines.
 //   Frame figures: every paint of the window (an update request or an expose, from the window's
 //     event to the end of the surface's flush), p50/p99/max in ms and the largest in UI thread CPU
 //     time (max_cpu_ms); work_max_ms (work_max_cpu_ms) is the longest single piece of UI work:
@@ -492,10 +492,11 @@ void page_frames(benchmark::State& state, std::string page) {
             app.logout.call();
             a.pump_until([&] { return !app.signed_in.get(); }, 10s);
             typed = "tester";
-        } else if (page == "talk" || page == "talk-face") {
-            // A talk of 1,000 lines: half the other party's with their translation, half mine.
+        } else if (page == "talk" || page == "talk-face" || page == "meeting") {
+            // A talk of 1,000 lines (a meeting of 1,200): half the other party's with their
+            // translation, half mine.
             std::vector<TranscriptLine> lines;
-            for (int i = 0; i < 1000; ++i) {
+            for (int i = 0; i < (page == "meeting" ? 1200 : 1000); ++i) {
                 const bool mine = i % 2 == 1;
                 lines.push_back({mine ? "네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다. " + std::to_string(i)
                                       : "Could you send the revised price list before Friday? " + std::to_string(i),
@@ -505,7 +506,7 @@ void page_frames(benchmark::State& state, std::string page) {
             }
             app.transcript.set(ui::make_model<TranscriptLine>(std::move(lines)));
             app.session_title.set("대면 대화");
-            app.talk_layout.set(page == "talk" ? 0 : 1);
+            app.talk_layout.set(page == "talk-face" ? 1 : 0);
         }
         FrameClock clock(*a.program.window);
         if (page != "login") app.page.set(page == "talk-face" ? "talk" : page);
@@ -521,6 +522,7 @@ BENCHMARK_CAPTURE(page_frames, login, std::string("login"))->Iterations(1)->Unit
 BENCHMARK_CAPTURE(page_frames, notes_5000, std::string("notes"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(page_frames, talk_1000, std::string("talk"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(page_frames, talk_face_1000, std::string("talk-face"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(page_frames, meeting_1200, std::string("meeting"))->Iterations(1)->Unit(benchmark::kSecond);
 
 // Sentences of a long meeting, the other party's in English and mine in Korean, each with its
 // translation; numbered so that no two lines are the same.

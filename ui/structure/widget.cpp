@@ -57,6 +57,19 @@ LayoutConstraints measure_text(TreeInstance& tree, const WrappingTextItem& item,
     return measure_text_item(p, ref, backend, o, width);
 }
 
+void run_later(TreeInstance& tree, std::function<void()> fn) {
+    backend_of(tree).run_later([weak = tree.upgrade_self().downgrade(), fn = std::move(fn)] {
+        if (TreeHandle alive = weak.upgrade()) fn();
+    });
+}
+
+LayoutConstraints measure_words(TreeInstance& tree, std::string_view text, float font_size, int font_weight,
+                                TextShape shape, Orientation o, float width) {
+    WindowBackend& backend = backend_of(tree);
+    TreeHandle ref = tree.upgrade_self();
+    return measure_styled_text(text, font_size, font_weight, shape, ref, backend, o, width);
+}
+
 LayoutConstraints measure_input(TreeInstance& tree, const TextInputItem& item, Orientation o) {
     WindowBackend& backend = backend_of(tree);
     TreeHandle ref = tree.upgrade_self();

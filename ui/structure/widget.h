@@ -30,8 +30,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -40,6 +42,7 @@
 #include "ui/structure/tree.h"
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/property.h"
+#include "ui/toolkit/text_measure.h"
 
 namespace mirevox::ui {
 
@@ -148,6 +151,33 @@ struct Placement {
 LayoutConstraints measure_text(TreeInstance& tree, const TextItem& item, Orientation o, float width = -1.0f);
 LayoutConstraints measure_text(TreeInstance& tree, const WrappingTextItem& item, Orientation o, float width = -1.0f);
 LayoutConstraints measure_input(TreeInstance& tree, const TextInputItem& item, Orientation o);
+// Runs `fn` on the UI thread once the work at hand is done, if `tree` still lives then.
+void run_later(TreeInstance& tree, std::function<void()> fn);
+
+// Work a part spreads over turns of the event loop (measuring a long list that arrives whole):
+// the bindings that do a share of it read `round`; `ask_another` raises it once the work at hand
+// is done, so those bindings run again then. One request at a time.
+class LaterRounds {
+public:
+    Property<int> round;
+    void ask_another(TreeInstance& owner) {
+        if (asked_) return;
+        asked_ = true;
+        run_later(owner, [this] {
+            asked_ = false;
+            raise();
+        });
+    }
+    // Runs the bindings again now.
+    void raise() { round.set(round.get_untracked() + 1); }
+
+private:
+    bool asked_ = false;
+};
+// A text that has no item yet (a row a long list has not created), measured as a text item with
+// these words, font size and weight would be.
+LayoutConstraints measure_words(TreeInstance& tree, std::string_view text, float font_size, int font_weight,
+                                TextShape shape, Orientation o, float width = -1.0f);
 
 // A fixed size: min, max and preferred all `size`.
 LayoutConstraints fixed_size(float size);

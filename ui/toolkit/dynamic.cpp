@@ -97,9 +97,22 @@ bool RepeaterBase::update(TreeObject* parent, std::uint32_t parent_node) {
         }
         slots_.resize(n);
     }
+    // The rows that keep an instance: all of them, or the list's band.
+    std::size_t lo = 0, hi = slots_.size();
+    if (band_ != nullptr) {
+        const auto [first_row, last_row] = band_(band_list_);
+        lo = std::min(first_row, hi);
+        hi = std::clamp(last_row, lo, hi);
+        BorrowFlag::Mut guard(borrow_);
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if ((i >= lo && i < hi) || !slots_[i].instance) continue;
+            dropped.push_back(std::move(slots_[i]));
+            slots_[i] = Slot{};
+        }
+    }
     for (const Slot& s : dropped) instances_changed = instances_changed || static_cast<bool>(s.instance);
     dropped.clear();  // teardown outside the guard
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
+    for (std::size_t i = lo; i < std::min(hi, slots_.size()); ++i) {
         if (!slots_[i].instance) {
             TreeHandle created;
             {
@@ -119,7 +132,7 @@ bool RepeaterBase::update(TreeObject* parent, std::uint32_t parent_node) {
         }
     }
     if (instances_changed) marker_.mark();
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
+    for (std::size_t i = lo; i < std::min(hi, slots_.size()); ++i) {
         TreeHandle inst = slots_[i].instance;
         if (inst && inst.table()->update_dynamic_nodes(inst.get())) changed = true;
     }
@@ -137,15 +150,14 @@ std::uint64_t RepeaterBase::visit_pairs_in_view(std::span<const float> pairs, fl
     return visit_band(pairs, 0, 1, top, bottom, order, v);
 }
 
-std::uint64_t RepeaterBase::visit_band(std::span<const float> cells, std::uint64_t positions, std::uint64_t sizes,
-                                       float top, float bottom, VisitOrder order, VisitorRef v) const {
-    borrow_.check_readable();
-    track_model();
-    marker_.track();
+namespace {
+
+// The rows of `n` stacked ones (position at cells[positions + 2i], size at cells[sizes + 2i], each
+// below the one before) that reach into [top, bottom): the first whose lower edge is below the
+// top, then every row that starts above the bottom.
+std::pair<std::size_t, std::size_t> band_of(std::span<const float> cells, std::uint64_t positions,
+                                            std::uint64_t sizes, std::size_t n, float top, float bottom) {
     const auto at = [&](std::uint64_t start, std::size_t i) { return result_at(cells, add_saturating(start, 2 * i)); };
-    // The first row whose lower edge is below the band's top, then every row that starts above
-    // its bottom.
-    const std::size_t n = slots_.size();
     std::size_t lo = 0, hi = n;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
@@ -154,6 +166,27 @@ std::uint64_t RepeaterBase::visit_band(std::span<const float> cells, std::uint64
     }
     std::size_t end = lo;
     while (end < n && at(positions, end) < bottom) ++end;
+    return {lo, end};
+}
+
+}  // namespace
+
+std::pair<std::size_t, std::size_t> rows_in_view(std::span<const float> stacked, std::size_t n, float top,
+                                                 float bottom) {
+    return band_of(stacked, to_index(result_at(stacked, 0)), to_index(result_at(stacked, 1)), n, top, bottom);
+}
+
+std::pair<std::size_t, std::size_t> pair_rows_in_view(std::span<const float> pairs, std::size_t n, float top,
+                                                      float bottom) {
+    return band_of(pairs, 0, 1, n, top, bottom);
+}
+
+std::uint64_t RepeaterBase::visit_band(std::span<const float> cells, std::uint64_t positions, std::uint64_t sizes,
+                                       float top, float bottom, VisitOrder order, VisitorRef v) const {
+    borrow_.check_readable();
+    track_model();
+    marker_.track();
+    const auto [lo, end] = band_of(cells, positions, sizes, slots_.size(), top, bottom);
     for (std::size_t k = lo; k < end; ++k) {
         const std::size_t i = order == VisitOrder::Forward ? k : end - 1 - (k - lo);
         TreeObject* t = slots_[i].instance.get();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ui/toolkit/item_tree.h"
@@ -100,13 +101,24 @@ public:
     std::uint64_t visit_pairs_in_view(std::span<const float> pairs, float top, float bottom, VisitOrder order,
                                       VisitorRef v) const;
 
-    std::size_t first() const { return 0; }  // every row keeps an instance
+    std::size_t first() const { return 0; }  // slots start at model row 0 (rows out of a band hold none)
     std::size_t count() const { return slots_.size(); }
     const RowShims* shims() const { return shims_; }
     void set_owner(void* owner) { owner_ = owner; }
     // Rows kept when another model object arrives: every row is rewritten from the new model
     // (equal rows change nothing) instead of being dropped and built anew. Off by default.
     void keep_rows_across_models(bool keep) { keep_rows_ = keep; }
+    // A long list keeps instances only for the rows it may show: after each update only the model
+    // rows [first, last) that `band(list)` answers have one; rows leaving the band are dropped and
+    // rows coming into it are created. The band is asked once the rows follow the model, outside
+    // any binding, so it may read the list's layout; that layout must then come from the model's
+    // data, never from the instances (a row without one measures nothing). Off (every row keeps
+    // an instance) until set.
+    using Band = std::pair<std::size_t, std::size_t> (*)(void* list);
+    void keep_instances_in(Band band, void* list) {
+        band_ = band;
+        band_list_ = list;
+    }
 
 protected:
     // The current model, read as a tracked value.
@@ -132,9 +144,19 @@ private:
     std::shared_ptr<ModelBase> attached_;  // kept alive so its identity cannot be reused
     std::size_t dirty_from_ = SIZE_MAX;
     bool keep_rows_ = false;
+    Band band_ = nullptr;
+    void* band_list_ = nullptr;
     BorrowFlag borrow_;
     ChangeMarker marker_;
 };
+
+// The rows [first, last) of `n` that reach into the band [top, bottom) of a list laid out as
+// `visit_in_view` reads it (a group of a larger box), or as `visit_pairs_in_view` does (plain
+// (position, size) pairs): what a list with `keep_instances_in` answers for its band.
+std::pair<std::size_t, std::size_t> rows_in_view(std::span<const float> stacked, std::size_t n, float top,
+                                                 float bottom);
+std::pair<std::size_t, std::size_t> pair_rows_in_view(std::span<const float> pairs, std::size_t n, float top,
+                                                      float bottom);
 
 template <class Row>
 class Repeater : public RepeaterBase {

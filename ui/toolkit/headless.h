@@ -2,7 +2,9 @@
 // root, measures with `FakeTextMeasurer`, and keeps popups in a list (closing one drops its tree).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -30,6 +32,19 @@ public:
         popups.erase(it);
         ++closed_popups;
     }
+    // Kept until a test runs them (`run_pending`).
+    void run_later(std::function<void()> fn) override { later.push_back(std::move(fn)); }
+    // Runs what was asked to run later, including what those ask in turn; answers how many ran.
+    std::size_t run_pending() {
+        std::size_t ran = 0;
+        while (!later.empty()) {
+            std::vector<std::function<void()>> now = std::move(later);
+            later.clear();
+            for (auto& fn : now) fn();
+            ran += now.size();
+        }
+        return ran;
+    }
     const TreeWeak& root() const { return root_; }
 
     FakeTextMeasurer measurer;
@@ -37,6 +52,7 @@ public:
     int attach_count = 0;
     int closed_popups = 0;
     std::vector<const TreeObject*> unregistered;
+    std::vector<std::function<void()>> later;
 
 protected:
     void release_tree_resources(const ItemTreeTable*, TreeObject* tree) override { unregistered.push_back(tree); }

@@ -76,9 +76,16 @@ public:
         track_rows();
         return row_at(i);
     }
+    // Tracked; row i itself without a copy, or null when there is none or the model keeps no rows
+    // it could lend (then `row_data` answers). For lists that read every row at each change.
+    const Row* row_ref(std::size_t i) const {
+        track_rows();
+        return row_ptr(i);
+    }
 
 protected:
     virtual std::optional<Row> row_at(std::size_t i) const = 0;
+    virtual const Row* row_ptr(std::size_t) const { return nullptr; }
 };
 
 template <class Row>
@@ -128,6 +135,7 @@ protected:
         if (i >= rows_.size()) return std::nullopt;
         return rows_[i];
     }
+    const Row* row_ptr(std::size_t i) const override { return i < rows_.size() ? &rows_[i] : nullptr; }
 
 private:
     std::vector<Row> rows_;
@@ -136,6 +144,21 @@ private:
 template <class Row>
 ModelHandle<Row> make_model(std::vector<Row> rows = {}) {
     return std::make_shared<VectorModel<Row>>(std::move(rows));
+}
+
+// Calls `f(i, row)` for each row of a handle that may be empty (tracked), lending the rows where
+// the model can and copying them where it cannot.
+template <class Row, class F>
+void for_each_row(const ModelHandle<Row>& m, F&& f) {
+    if (!m) return;
+    const std::size_t n = m->row_count();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const Row* r = m->row_ref(i)) {
+            f(i, *r);
+        } else if (std::optional<Row> copy = m->row_data(i)) {
+            f(i, *copy);
+        }
+    }
 }
 
 // Row count of a handle that may be empty (tracked).

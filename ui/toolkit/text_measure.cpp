@@ -83,28 +83,40 @@ float TextMeasureCache::height(const void*, TextMeasurer& m, std::string_view te
                   [&] { return m.wrapped_height(text, style, width); });
 }
 
-LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& tree, WindowBackend& backend,
-                                    Orientation orientation, float width) {
-    if (!item.is_text()) stop("text measurement of an item that is not a text");
-    const TextItem& t = *item.as<TextItem>();
-    bool wrap = item.is(ItemKind::WrappingText);
-    TextStyle style{backend.default_font_family(), t.font_size.get(), t.font_weight.get()};
+LayoutConstraints measure_styled_text(std::string_view text, float font_size, int font_weight, TextShape shape,
+                                      const TreeHandle& tree, WindowBackend& backend, Orientation orientation,
+                                      float width) {
+    TextStyle style{backend.default_font_family(), font_size, font_weight};
     TextMeasureCache& cache = backend.text_cache();
     LayoutConstraints c;
     if (orientation == Orientation::Horizontal) {
-        c.preferred = cache.advance(tree.get(), backend.text_measurer(), t.text.get(), style);
-        c.min = wrap || t.overflow.get() == Overflow::Elide ? 0.0f : c.preferred;
-    } else if (!wrap) {
+        c.preferred = cache.advance(tree.get(), backend.text_measurer(), text, style);
+        c.min = shape == TextShape::OneLine ? c.preferred : 0.0f;
+    } else if (shape != TextShape::Wrapping) {
         // A one-line text is one line high whatever it says: neither its text nor its width is
         // read, so a layout that asks stays valid when the text changes.
         c.preferred = cache.height(tree.get(), backend.text_measurer(), {}, style, -1, false);
         c.min = c.preferred;
     } else {
-        float w = width >= 0 ? width : t.width.get();
-        c.preferred = cache.height(tree.get(), backend.text_measurer(), t.text.get(), style, w, true);
+        c.preferred = cache.height(tree.get(), backend.text_measurer(), text, style, width, true);
         c.min = c.preferred;
     }
     return c;
+}
+
+LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& tree, WindowBackend& backend,
+                                    Orientation orientation, float width) {
+    if (!item.is_text()) stop("text measurement of an item that is not a text");
+    const TextItem& t = *item.as<TextItem>();
+    const TextShape shape = item.is(ItemKind::WrappingText)      ? TextShape::Wrapping
+                            : t.overflow.get() == Overflow::Elide ? TextShape::Eliding
+                                                                  : TextShape::OneLine;
+    // The text is read only where the answer depends on it.
+    if (orientation == Orientation::Vertical && shape != TextShape::Wrapping)
+        return measure_styled_text({}, t.font_size.get(), t.font_weight.get(), shape, tree, backend, orientation, -1);
+    const float w = orientation == Orientation::Vertical && !(width >= 0) ? t.width.get() : width;
+    return measure_styled_text(t.text.get(), t.font_size.get(), t.font_weight.get(), shape, tree, backend,
+                               orientation, w);
 }
 
 LayoutConstraints measure_text_input(const TextInputItem& input, const TreeHandle& tree, WindowBackend& backend,

@@ -25,6 +25,7 @@ struct TextStyle {
     std::string family;
     float pixel_size = 14;
     int weight = 400;
+    bool operator==(const TextStyle&) const = default;
 };
 
 class TextMeasurer {
@@ -84,6 +85,14 @@ private:
 
 class WindowBackend;
 class TreeHandle;
+
+enum class TextShape { OneLine, Eliding, Wrapping };
+
+// The same query for a text given by its words and font rather than by an item, for lists that lay
+// out rows from their data: `width` is the wrapping width (negative or not a number: no wrapping).
+LayoutConstraints measure_styled_text(std::string_view text, float font_size, int font_weight, TextShape shape,
+                                      const TreeHandle& tree, WindowBackend& backend, Orientation orientation,
+                                      float width);
 
 // The text item kind's layout query, measured by the window's renderer.
 LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& tree, WindowBackend& backend,

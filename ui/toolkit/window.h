@@ -40,6 +40,9 @@ public:
     // Gives the keyboard focus to an item (a text input or a key scope); a backend without a
     // keyboard ignores it.
     virtual void set_focus(const WeakItem&) {}
+    // Runs `fn` on the UI thread once the work at hand (the update, the frame) is done, after
+    // input that is already waiting: a part spreads long work over several turns this way.
+    virtual void run_later(std::function<void()> fn) = 0;
 
     // Releases what the backend cached for a tree's items (text measurements and rendering).
     void unregister_tree(const ItemTreeTable* table, TreeObject* tree) {

@@ -59,7 +59,7 @@ ItemRect TalkEmptyState::text_rect() const {
 }
 
 void TalkRowSecondaryLine::init() {
-    text.font_size.set(12);
+    text.font_size.set(TalkRow::kSecondSize);
     bind_owned(text.text, *this, *this, [](TalkRowSecondaryLine& l) {
         const auto* row = l.owner_as<TalkRow>();
         return row != nullptr ? row->data.get().second_text : std::string();
@@ -87,7 +87,7 @@ ItemRect TalkRowSecondaryLine::text_rect() const {
 void TalkRow::init() {
     bubble.border_radius.set(14);
     bubble.border_color.set(style::palette::line);
-    main_text.font_size.set(16);
+    main_text.font_size.set(kMainSize);
     bind_inline<bool>(secondary.condition, *this, this,
                       [](void* self, TreeInstance&) { return !static_cast<TalkRow*>(self)->data.get().second_text.empty(); });
     bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush {
@@ -99,33 +99,57 @@ void TalkRow::init() {
     });
     bind_owned(main_text.text, *this, *this, [](TalkRow& r) { return r.data.get().text; });
 
-    // The bubble is its widest text on one line + 56, held within 120 and 560.
-    bind_owned(bubble_width, *this, *this, [](TalkRow& r) {
-        float widest = measure_text(r, r.main_text, Orientation::Horizontal).preferred;
-        if (TalkRowSecondaryLine* s = r.secondary_line())
-            widest = std::max(widest, measure_text(*s, s->text, Orientation::Horizontal).preferred);
-        return std::clamp(std::ceil(widest) + 28 + 28, kMinBubble, kMaxBubble);
+    bind_owned(size, *this, *this, [](TalkRow& r) {
+        const TranscriptLine& line = r.data.get();
+        return size_of(r, line.text, line.second_text);
     });
+    bind_owned(bubble_width, *this, *this, [](TalkRow& r) { return r.size.get().bubble_width; });
     bind_owned(main_text.width, *this, *this, [](TalkRow& r) { return non_negative(r.bubble_width.get() - 28); });
-    bind_owned(main_height, *this, *this,
-               [](TalkRow& r) { return wrapped(r, r.main_text, r.bubble_width.get() - 28).preferred; });
-    bind_owned(row_height, *this, *this, [](TalkRow& r) {
-        float c = 10 + r.main_height.get() + 10;
-        if (TalkRowSecondaryLine* s = r.secondary_line())
-            c += 3 + wrapped(*s, s->text, r.bubble_width.get() - 28).preferred;
-        return c + 20;
-    });
+    bind_owned(main_height, *this, *this, [](TalkRow& r) { return r.size.get().main_height; });
+    bind_owned(row_height, *this, *this, [](TalkRow& r) { return r.size.get().row_height; });
     // The bubble's texts share its whole height: 20 more than they need, in equal parts.
     bind_owned(column, *this, *this, [](TalkRow& r) {
         std::vector<LayoutConstraints> cells{fixed_size(r.main_height.get())};
-        if (TalkRowSecondaryLine* s = r.secondary_line())
-            cells.push_back(wrapped(*s, s->text, r.bubble_width.get() - 28));
+        if (r.secondary_line() != nullptr) cells.push_back(fixed_size(r.size.get().second_height));
         for (LayoutConstraints& c : cells) c.max = kMaxFloat;
         std::vector<float> out = solve_cells(cells, kBubble, r.row_height.get());
         out.resize(4, 0.0f);
         return out;
     });
     bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return result_at(r.column.get(), 1); });
+}
+
+// The bubble is its widest text on one line + 56, held within 120 and 560; its texts wrap at
+// its width - 28; the row is 10 + the texts (3 between them) + 10, and 20 below the bubble.
+TalkRowSize TalkRow::size_of(TreeInstance& tree, const std::string& text, const std::string& second) {
+    const auto advance = [&](const std::string& t, float px) {
+        return measure_words(tree, t, px, 400, TextShape::Wrapping, Orientation::Horizontal).preferred;
+    };
+    const auto height = [&](const std::string& t, float px, float width) {
+        return std::ceil(
+            measure_words(tree, t, px, 400, TextShape::Wrapping, Orientation::Vertical, non_negative(width))
+                .preferred);
+    };
+    TalkRowSize s;
+    float widest = advance(text, kMainSize);
+    if (!second.empty()) widest = std::max(widest, advance(second, kSecondSize));
+    s.bubble_width = std::clamp(std::ceil(widest) + 28 + 28, kMinBubble, kMaxBubble);
+    s.main_height = height(text, kMainSize, s.bubble_width - 28);
+    if (!second.empty()) s.second_height = height(second, kSecondSize, s.bubble_width - 28);
+    s.row_height = 10 + s.main_height + 10 + (second.empty() ? 0.0f : 3 + s.second_height) + 20;
+    return s;
+}
+
+TalkRowSize TalkRow::estimate_of(TreeInstance& tree, const std::string& second) {
+    const auto line = [&](float px) {
+        return std::ceil(measure_words(tree, {}, px, 400, TextShape::OneLine, Orientation::Vertical).preferred);
+    };
+    TalkRowSize s;
+    s.bubble_width = kMinBubble;
+    s.main_height = line(kMainSize);
+    if (!second.empty()) s.second_height = line(kSecondSize);
+    s.row_height = 10 + s.main_height + 10 + (second.empty() ? 0.0f : 3 + s.second_height) + 20;
+    return s;
 }
 
 TalkRowSecondaryLine* TalkRow::secondary_line() const {
@@ -169,8 +193,10 @@ void TalkListView::init() {
     // The core sends the whole talk again on every update: the rows stay and only the lines that
     // changed are rewritten, so a long talk is not rebuilt and measured anew for one growing line.
     rows.keep_rows_across_models(true);
+    rows.keep_instances_in(&TalkListView::rows_to_keep, this);
     bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+    bind_owned(row_sizes, *this, *this, [](TalkListView& v) { return v.size_rows(); });
     bind_owned(column_v, *this, *this, [](TalkListView& v) {
         const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
         if (cells.empty()) return LayoutConstraints{};
@@ -180,10 +206,11 @@ void TalkListView::init() {
     });
     bind_owned(column_h, *this, *this, [](TalkListView& v) {
         std::vector<LayoutConstraints> cells;
-        v.rows.range();
-        for (std::size_t i = 0; i < v.rows.count(); ++i)
-            if (const TreeHandle* row = v.rows.instance_at(i))
-                cells.push_back(static_cast<TalkRow*>(row->get())->layout_constraints(0));
+        for (const TalkRowSize& s : v.row_sizes.get()) {
+            LayoutConstraints c;
+            c.min = c.preferred = s.bubble_width;
+            cells.push_back(c);
+        }
         if (cells.empty()) return LayoutConstraints{};
         LayoutConstraints c = combine_across(cells, BoxParams{});
         c.max = kMaxFloat;
@@ -237,11 +264,70 @@ TalkEmptyState* TalkListView::hint_part() const {
 }
 
 std::vector<LayoutConstraints> TalkListView::row_vertical_cells() const {
-    rows.range();
-    std::vector<LayoutConstraints> cells(rows.count());
-    for (std::size_t i = 0; i < rows.count(); ++i)
-        if (const TreeHandle* row = rows.instance_at(i)) cells[i] = static_cast<TalkRow*>(row->get())->layout_constraints(1);
+    const std::vector<TalkRowSize>& sizes = row_sizes.get();
+    std::vector<LayoutConstraints> cells(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) cells[i].min = cells[i].preferred = sizes[i].row_height;
     return cells;
+}
+
+std::vector<TalkRowSize> TalkListView::size_rows() {
+    measuring.round.get();
+    const ModelHandle<TranscriptLine> m = rows.model.get();
+    const std::size_t n = row_count(m);
+    sized_.resize(n);
+    std::vector<std::size_t> waiting;  // lines whose measure is a stand-in, oldest first
+    for_each_row(m, [&](std::size_t i, const TranscriptLine& l) {
+        if (i >= n) return;
+        SizedLine& s = sized_[i];
+        if (s.size.row_height == 0 || s.text != l.text || s.second != l.second_text) {
+            s.text = l.text;
+            s.second = l.second_text;
+            s.size = TalkRow::estimate_of(*this, s.second);
+            s.exact = false;
+        }
+        if (!s.exact) waiting.push_back(i);
+    });
+    const auto measure = [&](std::size_t i) {
+        SizedLine& s = sized_[i];
+        s.size = TalkRow::size_of(*this, s.text, s.second);
+        s.exact = true;
+    };
+    for (std::size_t i : waiting)
+        if (i >= needed_.first && i < needed_.second) measure(i);
+    std::size_t budget = kLinesPerRound;
+    for (auto it = waiting.rbegin(); it != waiting.rend() && budget > 0; ++it) {
+        if (sized_[*it].exact) continue;
+        measure(*it);
+        --budget;
+    }
+    standing_in_ = 0;
+    std::vector<TalkRowSize> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = sized_[i].size;
+        if (!sized_[i].exact) ++standing_in_;
+    }
+    return out;
+}
+
+// The rows from a viewport's height above what shows to one below it: a wheel step or a new line
+// creates a row or two, and a long talk holds a few dozen rows whatever its length. Every row kept
+// is measured first (which may move the band once or twice); lines still standing in are measured
+// in later rounds.
+std::pair<std::size_t, std::size_t> TalkListView::rows_to_keep(void* view) {
+    auto& v = *static_cast<TalkListView*>(view);
+    std::pair<std::size_t, std::size_t> band;
+    for (int pass = 0; pass < 4; ++pass) {
+        const float shown = result_at(v.frame_cells.get(), 3);
+        const float top = -v.viewport.viewport_y.get();
+        band = rows_in_view(v.row_cells.get(), v.row_sizes.get().size(), top - shown, top + 2 * shown);
+        bool exact = true;
+        for (std::size_t i = band.first; i < band.second && i < v.sized_.size(); ++i) exact = exact && v.sized_[i].exact;
+        if (exact) break;
+        v.needed_ = band;
+        v.measuring.raise();
+    }
+    if (v.standing_in_ > 0) v.measuring.ask_another(v);
+    return band;
 }
 
 float TalkListView::inner_width() const { return non_negative(page_width_of(*this) - 84); }
@@ -300,19 +386,12 @@ std::string FaceToFaceRowB::shown(const TranscriptLine& line) {
 
 template <class D>
 void FaceToFaceRow<D>::init() {
-    text.font_size.set(20);
+    text.font_size.set(kTextSize);
     bind_owned(text.text, *this, static_cast<D&>(*this), [](D& r) { return D::shown(r.data.get()); });
     bind_owned(layer.opacity, *this, static_cast<D&>(*this), [](D& r) { return r.data.get().final ? 1.0f : 0.6f; });
     bind_owned(text.width, *this, static_cast<D&>(*this), [](D& r) {
         const auto* view = r.template owner_as<FaceToFaceView>();
         return view != nullptr ? non_negative(view->card_width(D::kCard) - 2 * FaceToFaceView::kPadding) : 0.0f;
-    });
-    bind_owned(width_constraints, *this, static_cast<D&>(*this),
-               [](D& r) { return measure_text(r, r.text, Orientation::Horizontal); });
-    bind_owned(wrapped_height, *this, static_cast<D&>(*this), [](D& r) {
-        LayoutConstraints c = wrapped(r, r.text, r.text.width.get());
-        c.max = kMaxFloat;
-        return c;
     });
     bind_owned(text.height, *this, static_cast<D&>(*this), [](D& r) {
         const auto* view = r.template owner_as<FaceToFaceView>();
@@ -340,40 +419,89 @@ bool FaceToFaceRow<D>::accessible_text(std::uint32_t node, std::uint32_t kind, s
 template class FaceToFaceRow<FaceToFaceRowA>;
 template class FaceToFaceRow<FaceToFaceRowB>;
 
-namespace {
-
-// A card's column over its rows: the label, then one row per line at its height for the card's width.
-template <class Row>
-std::vector<LayoutConstraints> card_cells(FaceToFaceView& v, const TextItem& label, const RowRepeater<Row>& rows) {
-    std::vector<LayoutConstraints> cells{one_line_vertical_of(v, label)};
-    rows.range();
-    cells.reserve(rows.count() + 1);
-    for (std::size_t i = 0; i < rows.count(); ++i) {
-        const TreeHandle* row = rows.instance_at(i);
-        cells.push_back(row != nullptr ? static_cast<Row*>(row->get())->wrapped_height.get() : LayoutConstraints{});
-    }
-    return cells;
+void FaceToFaceView::follow_lines(int card) {
+    const ModelHandle<TranscriptLine> m = app_state().transcript.get();
+    const std::size_t n = row_count(m);
+    std::vector<FacingLine>& lines = sized_[static_cast<std::size_t>(card)].lines;
+    lines.resize(n);
+    for_each_row(m, [&](std::size_t i, const TranscriptLine& l) {
+        if (i >= n) return;
+        std::string shown = card == FaceToFaceRowA::kCard ? FaceToFaceRowA::shown(l) : FaceToFaceRowB::shown(l);
+        if (lines[i].filled && lines[i].shown == shown) return;
+        lines[i] = FacingLine{std::move(shown), true};
+    });
 }
 
-template <class Row>
-LayoutConstraints card_width_constraints(FaceToFaceView& v, const TextItem& label, const RowRepeater<Row>& rows) {
-    LayoutConstraints c = one_line_horizontal(v, label, false);
-    rows.range();
-    for (std::size_t i = 0; i < rows.count(); ++i) {
-        if (const TreeHandle* row = rows.instance_at(i)) {
-            const LayoutConstraints t = static_cast<Row*>(row->get())->width_constraints.get();
-            c.preferred = std::max(c.preferred, std::ceil(t.preferred));
-            c.min = std::max(c.min, t.min);
+// A card is its widest line on one line (or its label) + the padding on both sides; lines not
+// measured yet count for nothing until their round.
+LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label) {
+    measuring.round.get();
+    follow_lines(card);
+    FacingCard& c = sized_[static_cast<std::size_t>(card)];
+    LayoutConstraints out = one_line_horizontal(*this, label, false);
+    std::size_t budget = kWidthsPerRound;
+    c.standing_in = 0;
+    for (FacingLine& l : c.lines) {
+        if (l.advance < 0 && budget > 0) {
+            l.advance = measure_words(*this, l.shown, FaceToFaceRowA::kTextSize, 400, TextShape::Wrapping,
+                                      Orientation::Horizontal)
+                            .preferred;
+            --budget;
         }
+        if (l.advance < 0) {
+            ++c.standing_in;
+            continue;
+        }
+        out.preferred = std::max(out.preferred, std::ceil(l.advance));
     }
-    c.min += 2 * FaceToFaceView::kPadding;
-    c.preferred += 2 * FaceToFaceView::kPadding;
-    c.max = kMaxFloat;
-    c.stretch = 0;
-    return c;
+    out.min += 2 * kPadding;
+    out.preferred += 2 * kPadding;
+    out.max = kMaxFloat;
+    out.stretch = 0;
+    return out;
 }
 
-}  // namespace
+// A card's column: the label, then one row per line at its height for the card's width.
+std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label) {
+    const TalkPage* page = page_of(*this);
+    const float available = page != nullptr ? page->part_height(2) : 0.0f;
+    const float width = non_negative(card_width(card) - 2 * kPadding);
+    follow_lines(card);
+    std::vector<LayoutConstraints> cells{one_line_vertical_of(*this, label)};
+    const float one_line = std::ceil(
+        measure_words(*this, {}, FaceToFaceRowA::kTextSize, 400, TextShape::OneLine, Orientation::Vertical).preferred);
+    float used = 2 * kPadding + cells[0].preferred;
+    for (FacingLine& l : sized_[static_cast<std::size_t>(card)].lines) {
+        const bool known = l.height >= 0 && l.height_width == width;
+        if (!known && used <= available) {
+            l.height = std::ceil(measure_words(*this, l.shown, FaceToFaceRowA::kTextSize, 400, TextShape::Wrapping,
+                                               Orientation::Vertical, width)
+                                     .preferred);
+            l.height_width = width;
+        }
+        LayoutConstraints cell;
+        cell.min = cell.preferred = l.height >= 0 && l.height_width == width ? l.height : one_line;
+        cell.max = kMaxFloat;
+        used += kSpacing + cell.preferred;
+        cells.push_back(cell);
+    }
+    return solve_cells(cells, kCard, available);
+}
+
+// The rows that reach into the card; lines whose width is still unknown are measured in later
+// rounds.
+template <int Card>
+std::pair<std::size_t, std::size_t> FaceToFaceView::rows_to_keep(void* view) {
+    auto& v = *static_cast<FaceToFaceView*>(view);
+    const TalkPage* page = page_of(v);
+    const float top = -v.view.viewport_y.get();
+    const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+    const std::vector<float>& cells = (Card == 0 ? v.partner_cells : v.own_cells).get();
+    const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
+    const auto band = pair_rows_in_view(rows, v.sized_[Card].lines.size(), top, bottom);
+    if (v.sized_[Card].standing_in > 0) v.measuring.ask_another(v);
+    return band;
+}
 
 void FaceToFaceView::init() {
     view.interactive.set(false);
@@ -393,13 +521,14 @@ void FaceToFaceView::init() {
         style::apply(*label, style::type::card_heading, style::palette::text_tertiary);
     partner_rows.keep_rows_across_models(true);  // as in the list: rows stay across whole-talk updates
     own_rows.keep_rows_across_models(true);
+    partner_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<0>, this);
+    own_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<1>, this);
     bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
     bind_inline<ModelHandle<TranscriptLine>>(own_rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
-    bind_owned(partner_h, *this, *this,
-               [](FaceToFaceView& v) { return card_width_constraints(v, v.partner_label, v.partner_rows); });
-    bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return card_width_constraints(v, v.own_label, v.own_rows); });
+    bind_owned(partner_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(0, v.partner_label); });
+    bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(1, v.own_label); });
     // Both cards start at their preferred widths; room left over or missing is shared equally.
     bind_owned(cards, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
@@ -407,16 +536,8 @@ void FaceToFaceView::init() {
         const std::array cells{v.partner_h.get(), v.own_h.get()};
         return solve_cells(cells, BoxParams{kGap, 0, 0, Alignment::Stretch}, width);
     });
-    bind_owned(partner_cells, *this, *this, [](FaceToFaceView& v) {
-        const TalkPage* page = page_of(v);
-        const auto cells = card_cells(v, v.partner_label, v.partner_rows);
-        return solve_cells(cells, kCard, page != nullptr ? page->part_height(2) : 0.0f);
-    });
-    bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) {
-        const TalkPage* page = page_of(v);
-        const auto cells = card_cells(v, v.own_label, v.own_rows);
-        return solve_cells(cells, kCard, page != nullptr ? page->part_height(2) : 0.0f);
-    });
+    bind_owned(partner_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(0, v.partner_label); });
+    bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(1, v.own_label); });
 }
 
 std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {

@@ -41,6 +41,16 @@ public:
     ItemRect text_rect() const;
 };
 
+// What a line measures as a bubble, from its words alone: the bubble's width, its main text's
+// height, its translation's height (0 without one) and the whole row's height.
+struct TalkRowSize {
+    float bubble_width = 0;
+    float main_height = 0;
+    float second_height = 0;
+    float row_height = 0;
+    bool operator==(const TalkRowSize&) const = default;
+};
+
 // One line of the talk: the user's lines in a blue bubble at the right, the other person's in a
 // white one at the left.
 class TalkRow : public RowTree<TalkRow, TranscriptLine> {
@@ -52,6 +62,9 @@ public:
     WrappingTextItem main_text;
     ConditionalState secondary;  // dynamic 0
 
+    static constexpr float kMainSize = 16;
+    static constexpr float kSecondSize = 12;
+    Property<TalkRowSize> size;          // from the line's words, as the list measures it
     Property<float> bubble_width;        // W
     Property<float> main_height;         // the main text's height at W - 28
     Property<std::vector<float>> column; // main y, height, secondary y, height (over the bubble height)
@@ -69,6 +82,10 @@ public:
     bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     TalkRowSecondaryLine* secondary_line() const;
+    // A line's size measured by `tree`'s window, without a row.
+    static TalkRowSize size_of(TreeInstance& tree, const std::string& text, const std::string& second);
+    // Its stand-in until then: the narrowest bubble with one line per text (nothing is shaped).
+    static TalkRowSize estimate_of(TreeInstance& tree, const std::string& second);
 };
 
 class TalkListView : public TreeKind<TalkListView> {
@@ -85,6 +102,8 @@ public:
     Property<LayoutConstraints> column_v;      // the rows' column
     Property<LayoutConstraints> column_h;
     Property<std::vector<float>> row_cells;    // the rows' group: (y, height) per row
+    Property<std::vector<TalkRowSize>> row_sizes;  // every line's size, from the model's words
+    LaterRounds measuring;  // raised to measure the lines still standing in
     Property<float> visible_width;
     Property<float> content_width;
     Property<float> content_height;
@@ -110,8 +129,28 @@ public:
     float row_y(std::int32_t index) const;
 
 private:
+    // Lines measured in one round besides those the viewport needs.
+    static constexpr std::size_t kLinesPerRound = 64;
+
+private:
+    // A long talk keeps rows only around what the viewport shows; the rows are laid out from the
+    // lines' sizes, each line measured once until its words change. Shaping a line costs tens of
+    // microseconds, so a talk that arrives whole (opening the page over a long talk) is measured
+    // over several turns of the event loop: first the lines the viewport needs, then the newest
+    // ones, the others standing in at one line each until their turn.
+    struct SizedLine {
+        std::string text;
+        std::string second;
+        TalkRowSize size;
+        bool exact = false;
+    };
+    static std::pair<std::size_t, std::size_t> rows_to_keep(void* view);
+    std::vector<TalkRowSize> size_rows();
     TalkEmptyState* hint_part() const;
     std::vector<LayoutConstraints> row_vertical_cells() const;
+    std::vector<SizedLine> sized_;
+    std::pair<std::size_t, std::size_t> needed_{0, 0};  // the rows the viewport needs measured
+    std::size_t standing_in_ = 0;                        // lines not measured yet
 };
 
 // ---- the two facing cards
@@ -120,13 +159,9 @@ private:
 template <class D>
 class FaceToFaceRow : public RowTree<D, TranscriptLine> {
 public:
+    static constexpr float kTextSize = 20;
     OpacityItem layer;
     WrappingTextItem text;
-    // The text's measurements, kept by the row so that a layout of the cards re-measures only the
-    // lines that changed: its one-line width (and narrowest wrap), and its height at the card's
-    // text width.
-    Property<LayoutConstraints> width_constraints;
-    Property<LayoutConstraints> wrapped_height;
     static constexpr auto nodes() { return std::array{item<&D::layer>(0), item<&D::text>(1)}; }
     void init();
     ItemRect item_rect(std::uint32_t node) const;
@@ -182,6 +217,33 @@ public:
     float card_width(int card) const;
     float row_y(int card, std::int32_t index) const;
     float row_height(int card, std::int32_t index) const;
+
+    LaterRounds measuring;  // raised to measure the lines still standing in
+    // One-line widths measured in one round: a card is as wide as its widest line, so a talk that
+    // arrives whole has every line shaped, over as many turns of the event loop as it takes.
+    static constexpr std::size_t kWidthsPerRound = 256;
+
+private:
+    // What each card shows of each line and its measures, kept until the words change: the
+    // one-line width (-1 until measured) and the height at the width it was measured at. Only the
+    // lines down to the card's bottom are measured for height; those below stand in at one line.
+    struct FacingLine {
+        std::string shown;
+        bool filled = false;  // `shown` follows the line
+        float advance = -1;
+        float height = -1;
+        float height_width = -1;
+    };
+    struct FacingCard {
+        std::vector<FacingLine> lines;
+        std::size_t standing_in = 0;  // lines whose width is not measured yet
+    };
+    void follow_lines(int card);
+    LayoutConstraints card_width_of(int card, const TextItem& label);
+    std::vector<float> card_cells_of(int card, const TextItem& label);
+    template <int Card>
+    static std::pair<std::size_t, std::size_t> rows_to_keep(void* view);
+    std::array<FacingCard, 2> sized_;
 };
 
 // ---- the summary, the indicators

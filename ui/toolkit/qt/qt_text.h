@@ -6,7 +6,12 @@
 #include <QtGui/QFont>
 #include <QtGui/QTextLayout>
 
+#include <array>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ui/toolkit/text_measure.h"
 
@@ -23,11 +28,29 @@ qreal lay_out(QTextLayout& layout, const QString& text, const QFont& font, qreal
 // Plain text for drawing: "\n" becomes a line separator.
 QString display_text(std::string_view utf8);
 
+// Shaping is the cost of a measurement: a text measured on one line and then asked for its height
+// at a width it fits in (a bubble as wide as its text) is answered from that one line, and a text
+// laid out at one width is laid out again at another without shaping it again.
 class QtTextMeasurer : public TextMeasurer {
 public:
     float advance(std::string_view text, const TextStyle& style) override;
     float line_height(const TextStyle& style) override;
     float wrapped_height(std::string_view text, const TextStyle& style, float width) override;
+
+private:
+    struct Shaped {
+        std::string text;
+        TextStyle style;
+        QTextLayout layout;
+        float one_line_width = -1;   // the widest paragraph on one line; -1 until measured
+        float one_line_height = -1;  // the height of all paragraphs on one line each
+    };
+    const QFont& font(const TextStyle& style);
+    // The layout of `text` in `style`, shaped once for the last few texts asked.
+    Shaped& shaped(std::string_view text, const TextStyle& style);
+    std::vector<std::pair<TextStyle, QFont>> fonts_;
+    std::array<std::unique_ptr<Shaped>, 4> recent_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace mirevox::ui::qt

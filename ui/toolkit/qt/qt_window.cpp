@@ -431,6 +431,10 @@ void QtWindowBackend::PaintWatch::on_dirty(Observer* o) {
     w->backend.mark_outdated(w->bounds);
 }
 
+void QtWindowBackend::run_later(std::function<void()> fn) {
+    QMetaObject::invokeMethod(window_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
 void QtWindowBackend::post_refresh() {
     if (refresh_posted_) return;
     refresh_posted_ = true;

@@ -75,6 +75,8 @@ public:
     void show();
     void hide();
     void set_focus(const WeakItem& item) override;
+    // Queued behind the events already waiting; dropped with the window.
+    void run_later(std::function<void()> fn) override;
     // Brings the dynamic nodes up to date and the window's settings from the window item.
     void sync();
     // One frame of the window's content at a logical size, as an image.
