@@ -1,5 +1,6 @@
 #include "tests/support/component_harness.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -54,6 +55,13 @@ void HarnessWindow::open(TreeHandle root, Placement& place, Measure measure) {
 }
 
 void HarnessWindow::sync() { backend_->sync(); }
+
+void HarnessWindow::finish_later_work(int turns) {
+    for (int i = 0; i < turns; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sync();
+    }
+}
 
 void HarnessWindow::record_callbacks() {
     AppState& s = *globals_->app_state;

@@ -95,6 +95,9 @@ public:
     const std::shared_ptr<UiSharedGlobals>& globals() const { return globals_; }
     // Brings the dynamic parts up to date (events and rendering do it themselves).
     void sync();
+    // Lets the event loop turn until the work parts left for later is done (a long list measured
+    // over several turns), bringing the parts up to date after each turn.
+    void finish_later_work(int turns = 200);
 
     // AppState callbacks raised so far, in order; how often one was raised; forgetting them.
     const std::vector<RecordedCall>& calls() const { return calls_; }

@@ -334,6 +334,102 @@ TEST(Repeater, VisitInViewWalksOnlyTheRowsThatReachIntoTheBand) {
     EXPECT_EQ(w.page().lines.visit_in_view(stacked, 0, 40, VisitOrder::Forward, stop_at_2), kWalkContinue);
 }
 
+// A list that keeps instances only for a band of rows: the band the test sets, or every row when
+// it is off.
+struct BandOf {
+    std::size_t first = 0, last = 0;
+    int asked = 0;
+    static std::pair<std::size_t, std::size_t> of(void* self) {
+        auto* b = static_cast<BandOf*>(self);
+        ++b->asked;
+        return {b->first, b->last};
+    }
+};
+
+TEST(Repeater, ABandKeepsInstancesOnlyForItsRowsAndBringsRowsBackUpToDate) {
+    TestWindow w;
+    BandOf band{2, 5};
+    w.page().lines.keep_rows_across_models(true);
+    w.page().lines.keep_instances_in(&BandOf::of, &band);
+    std::vector<TranscriptLine> rows;
+    for (int i = 0; i < 10; ++i) {
+        rows.push_back(line(std::to_string(i)));
+        if (i % 3 == 0) rows.back().second_text = "two";
+    }
+    auto model = std::make_shared<VectorModel<TranscriptLine>>(rows);
+    w.state().transcript.set(model);
+    const auto with_instance = [&] {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < 10; ++i)
+            if (w.instance(1, i).peek() != nullptr) out.push_back(i);
+        return out;
+    };
+    const auto text_at = [&](std::size_t i) { return static_cast<Line*>(w.instance(1, i).peek())->text.text.get(); };
+    EXPECT_TRUE(w.update());
+    EXPECT_EQ(band.asked, 1);
+    EXPECT_EQ(with_instance(), (std::vector<std::size_t>{2, 3, 4}));
+    // Every row still counts: the range, indices, and the rows' own parts are there.
+    EXPECT_EQ(w.table().subtree_range(w.root.get(), 1), (IndexRange{0, 10}));
+    auto* three = static_cast<Line*>(w.instance(1, 3).peek());
+    EXPECT_EQ(three->index.get(), 3);
+    EXPECT_EQ(three->table()->subtree_range(three, 0), (IndexRange{0, 1}));
+    Recorder rec;
+    w.table().visit_child_items(w.root.get(), 2, VisitOrder::Forward, rec);
+    ASSERT_EQ(rec.seen.size(), 3u);
+    EXPECT_EQ(static_cast<const Line*>(rec.seen[0].first)->index.get(), 2);
+
+    // A row changed out of the band is brought up to date when it comes in; a row that stays in
+    // is kept; a row that leaves is dropped.
+    const TreeWeak kept = w.instance(1, 4);
+    const TreeWeak leaving = w.instance(1, 2);
+    model->set_row_data(6, line("six"));
+    model->set_row_data(4, line("four"));
+    band = BandOf{4, 8};
+    EXPECT_TRUE(w.update());
+    EXPECT_EQ(with_instance(), (std::vector<std::size_t>{4, 5, 6, 7}));
+    EXPECT_EQ(w.instance(1, 4).peek(), kept.peek());
+    EXPECT_FALSE(leaving.alive());
+    EXPECT_EQ(text_at(4), "four");
+    EXPECT_EQ(text_at(6), "six");
+
+    // Another model with fewer rows; a band past the end is cut to the rows there are.
+    band = BandOf{3, 50};
+    w.state().transcript.set(make_model<TranscriptLine>({line("a"), line("b"), line("c"), line("d"), line("e")}));
+    EXPECT_TRUE(w.update());
+    EXPECT_EQ(w.table().subtree_range(w.root.get(), 1), (IndexRange{0, 5}));
+    EXPECT_EQ(w.instance(1, 4).peek(), kept.peek());
+    EXPECT_EQ(text_at(3), "d");
+    EXPECT_EQ(text_at(4), "e");
+    EXPECT_EQ(w.instance(1, 2).peek(), nullptr);
+    band = BandOf{9, 2};  // upside down: nothing
+    w.update();
+    EXPECT_EQ(w.instance(1, 3).peek(), nullptr);
+    EXPECT_EQ(w.instance(1, 4).peek(), nullptr);
+}
+
+TEST(Repeater, RowsInViewAnswerTheBandOfEitherLayoutForm) {
+    // Rows at 25 i, 20 high; as plain pairs and as a group of a larger box.
+    std::vector<float> pairs, stacked{2, 3};
+    for (int i = 0; i < 6; ++i)
+        for (auto* v : {&pairs, &stacked}) {
+            v->push_back(25.0f * static_cast<float>(i));
+            v->push_back(20);
+        }
+    struct Case {
+        float top, bottom;
+        std::size_t first, last;
+    } const cases[] = {
+        {0, 1, 0, 1}, {20, 25, 1, 1}, {21, 49, 1, 2}, {-100, 1000, 0, 6}, {200, 300, 6, 6}, {-50, -10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.top) + ".." + std::to_string(c.bottom));
+        const std::pair<std::size_t, std::size_t> want{c.first, c.last};
+        EXPECT_EQ(pair_rows_in_view(pairs, 6, c.top, c.bottom), want);
+        EXPECT_EQ(rows_in_view(stacked, 6, c.top, c.bottom), want);
+    }
+    EXPECT_EQ(rows_in_view(stacked, 0, 0, 1000), (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
 TEST(WindowHandle, CreatedOnceAttachesRootAndRefusesReentry) {
     TestWindow w;
     std::shared_ptr<WindowBackend> out;

@@ -8,7 +8,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
+#include <QtGui/QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -173,6 +175,52 @@ TEST(Render, KoreanWithoutSpacesWrapsBetweenSyllables) {
     EXPECT_FLOAT_EQ(m.wrapped_height(text, style, wide + 1), line);
     EXPECT_GE(m.wrapped_height(text, style, wide / 3), 3 * line - 0.5f);
     EXPECT_FLOAT_EQ(m.wrapped_height("", style, 50), line);  // empty text is one line
+}
+
+// The measurer keeps a text's shaping for its next question: whatever the order of the questions
+// and whatever was asked in between, each answer is the one a fresh layout of that text gives.
+TEST(Render, MeasuresGivenFromAKeptShapingEqualFreshLayouts) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    const TextStyle styles[] = {{"Pretendard", 16, 400}, {"Pretendard", 12, 700}};
+    const std::string texts[] = {
+        "Could you send the revised price list before Friday?",
+        "네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다. 가격표도 같이 보내 드릴게요.",
+        "첫 줄\n둘째 줄은 조금 더 길어서 좁은 폭에서는 여러 줄로 나뉩니다",
+        "trailing spaces   ",
+        "   ",
+        "",
+        "가나다라마바사아자차카타파하가나다라마바사",
+    };
+    const float widths[] = {40, 120, 333.5f, 1000, INFINITY};
+    const auto fresh_height = [](const std::string& t, const TextStyle& st, float width) {
+        QTextLayout layout;
+        return static_cast<float>(qt::lay_out(layout, qt::display_text(t), qt::font_for(st), width));
+    };
+    const auto fresh_advance = [](const std::string& t, const TextStyle& st) {
+        QTextLayout layout;
+        qt::lay_out(layout, qt::display_text(t), qt::font_for(st), INFINITY);
+        qreal widest = 0;
+        for (int i = 0; i < layout.lineCount(); ++i) widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+        return static_cast<float>(widest);
+    };
+    qt::QtTextMeasurer m;
+    for (bool width_first : {false, true}) {
+        for (const TextStyle& st : styles) {
+            for (const std::string& t : texts) {
+                SCOPED_TRACE(t + (width_first ? " (width first)" : " (heights first)"));
+                if (width_first) {
+                    EXPECT_FLOAT_EQ(m.advance(t, st), fresh_advance(t, st));
+                }
+                for (float width : widths) {
+                    // Each question about this text meets another text's in between.
+                    m.advance(texts[0], styles[1]);
+                    EXPECT_FLOAT_EQ(m.wrapped_height(t, st, width), fresh_height(t, st, width)) << width;
+                }
+                EXPECT_FLOAT_EQ(m.advance(t, st), fresh_advance(t, st));
+            }
+        }
+    }
 }
 
 TEST(Render, NegativeOrNanSizesDrawNothingAndScrollAreasClip) {

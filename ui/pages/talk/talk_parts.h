@@ -127,8 +127,6 @@ public:
     float hint_y() const;
     float hint_height() const;
     float row_y(std::int32_t index) const;
-
-private:
     // Lines measured in one round besides those the viewport needs.
     static constexpr std::size_t kLinesPerRound = 64;
 

@@ -312,6 +312,91 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     EXPECT_EQ(h.rect(*h.instance(fresh, 1, fresh.rows.count() - 1), 1).bottom(), h.rect(fresh, 2).bottom());
 }
 
+// A talk that arrives whole (the page opened over a long talk): the rows around what shows are
+// there at once, measured; the other lines are measured over later turns of the event loop, and
+// then every line stands where its own words put it. Only rows around the viewport have an
+// instance, wherever it is scrolled to.
+TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTurns) {
+    std::vector<TranscriptLine> lines = talk(1500);
+    for (std::size_t i = 0; i < lines.size(); i += 7) lines[i].text += std::string(150, 'w');  // wraps
+    for (std::size_t i = 3; i < lines.size(); i += 11) lines[i].second_text.clear();
+    set_talk(lines);
+    auto& view = part_as<TalkListView>(kList);
+    const QRectF viewport = h.rect(view, 2);
+    const auto exact = [&](std::size_t i) {
+        return view.row_sizes.get()[i] == TalkRow::size_of(view, lines[i].text, lines[i].second_text);
+    };
+    const auto with_instance = [&] {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (h.instance(view, 1, i) != nullptr) out.push_back(i);
+        return out;
+    };
+    std::vector<std::size_t> kept = with_instance();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), 1499u);
+    EXPECT_LT(kept.size(), 40u);
+    for (std::size_t i : kept) {
+        EXPECT_TRUE(exact(i)) << i;
+        EXPECT_EQ(static_cast<TalkRow*>(h.instance(view, 1, i))->size.get(), view.row_sizes.get()[i]) << i;
+    }
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 1499), 1).bottom(), viewport.bottom());
+    const auto measured = [&] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) n += exact(i) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GE(measured(), TalkListView::kLinesPerRound);
+    EXPECT_LT(measured(), lines.size());
+
+    // Scrolled to the top before the rest is measured: the rows that come are measured at once,
+    // the last rows go.
+    h.wheel(viewport.center(), 1e7);
+    h.sync();
+    kept = with_instance();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front(), 0u);
+    EXPECT_LT(kept.back(), 60u);
+    for (std::size_t i : kept) EXPECT_TRUE(exact(i)) << i;
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0).top(), viewport.top());
+    EXPECT_TRUE(has_label(lines[0].text));
+    EXPECT_LT(measured(), lines.size());
+
+    h.finish_later_work();
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(exact(i)) << i;
+    const std::vector<TalkRowSize>& sizes = view.row_sizes.get();
+    for (std::int32_t i = 1; i < 1500; ++i)
+        ASSERT_FLOAT_EQ(view.row_y(i), view.row_y(i - 1) + sizes[static_cast<std::size_t>(i - 1)].row_height +
+                                           TalkListView::kRowSpacing);
+    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0).top(), viewport.top());
+}
+
+// The facing cards are as wide as their widest lines, every line counting: over a long talk the
+// widths are measured over later turns; only the rows down to the cards' bottoms have instances.
+TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
+    h.state().talk_layout.set(1);
+    std::vector<TranscriptLine> lines = talk(600);
+    lines[550].second_text = std::string(40, 'v');  // my line: the other person's card shows it
+    set_talk(lines);
+    const auto widths = [&](FaceToFaceView& v) { return std::pair(v.card_width(0), v.card_width(1)); };
+    auto& face = part_as<FaceToFaceView>(kFace);
+    const auto first_turn = widths(face);
+    EXPECT_NE(h.instance(face, 0, 0), nullptr);
+    EXPECT_EQ(h.instance(face, 0, 599), nullptr);
+    EXPECT_EQ(h.instance(face, 1, 599), nullptr);
+    h.finish_later_work();
+    const auto settled = widths(face);
+    EXPECT_GT(settled.first, first_turn.first);  // line 550 came in
+
+    // The same talk shown in a new view, measured to the end, gives the same cards.
+    h.state().talk_layout.set(0);
+    h.sync();
+    h.state().talk_layout.set(1);
+    h.sync();
+    h.finish_later_work();
+    EXPECT_EQ(widths(part_as<FaceToFaceView>(kFace)), settled);
+}
+
 TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOpenLines) {
     h.state().talk_layout.set(1);
     struct Case {
