@@ -85,11 +85,12 @@ struct TalkWindow {
             const TreeHandle* row = list->rows.instance_at(list->rows.count() - 1);
             return window->backend().window_rect(row->get(), 0).value_or(QRectF());
         }
+        // The cards show the talk's first lines: the newest line has no row, only its place in
+        // both cards' layouts.
         auto* face = static_cast<FaceToFaceView*>(page->face_view.instance.get());
-        const TreeHandle* a = face->partner_rows.instance_at(face->partner_rows.count() - 1);
-        const TreeHandle* b = face->own_rows.instance_at(face->own_rows.count() - 1);
-        return window->backend().window_rect(a->get(), 0).value_or(QRectF()) |
-               window->backend().window_rect(b->get(), 0).value_or(QRectF());
+        const auto last = static_cast<std::int32_t>(face->partner_rows.count()) - 1;
+        return QRectF(face->card_width(0), face->row_y(0, last), face->card_width(1),
+                      face->row_y(1, last) + face->row_height(1, last));
     }
 };
 
