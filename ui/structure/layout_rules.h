@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/structure/tree.h"
@@ -40,5 +41,10 @@ inline std::vector<float> solve_cells(std::span<const LayoutConstraints> cells, 
 LayoutConstraints one_line_horizontal(TreeInstance& tree, const TextItem& text, bool elided);
 // The vertical constraints of a one-line text: one line, whatever its width.
 LayoutConstraints one_line_vertical_of(TreeInstance& tree, const TextItem& text);
+// The same for a text given by its words and font, that has no item (a row a long list has not
+// created), measured exactly as an item with them would be.
+LayoutConstraints one_line_horizontal(TreeInstance& tree, std::string_view text, float font_size, int font_weight,
+                                      bool elided);
+LayoutConstraints one_line_vertical(TreeInstance& tree, float font_size, int font_weight);
 
 }  // namespace mirevox::ui

@@ -93,6 +93,12 @@ void Badge::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t firs
 
 float Badge::tag_width() const { return label_horizontal.get().preferred + 2 * style::space::badge_padding; }
 
+float Badge::tag_width_for(TreeInstance& host, std::string_view text) {
+    const style::TypePair type = style::type::badge;
+    return measure_words(host, text, type.size, type.weight, TextShape::OneLine, Orientation::Horizontal).preferred +
+           2 * style::space::badge_padding;
+}
+
 ItemRect Badge::item_rect(std::uint32_t local) const {
     const float tag = tag_width();
     const float h = style::size::badge_height;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/structure/widget.h"
@@ -90,6 +91,8 @@ public:
     void run_accessible_action(std::uint32_t, const AccessibleAction&) {}
 
     float tag_width() const;
+    // The width of a tag that would say `text` (for lists that lay out rows they have not created).
+    static float tag_width_for(TreeInstance& host, std::string_view text);
     LayoutConstraints horizontal_constraints() const;  // fixed at the tag's width
     LayoutConstraints vertical_constraints() const;    // fixed at 24
 };

@@ -33,44 +33,18 @@ void NoteRow::init() {
     bind_owned(badge.text, *this, *this, [](NoteRow& r) { return r.data.get().kind; });
     badge.x.set(kInset);
     badge.y.set(kInset);
-    style::apply(title, style::type::body_strong, style::palette::text);
-    style::apply(snippet, style::type::small, style::palette::text_tertiary);
+    style::apply(title, kTitleType, style::palette::text);
+    style::apply(snippet, kSnippetType, style::palette::text_tertiary);
     snippet.overflow.set(Overflow::Elide);
     bind_owned(title.text, *this, *this, [](NoteRow& r) { return r.data.get().title; });
     bind_owned(snippet.text, *this, *this, [](NoteRow& r) { return r.data.get().snippet; });
 
     bind_owned(column_horizontal, *this, *this, [](NoteRow& r) {
-        const LayoutConstraints t = one_line_horizontal(r, r.title, false);
-        const LayoutConstraints s = one_line_horizontal(r, r.snippet, true);
-        const std::array cells{t, s};
-        return combine_across(cells, BoxParams{});
+        const NoteHit& note = r.data.get();
+        return column_of(r, note.title, note.snippet);
     });
-    bind_owned(column_vertical, *this, *this, [](NoteRow& r) {
-        const std::array cells{one_line_vertical_of(r, r.title), one_line_vertical_of(r, r.snippet)};
-        return combine_along(cells, kInner);
-    });
-    bind_owned(row_horizontal, *this, *this, [](NoteRow& r) {
-        const float b = r.badge.tag_width();
-        const LayoutConstraints& c = r.column_horizontal.get();
-        LayoutConstraints h;
-        h.min = b + c.min + 40;
-        h.max = std::max(b + c.max, b + c.min) + 40;
-        h.preferred = b + held(c.preferred, c.min, c.max) + 40;
-        h.stretch = std::min(r.badge.label_horizontal.get().stretch, 1.0f) + 1;
-        return clamp_reported(h);
-    });
-    bind_owned(row_vertical, *this, *this, [](NoteRow& r) {
-        const LayoutConstraints& d = r.column_vertical.get();
-        const LayoutConstraints& label = r.badge.label_vertical.get();
-        const float badge_h = style::size::badge_height;
-        LayoutConstraints v;
-        v.min = std::max(d.min, badge_h) + 2 * kInset;
-        v.max = std::max(std::min(d.max, badge_h), std::max(d.min, badge_h)) + 2 * kInset;
-        v.preferred =
-            std::min(std::max({v.min - 2 * kInset, d.preferred, label.preferred}), v.max - 2 * kInset) + 2 * kInset;
-        v.stretch = std::min({label.stretch, 1.0f, d.stretch});
-        return clamp_reported(v);
-    });
+    bind_owned(row_horizontal, *this, *this, [](NoteRow& r) { return horizontal_of(r, r.data.get()); });
+    bind_owned(row_vertical, *this, *this, [](NoteRow& r) { return vertical_of(r); });
     bind_owned(outer_cells, *this, *this, [](NoteRow& r) {
         const float b = r.badge.tag_width();
         LayoutConstraints badge_cell = r.badge.label_horizontal.get();
@@ -90,6 +64,40 @@ void NoteRow::init() {
     bind_owned(snippet.width, *this, *this, [](NoteRow& r) { return result_at(r.outer_cells.get(), 3); });
     bind_owned(title.height, *this, *this, [](NoteRow& r) { return result_at(r.inner_cells.get(), 1); });
     bind_owned(snippet.height, *this, *this, [](NoteRow& r) { return result_at(r.inner_cells.get(), 3); });
+}
+
+// The title over the snippet, each on one line.
+LayoutConstraints NoteRow::column_of(TreeInstance& tree, const std::string& title, const std::string& snippet) {
+    const std::array cells{one_line_horizontal(tree, title, kTitleType.size, kTitleType.weight, false),
+                           one_line_horizontal(tree, snippet, kSnippetType.size, kSnippetType.weight, true)};
+    return combine_across(cells, BoxParams{});
+}
+
+LayoutConstraints NoteRow::horizontal_of(TreeInstance& tree, const NoteHit& note) {
+    const float b = Badge::tag_width_for(tree, note.kind);
+    const LayoutConstraints c = column_of(tree, note.title, note.snippet);
+    LayoutConstraints h;
+    h.min = b + c.min + 40;
+    h.max = std::max(b + c.max, b + c.min) + 40;
+    h.preferred = b + held(c.preferred, c.min, c.max) + 40;
+    h.stretch = 1;  // the badge's tag keeps its width; the column takes what is left
+    return clamp_reported(h);
+}
+
+LayoutConstraints NoteRow::vertical_of(TreeInstance& tree) {
+    const std::array lines{one_line_vertical(tree, kTitleType.size, kTitleType.weight),
+                           one_line_vertical(tree, kSnippetType.size, kSnippetType.weight)};
+    const LayoutConstraints d = combine_along(lines, kInner);
+    const LayoutConstraints label = measure_words(tree, {}, style::type::badge.size, style::type::badge.weight,
+                                                  TextShape::OneLine, Orientation::Vertical);
+    const float badge_h = style::size::badge_height;
+    LayoutConstraints v;
+    v.min = std::max(d.min, badge_h) + 2 * kInset;
+    v.max = std::max(std::min(d.max, badge_h), std::max(d.min, badge_h)) + 2 * kInset;
+    v.preferred =
+        std::min(std::max({v.min - 2 * kInset, d.preferred, label.preferred}), v.max - 2 * kInset) + 2 * kInset;
+    v.stretch = std::min({label.stretch, 1.0f, d.stretch});
+    return clamp_reported(v);
 }
 
 float NoteRow::row_width() const {
@@ -238,6 +246,7 @@ void NotesPage::init() {
     bind_inline<bool>(note_search.condition, *this, this,
                       [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
     rows.keep_rows_across_models(true);  // a search result rewrites the rows it shares with the last
+    rows.keep_instances_in(&NotesPage::rows_to_keep, this);
     bind_inline<ModelHandle<NoteHit>>(rows.model, *this, this,
                                       [](void*, TreeInstance& t) { return t.app_state().notes.get(); });
 
@@ -278,15 +287,7 @@ void NotesPage::init() {
         c.max = kMaxFloat;
         return c;
     });
-    bind_owned(list_horizontal, *this, *this, [](NotesPage& p) {
-        std::vector<LayoutConstraints> cells;
-        p.rows.range();  // follows rows coming and going
-        for (std::size_t i = 0; i < p.rows.count(); ++i)
-            if (const TreeHandle* row = p.rows.instance_at(i))
-                cells.push_back(static_cast<NoteRow*>(row->get())->row_horizontal.get());
-        if (cells.empty()) return LayoutConstraints{};
-        return combine_across(cells, BoxParams{});
-    });
+    bind_owned(list_horizontal, *this, *this, [](NotesPage& p) { return p.measure_notes(); });
     bind_owned(column_cells, *this, *this, [](NotesPage& p) {
         bool with_count = false, with_search = false;
         const std::vector<LayoutConstraints> cells = p.column_vertical_cells(p.page_width.get(), with_count, with_search);
@@ -367,14 +368,63 @@ std::vector<LayoutConstraints> NotesPage::column_vertical_cells(float width, boo
     return cells;
 }
 
-// Each row's own height; a row whose instance does not exist yet counts as nothing.
-std::vector<LayoutConstraints> NotesPage::row_vertical_cells() const {
-    rows.range();
-    std::vector<LayoutConstraints> cells(rows.count());
-    for (std::size_t i = 0; i < rows.count(); ++i)
-        if (const TreeHandle* row = rows.instance_at(i))
-            cells[i] = static_cast<NoteRow*>(row->get())->row_vertical.get();
-    return cells;
+// One card per note, all of one height.
+std::vector<LayoutConstraints> NotesPage::row_vertical_cells() {
+    const std::size_t n = row_count(rows.model.get());
+    return std::vector<LayoutConstraints>(n, n > 0 ? NoteRow::vertical_of(*this) : LayoutConstraints{});
+}
+
+// The widest card: the notes the viewport needs at once, then kNotesPerRound others per round
+// from the top; a note keeps its measure until its words change.
+LayoutConstraints NotesPage::measure_notes() {
+    measuring.round.get();
+    const ModelHandle<NoteHit> m = rows.model.get();
+    const std::size_t n = row_count(m);
+    measured_.resize(n);
+    for_each_row(m, [&](std::size_t i, const NoteHit& note) {
+        if (i >= n) return;
+        MeasuredNote& s = measured_[i];
+        if (s.filled && s.note == note) return;
+        s = MeasuredNote{note, true, false, LayoutConstraints{}};
+    });
+    const auto measure = [&](std::size_t i) {
+        MeasuredNote& s = measured_[i];
+        s.width = NoteRow::horizontal_of(*this, s.note);
+        s.exact = true;
+    };
+    for (std::size_t i = needed_.first; i < std::min(needed_.second, n); ++i)
+        if (!measured_[i].exact) measure(i);
+    std::size_t budget = kNotesPerRound;
+    std::vector<LayoutConstraints> cells;
+    cells.reserve(n);
+    standing_in_ = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!measured_[i].exact && budget > 0) {
+            measure(i);
+            --budget;
+        }
+        if (measured_[i].exact) cells.push_back(measured_[i].width);
+        else ++standing_in_;
+    }
+    if (standing_in_ > 0) measuring.ask_another(*this);
+    if (cells.empty()) return LayoutConstraints{};
+    return combine_across(cells, BoxParams{});
+}
+
+// The rows from a viewport's height above what shows to one below it: a wheel step creates a row
+// or two, and a long list holds a few dozen rows whatever its length. The cards are all as high,
+// so the band does not wait for any width; the notes in it are measured at once.
+std::pair<std::size_t, std::size_t> NotesPage::rows_to_keep(void* page) {
+    auto& p = *static_cast<NotesPage*>(page);
+    const float shown = result_at(p.column_cells.get(), kListCell + 1);
+    const float top = -p.list.viewport_y.get();
+    const auto band = rows_in_view(p.row_cells.get(), p.rows.count(), top - shown, top + 2 * shown);
+    bool exact = true;
+    for (std::size_t i = band.first; i < band.second && i < p.measured_.size(); ++i)
+        exact = exact && p.measured_[i].exact;
+    p.needed_ = band;
+    if (!exact) p.measuring.raise();
+    return band;
 }
 
 float NotesPage::column_width() const { return non_negative(page_width.get() - 2 * kInset); }

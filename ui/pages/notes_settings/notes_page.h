@@ -7,14 +7,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/records/ui_rows.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
+#include "ui/style/style.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text_field.h"
@@ -37,10 +40,12 @@ public:
     TextItem snippet;
     using HostedWidgets = Widgets<&NoteRow::badge>;
 
+    static constexpr style::TypePair kTitleType = style::type::body_strong;
+    static constexpr style::TypePair kSnippetType = style::type::small;
+
     Property<std::vector<float>> outer_cells;  // badge x, width, column x, width
     Property<std::vector<float>> inner_cells;  // title y, height, snippet y, height
     Property<LayoutConstraints> column_horizontal;
-    Property<LayoutConstraints> column_vertical;
     Property<LayoutConstraints> row_horizontal;
     Property<LayoutConstraints> row_vertical;
 
@@ -54,7 +59,14 @@ public:
     bool own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
 
+    // A card's constraints from its note alone, measured by `tree`'s window: what the row answers
+    // and what the list counts for a note that has no row. Across: the badge's tag, 12, the wider
+    // of the title and the snippet (which may elide), 14 on either side. Down: every card alike.
+    static LayoutConstraints horizontal_of(TreeInstance& tree, const NoteHit& note);
+    static LayoutConstraints vertical_of(TreeInstance& tree);
+
 private:
+    static LayoutConstraints column_of(TreeInstance& tree, const std::string& title, const std::string& snippet);
     float row_width() const;
     float row_height() const;
 };
@@ -128,6 +140,9 @@ public:
     Property<float> list_width;
     Property<float> content_width;
     Property<float> content_height;
+    LaterRounds measuring;  // raised to measure the notes still standing in
+    // Notes whose widths are measured in one round besides those the viewport needs.
+    static constexpr std::size_t kNotesPerRound = 128;
 
     static constexpr auto nodes() {
         using P = NotesPage;
@@ -151,6 +166,11 @@ public:
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     // The page's vertical constraints for a page `width` wide.
     LayoutConstraints measured_layout(float width);
+    // Notes whose widths are not measured yet: they count for nothing until their round.
+    std::size_t notes_standing_in() const {
+        list_horizontal.get();
+        return standing_in_;
+    }
 
     // What the parts read.
     float column_width() const;
@@ -165,12 +185,28 @@ public:
     float row_height(std::int32_t index) const;
 
 private:
+    // The list keeps rows only around what the viewport shows and lays them out from the notes
+    // themselves: every card is as high as the others, and the list is as wide as its widest card.
+    // A search over a large folder brings hundreds of notes never seen before, so their widths
+    // are measured over several turns of the event loop: first the notes the viewport needs, then
+    // the others from the top, those not measured yet counting for nothing until their turn.
+    struct MeasuredNote {
+        NoteHit note;
+        bool filled = false;  // `note` follows the model's row
+        bool exact = false;   // `width` is measured
+        LayoutConstraints width;
+    };
+    static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
+    LayoutConstraints measure_notes();
     // The cells of the page column: what is present, measured for a page `width` wide.
     std::vector<LayoutConstraints> column_vertical_cells(float width, bool& with_count, bool& with_search);
-    std::vector<LayoutConstraints> row_vertical_cells() const;
+    std::vector<LayoutConstraints> row_vertical_cells();
     NoteCount* count_part() const;
     NoteSearch* search_part() const;
     VaultBar* bar_part() const;
+    std::vector<MeasuredNote> measured_;
+    std::pair<std::size_t, std::size_t> needed_{0, 0};  // the rows the viewport needs measured
+    std::size_t standing_in_ = 0;                        // notes not measured yet
 };
 
 }  // namespace mirevox::ui

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,12 +20,13 @@ constexpr std::uint32_t kFolderButton = node_of<&N::folder_button, &Button::fram
 constexpr std::uint32_t kFolderLabel = node_of<&N::folder_button, &Button::label>();
 constexpr std::uint32_t kList = node_of<&N::list>();
 
-ModelHandle<NoteHit> hits(std::size_t n, std::string kind = "회의록") {
+std::vector<NoteHit> hit_rows(std::size_t n) {
     std::vector<NoteHit> rows;
     for (std::size_t i = 0; i < n; ++i)
-        rows.push_back({"노트 " + std::to_string(i + 1), kind, "회의에서 정한 내용을 적은 노트 " + std::to_string(i)});
-    return make_model<NoteHit>(std::move(rows));
+        rows.push_back({"노트 " + std::to_string(i + 1), "회의록", "회의에서 정한 내용을 적은 노트 " + std::to_string(i)});
+    return rows;
 }
+ModelHandle<NoteHit> hits(std::size_t n) { return make_model<NoteHit>(hit_rows(n)); }
 
 class NotesPageTest : public ::testing::Test {
 protected:
@@ -31,6 +36,13 @@ protected:
         h.state().vault_path.set(std::move(path));
         h.state().notes.set(std::move(notes));
         h.sync();
+    }
+    // Lets the page measure its notes over as many turns of the event loop as it asks for; answers
+    // how many it took.
+    int measure_every_note() {
+        int turns = 0;
+        for (; page().notes_standing_in() > 0 && turns < 100; ++turns) QCoreApplication::sendPostedEvents();
+        return turns;
     }
     template <class T>
     T* part(std::uint32_t dynamic_index, std::uint64_t i = 0) {
@@ -169,9 +181,10 @@ TEST_F(NotesPageGeometry, ManyRowsScrollAndAnEmptyListDoesNot) {
     h.wheel(list.center(), -120);
     EXPECT_DOUBLE_EQ(h.rect(*part<NoteRow>(3, 3), 0).top(), before - 120);
     // Only the rows that reach into the list are walked (drawn, hit-tested, exposed): row 0 has
-    // gone above it, row 39 is far below.
+    // gone above it; row 39, far below, has no row at all (only those around the list are kept).
+    ASSERT_NE(part<NoteRow>(3, 0), nullptr);
     EXPECT_TRUE(h.rect(*part<NoteRow>(3, 0), 0).isNull());
-    EXPECT_TRUE(h.rect(*part<NoteRow>(3, 39), 0).isNull());
+    EXPECT_EQ(part<NoteRow>(3, 39), nullptr);
     std::size_t exposed = 0;
     for (const auto& item : h.accessible()) exposed += item.label.rfind("회의에서 정한", 0) == 0 ? 1 : 0;
     EXPECT_GT(exposed, 0u);
@@ -180,6 +193,124 @@ TEST_F(NotesPageGeometry, ManyRowsScrollAndAnEmptyListDoesNot) {
     h.state().notes.set(hits(0));
     h.sync();
     EXPECT_EQ(page().content_height.get(), h.rect(page(), kList).height());
+}
+
+TEST_F(NotesPageGeometry, OnlyRowsAroundTheListHaveARowAndScrolledToTheyComeBack) {
+    link("/notes", hits(500));
+    const QRectF list = h.rect(page(), kList);
+    const auto kept = [&] {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < 500; ++i)
+            if (part<NoteRow>(3, i) != nullptr) rows.push_back(i);
+        return rows;
+    };
+    // From the top: the rows in view and a list's height below them, nothing further.
+    std::vector<std::size_t> at_top = kept();
+    ASSERT_FALSE(at_top.empty());
+    EXPECT_EQ(at_top.front(), 0u);
+    EXPECT_EQ(at_top.back() + 1 - at_top.front(), at_top.size());  // one run of rows
+    EXPECT_GE(static_cast<double>(at_top.size()) * 76, 2 * list.height());
+    EXPECT_LT(at_top.size(), 40u);
+    const QRectF first = h.rect(*part<NoteRow>(3, 0), 0);
+    EXPECT_EQ(first, QRectF(list.left(), list.top(), list.width(), 70));
+
+    // A wheel step brings the next rows in; a jump to the end (a dragged scroll bar) keeps only
+    // the last ones, laid out where they would have been all along.
+    h.wheel(list.center(), -120);
+    EXPECT_GT(kept().back(), at_top.back());
+    page().list.viewport_y.set(-(page().content_height.get() - list.height()));
+    h.sync();
+    const std::vector<std::size_t> at_end = kept();
+    ASSERT_FALSE(at_end.empty());
+    EXPECT_EQ(at_end.back(), 499u);
+    EXPECT_EQ(part<NoteRow>(3, 0), nullptr);
+    const QRectF last = h.rect(*part<NoteRow>(3, 499), 0);
+    EXPECT_DOUBLE_EQ(last.bottom(), list.bottom());
+    EXPECT_DOUBLE_EQ(page().row_y(499), 499 * 76);
+    bool exposed = false;
+    for (const auto& item : h.accessible()) exposed = exposed || item.label == "노트 500";
+    EXPECT_TRUE(exposed);
+
+    // Back at the top the first rows are made again, in their old places.
+    page().list.viewport_y.set(0);
+    h.sync();
+    EXPECT_EQ(kept(), at_top);
+    EXPECT_EQ(h.rect(*part<NoteRow>(3, 0), 0), first);
+    h.click(first.center());  // a row made again takes the pointer like any other
+}
+
+// The list's widths and heights come from the notes, so they must be what each row answers for
+// itself, whichever notes have a row: as wide as the widest card, every card as high.
+void expect_list_follows_its_rows(NotesPage& page, std::size_t n) {
+    std::vector<LayoutConstraints> widths;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto* row = static_cast<NoteRow*>(HarnessWindow::instance(page, 3, i));
+        ASSERT_NE(row, nullptr) << i;
+        widths.push_back(row->layout_constraints(0));
+        EXPECT_EQ(page.row_height(static_cast<std::int32_t>(i)), row->layout_constraints(1).preferred) << i;
+    }
+    EXPECT_EQ(page.list_horizontal.get(), combine_across(widths, BoxParams{}));
+}
+
+const std::vector<NoteHit>& uneven_notes() {
+    static const std::vector<NoteHit> notes{
+        {"가격 정책", "결정", "무료 요금제는 월 60분"},
+        {"용어집", "", "STT"},
+        {"", "", ""},
+        {"빈 노트", "참고", ""},
+        {"한 글자", "guide", "x"},
+        {std::string(150, 'T'), "회의록", "제목이 목록보다 넓은 노트"},
+        {"짧은 제목", "인터뷰", std::string(400, 's')},
+    };
+    return notes;
+}
+
+TEST_F(NotesPageTest, TheListMeasuresNotesAsTheirRowsMeasureThemselves) {
+    link("/notes", make_model<NoteHit>(std::vector<NoteHit>(uneven_notes())));
+    expect_list_follows_its_rows(page(), uneven_notes().size());
+    // The 150-character title does not fit: every card is widened to hold it whole.
+    auto* wide = part<NoteRow>(3, 5);
+    ASSERT_NE(wide, nullptr);
+    const LayoutConstraints title = measure_text(*wide, wide->title, Orientation::Horizontal);
+    EXPECT_GT(page().content_width.get(), page().list_width.get());
+    EXPECT_GE(h.rect(*wide, node_of<&NoteRow::title>()).width(), std::ceil(title.preferred));
+}
+
+TEST_F(NotesPageGeometry, TheListMeasuresNotesAsTheirRowsMeasureThemselves) {
+    link("/notes", make_model<NoteHit>(std::vector<NoteHit>(uneven_notes())));
+    expect_list_follows_its_rows(page(), uneven_notes().size());
+    // The widest card: a 3-letter badge (18 + 20), 12, 150 letters of 7, 14 on either side.
+    EXPECT_EQ(page().content_width.get(), 38 + 150 * 7 + 40);
+    EXPECT_EQ(page().list_horizontal.get().preferred, 38 + 400 * 6 + 40);  // the long snippet
+}
+
+TEST_F(NotesPageGeometry, ALongSearchIsMeasuredOverTurnsAndEndsAsIfMeasuredAtOnce) {
+    // 1,000 notes never seen before; the one far below has a title wider than the list.
+    std::vector<NoteHit> notes = hit_rows(1000);
+    notes[900].title = std::string(200, 'W');
+    link("/notes", make_model<NoteHit>(notes));
+    const float narrow = page().list_width.get();
+    const float wide = 38 + 200 * 7 + 40;
+    EXPECT_GT(page().notes_standing_in(), 0u);
+    EXPECT_EQ(page().content_width.get(), narrow);  // not counted until its turn
+    EXPECT_GE(measure_every_note(), static_cast<int>(1000 / NotesPage::kNotesPerRound) - 1);
+    EXPECT_EQ(page().notes_standing_in(), 0u);
+    EXPECT_EQ(page().content_width.get(), wide);
+    EXPECT_EQ(page().list_horizontal.get().min, wide);
+
+    // One without it narrows the list again once its notes are measured; one that brings it into
+    // view (the list scrolled to row 600) counts it at once.
+    h.state().notes.set(hits(1000));
+    h.sync();
+    measure_every_note();
+    EXPECT_EQ(page().content_width.get(), narrow);
+    page().list.viewport_y.set(-600 * 76);
+    h.sync();
+    std::rotate(notes.begin(), notes.begin() + 300, notes.end());
+    h.state().notes.set(make_model<NoteHit>(notes));
+    h.sync();
+    EXPECT_GT(page().notes_standing_in(), 0u);
+    EXPECT_EQ(page().content_width.get(), wide);
 }
 
 TEST_F(NotesPageGeometry, ANarrowerPageWrapsTheExplanationAndGrowsItsHeight) {
