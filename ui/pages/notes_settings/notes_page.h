@@ -141,8 +141,9 @@ public:
     Property<float> content_width;
     Property<float> content_height;
     LaterRounds measuring;  // raised to measure the notes still standing in
-    // Notes whose widths are measured in one round besides those the viewport needs.
-    static constexpr std::size_t kNotesPerRound = 128;
+    // Notes whose widths are measured in one round besides those the viewport needs: shaping a
+    // note never seen before (its snippet mostly) takes some 50 us, so a round stays near 3 ms.
+    static constexpr std::size_t kNotesPerRound = 64;
 
     static constexpr auto nodes() {
         using P = NotesPage;
