@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -41,7 +39,7 @@ protected:
     // how many it took.
     int measure_every_note() {
         int turns = 0;
-        for (; page().notes_standing_in() > 0 && turns < 100; ++turns) QCoreApplication::sendPostedEvents();
+        for (; page().notes_standing_in() > 0 && turns < 100; ++turns) h.finish_later_work(1);
         return turns;
     }
     template <class T>
