@@ -227,22 +227,31 @@ void LiveMeetingPage::init() {
                                   std::max(0.0f, end_x - kBarGap - space_x), end_x, end_w};
     });
 
-    // The transcript: rows get the list's width only when it changes (see update_dynamic_nodes).
+    // The transcript, laid out from its lines: rows get the list's width only when it changes
+    // (see update_dynamic_nodes), and only the rows around the viewport have an instance.
+    rows.keep_instances_in(&P::rows_to_keep, this);
     bind_owned(transcript_min_width, *this, *this, [](P& p) {
-        std::vector<LayoutConstraints> cells;
-        const IndexRange r = p.rows.range();
-        cells.reserve(static_cast<std::size_t>(r.end));
-        for (std::uint64_t i = r.start; i < r.end; ++i)
-            if (const TreeHandle* h = p.rows.instance_at(i)) cells.push_back(h->table()->layout_constraints(h->get(), 0));
-        return combine_across(cells, kTranscriptBox);
+        // A meeting has a few speakers: each speaker (and the pending hint) is measured once.
+        struct Seen {
+            std::string speaker;
+            bool pending;
+        };
+        std::vector<Seen> seen;
+        float widest = 0;
+        for_each_row(p.rows.model.get(), [&](std::size_t, const TranscriptLine& l) {
+            for (const Seen& s : seen)
+                if (s.pending == l.pending && s.speaker == l.speaker) return;
+            if (seen.size() < 16) seen.push_back({l.speaker, l.pending});
+            widest = std::max(widest, MeetingTranscriptRow::min_width_of(p, l));
+        });
+        return widest;
     });
+    bind_owned(transcript_cells, *this, *this, [](P& p) { return p.size_lines(); });
     bind_owned(transcript_content_height, *this, *this, [](P& p) {
-        const auto cells = row_cells(p.rows);
-        return std::max(cell_h(p.left_layout.get(), 2), combine_along(cells, kTranscriptBox).min);
+        return std::max(cell_h(p.left_layout.get(), 2), combine_along(p.transcript_cells.get(), kTranscriptBox).min);
     });
     bind_owned(transcript.layout, *this, *this, [](P& p) {
-        const auto cells = row_cells(p.rows);
-        return stack_rows(cells, kTranscriptBox, p.transcript_content_height.get());
+        return stack_rows(p.transcript_cells.get(), kTranscriptBox, p.transcript_content_height.get());
     });
     bind_owned(transcript_area.viewport_height, *this, *this, [](P& p) { return p.transcript_content_height.get(); });
     bind_owned(transcript_area.viewport_width, *this, *this, [](P& p) { return p.transcript.row_width.get(); });
@@ -275,11 +284,40 @@ bool LiveMeetingPage::update_dynamic_nodes() {
     bool changed = kept_lines_.follow(s.transcript.get_untracked());
     if (kept_cards_.follow(s.suggestions.get_untracked())) changed = true;
     // The rows' width follows the list only when its value changes: a new line that leaves the
-    // width as it was re-measures no other row.
+    // width as it was re-measures no other row. Rows are as wide as the area, or as their widest
+    // one-line text needs when the area is narrower.
     const float area = left_width(*this) - kLeftLeft - kLeftRight;
-    transcript.row_width.set(std::max(area, transcript_min_width.get_untracked().min));
+    transcript.row_width.set(std::max(area, transcript_min_width.get_untracked()));
     if (TreeKind::update_dynamic_nodes()) changed = true;
     return changed;
+}
+
+std::vector<LayoutConstraints> LiveMeetingPage::size_lines() {
+    const float width = transcript.row_width.get();
+    measuring.follow_rows(rows.model.get(), sized_, [&](SizedLine& s, const TranscriptLine& l) {
+        const TranscriptLine& was = s.line;
+        if (s.width == width && was.text == l.text && was.second_text == l.second_text && was.pending == l.pending)
+            return false;
+        s.line = l;
+        s.width = width;
+        s.size = MeetingTranscriptRow::estimate_of(*this, l, width);
+        return true;
+    });
+    measuring.measure(kLinesPerRound, [&](std::size_t i) {
+        SizedLine& s = sized_[i];
+        s.size = MeetingTranscriptRow::size_of(*this, s.line, s.width);
+    });
+    std::vector<LayoutConstraints> cells(sized_.size());
+    for (std::size_t i = 0; i < sized_.size(); ++i) cells[i] = sized_[i].size.row();
+    return cells;
+}
+
+std::pair<std::size_t, std::size_t> LiveMeetingPage::rows_to_keep(void* page) {
+    auto& p = *static_cast<P*>(page);
+    return p.measuring.keep(p, [&p] {
+        return RowMeasures::around_view(p.transcript.layout.get(), p.transcript_cells.get().size(),
+                                        p.transcript_area.viewport_y.get(), cell_h(p.left_layout.get(), 2));
+    });
 }
 
 std::uint64_t LiveMeetingPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {

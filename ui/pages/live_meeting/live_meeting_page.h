@@ -7,15 +7,19 @@
 // the live dot, the elapsed time, the level meter and "끝내기". The page keeps no state of its own
 // beyond its scroll positions; it reads AppState and raises its callbacks.
 //
-// Speed: the transcript's rows are kept across whole-model replacements (`KeptRows`), each row
-// caches its own layout, the list's width reaches the rows only when it really changes, and a
-// walk of the transcript visits only the rows inside its viewport, so a frame and an update cost
-// what is visible and what changed, not the length of the meeting.
+// Speed: the transcript's rows are kept across whole-model replacements (`KeptRows`), the list's
+// width reaches the rows only when it really changes, and a walk of the transcript visits only the
+// rows inside its viewport. The transcript is laid out from its lines' words, each line measured
+// once until its words or the width change, and only the rows around the viewport have an
+// instance; a long meeting that arrives whole (coming back to the page) is measured over several
+// turns of the event loop, the rows the viewport needs first. So a frame and an update cost what
+// is visible and what changed, not the length of the meeting.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/records/ui_rows.h"
@@ -23,6 +27,7 @@
 #include "ui/pages/live_meeting/suggestion_card.h"
 #include "ui/pages/live_meeting/transcript_row.h"
 #include "ui/structure/kept_rows.h"
+#include "ui/structure/row_measures.h"
 #include "ui/structure/widget.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text_field.h"
@@ -79,7 +84,9 @@ public:
     Property<float> panel_header_height;
     Property<std::vector<float>> bar_layout;     // elapsed x, width; meter x; space x, width; end x, width
     Property<float> level_fill;
-    Property<LayoutConstraints> transcript_min_width;  // of the rows
+    Property<float> transcript_min_width;  // the widest row minimum, from the lines
+    Property<std::vector<LayoutConstraints>> transcript_cells;  // every row's vertical constraints, from the lines
+    RowMeasures measuring;  // which lines are measured; the others stand in until their round
     Property<float> transcript_content_height;
     Property<float> cards_content_height;
 
@@ -120,7 +127,21 @@ public:
     float page_width() const;
     float page_height() const;
 
+    // Lines measured in one round besides those the viewport needs.
+    static constexpr std::size_t kLinesPerRound = 64;
+
 private:
+    // A line's size at the row width it was measured at (its stand-in, every text one line
+    // high, until its round).
+    struct SizedLine {
+        TranscriptLine line;
+        float width = -1;
+        TranscriptRowSize size;
+    };
+    static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
+    std::vector<LayoutConstraints> size_lines();
+
+    std::vector<SizedLine> sized_;
     KeptRows<TranscriptLine> kept_lines_;
     KeptRows<SuggestionRow> kept_cards_;
 };

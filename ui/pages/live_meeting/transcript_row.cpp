@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/pages/live_meeting/row_lists.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
@@ -17,52 +18,88 @@ constexpr float kBarWidth = 4;
 constexpr float kBarGap = 12;
 constexpr float kColumnGap = 4;
 constexpr float kRowPad = 8;  // above and below the column
-
-// The entry's conditional parts, while present.
-TranscriptSecondaryLine* second_part(const TranscriptEntry& e) {
-    conditional_range(e.second);  // tracked: the layout follows the slot
-    return static_cast<TranscriptSecondaryLine*>(e.second.instance.get());
-}
-TranscriptPendingHint* pending_part(const TranscriptEntry& e) {
-    conditional_range(e.pending);
-    return static_cast<TranscriptPendingHint*>(e.pending.instance.get());
-}
-
-// The column's cells measured at width w, in order; the number of present parts of each slot.
-struct ColumnCells {
-    std::array<LayoutConstraints, 4> cells;
-    std::uint32_t count = 2;
-    std::uint32_t second = 0;
-    std::uint32_t pending = 0;
-};
-
-ColumnCells column_cells(MeetingTranscriptRow& row, float w) {
-    ColumnCells c;
-    c.cells[0] = measure_text_part(row, kSpeakerNode, 1, w);
-    c.cells[1] = measure_text_part(row, kTextNode, 1, w);
-    if (auto* s = second_part(row.entry)) {
-        c.cells[c.count++] = s->height_for_width(w).constraints;
-        c.second = 1;
-    }
-    if (auto* p = pending_part(row.entry)) {
-        c.cells[c.count++] = p->height_for_width(w).constraints;
-        c.pending = 1;
-    }
-    return c;
-}
-
-LayoutConstraints combine_column_v(const ColumnCells& c) {
-    return combine_along(std::span(c.cells.data(), c.count), BoxParams{kColumnGap, 0, 0, Alignment::Stretch});
-}
+// The texts' fonts: the speaker label and the pending hint stay on one line, the line text and
+// its other-language text wrap at the column's width.
+constexpr float kSpeakerSize = 11, kTextSize = 17, kSecondSize = 13, kPendingSize = 12;
+constexpr int kSpeakerWeight = 700, kTextWeight = 500, kPlainWeight = 400;
+constexpr BoxParams kColumnBox{kColumnGap, 0, 0, Alignment::Stretch};
 
 Color bar_color(const TranscriptLine& l) { return l.mine ? style::palette::success : style::palette::accent; }
 
 // The entry of the row a part hangs under, while that row lives.
 const TranscriptEntry* entry_of(const TreeInstance& part) { return part.owner_as<TranscriptEntry>(); }
 
+float one_line_height(TreeInstance& tree, float px, int weight) {
+    return measure_words(tree, {}, px, weight, TextShape::OneLine, Orientation::Vertical).preferred;
+}
+
+float one_line_width(TreeInstance& tree, const std::string& text, float px, int weight, TextShape shape) {
+    return measure_words(tree, text, px, weight, shape, Orientation::Horizontal).preferred;
+}
+
+// A text's cell in the column: exactly its height.
+LayoutConstraints cell_of(float height) {
+    LayoutConstraints c;
+    c.min = c.preferred = height;
+    return c;
+}
+
+// The column's cells in order: speaker, text, then the parts the line shows.
+std::vector<LayoutConstraints> column_cells(const TranscriptRowSize& s) {
+    std::vector<LayoutConstraints> cells{cell_of(s.speaker), cell_of(s.text)};
+    if (s.has_second) cells.push_back(cell_of(s.second));
+    if (s.has_pending) cells.push_back(cell_of(s.pending));
+    return cells;
+}
+
+// The line at a row width; `exact` shapes the wrapping texts, otherwise each stands in at one line.
+TranscriptRowSize size_at(TreeInstance& tree, const TranscriptLine& line, float row_width, bool exact) {
+    TranscriptRowSize s;
+    s.column_width = non_negative(row_width - kBarWidth - kBarGap);
+    const auto wrapping = [&](const std::string& text, float px, int weight) {
+        if (!exact) return one_line_height(tree, px, weight);
+        return measure_words(tree, text, px, weight, TextShape::Wrapping, Orientation::Vertical, s.column_width)
+            .preferred;
+    };
+    s.speaker = one_line_height(tree, kSpeakerSize, kSpeakerWeight);
+    s.text = wrapping(line.text, kTextSize, kTextWeight);
+    s.has_second = not_empty(line.second_text);
+    if (s.has_second) s.second = wrapping(line.second_text, kSecondSize, kPlainWeight);
+    s.has_pending = line.pending;
+    if (s.has_pending) s.pending = one_line_height(tree, kPendingSize, kPlainWeight);
+    s.column = combine_along(column_cells(s), kColumnBox);
+    return s;
+}
+
 }  // namespace
 
-float TranscriptEntry::column_width() const { return result_at(row_layout.get(), 3); }
+LayoutConstraints TranscriptRowSize::row() const {
+    const float m = std::max(column.min, 0.0f);
+    const float big = std::max(std::min(column.max, kMaxFloat), m);
+    LayoutConstraints c;
+    c.max = std::min(big + 2 * kRowPad, kMaxFloat);
+    c.min = column.preferred + 2 * kRowPad;
+    c.preferred = std::max(std::clamp(column.preferred, m, big) + 2 * kRowPad, 0.0f);
+    c.stretch = std::min(column.stretch, 1.0f);
+    return c;
+}
+
+TranscriptRowSize MeetingTranscriptRow::size_of(TreeInstance& tree, const TranscriptLine& line, float row_width) {
+    return size_at(tree, line, row_width, true);
+}
+
+TranscriptRowSize MeetingTranscriptRow::estimate_of(TreeInstance& tree, const TranscriptLine& line, float row_width) {
+    return size_at(tree, line, row_width, false);
+}
+
+float MeetingTranscriptRow::min_width_of(TreeInstance& tree, const TranscriptLine& line) {
+    float widest = one_line_width(tree, line.speaker, kSpeakerSize, kSpeakerWeight, TextShape::OneLine);
+    if (line.pending)
+        widest = std::max(widest, one_line_width(tree, kPendingHintText, kPendingSize, kPlainWeight, TextShape::OneLine));
+    return widest + kBarWidth + kBarGap;
+}
+
+float TranscriptEntry::column_width() const { return size.get().column_width; }
 
 float TranscriptEntry::slot_y(int slot) const {
     const std::vector<float>& c = column_layout.get();
@@ -101,72 +138,45 @@ void MeetingTranscriptRow::init() {
     e.bar.border_radius.set(2);
     bind_owned(e.bar.background, *this, *this, [](R& r) -> Brush { return bar_color(r.entry.line.get()); });
 
-    e.speaker.font_size.set(11);
-    e.speaker.font_weight.set(700);
+    e.speaker.font_size.set(kSpeakerSize);
+    e.speaker.font_weight.set(kSpeakerWeight);
     bind_owned(e.speaker.text, *this, *this, [](R& r) { return r.entry.line.get().speaker; });
     bind_owned(e.speaker.color, *this, *this, [](R& r) -> Brush { return bar_color(r.entry.line.get()); });
     bind_owned(e.speaker.width, *this, *this, [](R& r) { return r.entry.column_width(); });
 
-    e.text.font_size.set(17);
-    e.text.font_weight.set(500);
+    e.text.font_size.set(kTextSize);
+    e.text.font_weight.set(kTextWeight);
     bind_owned(e.text.text, *this, *this, [](R& r) { return r.entry.line.get().text; });
     bind_owned(e.text.color, *this, *this,
             [](R& r) -> Brush { return r.entry.line.get().final ? style::palette::text : style::palette::text_secondary; });
     bind_owned(e.text.width, *this, *this, [](R& r) { return r.entry.column_width(); });
 
     // Layouts.
-    bind_owned(e.column_h_constraints, *this, *this, [](R& r) {
-        std::array<LayoutConstraints, 4> cells;
-        std::uint32_t n = 0;
-        cells[n++] = measure_text_part(r, kSpeakerNode, 0, -1);
-        cells[n++] = measure_text_part(r, kTextNode, 0, -1);
-        if (auto* s = second_part(r.entry)) cells[n++] = s->layout_constraints(0);
-        if (auto* p = pending_part(r.entry)) cells[n++] = p->layout_constraints(0);
-        return combine_across(std::span(cells.data(), n), BoxParams{});
-    });
-    bind_owned(e.row_layout, *this, *this, [](R& r) {
-        LayoutConstraints bar;
-        bar.min = bar.max = kBarWidth;
-        bar.stretch = 1;
-        LayoutConstraints column = r.entry.column_h_constraints.get();
-        column.stretch = 1;
-        const std::array cells{bar, column};
-        const std::array entries{BoxEntry{}, BoxEntry{}};
-        std::vector<float> out;
-        solve_box(entries, cells, BoxParams{kBarGap, 0, 0, Alignment::Stretch}, r.width.get(), out);
-        return out;
-    });
-    bind_owned(e.column_v_constraints, *this, *this,
-            [](R& r) { return combine_column_v(column_cells(r, r.entry.column_width())); });
+    bind_owned(e.size, *this, *this, [](R& r) { return size_of(r, r.entry.line.get(), r.width.get()); });
     bind_owned(e.column_layout, *this, *this, [](R& r) {
-        const ColumnCells c = column_cells(r, r.entry.column_width());
-        const std::array entries{BoxEntry{}, BoxEntry{}, BoxEntry{true, c.second}, BoxEntry{true, c.pending}};
+        const TranscriptRowSize& s = r.entry.size.get();
+        const std::vector<LayoutConstraints> cells = column_cells(s);
+        const std::array entries{BoxEntry{}, BoxEntry{}, BoxEntry{true, s.has_second ? 1u : 0u},
+                                 BoxEntry{true, s.has_pending ? 1u : 0u}};
         std::vector<float> out;
-        solve_box(entries, std::span(c.cells.data(), c.count), BoxParams{kColumnGap, 0, 0, Alignment::Stretch},
-                  r.height.get() - kRowPad - kRowPad, out);
+        solve_box(entries, cells, kColumnBox, r.height.get() - kRowPad - kRowPad, out);
         return out;
     });
+    // As wide as its widest text on one line; never narrower than its one-line texts.
     bind_owned(e.h_constraints, *this, *this, [](R& r) {
-        const LayoutConstraints c = r.entry.column_h_constraints.get();
-        const float pad = kBarWidth + kBarGap;
-        const float hi = std::max(c.max, c.min);
+        const TranscriptLine& l = r.entry.line.get();
+        float widest = one_line_width(r, l.speaker, kSpeakerSize, kSpeakerWeight, TextShape::OneLine);
+        widest = std::max(widest, one_line_width(r, l.text, kTextSize, kTextWeight, TextShape::Wrapping));
+        if (not_empty(l.second_text))
+            widest = std::max(widest, one_line_width(r, l.second_text, kSecondSize, kPlainWeight, TextShape::Wrapping));
+        if (l.pending)
+            widest = std::max(widest,
+                              one_line_width(r, kPendingHintText, kPendingSize, kPlainWeight, TextShape::OneLine));
         LayoutConstraints h;
-        h.min = c.min + pad;
-        h.max = hi + pad;
-        h.preferred = std::clamp(c.preferred, c.min, hi) + pad;
+        h.min = min_width_of(r, l);
+        h.preferred = widest + kBarWidth + kBarGap;
         h.stretch = 2;
         return h;
-    });
-    bind_owned(e.v_constraints, *this, *this, [](R& r) {
-        const LayoutConstraints c = r.entry.column_v_constraints.get();
-        const float m = std::max(c.min, 0.0f);
-        const float big = std::max(std::min(c.max, kMaxFloat), m);
-        LayoutConstraints v;
-        v.min = m + 2 * kRowPad;
-        v.max = big + 2 * kRowPad;
-        v.preferred = std::clamp(c.preferred, m, big) + 2 * kRowPad;
-        v.stretch = std::min(c.stretch, 1.0f);
-        return v;
     });
 }
 
@@ -175,14 +185,8 @@ ItemRect MeetingTranscriptRow::item_rect(std::uint32_t i) const {
     const float inner = h - kRowPad - kRowPad;
     switch (i) {
         case 0: return {0, y.get(), width.get(), h};
-        case 1: {
-            const std::vector<float>& r = entry.row_layout.get();
-            return {result_at(r, 0), kRowPad, kBarWidth, inner};
-        }
-        case 2: {
-            const std::vector<float>& r = entry.row_layout.get();
-            return {result_at(r, 2), kRowPad, result_at(r, 3), inner};
-        }
+        case 1: return {0, kRowPad, kBarWidth, inner};
+        case 2: return {kBarWidth + kBarGap, kRowPad, entry.column_width(), inner};
         case 3: return {0, 0, kBarWidth, inner};
         case 4: {
             const std::vector<float>& c = entry.column_layout.get();
@@ -198,16 +202,7 @@ ItemRect MeetingTranscriptRow::item_rect(std::uint32_t i) const {
 
 LayoutConstraints MeetingTranscriptRow::layout_constraints(std::uint8_t orientation) const {
     if (orientation_from(orientation) == Orientation::Horizontal) return clamp_reported(entry.h_constraints.get());
-    const LayoutConstraints v = entry.v_constraints.get();
-    LayoutConstraints c;
-    c.max = std::min(v.max, kMaxFloat);
-    c.max_pct = std::min(v.max_pct, 100.0f);
-    // Never less than the column's preferred height: a row always shows all of its text.
-    c.min = entry.column_v_constraints.get().preferred + 2 * kRowPad;
-    c.min_pct = std::max(v.min_pct, 0.0f);
-    c.preferred = std::max(v.preferred, 0.0f);
-    c.stretch = std::min(v.stretch, 1.0f);
-    return c;
+    return entry.size.get().row();
 }
 
 bool MeetingTranscriptRow::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
@@ -218,14 +213,10 @@ bool MeetingTranscriptRow::accessible_text(std::uint32_t i, std::uint32_t kind, 
     return true;
 }
 
-LayoutConstraints MeetingTranscriptRow::measured_layout(float column_width) {
-    return combine_column_v(column_cells(*this, column_width));
-}
-
 // ---- the two parts
 
 void TranscriptSecondaryLine::init() {
-    text.font_size.set(13);
+    text.font_size.set(kSecondSize);
     text.color.set(style::palette::text_tertiary);
     bind_owned(text.text, *this, *this, [](TranscriptSecondaryLine& p) {
         const TranscriptEntry* e = entry_of(p);
@@ -249,7 +240,7 @@ std::string TranscriptSecondaryLine::label() const {
 }
 
 void TranscriptPendingHint::init() {
-    text.font_size.set(12);
+    text.font_size.set(kPendingSize);
     text.color.set(style::palette::text_tertiary);
     text.text.set(kPendingHintText);
     bind_owned(text.width, *this, *this, [](TranscriptPendingHint& p) {

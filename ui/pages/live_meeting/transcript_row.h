@@ -7,7 +7,8 @@
 // "번역 중…"). Node array of the row:
 //   0 root (empty)            1 opacity [3 bar]          2 column [4 speaker, 5 text, 6 dyn 0, 7 dyn 1]
 // Every layout value is a binding: a row measures its texts again only when its line or its width
-// changes, so a new transcript with one grown line re-measures one row.
+// changes, so a new transcript with one grown line re-measures one row. The sizes come from the
+// line's words (`size_of`), so a list can lay out rows it has no instance for.
 #pragma once
 
 #include <array>
@@ -43,6 +44,25 @@ public:
     std::string label() const { return kPendingHintText; }
 };
 
+// What a line measures as a row of a given width, from the line alone: the column's width, the
+// heights of the column's texts (0 for a part the line does not show) and the column's vertical
+// constraints. The list lays its rows out from these and a row lays out its items from the same
+// answer, so the two never disagree.
+struct TranscriptRowSize {
+    float column_width = 0;
+    float speaker = 0;
+    float text = 0;
+    float second = 0;   // the other-language text
+    float pending = 0;  // "번역 중…"
+    bool has_second = false;
+    bool has_pending = false;
+    LayoutConstraints column;
+    bool operator==(const TranscriptRowSize&) const = default;
+    // The row's vertical constraints as it reports them: its column and the padding above and
+    // below, never less than the column's preferred height.
+    LayoutConstraints row() const;
+};
+
 // The row's content: no tree of its own, its items are the row's items 1 to 5.
 struct TranscriptEntry {
     Property<TranscriptLine> line;
@@ -54,15 +74,12 @@ struct TranscriptEntry {
     ConditionalState second;   // slot 0: TranscriptSecondaryLine
     ConditionalState pending;  // slot 1: TranscriptPendingHint
 
-    // Bar x, bar width, column x, column width.
-    Property<std::vector<float>> row_layout;
+    // The line measured at the row's width.
+    Property<TranscriptRowSize> size;
     // Speaker y and height, text y and height, the places of each slot's y and height, then the
     // values of the slots that hold a part.
     Property<std::vector<float>> column_layout;
-    Property<LayoutConstraints> column_h_constraints;
-    Property<LayoutConstraints> column_v_constraints;
     Property<LayoutConstraints> h_constraints;
-    Property<LayoutConstraints> v_constraints;
 
     float column_width() const;
     // y and height of a slot's part in the column (0 when the slot is empty).
@@ -98,9 +115,13 @@ public:
     ItemRect item_rect(std::uint32_t i) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
-    // The column's vertical constraints with its texts measured at `column_width` (the current
-    // width's answer is `entry.column_v_constraints`).
-    LayoutConstraints measured_layout(float column_width);
+
+    // A line's size as a row `row_width` wide, measured by `tree`'s window without a row.
+    static TranscriptRowSize size_of(TreeInstance& tree, const TranscriptLine& line, float row_width);
+    // Its stand-in until then: every text one line high (nothing is shaped).
+    static TranscriptRowSize estimate_of(TreeInstance& tree, const TranscriptLine& line, float row_width);
+    // The narrowest the row can be: its one-line texts (the speaker, the pending hint) never wrap.
+    static float min_width_of(TreeInstance& tree, const TranscriptLine& line);
 };
 
 }  // namespace mirevox::ui

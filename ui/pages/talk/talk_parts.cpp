@@ -271,63 +271,28 @@ std::vector<LayoutConstraints> TalkListView::row_vertical_cells() const {
 }
 
 std::vector<TalkRowSize> TalkListView::size_rows() {
-    measuring.round.get();
-    const ModelHandle<TranscriptLine> m = rows.model.get();
-    const std::size_t n = row_count(m);
-    sized_.resize(n);
-    std::vector<std::size_t> waiting;  // lines whose measure is a stand-in, oldest first
-    for_each_row(m, [&](std::size_t i, const TranscriptLine& l) {
-        if (i >= n) return;
-        SizedLine& s = sized_[i];
-        if (s.size.row_height == 0 || s.text != l.text || s.second != l.second_text) {
-            s.text = l.text;
-            s.second = l.second_text;
-            s.size = TalkRow::estimate_of(*this, s.second);
-            s.exact = false;
-        }
-        if (!s.exact) waiting.push_back(i);
+    measuring.follow_rows(rows.model.get(), sized_, [&](SizedLine& s, const TranscriptLine& l) {
+        if (s.size.row_height != 0 && s.text == l.text && s.second == l.second_text) return false;
+        s.text = l.text;
+        s.second = l.second_text;
+        s.size = TalkRow::estimate_of(*this, s.second);
+        return true;
     });
-    const auto measure = [&](std::size_t i) {
+    measuring.measure(kLinesPerRound, [&](std::size_t i) {
         SizedLine& s = sized_[i];
         s.size = TalkRow::size_of(*this, s.text, s.second);
-        s.exact = true;
-    };
-    for (std::size_t i : waiting)
-        if (i >= needed_.first && i < needed_.second) measure(i);
-    std::size_t budget = kLinesPerRound;
-    for (auto it = waiting.rbegin(); it != waiting.rend() && budget > 0; ++it) {
-        if (sized_[*it].exact) continue;
-        measure(*it);
-        --budget;
-    }
-    standing_in_ = 0;
-    std::vector<TalkRowSize> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = sized_[i].size;
-        if (!sized_[i].exact) ++standing_in_;
-    }
+    });
+    std::vector<TalkRowSize> out(sized_.size());
+    for (std::size_t i = 0; i < sized_.size(); ++i) out[i] = sized_[i].size;
     return out;
 }
 
-// The rows from a viewport's height above what shows to one below it: a wheel step or a new line
-// creates a row or two, and a long talk holds a few dozen rows whatever its length. Every row kept
-// is measured first (which may move the band once or twice); lines still standing in are measured
-// in later rounds.
 std::pair<std::size_t, std::size_t> TalkListView::rows_to_keep(void* view) {
     auto& v = *static_cast<TalkListView*>(view);
-    std::pair<std::size_t, std::size_t> band;
-    for (int pass = 0; pass < 4; ++pass) {
-        const float shown = result_at(v.frame_cells.get(), 3);
-        const float top = -v.viewport.viewport_y.get();
-        band = rows_in_view(v.row_cells.get(), v.row_sizes.get().size(), top - shown, top + 2 * shown);
-        bool exact = true;
-        for (std::size_t i = band.first; i < band.second && i < v.sized_.size(); ++i) exact = exact && v.sized_[i].exact;
-        if (exact) break;
-        v.needed_ = band;
-        v.measuring.raise();
-    }
-    if (v.standing_in_ > 0) v.measuring.ask_another(v);
-    return band;
+    return v.measuring.keep(v, [&v] {
+        return RowMeasures::around_view(v.row_cells.get(), v.row_sizes.get().size(), v.viewport.viewport_y.get(),
+                                        result_at(v.frame_cells.get(), 3));
+    });
 }
 
 float TalkListView::inner_width() const { return non_negative(page_width_of(*this) - 84); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
+#include "ui/structure/row_measures.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
@@ -103,7 +104,7 @@ public:
     Property<LayoutConstraints> column_h;
     Property<std::vector<float>> row_cells;    // the rows' group: (y, height) per row
     Property<std::vector<TalkRowSize>> row_sizes;  // every line's size, from the model's words
-    LaterRounds measuring;  // raised to measure the lines still standing in
+    RowMeasures measuring;  // which lines are measured; the others stand in until their round
     Property<float> visible_width;
     Property<float> content_width;
     Property<float> content_height;
@@ -139,16 +140,13 @@ private:
     struct SizedLine {
         std::string text;
         std::string second;
-        TalkRowSize size;
-        bool exact = false;
+        TalkRowSize size;  // a stand-in until the line's round
     };
     static std::pair<std::size_t, std::size_t> rows_to_keep(void* view);
     std::vector<TalkRowSize> size_rows();
     TalkEmptyState* hint_part() const;
     std::vector<LayoutConstraints> row_vertical_cells() const;
     std::vector<SizedLine> sized_;
-    std::pair<std::size_t, std::size_t> needed_{0, 0};  // the rows the viewport needs measured
-    std::size_t standing_in_ = 0;                        // lines not measured yet
 };
 
 // ---- the two facing cards

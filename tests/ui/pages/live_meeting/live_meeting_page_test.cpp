@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -36,6 +38,29 @@ void live(HarnessWindow& h) {
     h.state().connecting.set(false);
     h.sync();
 }
+
+// Runs the measuring rounds the page asks for until every line is measured.
+void measure_all(HarnessWindow& h, P& p) {
+    for (int i = 0; i < 100 && p.measuring.standing_in() > 0; ++i) {
+        QCoreApplication::processEvents();
+        h.sync();
+    }
+    ASSERT_EQ(p.measuring.standing_in(), 0u);
+}
+
+// The live page showing `lines`.
+P& show(PageHarness& h, std::vector<TranscriptLine> lines) {
+    live(h);
+    h.state().transcript.set(make_model(std::move(lines)));
+    h.sync();
+    return h.component();
+}
+
+const MeetingTranscriptRow* row_at(const P& p, std::size_t i) {
+    const TreeHandle* h = p.rows.instance_at(i);
+    return h != nullptr ? static_cast<const MeetingTranscriptRow*>(h->get()) : nullptr;
+}
+
 
 // Fake measurer: 0.5 x size per character, lines 1.5 x size high.
 TEST(LiveMeetingPage, GeometryAtTheUsualAndTheSmallestSize) {
@@ -248,6 +273,169 @@ TEST(LiveMeetingPage, AFrameWalksOnlyTheVisibleRows) {
     EXPECT_GT(rows, 5);
     EXPECT_LT(rows, 40);
     EXPECT_EQ(last, "line 999");
+}
+
+TEST(LiveMeetingPage, OnlyRowsAroundTheViewportHaveAnInstance) {
+    PageHarness h(964, 800, Measure::Fake);
+    std::vector<TranscriptLine> lines;
+    for (int i = 0; i < 1000; ++i) lines.push_back(line("line " + std::to_string(i), i % 4 == 0));
+    P& p = show(h, lines);
+    const QRectF area = h.rect(p, node_of<&P::transcript_area>());
+    // The rows with an instance: one run that holds every row in view and a few dozen at most.
+    const auto kept = [&] {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < p.rows.count(); ++i)
+            if (row_at(p, i) != nullptr) out.push_back(i);
+        return out;
+    };
+    const auto check_band = [&](std::size_t must_hold) {
+        const std::vector<std::size_t> k = kept();
+        ASSERT_FALSE(k.empty());
+        EXPECT_EQ(k.back() - k.front() + 1, k.size()) << "one run of rows";
+        EXPECT_LT(k.size(), 100u);
+        EXPECT_LE(k.front(), must_hold);
+        EXPECT_GE(k.back(), must_hold);
+        for (std::size_t i = 0; i < p.rows.count(); ++i) {
+            const float top = area.top() + p.transcript.row_y(static_cast<std::int32_t>(i)) + p.transcript_area.viewport_y.get();
+            const float bottom = top + p.transcript.row_height(static_cast<std::int32_t>(i));
+            if (bottom > area.top() && top < area.bottom()) {
+                EXPECT_NE(row_at(p, i), nullptr) << "row " << i << " shows";
+            }
+        }
+    };
+    check_band(999);
+    EXPECT_EQ(row_at(p, 0), nullptr) << "the oldest row is far out of view";
+
+    h.wheel(area.center(), 100000);  // up to the first line
+    check_band(0);
+    ASSERT_NE(row_at(p, 0), nullptr) << "the oldest row comes back when scrolled to";
+    EXPECT_FLOAT_EQ(h.rect(*row_at(p, 0), 0).top(), area.top());
+    EXPECT_EQ(row_at(p, 999), nullptr);
+
+    h.wheel(area.center(), -100000);  // back to the newest line, which is followed again
+    lines.push_back(line("newest"));
+    h.state().transcript.set(make_model(lines));
+    h.sync();
+    check_band(1000);
+    EXPECT_EQ(row_at(p, 0), nullptr);
+    EXPECT_FLOAT_EQ(h.rect(*row_at(p, 1000), 0).bottom(), area.bottom() - 90);
+}
+
+// A long meeting that arrives whole (coming back to the page) is measured over several rounds:
+// the rows in view at once, exactly, and the newest line in sight all along.
+TEST(LiveMeetingPage, ALongMeetingIsMeasuredOverRoundsNewestFirst) {
+    PageHarness h(964, 800, Measure::Fake);
+    std::vector<TranscriptLine> lines;
+    for (int i = 0; i < 1000; ++i) {
+        TranscriptLine l = line(std::string(i % 3 == 0 ? 150 : 20, 'a') + std::to_string(i), i % 2 == 1);
+        if (i % 5 == 0) l.second_text = std::string(100, 'b');
+        lines.push_back(std::move(l));
+    }
+    P& p = show(h, lines);
+    const QRectF area = h.rect(p, node_of<&P::transcript_area>());
+    EXPECT_GT(p.measuring.standing_in(), 0u);
+    EXPECT_LE(p.measuring.standing_in(), 1000u - 64) << "the rows in view and the newest ones first";
+    const auto newest_bottom = [&] { return h.rect(*row_at(p, 999), 0).bottom(); };
+    EXPECT_FLOAT_EQ(newest_bottom(), area.bottom() - 90);
+    const float newest_height = h.rect(*row_at(p, 999), 0).height();
+
+    measure_all(h, p);
+    EXPECT_FLOAT_EQ(newest_bottom(), area.bottom() - 90);
+    EXPECT_FLOAT_EQ(h.rect(*row_at(p, 999), 0).height(), newest_height) << "rows in view were exact from the start";
+    // Every row's height is now its own size at the list's width.
+    const float width = p.transcript.row_width.get();
+    float content = 90 - 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const float height = MeetingTranscriptRow::size_of(p, lines[i], width).row().preferred;
+        EXPECT_FLOAT_EQ(p.transcript.row_height(static_cast<std::int32_t>(i)), height) << i;
+        content += height + 2;
+    }
+    EXPECT_FLOAT_EQ(p.transcript_content_height.get(), content);
+}
+
+// The list lays its rows out from the lines' words; a row's own items, measured as items, agree.
+TEST(LiveMeetingPage, TheListLaysRowsOutAsTheRowsMeasureThemselves) {
+    const std::string long_ko = "이번 분기 물량은 신규 매장 개점 때문에 지난번보다 조금 늘어날 것 같습니다. 납기를 2주 정도 앞당길 수 있을까요?";
+    const std::string long_en = "We expect this quarter's volume to be a little higher than last time, mostly because of the new "
+                                "store openings, so could you bring the delivery forward by about two weeks?";
+    const std::vector<TranscriptLine> lines{
+        {"안녕하세요", "", "상대", true, false, false},
+        {"Hello there", "안녕하세요", "상대", true, false, false},
+        {"번역을 기다리는 줄", "", "상대", false, false, true},
+        {"Pending with a draft", "초안", "상대", false, false, true},
+        {long_ko, long_en, "상대", true, false, false},
+        {long_en, "", "나", true, true, false},
+        {"", " ", "나", false, true, false},
+        {long_ko + " " + long_ko, long_en + " " + long_en, "상대", false, false, true},
+    };
+    for (const auto& [w, ht] : {std::pair{964, 800}, std::pair{724, 640}}) {
+        SCOPED_TRACE(std::to_string(w) + " wide");
+        PageHarness h(w, ht);  // the real font: sizes and weights must match the rows' items
+        P& p = show(h, lines);
+        measure_all(h, p);
+        const std::vector<LayoutConstraints>& cells = p.transcript_cells.get();
+        ASSERT_EQ(cells.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE("line " + std::to_string(i));
+            auto* row = const_cast<MeetingTranscriptRow*>(row_at(p, i));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->layout_constraints(1), cells[i]);
+            // In the row's own coordinates (rows out of view are not drawn).
+            EXPECT_FLOAT_EQ(row->item_rect(0).height, cells[i].preferred);
+            const float column = row->item_rect(2).width;
+            EXPECT_FLOAT_EQ(column, p.transcript.row_width.get() - 16);
+            EXPECT_FLOAT_EQ(row->item_rect(5).height,
+                            measure_text(*row, row->entry.text, Orientation::Vertical, column).preferred);
+            EXPECT_FLOAT_EQ(row->item_rect(4).height,
+                            measure_text(*row, row->entry.speaker, Orientation::Vertical, column).preferred);
+            auto* second = static_cast<TranscriptSecondaryLine*>(row->entry.second.instance.get());
+            ASSERT_EQ(second != nullptr, !lines[i].second_text.empty());
+            if (second != nullptr) {
+                EXPECT_FLOAT_EQ(second->item_rect(0).height,
+                                measure_text(*second, second->text, Orientation::Vertical, column).preferred);
+            }
+            auto* hint = static_cast<TranscriptPendingHint*>(row->entry.pending.instance.get());
+            ASSERT_EQ(hint != nullptr, lines[i].pending);
+            if (hint != nullptr) {
+                EXPECT_FLOAT_EQ(hint->item_rect(0).height,
+                                measure_text(*hint, hint->text, Orientation::Vertical, column).preferred);
+            }
+            // The column's last part ends at the column's bottom, 8 above the row's.
+            const ItemRect last = hint != nullptr ? hint->item_rect(0) : second != nullptr ? second->item_rect(0) : row->item_rect(5);
+            EXPECT_FLOAT_EQ(last.y + last.height, row->item_rect(2).height);
+            EXPECT_FLOAT_EQ(row->item_rect(2).y + row->item_rect(2).height + 8, row->item_rect(0).height);
+            // The row's narrowest width is what the list keeps its rows at least as wide as.
+            EXPECT_LE(row->layout_constraints(0).min, p.transcript.row_width.get());
+            EXPECT_FLOAT_EQ(row->layout_constraints(0).min, MeetingTranscriptRow::min_width_of(p, lines[i]));
+        }
+    }
+}
+
+TEST(LiveMeetingPage, AGrowingLastLineMeasuresOneRow) {
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    std::vector<TranscriptLine> lines;
+    for (int i = 0; i < 300; ++i) lines.push_back(line("line " + std::to_string(i), i % 2 == 0));
+    lines.back().final = false;
+    auto model = std::make_shared<VectorModel<TranscriptLine>>(lines);
+    h.state().transcript.set(model);
+    h.sync();
+    P& p = h.component();
+    measure_all(h, p);
+    auto& measurer = static_cast<FakeTextMeasurer&>(h.backend().text_measurer());
+    const MeetingTranscriptRow* newest = row_at(p, 299);
+    const float width = p.transcript.row_width.get();
+    h.render();  // a frame drawn: the texts in view are laid out
+    measurer.calls = 0;
+
+    model->edit_row(299, [](TranscriptLine& l) { l.text += " and it keeps growing until it wraps onto a second line"; });
+    h.sync();
+    h.render();
+    EXPECT_EQ(row_at(p, 299), newest) << "the same row follows its line";
+    EXPECT_FLOAT_EQ(p.transcript.row_width.get(), width);
+    EXPECT_LE(measurer.calls, 4u) << "the grown line alone is measured, by the list and by its row";
+    EXPECT_EQ(p.measuring.standing_in(), 0u);
+    EXPECT_FLOAT_EQ(h.rect(*newest, 0).bottom(), h.rect(p, node_of<&P::transcript_area>()).bottom() - 90);
 }
 
 TEST(LiveMeetingPage, LongTitleAndStatus) {

@@ -1,0 +1,109 @@
+// Which rows of a long list are measured, for lists laid out from their rows' data.
+//
+// Shaping a line of text costs tens of microseconds, so a list of a thousand lines that arrives
+// whole (a page opened over a long conversation) is measured over several turns of the event
+// loop: first the rows the list keeps instances for, then the newest others, a round at a time;
+// the rows not measured yet stand in (the list's own estimate) until their turn. The list keeps
+// each row's measure itself and tells which ones stand in again (its words changed).
+//
+// In the list's sizing binding: `follow_rows` (or `follow(n)` and `stand_in(i)` for every row whose
+// data changed), then `measure(per_round, f)`; as the repeater's band (`RepeaterBase::keep_instances_in`):
+// `keep(owner, band)`.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "ui/structure/widget.h"
+#include "ui/toolkit/model.h"
+
+namespace mirevox::ui {
+
+class RowMeasures {
+public:
+    using Band = std::pair<std::size_t, std::size_t>;
+    LaterRounds rounds;  // raised to measure the rows still standing in
+
+    // The list has n rows (new ones stand in); read in the sizing binding, so that it runs again
+    // at each round.
+    void follow(std::size_t n) {
+        rounds.round.get();
+        exact_.resize(n, false);
+    }
+    // Row i stands in until it is measured again.
+    void stand_in(std::size_t i) {
+        if (i < exact_.size()) exact_[i] = false;
+    }
+    // Follows a model's rows with a memo per row: `restate(memo, row)` answers whether the row
+    // changed since its memo was made (and then makes it again, with the row's stand-in), so the
+    // row stands in until measured again.
+    template <class Row, class Memo, class F>
+    void follow_rows(const ModelHandle<Row>& m, std::vector<Memo>& memos, F&& restate) {
+        const std::size_t n = row_count(m);
+        follow(n);
+        memos.resize(n);
+        for_each_row(m, [&](std::size_t i, const Row& row) {
+            if (i < n && restate(memos[i], row)) stand_in(i);
+        });
+    }
+    bool exact(std::size_t i) const { return i < exact_.size() && exact_[i]; }
+    std::size_t standing_in() const { return standing_in_; }
+
+    // Measures (`measure_row(i)`) the rows the band needs, then up to `per_round` others, newest
+    // first (not while the band is being settled: those had their share in this turn).
+    template <class F>
+    void measure(std::size_t per_round, F&& measure_row) {
+        const auto take = [&](std::size_t i) {
+            measure_row(i);
+            exact_[i] = true;
+        };
+        for (std::size_t i = needed_.first; i < std::min(needed_.second, exact_.size()); ++i)
+            if (!exact_[i]) take(i);
+        if (settling_band_) per_round = 0;
+        for (std::size_t i = exact_.size(); i > 0 && per_round > 0; --i) {
+            if (exact_[i - 1]) continue;
+            take(i - 1);
+            --per_round;
+        }
+        standing_in_ = static_cast<std::size_t>(std::count(exact_.begin(), exact_.end(), false));
+    }
+
+    // The rows to keep, as `band()` answers from the list's layout, with every one of them
+    // measured first (which may move the band once or twice); while rows stand in, another round
+    // is asked for once the work at hand is done.
+    template <class F>
+    Band keep(TreeInstance& owner, F&& band) {
+        Band kept;
+        for (int pass = 0; pass < 4; ++pass) {
+            kept = band();
+            bool all = true;
+            for (std::size_t i = kept.first; i < kept.second && all; ++i) all = exact(i) || i >= exact_.size();
+            if (all) break;
+            needed_ = kept;
+            settling_band_ = true;
+            rounds.raise();
+        }
+        settling_band_ = false;
+        if (standing_in_ > 0) rounds.ask_another(owner);
+        return kept;
+    }
+
+    // The rows of a stacked list from a viewport's height above what shows to one below it: a
+    // wheel step or a new row creates a row or two, and a long list holds a few dozen rows
+    // whatever its length. `viewport_y` is the scroll offset (0 or less), `shown` the viewport's height.
+    static Band around_view(std::span<const float> stacked, std::size_t n, float viewport_y, float shown) {
+        const float top = -viewport_y;
+        return rows_in_view(stacked, n, top - shown, top + 2 * shown);
+    }
+
+private:
+    std::vector<bool> exact_;
+    Band needed_{0, 0};  // the rows the band needs measured
+    bool settling_band_ = false;
+    std::size_t standing_in_ = 0;
+};
+
+}  // namespace mirevox::ui
