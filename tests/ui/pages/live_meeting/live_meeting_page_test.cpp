@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
-
 #include <cmath>
 #include <limits>
 #include <string>
@@ -41,10 +39,7 @@ void live(HarnessWindow& h) {
 
 // Runs the measuring rounds the page asks for until every line is measured.
 void measure_all(HarnessWindow& h, P& p) {
-    for (int i = 0; i < 100 && p.measuring.standing_in() > 0; ++i) {
-        QCoreApplication::processEvents();
-        h.sync();
-    }
+    h.finish_later_work();
     ASSERT_EQ(p.measuring.standing_in(), 0u);
 }
 
