@@ -47,11 +47,15 @@ QPainterPath rounded(const QRectF& r, qreal radius) {
 void box_blur(QImage& mask, int radius) {
     const int w = mask.width(), h = mask.height();
     std::vector<int> line(static_cast<std::size_t>(std::max(w, h)));
+    // The pixels are reached through one pointer: asking the image for a line per pixel costs
+    // more than the blur itself.
+    uchar* const bits = mask.bits();
+    const qsizetype stride = mask.bytesPerLine();
     auto pass = [&](bool horizontal) {
         const int n = horizontal ? w : h, m = horizontal ? h : w;
         for (int j = 0; j < m; ++j) {
             auto px = [&](int i) -> uchar& {
-                return horizontal ? mask.scanLine(j)[i] : mask.scanLine(i)[j];
+                return horizontal ? bits[j * stride + i] : bits[i * stride + j];
             };
             for (int i = 0; i < n; ++i) line[static_cast<std::size_t>(i)] = px(i);
             int sum = 0;
@@ -82,13 +86,16 @@ QImage shadow_image(QSizeF size, qreal radius, qreal blur, QRgb color, qreal dpr
     QSize px(static_cast<int>(std::ceil(size.width() * dpr)) + 2 * pad,
              static_cast<int>(std::ceil(size.height() * dpr)) + 2 * pad);
     if (px.width() > 8192 || px.height() > 8192) return {};
-    QImage mask(px, QImage::Format_Alpha8);
-    mask.fill(0);
+    // The shape is drawn where the painter is fast (antialiased filling into an alpha-only image
+    // takes milliseconds) and its alpha taken as the mask.
+    QImage shape(px, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(0);
     {
-        QPainter p(&mask);
+        QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(rounded(QRectF(pad, pad, size.width() * dpr, size.height() * dpr), radius * dpr), Qt::black);
     }
+    QImage mask = shape.convertToFormat(QImage::Format_Alpha8);
     box_blur(mask, std::max(1, static_cast<int>(std::lround(blur * dpr / 3))));
     QImage out(px, QImage::Format_ARGB32_Premultiplied);
     out.fill(QColor::fromRgba(color));
