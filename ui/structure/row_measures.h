@@ -52,10 +52,14 @@ public:
     bool exact(std::size_t i) const { return i < exact_.size() && exact_[i]; }
     std::size_t standing_in() const { return standing_in_; }
 
-    // Measures (`measure_row(i)`) the rows the band needs, then up to `per_round` others, newest
-    // first (not while the band is being settled: those had their share in this turn).
+    // Which rows a round measures first, after the band's: the newest (a conversation, followed
+    // at its end) or those at the top (a list read from its start).
+    enum class Order { NewestFirst, TopFirst };
+
+    // Measures (`measure_row(i)`) the rows the band needs, then up to `per_round` others in
+    // `order` (not while the band is being settled: those had their share in this turn).
     template <class F>
-    void measure(std::size_t per_round, F&& measure_row) {
+    void measure(std::size_t per_round, F&& measure_row, Order order = Order::NewestFirst) {
         const auto take = [&](std::size_t i) {
             measure_row(i);
             exact_[i] = true;
@@ -63,9 +67,11 @@ public:
         for (std::size_t i = needed_.first; i < std::min(needed_.second, exact_.size()); ++i)
             if (!exact_[i]) take(i);
         if (settling_band_) per_round = 0;
-        for (std::size_t i = exact_.size(); i > 0 && per_round > 0; --i) {
-            if (exact_[i - 1]) continue;
-            take(i - 1);
+        const std::size_t n = exact_.size();
+        for (std::size_t k = 0; k < n && per_round > 0; ++k) {
+            const std::size_t i = order == Order::NewestFirst ? n - 1 - k : k;
+            if (exact_[i]) continue;
+            take(i);
             --per_round;
         }
         standing_in_ = static_cast<std::size_t>(std::count(exact_.begin(), exact_.end(), false));
@@ -79,10 +85,10 @@ public:
         Band kept;
         for (int pass = 0; pass < 4; ++pass) {
             kept = band();
+            needed_ = kept;  // also for rows that change before the next measure
             bool all = true;
             for (std::size_t i = kept.first; i < kept.second && all; ++i) all = exact(i) || i >= exact_.size();
             if (all) break;
-            needed_ = kept;
             settling_band_ = true;
             rounds.raise();
         }

@@ -377,54 +377,30 @@ std::vector<LayoutConstraints> NotesPage::row_vertical_cells() {
 // The widest card: the notes the viewport needs at once, then kNotesPerRound others per round
 // from the top; a note keeps its measure until its words change.
 LayoutConstraints NotesPage::measure_notes() {
-    measuring.round.get();
-    const ModelHandle<NoteHit> m = rows.model.get();
-    const std::size_t n = row_count(m);
-    measured_.resize(n);
-    for_each_row(m, [&](std::size_t i, const NoteHit& note) {
-        if (i >= n) return;
-        MeasuredNote& s = measured_[i];
-        if (s.filled && s.note == note) return;
-        s = MeasuredNote{note, true, false, LayoutConstraints{}};
+    measuring.follow_rows(rows.model.get(), measured_, [](MeasuredNote& s, const NoteHit& note) {
+        if (s.filled && s.note == note) return false;
+        s = MeasuredNote{note, true, LayoutConstraints{}};
+        return true;
     });
-    const auto measure = [&](std::size_t i) {
-        MeasuredNote& s = measured_[i];
-        s.width = NoteRow::horizontal_of(*this, s.note);
-        s.exact = true;
-    };
-    for (std::size_t i = needed_.first; i < std::min(needed_.second, n); ++i)
-        if (!measured_[i].exact) measure(i);
-    std::size_t budget = kNotesPerRound;
+    measuring.measure(
+        kNotesPerRound, [&](std::size_t i) { measured_[i].width = NoteRow::horizontal_of(*this, measured_[i].note); },
+        RowMeasures::Order::TopFirst);
     std::vector<LayoutConstraints> cells;
-    cells.reserve(n);
-    standing_in_ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!measured_[i].exact && budget > 0) {
-            measure(i);
-            --budget;
-        }
-        if (measured_[i].exact) cells.push_back(measured_[i].width);
-        else ++standing_in_;
-    }
-    if (standing_in_ > 0) measuring.ask_another(*this);
+    cells.reserve(measured_.size());
+    for (std::size_t i = 0; i < measured_.size(); ++i)
+        if (measuring.exact(i)) cells.push_back(measured_[i].width);
     if (cells.empty()) return LayoutConstraints{};
     return combine_across(cells, BoxParams{});
 }
 
-// The rows from a viewport's height above what shows to one below it: a wheel step creates a row
-// or two, and a long list holds a few dozen rows whatever its length. The cards are all as high,
+// The rows from a viewport's height above what shows to one below it. The cards are all as high,
 // so the band does not wait for any width; the notes in it are measured at once.
 std::pair<std::size_t, std::size_t> NotesPage::rows_to_keep(void* page) {
     auto& p = *static_cast<NotesPage*>(page);
-    const float shown = result_at(p.column_cells.get(), kListCell + 1);
-    const float top = -p.list.viewport_y.get();
-    const auto band = rows_in_view(p.row_cells.get(), p.rows.count(), top - shown, top + 2 * shown);
-    bool exact = true;
-    for (std::size_t i = band.first; i < band.second && i < p.measured_.size(); ++i)
-        exact = exact && p.measured_[i].exact;
-    p.needed_ = band;
-    if (!exact) p.measuring.raise();
-    return band;
+    return p.measuring.keep(p, [&p] {
+        return RowMeasures::around_view(p.row_cells.get(), p.rows.count(), p.list.viewport_y.get(),
+                                        result_at(p.column_cells.get(), kListCell + 1));
+    });
 }
 
 float NotesPage::column_width() const { return non_negative(page_width.get() - 2 * kInset); }

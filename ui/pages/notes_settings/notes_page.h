@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
+#include "ui/structure/row_measures.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
@@ -140,7 +141,7 @@ public:
     Property<float> list_width;
     Property<float> content_width;
     Property<float> content_height;
-    LaterRounds measuring;  // raised to measure the notes still standing in
+    RowMeasures measuring;  // which notes' widths are measured; the others count for nothing yet
     // Notes whose widths are measured in one round besides those the viewport needs: shaping a
     // note never seen before (its snippet mostly) takes some 50 us, so a round stays near 3 ms.
     static constexpr std::size_t kNotesPerRound = 64;
@@ -170,7 +171,7 @@ public:
     // Notes whose widths are not measured yet: they count for nothing until their round.
     std::size_t notes_standing_in() const {
         list_horizontal.get();
-        return standing_in_;
+        return measuring.standing_in();
     }
 
     // What the parts read.
@@ -194,7 +195,6 @@ private:
     struct MeasuredNote {
         NoteHit note;
         bool filled = false;  // `note` follows the model's row
-        bool exact = false;   // `width` is measured
         LayoutConstraints width;
     };
     static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
@@ -206,8 +206,6 @@ private:
     NoteSearch* search_part() const;
     VaultBar* bar_part() const;
     std::vector<MeasuredNote> measured_;
-    std::pair<std::size_t, std::size_t> needed_{0, 0};  // the rows the viewport needs measured
-    std::size_t standing_in_ = 0;                        // notes not measured yet
 };
 
 }  // namespace mirevox::ui
