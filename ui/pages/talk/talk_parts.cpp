@@ -384,41 +384,27 @@ bool FaceToFaceRow<D>::accessible_text(std::uint32_t node, std::uint32_t kind, s
 template class FaceToFaceRow<FaceToFaceRowA>;
 template class FaceToFaceRow<FaceToFaceRowB>;
 
-void FaceToFaceView::follow_lines(int card) {
-    const ModelHandle<TranscriptLine> m = app_state().transcript.get();
-    const std::size_t n = row_count(m);
-    std::vector<FacingLine>& lines = sized_[static_cast<std::size_t>(card)].lines;
-    lines.resize(n);
-    for_each_row(m, [&](std::size_t i, const TranscriptLine& l) {
-        if (i >= n) return;
-        std::string shown = card == FaceToFaceRowA::kCard ? FaceToFaceRowA::shown(l) : FaceToFaceRowB::shown(l);
-        if (lines[i].filled && lines[i].shown == shown) return;
-        lines[i] = FacingLine{std::move(shown), true};
-    });
-}
-
 // A card is its widest line on one line (or its label) + the padding on both sides; lines not
 // measured yet count for nothing until their round.
 LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label) {
-    measuring.round.get();
-    follow_lines(card);
     FacingCard& c = sized_[static_cast<std::size_t>(card)];
+    c.widths.follow_rows(app_state().transcript.get(), c.lines, [card](FacingLine& l, const TranscriptLine& line) {
+        std::string shown = card == FaceToFaceRowA::kCard ? FaceToFaceRowA::shown(line) : FaceToFaceRowB::shown(line);
+        if (l.filled && l.shown == shown) return false;
+        l = FacingLine{std::move(shown), true};
+        return true;
+    });
+    c.widths.measure(
+        kWidthsPerRound,
+        [&](std::size_t i) {
+            c.lines[i].advance = measure_words(*this, c.lines[i].shown, FaceToFaceRowA::kTextSize, 400,
+                                               TextShape::Wrapping, Orientation::Horizontal)
+                                     .preferred;
+        },
+        RowMeasures::Order::TopFirst);
     LayoutConstraints out = one_line_horizontal(*this, label, false);
-    std::size_t budget = kWidthsPerRound;
-    c.standing_in = 0;
-    for (FacingLine& l : c.lines) {
-        if (l.advance < 0 && budget > 0) {
-            l.advance = measure_words(*this, l.shown, FaceToFaceRowA::kTextSize, 400, TextShape::Wrapping,
-                                      Orientation::Horizontal)
-                            .preferred;
-            --budget;
-        }
-        if (l.advance < 0) {
-            ++c.standing_in;
-            continue;
-        }
-        out.preferred = std::max(out.preferred, std::ceil(l.advance));
-    }
+    for (std::size_t i = 0; i < c.lines.size(); ++i)
+        if (c.widths.exact(i)) out.preferred = std::max(out.preferred, std::ceil(c.lines[i].advance));
     out.min += 2 * kPadding;
     out.preferred += 2 * kPadding;
     out.max = kMaxFloat;
@@ -430,8 +416,8 @@ LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label)
 std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label) {
     const TalkPage* page = page_of(*this);
     const float available = page != nullptr ? page->part_height(2) : 0.0f;
+    // The card's width follows the lines first.
     const float width = non_negative(card_width(card) - 2 * kPadding);
-    follow_lines(card);
     std::vector<LayoutConstraints> cells{one_line_vertical_of(*this, label)};
     const float one_line = std::ceil(
         measure_words(*this, {}, FaceToFaceRowA::kTextSize, 400, TextShape::OneLine, Orientation::Vertical).preferred);
@@ -458,14 +444,14 @@ std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label
 template <int Card>
 std::pair<std::size_t, std::size_t> FaceToFaceView::rows_to_keep(void* view) {
     auto& v = *static_cast<FaceToFaceView*>(view);
-    const TalkPage* page = page_of(v);
-    const float top = -v.view.viewport_y.get();
-    const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
-    const std::vector<float>& cells = (Card == 0 ? v.partner_cells : v.own_cells).get();
-    const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
-    const auto band = pair_rows_in_view(rows, v.sized_[Card].lines.size(), top, bottom);
-    if (v.sized_[Card].standing_in > 0) v.measuring.ask_another(v);
-    return band;
+    return v.sized_[Card].widths.keep(v, [&v] {
+        const TalkPage* page = page_of(v);
+        const float top = -v.view.viewport_y.get();
+        const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+        const std::vector<float>& cells = (Card == 0 ? v.partner_cells : v.own_cells).get();
+        const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
+        return pair_rows_in_view(rows, v.sized_[Card].lines.size(), top, bottom);
+    });
 }
 
 void FaceToFaceView::init() {

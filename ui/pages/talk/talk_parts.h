@@ -214,7 +214,6 @@ public:
     float row_y(int card, std::int32_t index) const;
     float row_height(int card, std::int32_t index) const;
 
-    LaterRounds measuring;  // raised to measure the lines still standing in
     // One-line widths measured in one round: a card is as wide as its widest line, so a talk that
     // arrives whole has every line shaped, over as many turns of the event loop as it takes.
     static constexpr std::size_t kWidthsPerRound = 256;
@@ -226,15 +225,14 @@ private:
     struct FacingLine {
         std::string shown;
         bool filled = false;  // `shown` follows the line
-        float advance = -1;
+        float advance = 0;
         float height = -1;
         float height_width = -1;
     };
     struct FacingCard {
         std::vector<FacingLine> lines;
-        std::size_t standing_in = 0;  // lines whose width is not measured yet
+        RowMeasures widths;  // which lines' one-line widths are measured
     };
-    void follow_lines(int card);
     LayoutConstraints card_width_of(int card, const TextItem& label);
     std::vector<float> card_cells_of(int card, const TextItem& label);
     template <int Card>
