@@ -108,7 +108,8 @@ void TalkPage::init() {
 
     bind_owned(column_cells, *this, *this, [](P& p) {
         std::array<bool, 4> present{};
-        const std::vector<LayoutConstraints> cells = p.column_vertical_cells(p.page_width.get(), present);
+        std::vector<LayoutConstraints> cells = p.column_vertical_cells(p.page_width.get(), present);
+        if (present[2]) p.hold_summary_in_window(cells, 3 + (present[0] ? 1 : 0) + (present[1] ? 1 : 0));
         std::array<BoxEntry, 8> entries{};
         for (std::size_t i = 0; i < 4; ++i) entries[kFirstPartEntry + i] = BoxEntry{true, present[i] ? 1u : 0u};
         std::vector<float> out;
@@ -185,6 +186,21 @@ std::vector<LayoutConstraints> TalkPage::column_vertical_cells(float width, std:
     }
     cells.push_back(fixed_size(kActionHeight));
     return cells;
+}
+
+// A summary longer than the window has room for gets the room the other cells leave at their
+// smallest (its heading at least), so the row with the main button stays in the window; the
+// panel's texts are cut at its bottom.
+void TalkPage::hold_summary_in_window(std::vector<LayoutConstraints>& cells, std::size_t at) {
+    if (at >= cells.size()) return;
+    float others = 2 * kMargin + kSpacing * static_cast<float>(cells.size() - 1);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i != at) others += cells[i].min;
+    LayoutConstraints& c = cells[at];
+    auto* s = part<SummaryPanel>(summary);
+    const float room = std::max(page_height.get() - others, s != nullptr ? s->heading_only() : 0.0f);
+    if (c.preferred <= room) return;
+    c.min = c.max = c.preferred = room;
 }
 
 std::vector<LayoutConstraints> TalkPage::header_horizontal_cells() const {

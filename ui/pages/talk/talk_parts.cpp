@@ -568,6 +568,9 @@ void SummaryPanel::init() {
         const float inner = page != nullptr ? page->column_width() - 2 * kPadding : 0.0f;
         std::array c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
         for (LayoutConstraints& x : c) x.max = kMaxFloat;
+        // Given less than it asks (a summary longer than the window has room for), the texts
+        // give way and are cut at their rectangles' bottoms.
+        c[1].min = c[2].min = 0;
         return solve_cells(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
     });
     for (WrappingTextItem* t : {&mine, &theirs})
@@ -606,6 +609,10 @@ LayoutConstraints SummaryPanel::height_at(float page_width) {
     LayoutConstraints v = combine_along(c, kSummary);
     v.stretch = 0;
     return v;
+}
+
+float SummaryPanel::heading_only() {
+    return one_line_vertical_of(*this, heading).preferred + 2 * kPadding;
 }
 
 LayoutConstraints SummaryPanel::layout_constraints(std::uint8_t orientation) const {

@@ -261,6 +261,8 @@ public:
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     // The panel's height at a page width.
     LayoutConstraints height_at(float page_width);
+    // The height of the panel with its heading alone.
+    float heading_only();
 };
 
 // "목록형" or "마주 보기".

@@ -540,6 +540,42 @@ TEST_F(TalkPageTest, SummaryShowsWithEitherSide) {
     EXPECT_EQ(part(kSummary), nullptr);
 }
 
+// A summary longer than the window has room for: the row with the main button stays in the
+// window, the panel takes what is left and its texts are cut at its bottom.
+TEST_F(TalkPageTest, ALongSummaryLeavesTheMainButtonInTheWindow) {
+    set_talk(talk(4));
+    std::string mine, theirs;
+    for (int i = 0; i < 60; ++i) {
+        mine += "· 다음 주 화요일까지 초안을 보낸다 " + std::to_string(i) + "\n";
+        theirs += "· 일정부터 정하자고 했다 " + std::to_string(i) + "\n";
+    }
+    for (std::int32_t layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        h.state().talk_layout.set(layout);
+        h.state().summary_mine.set(mine);
+        h.state().summary_theirs.set(theirs);
+        h.sync();
+        auto& s = part_as<SummaryPanel>(kSummary);
+        const QRectF panel = h.rect(s, 0);
+        const QRectF action = h.rect(page(), node_of<&P::action_row>());
+        EXPECT_EQ(action.bottom(), 700 - 24);
+        EXPECT_TRUE(button().intersects(QRectF(0, 0, 1000, 700)));
+        EXPECT_LE(panel.bottom() + 14, action.top());
+        EXPECT_GE(panel.height(), 16 + 1.5 * 14 + 16);  // the heading at least
+        EXPECT_LE(h.rect(s, 3).bottom(), panel.bottom() - 16);
+        EXPECT_EQ(h.rect(s, 1).topLeft(), panel.topLeft() + QPointF(16, 16));
+        h.click(button().center());
+        EXPECT_EQ(h.count("start_talk"), layout + 1);
+    }
+    // A short one keeps its whole height.
+    h.state().summary_mine.set("· 하나");
+    h.state().summary_theirs.set("");
+    h.sync();
+    auto& s = part_as<SummaryPanel>(kSummary);
+    EXPECT_EQ(h.rect(s, 0).bottom(), h.rect(s, 3).bottom() + 16);
+    EXPECT_EQ(h.rect(s, 2).height(), std::ceil(1.5 * 13));
+}
+
 TEST_F(TalkPageTest, AccessibleTextsOfThePage) {
     h.state().live.set(true);
     h.state().elapsed.set("12:48");
