@@ -347,7 +347,11 @@ ItemRect Sidebar::item_rect(std::uint32_t node) const {
     }
 }
 
-void Sidebar::open_new_meeting() { shell().app_state().page.set("new"); }
+// While a meeting runs no other can start: "새 회의" leads back to it, so the user who left its
+// page can follow it and end it.
+void Sidebar::open_new_meeting() {
+    shell().app_state().page.set(shell().running_page() == "meeting" ? "meeting" : "new");
+}
 void Sidebar::open_talk() { shell().app_state().page.set("talk"); }
 void Sidebar::open_meeting_list() {
     AppState& s = shell().app_state();

@@ -172,7 +172,7 @@ TEST_F(SidebarTest, EachEntryWritesItsPageAndOnlyTheMeetingListRefreshes) {
         {189, "home", false, "home", {"refresh()"}},  // again on the page shown: refresh again
         {233, "home", false, "notes", {}},
         {277, "home", false, "settings", {}},
-        {84, "meeting", true, "new", {}},  // the sidebar checks nothing, unlike Ctrl+N
+        {84, "meeting", true, "meeting", {}},  // back to the meeting that runs
         {130, "meeting", true, "talk", {}},
         {400, "home", false, "home", {}},  // the flexible spacer does nothing
         {30, "home", false, "home", {}},   // nor does the account block
@@ -198,6 +198,33 @@ TEST_F(SidebarTest, EachEntryWritesItsPageAndOnlyTheMeetingListRefreshes) {
     state().refresh.set_handler([&] { page_seen = state().page.get(); });
     click(100, 189);
     EXPECT_EQ(page_seen, "home");
+}
+
+// "새 회의" leads back to a meeting that runs, from any page, until it ends; a talk that runs
+// does not change it (the talk has its own entry).
+TEST_F(SidebarTest, NewMeetingLeadsBackToTheMeetingThatRuns) {
+    struct Step {
+        const char* page;  // the page the session shows, or another the user went to
+        bool connecting, live;
+        const char* from;
+        const char* leads_to;
+    } const steps[] = {
+        {"meeting", true, false, "home", "meeting"},   // still connecting
+        {"meeting", false, true, "notes", "meeting"},  // live
+        {"meeting", false, true, "settings", "meeting"},
+        {"meeting", false, false, "home", "new"},      // ended
+        {"talk", false, true, "home", "new"},
+        {"talk", false, false, "home", "new"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.page) + " " + s.from);
+        state().connecting.set(s.connecting);
+        state().live.set(s.live);
+        show_page(s.page);
+        show_page(s.from);
+        click(100, 84);
+        EXPECT_EQ(state().page.get(), s.leads_to);
+    }
 }
 
 TEST_F(SidebarTest, NoteCountFollowsTheListedNotes) {
