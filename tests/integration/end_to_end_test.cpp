@@ -47,6 +47,16 @@ using devserver::sentence_tokens;
 using devserver::SpeechStep;
 using devserver::tokens_reply;
 
+// The other party asks about HB-200; the stand-in recognises it with its translation.
+devserver::SpeechPlan price_question() {
+    return {0,
+            {{SpeechStep::Kind::send, 2,
+              tokens_reply(sentence_tokens("Can we get 2,000 rolls of HB-200 by March?", "en", "1",
+                                           "3월까지 HB-200을 2,000롤 받을 수 있을까요?", "ko")),
+              0}},
+            {}};
+}
+
 constexpr const char* kPassword = "end-to-end-password";
 
 // The loudest sample of a frame of 16-bit little-endian audio.
@@ -248,12 +258,7 @@ TEST_F(MeetingEndToEnd, TranscriptAndSuggestionOnThePageAndTheEndButtonEndsIt) {
     backend().resized(QSize(1200, 800));
 
     // The other party asks; the stand-in recognises it with its translation.
-    speech->plan({0,
-                  {{SpeechStep::Kind::send, 2,
-                    tokens_reply(sentence_tokens("Can we get 2,000 rolls of HB-200 by March?", "en", "1",
-                                                 "3월까지 HB-200을 2,000롤 받을 수 있을까요?", "ko")),
-                    0}},
-                  {}});
+    speech->plan(price_question());
     testing::Tone tone("mic_in", 1);
     ASSERT_TRUE(tone.playing());
     app().meeting_name.set("Northwind 정기 미팅");
@@ -604,12 +609,7 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     EXPECT_EQ(app().meeting_name.get(), "주간 회의");
     ASSERT_TRUE(click_label("마이크 (마주 보는 회의)"));
     EXPECT_TRUE(app().use_microphone.get());
-    speech->plan({0,
-                  {{SpeechStep::Kind::send, 2,
-                    tokens_reply(sentence_tokens("Can we get 2,000 rolls of HB-200 by March?", "en", "1",
-                                                 "3월까지 HB-200을 2,000롤 받을 수 있을까요?", "ko")),
-                    0}},
-                  {}});
+    speech->plan(price_question());
     testing::Tone tone("mic_in", 1);
     ASSERT_TRUE(tone.playing());
     ASSERT_TRUE(click_label("● 통역 시작"));
