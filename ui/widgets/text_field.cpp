@@ -50,7 +50,10 @@ void TextField::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t 
     bind_owned(frame.border_color, host, *this,
                [](TextField& f) -> Brush { return f.has_focus.get() ? style::palette::accent : style::palette::line; });
     bind_owned(input.password, host, *this, [](TextField& f) { return f.input_type.get() == InputType::Password; });
-    bind_required(placeholder_part.condition, host, *this, [](TextField& f) { return f.text.get().empty(); });
+    // A syllable being composed stands where the hint would: the hint waits until the composition
+    // is committed (then there is text) or dropped.
+    bind_required(placeholder_part.condition, host, *this,
+                  [](TextField& f) { return f.text.get().empty() && f.input.preedit.get().empty(); });
 
     bind_owned(input_layout, host, *this, [](TextField& f) {
         const LayoutConstraints cell = measure_input(f.host(), f.input, Orientation::Horizontal);

@@ -1,6 +1,7 @@
 // TextField, the one-line text input of the whole UI: a white rounded box with a 1 px border that
 // turns blue while the field has the keyboard focus, the editable text 14 px in from both sides,
-// and a grey hint (`TextFieldPlaceholder`, a conditional part) while the text is empty.
+// and a grey hint (`TextFieldPlaceholder`, a conditional part) while the text is empty and no
+// input-method composition is shown.
 //
 // Embedded in a host tree (ui/structure/widget.h): `TextField::nodes<&Host::field>(depth,
 // dynamic_index)` lists its items and the placeholder's dynamic node, whose descriptor is

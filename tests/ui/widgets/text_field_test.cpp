@@ -1,6 +1,10 @@
 // TextField on the component harness (fake measurer: 15 px is 7.5 per character, 22.5 per line).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/support/component_harness.h"
 #include "tests/support/widget_hosts.h"
 
@@ -66,6 +70,42 @@ TEST_F(TextFieldTest, PlaceholderStandsWhereTheTextWillWhileTheTextIsEmpty) {
     EXPECT_EQ(items[0].role, "text-input");
     EXPECT_EQ(items[1].role, "text");
     EXPECT_EQ(items[1].label, "메시지를 입력하세요");
+}
+
+// A syllable being composed in an empty field takes the hint's place: the grey hint must not be
+// drawn under it. Each step runs on the state the previous one left.
+TEST_F(TextFieldTest, PlaceholderGivesWayToACompositionAndComesBackWhenTheFieldIsEmptyAgain) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string text;
+        bool shown;
+    };
+    focus_input();
+    const Step steps[] = {
+        {"first jamo composed", [&] { h.preedit("ㅎ"); }, "", false},
+        {"the syllable grows", [&] { h.preedit("하"); }, "", false},
+        {"the composition is dropped", [&] { h.preedit(""); }, "", true},
+        {"composed again", [&] { h.preedit("한"); }, "", false},
+        {"committed", [&] { h.commit("한"); }, "한", false},
+        {"composing after text", [&] { h.preedit("ㄱ"); }, "한", false},
+        {"dropped after text", [&] { h.preedit(""); }, "한", false},
+        {"text erased", [&] { h.key(Qt::Key_Backspace); }, "", true},
+        {"composed into the empty field", [&] { h.preedit("다"); }, "", false},
+        {"Enter commits it", [&] { h.key(Qt::Key_Return); }, "다", false},
+        {"the host clears the text", [&] { f.text.set(""); }, "", true},
+        {"composed once more", [&] { h.preedit("라"); }, "", false},
+        {"the focus leaves and commits it", [&] { h.backend().set_focus(WeakItem{}); }, "라", false},
+        {"the host clears the text again", [&] { f.text.set(""); }, "", true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        h.sync();
+        EXPECT_EQ(f.text.get(), step.text) << step.what;
+        EXPECT_EQ(placeholder_shown(), step.shown) << step.what;
+        // What assistive technology hears follows what is drawn: the hint only while it is shown.
+        EXPECT_EQ(h.accessible().size(), step.shown ? 2u : 1u) << step.what;
+    }
 }
 
 TEST_F(TextFieldTest, FocusTurnsTheBorderBlueAndOnlyTheInputTakesIt) {
