@@ -96,6 +96,11 @@ void add_fields(std::vector<State>& out) {
                                        h.commit("한글");
                                        h.preedit("입");
                                    })));
+    // A first syllable composed in the empty field stands alone, without the hint under it.
+    out.push_back(state<FieldHost>("field-preedit-empty", 340, 84, field([focus](ComponentHarness<FieldHost>& h, TextField& f) {
+                                       focus(h, f);
+                                       h.preedit("한");
+                                   })));
     out.push_back(state<FieldHost>("field-password", 340, 84, field([focus](ComponentHarness<FieldHost>& h, TextField& f) {
                                        f.input_type.set(InputType::Password);
                                        focus(h, f);
@@ -128,6 +133,17 @@ void add_selectors(std::vector<State>& out) {
                                           open(h, host);
                                           h.hover(QPointF(100, 64 + 6 + 36 * 2 + 18));
                                       }));
+    // The open list scrolled on, a page at a time, down to its end: with "selector-open" every
+    // language's own name is seen whole in one of them.
+    const std::pair<const char*, qreal> pages[] = {{"selector-open-page-2", -324}, {"selector-open-page-3", -648},
+                                                   {"selector-open-end", -5000}};
+    for (const auto& [name, dy] : pages)
+        out.push_back(state<SelectorHost>(name, 280, 440,
+                                          [open = selector("읽기", 20, 20, true), dy](ComponentHarness<SelectorHost>& h,
+                                                                                    SelectorHost& host) {
+                                              open(h, host);
+                                              h.wheel(QPointF(100, 240), dy);
+                                          }));
     out.push_back(state<SelectorHost>("selector-open-near-edge", 320, 440, selector("상대", 200, 360, true)));
 }
 

@@ -15,7 +15,7 @@ TEST(Gallery, EveryWidgetStateIsDrawnWithItsAccessibleItems) {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(write_gallery(dir.path().toStdString()));
     const std::vector<std::string> names = gallery_state_names();
-    EXPECT_EQ(names.size(), 16u + 6u + 5u + 3u);
+    EXPECT_EQ(names.size(), 16u + 7u + 8u + 3u);
     for (const std::string& name : names) {
         const QString base = dir.filePath(QString::fromStdString(name));
         EXPECT_FALSE(QImage(base + ".png").isNull()) << name;
