@@ -1,8 +1,12 @@
 // The history list of the home page with a thousand rows: the time of one frame while scrolling,
 // and the time from a refresh replacing the model to the page being laid out and ready to draw.
+// A very long history (30,000 rows, what a hostile or runaway service may send): the first frame
+// of the page and the heap the page holds for its rows.
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QPainter>
+
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -82,5 +86,44 @@ void BM_HistoryModelReplace(benchmark::State& state) {
 }
 // Second argument: 0 the same rows again, 1 every title changed, 2 the first fill of an empty list.
 BENCHMARK(BM_HistoryModelReplace)->Args({1000, 0})->Args({1000, 1})->Args({1000, 2})->Unit(benchmark::kMillisecond);
+
+// A long history arriving on the shown page: from the model being set to the first frame drawn.
+void BM_HistoryFirstFrame(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const ModelHandle<HistoryRow> rows = history(n, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<testing::ComponentHarness<MeetingListPage>>(964, 740);
+        w->sync();
+        state.ResumeTiming();
+        w->state().history.set(rows);
+        QImage frame = w->render();
+        benchmark::DoNotOptimize(frame.bits());
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryFirstFrame)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Heap bytes the page holds for n rows once drawn (the history's own rows excluded).
+void BM_HistoryPageMemory(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const ModelHandle<HistoryRow> rows = history(n, 0);
+    double held = 0;
+    for (auto _ : state) {
+        auto heap = [] { return static_cast<double>(mallinfo2().uordblks); };
+        testing::ComponentHarness<MeetingListPage> w(964, 740);
+        w.render();
+        const double before = heap();
+        w.state().history.set(rows);
+        w.render();
+        w.finish_later_work(1000);  // every round of measuring done
+        held = heap() - before;
+    }
+    state.counters["page_MiB"] = held / (1024.0 * 1024.0);
+    state.counters["bytes_per_row"] = held / static_cast<double>(n);
+}
+BENCHMARK(BM_HistoryPageMemory)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,11 +5,14 @@
 //   transcript replaces the old one) to the page being laid out and ready to draw (the newest row's
 //   place in the window known), and the same up to a painted frame;
 // - coming back to the page of a long meeting (the page built anew, first frame drawn);
-// - the memory of the 1,000 rows (heap bytes in use after the page is built, less before).
+// - the memory of the 1,000 rows (heap bytes in use after the page is built, less before);
+// - a very long list of suggestion cards (50,000, what a hostile or runaway service may send):
+//   from the list arriving to the first frame drawn, and the heap the page holds for the cards.
 #include <benchmark/benchmark.h>
 
 #include "bench/growing_transcript.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -180,5 +183,63 @@ void BM_TranscriptRowsMemory(benchmark::State& state) {
     state.counters["bytes_per_row"] = per_rows / static_cast<double>(n);
 }
 BENCHMARK(BM_TranscriptRowsMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::vector<SuggestionRow> many_cards(std::size_t n) {
+    std::vector<SuggestionRow> rows;
+    rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rows.push_back(SuggestionRow{"납기는 2주 앞당길 수 있지만 운송비가 조금 늘어납니다. (" + std::to_string(i) + ")",
+                                     i % 2 == 0 ? "We can bring delivery forward two weeks, at a slightly higher freight cost."
+                                                : std::string(),
+                                     i % 3 == 0 ? "물류 계약서, 3분기 계획" : std::string()});
+    return rows;
+}
+
+void BM_SuggestionCardsFirstFrame(benchmark::State& state) {
+    const ModelHandle<SuggestionRow> cards = make_model(many_cards(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<LiveWindow>(0);
+        if (!*w) {
+            state.SkipWithError("no window");
+            return;
+        }
+        state.ResumeTiming();
+        w->window->app_state().suggestions.set(cards);
+        QImage frame = w->window->backend().render(QSize(1200, 800));
+        benchmark::DoNotOptimize(frame.bits());
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SuggestionCardsFirstFrame)->Arg(50)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Heap bytes the page holds for n cards once drawn and every later round done (the list's own
+// rows excluded).
+void BM_SuggestionCardsMemory(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const ModelHandle<SuggestionRow> cards = make_model(many_cards(n));
+    double held = 0;
+    for (auto _ : state) {
+        auto heap = [] { return static_cast<double>(mallinfo2().uordblks); };
+        LiveWindow w(0);
+        if (!w) {
+            state.SkipWithError("no window");
+            return;
+        }
+        const double before = heap();
+        w.window->app_state().suggestions.set(cards);
+        w.window->backend().render(QSize(1200, 800));
+        for (int turn = 0; turn < 2000; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            w.window->backend().sync();
+        }
+        held = heap() - before;
+    }
+    state.counters["page_MiB"] = held / (1024.0 * 1024.0);
+    state.counters["bytes_per_card"] = held / static_cast<double>(n);
+}
+BENCHMARK(BM_SuggestionCardsMemory)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

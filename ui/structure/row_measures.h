@@ -100,9 +100,17 @@ public:
     // The rows of a stacked list from a viewport's height above what shows to one below it: a
     // wheel step or a new row creates a row or two, and a long list holds a few dozen rows
     // whatever its length. `viewport_y` is the scroll offset (0 or less), `shown` the viewport's height.
-    static Band around_view(std::span<const float> stacked, std::size_t n, float viewport_y, float shown) {
+    // `Stacked`: the list's layout is a group of a box (as `rows_in_view` reads it); `Pairs`: a
+    // plain (y, height) pair per row (as `pair_rows_in_view` reads it).
+    enum class Layout { Stacked, Pairs };
+    static Band around_view(Layout layout, std::span<const float> cells, std::size_t n, float viewport_y,
+                            float shown) {
         const float top = -viewport_y;
-        return rows_in_view(stacked, n, top - shown, top + 2 * shown);
+        return layout == Layout::Stacked ? rows_in_view(cells, n, top - shown, top + 2 * shown)
+                                         : pair_rows_in_view(cells, n, top - shown, top + 2 * shown);
+    }
+    static Band around_view(std::span<const float> stacked, std::size_t n, float viewport_y, float shown) {
+        return around_view(Layout::Stacked, stacked, n, viewport_y, shown);
     }
 
 private:

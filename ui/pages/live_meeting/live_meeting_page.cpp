@@ -258,22 +258,16 @@ void LiveMeetingPage::init() {
     follow_bottom(transcript_area.viewport_y, *this,
                   [](P& p) { return cell_h(p.left_layout.get(), 2) - p.transcript_content_height.get(); });
 
+    // The cards, laid out from their rows: only the cards around the card area have an instance.
+    // A wrapped text may be as narrow as any width, so every card takes the area's width.
+    cards.keep_instances_in(&P::cards_to_keep, this);
+    cards_list.row_width.set(kPanelWidth - 2 * kPanelPad);
+    bind_owned(card_cells, *this, *this, [](P& p) { return p.size_cards(); });
     bind_owned(cards_content_height, *this, *this, [](P& p) {
-        const auto cells = row_cells(p.cards);
-        return std::max(cell_h(p.panel_layout.get(), 2), combine_along(cells, kCardBox).min);
-    });
-    bind_owned(cards_list.row_width, *this, *this, [](P& p) {
-        std::vector<LayoutConstraints> cells;
-        const IndexRange r = p.cards.range();
-        for (std::uint64_t i = r.start; i < r.end; ++i)
-            if (const TreeHandle* h = p.cards.instance_at(i)) cells.push_back(h->table()->layout_constraints(h->get(), 0));
-        const LayoutConstraints list = combine_across(cells, kCardBox);
-        const float area = kPanelWidth - 2 * kPanelPad;
-        return std::max(std::min(list.max, area), list.min);
+        return std::max(cell_h(p.panel_layout.get(), 2), combine_along(p.card_cells.get(), kCardBox).min);
     });
     bind_owned(cards_list.layout, *this, *this, [](P& p) {
-        const auto cells = row_cells(p.cards);
-        return stack_rows(cells, kCardBox, p.cards_content_height.get());
+        return stack_rows(p.card_cells.get(), kCardBox, p.cards_content_height.get());
     });
     bind_owned(cards_area.viewport_height, *this, *this, [](P& p) { return p.cards_content_height.get(); });
     bind_owned(cards_area.viewport_width, *this, *this, [](P& p) { return p.cards_list.row_width.get(); });
@@ -312,6 +306,30 @@ std::vector<LayoutConstraints> LiveMeetingPage::size_lines() {
     return cells;
 }
 
+std::vector<LayoutConstraints> LiveMeetingPage::size_cards() {
+    const float width = cards_list.row_width.get();
+    card_measures.follow_rows(cards.model.get(), sized_cards_, [&](SizedCard& s, const SuggestionRow& row) {
+        if (s.filled && s.width == width && s.row == row) return false;
+        s = SizedCard{row, true, width, SuggestionCard::estimate_of(*this, row)};
+        return true;
+    });
+    card_measures.measure(
+        kCardsPerRound,
+        [&](std::size_t i) { sized_cards_[i].size = SuggestionCard::size_of(*this, sized_cards_[i].row, width); },
+        RowMeasures::Order::TopFirst);
+    std::vector<LayoutConstraints> cells(sized_cards_.size());
+    for (std::size_t i = 0; i < sized_cards_.size(); ++i) cells[i] = sized_cards_[i].size;
+    return cells;
+}
+
+std::pair<std::size_t, std::size_t> LiveMeetingPage::cards_to_keep(void* page) {
+    auto& p = *static_cast<P*>(page);
+    return p.card_measures.keep(p, [&p] {
+        return RowMeasures::around_view(p.cards_list.layout.get(), p.card_cells.get().size(),
+                                        p.cards_area.viewport_y.get(), cell_h(p.panel_layout.get(), 2));
+    });
+}
+
 std::pair<std::size_t, std::size_t> LiveMeetingPage::rows_to_keep(void* page) {
     auto& p = *static_cast<P*>(page);
     return p.measuring.keep(p, [&p] {
@@ -321,8 +339,12 @@ std::pair<std::size_t, std::size_t> LiveMeetingPage::rows_to_keep(void* page) {
 }
 
 std::uint64_t LiveMeetingPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
+    // Only the rows and the cards inside their viewports.
+    if (dynamic_index == 1) {
+        const float top = -cards_area.viewport_y.get();
+        return cards.visit_in_view(cards_list.layout.get(), top, top + cell_h(panel_layout.get(), 2), order, v);
+    }
     if (dynamic_index != 0) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
-    // Only the rows inside the viewport.
     const float top = -transcript_area.viewport_y.get();
     return rows.visit_in_view(transcript.layout.get(), top, top + cell_h(left_layout.get(), 2), order, v);
 }

@@ -88,6 +88,8 @@ public:
     Property<std::vector<LayoutConstraints>> transcript_cells;  // every row's vertical constraints, from the lines
     RowMeasures measuring;  // which lines are measured; the others stand in until their round
     Property<float> transcript_content_height;
+    Property<std::vector<LayoutConstraints>> card_cells;  // every card's vertical constraints, from the rows
+    RowMeasures card_measures;  // which cards are measured; the others stand in until their round
     Property<float> cards_content_height;
 
     static constexpr auto nodes() {
@@ -129,6 +131,8 @@ public:
 
     // Lines measured in one round besides those the viewport needs.
     static constexpr std::size_t kLinesPerRound = 64;
+    // Cards measured in one round besides those the card area needs.
+    static constexpr std::size_t kCardsPerRound = 64;
 
 private:
     // A line's size at the row width it was measured at (its stand-in, every text one line
@@ -140,8 +144,20 @@ private:
     };
     static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
     std::vector<LayoutConstraints> size_lines();
+    // The cards, laid out from their rows like the transcript: only the cards around the card
+    // area have an instance, a card is measured once until its texts change, a long list is
+    // measured over several turns from the top, the cards not measured yet standing in.
+    struct SizedCard {
+        SuggestionRow row;
+        bool filled = false;  // `row` follows the model's row
+        float width = -1;     // the card width it was measured at
+        LayoutConstraints size;
+    };
+    static std::pair<std::size_t, std::size_t> cards_to_keep(void* page);
+    std::vector<LayoutConstraints> size_cards();
 
     std::vector<SizedLine> sized_;
+    std::vector<SizedCard> sized_cards_;
     KeptRows<TranscriptLine> kept_lines_;
     KeptRows<SuggestionRow> kept_cards_;
 };

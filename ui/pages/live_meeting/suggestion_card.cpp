@@ -25,20 +25,43 @@ struct CardCells {
     std::uint32_t sources = 0;
 };
 
-// The answer, then each present part, measured at `orientation`; vertical ones at the inner width.
-CardCells card_cells(SuggestionCard& c, std::uint8_t orientation) {
-    const bool vertical = orientation == 1;
-    const float w = vertical ? inner_width(c.width.get()) : -1.0f;  // widths do not depend on the card's width
+// The answer, then each present part; horizontally from the items (what a text's width asks
+// does not depend on the card's width).
+CardCells horizontal_cells(SuggestionCard& c) {
     CardCells out;
-    out.cells[0] = measure_text_part(c, kAnswerNode, orientation, vertical ? w : -1.0f);
-    conditional_range(c.meaning);  // tracked: the layout follows the slots
+    out.cells[0] = measure_text_part(c, kAnswerNode, 0, -1.0f);
+    conditional_range(c.meaning);  // tracked: the constraints follow the slots
     conditional_range(c.sources);
     if (auto* m = static_cast<SuggestionMeaning*>(c.meaning.instance.get())) {
-        out.cells[out.count++] = vertical ? m->height_for_width(w).constraints : m->layout_constraints(0);
+        out.cells[out.count++] = m->layout_constraints(0);
         out.meaning = 1;
     }
     if (auto* s = static_cast<SuggestionSources*>(c.sources.instance.get())) {
-        out.cells[out.count++] = vertical ? s->height_for_width(w).constraints : s->layout_constraints(0);
+        out.cells[out.count++] = s->layout_constraints(0);
+        out.sources = 1;
+    }
+    return out;
+}
+
+// The texts' fonts: the answer, the meaning and the sources line.
+constexpr float kAnswerSize = 14, kMeaningSize = 12, kSourcesSize = 11;
+constexpr int kAnswerWeight = 600, kPlainWeight = 400;
+
+// Vertically from the row: the answer, then each part the row shows, wrapped at the inner width
+// (`exact`), or each one line high (its stand-in).
+CardCells vertical_cells(TreeInstance& tree, const SuggestionRow& row, float inner, bool exact) {
+    const auto height = [&](std::string_view text, float px, int weight) {
+        if (!exact) return measure_words(tree, {}, px, weight, TextShape::OneLine, Orientation::Vertical);
+        return measure_words(tree, text, px, weight, TextShape::Wrapping, Orientation::Vertical, inner);
+    };
+    CardCells out;
+    out.cells[0] = height(row.text, kAnswerSize, kAnswerWeight);
+    if (not_empty(row.meaning)) {
+        out.cells[out.count++] = height(row.meaning, kMeaningSize, kPlainWeight);
+        out.meaning = 1;
+    }
+    if (not_empty(row.sources)) {
+        out.cells[out.count++] = height(std::string(kSourcesPrefix) + row.sources, kSourcesSize, kPlainWeight);
         out.sources = 1;
     }
     return out;
@@ -56,6 +79,16 @@ float part_width(const TreeInstance& part) {
 }
 
 }  // namespace
+
+LayoutConstraints SuggestionCard::size_of(TreeInstance& tree, const SuggestionRow& row, float card_width) {
+    const CardCells c = vertical_cells(tree, row, inner_width(card_width), true);
+    return clamp_reported(combine_along(std::span(c.cells.data(), c.count), kCardBox));
+}
+
+LayoutConstraints SuggestionCard::estimate_of(TreeInstance& tree, const SuggestionRow& row) {
+    const CardCells c = vertical_cells(tree, row, 0, false);
+    return clamp_reported(combine_along(std::span(c.cells.data(), c.count), kCardBox));
+}
 
 void SuggestionCard::init() {
     using C = SuggestionCard;
@@ -76,27 +109,24 @@ void SuggestionCard::init() {
     card.border_width.set(1);
     card.border_color.set(style::palette::line);
     card.border_radius.set(12);
-    answer.font_size.set(14);
-    answer.font_weight.set(600);
+    answer.font_size.set(kAnswerSize);
+    answer.font_weight.set(kAnswerWeight);
     answer.color.set(style::palette::text);
     bind_owned(answer.text, *this, *this, [](C& c) { return c.data.get().text; });
     bind_owned(answer.width, *this, *this, [](C& c) { return inner_width(c.width.get()); });
 
     bind_owned(card_layout, *this, *this, [](C& c) {
-        const CardCells cells = card_cells(c, 1);
+        const CardCells cells = vertical_cells(c, c.data.get(), inner_width(c.width.get()), true);
         const std::array entries{BoxEntry{}, BoxEntry{true, cells.meaning}, BoxEntry{true, cells.sources}};
         std::vector<float> out;
         solve_box(entries, std::span(cells.cells.data(), cells.count), kCardBox, c.height.get(), out);
         return out;
     });
     bind_owned(h_constraints, *this, *this, [](C& c) {
-        const CardCells cells = card_cells(c, 0);
+        const CardCells cells = horizontal_cells(c);
         return combine_across(std::span(cells.cells.data(), cells.count), kCardBox);
     });
-    bind_owned(v_constraints, *this, *this, [](C& c) {
-        const CardCells cells = card_cells(c, 1);
-        return combine_along(std::span(cells.cells.data(), cells.count), kCardBox);
-    });
+    bind_owned(v_constraints, *this, *this, [](C& c) { return size_of(c, c.data.get(), c.width.get()); });
 }
 
 float SuggestionCard::slot_y(int slot) const { return group_at(card_layout.get(), 2 + 2 * static_cast<std::uint64_t>(slot), 0); }
@@ -134,7 +164,7 @@ bool SuggestionCard::accessible_text(std::uint32_t i, std::uint32_t kind, std::s
 // ---- the two parts
 
 void SuggestionMeaning::init() {
-    text.font_size.set(12);
+    text.font_size.set(kMeaningSize);
     text.color.set(style::palette::text_secondary);
     bind_owned(text.text, *this, *this, [](SuggestionMeaning& p) {
         const SuggestionCard* c = card_of(p);
@@ -155,7 +185,7 @@ std::string SuggestionMeaning::label() const {
 }
 
 void SuggestionSources::init() {
-    text.font_size.set(11);
+    text.font_size.set(kSourcesSize);
     text.color.set(style::palette::text_tertiary);
     bind_owned(text.text, *this, *this, [](SuggestionSources& p) {
         const SuggestionCard* c = card_of(p);

@@ -63,6 +63,12 @@ public:
     // y and height of a slot's part (0 when the slot is empty).
     float slot_y(int slot) const;
     float slot_height(int slot) const;
+
+    // A row's vertical constraints as a card `card_width` wide, measured by `tree`'s window
+    // without a card; the list and the card both size so.
+    static LayoutConstraints size_of(TreeInstance& tree, const SuggestionRow& row, float card_width);
+    // Its stand-in until then: every text one line high (nothing is shaped).
+    static LayoutConstraints estimate_of(TreeInstance& tree, const SuggestionRow& row);
 };
 
 }  // namespace mirevox::ui

@@ -76,6 +76,7 @@ void MeetingListPage::init() {
     // A refresh replaces the history whole, mostly with the same rows: keep the rows and their
     // measurements, rewriting only what changed.
     rows.keep_rows_across_models(true);
+    rows.keep_instances_in(&MeetingListPage::rows_to_keep, this);
     bind_inline<ModelHandle<HistoryRow>>(rows.model, *this, this,
                                         [](void*, TreeInstance& t) { return t.app_state().history.get(); });
     bind_inline<bool>(placeholder.condition, *this, this,
@@ -110,14 +111,7 @@ void MeetingListPage::init() {
         c.max = kMaxFloat;  // packed at the top: the stack may be given any height
         return c;
     });
-    bind_owned(rows_horizontal, *this, *this, [](MeetingListPage& p) {
-        std::vector<LayoutConstraints> cells;
-        p.rows.range();  // follows rows coming and going
-        for (std::size_t i = 0; i < p.rows.count(); ++i)
-            if (const TreeHandle* row = p.rows.instance_at(i))
-                cells.push_back(static_cast<MeetingRow*>(row->get())->row_horizontal.get());
-        return across(cells, BoxParams{});
-    });
+    bind_owned(rows_horizontal, *this, *this, [](MeetingListPage& p) { return p.measure_rows(); });
     bind_owned(list_column_horizontal, *this, *this, [](MeetingListPage& p) {
         std::vector<LayoutConstraints> cells{p.header_horizontal.get()};
         if (auto* hint = p.hint()) cells.push_back(hint->layout_constraints(0));
@@ -199,14 +193,39 @@ MeetingListEmptyState* MeetingListPage::hint() const {
     return static_cast<MeetingListEmptyState*>(empty_state.instance.get());
 }
 
-// A row counts 64 high; one whose instance does not exist yet counts as nothing with no bound.
+// Every row of the history counts 64 high, whether or not it has an instance.
 std::vector<LayoutConstraints> MeetingListPage::row_cells_vertical() const {
-    const std::size_t n = row_count(app_state().history.get());
-    rows.range();
-    std::vector<LayoutConstraints> cells(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (rows.instance_at(i) != nullptr) cells[i] = fixed_cell(ROW_HEIGHT);
-    return cells;
+    return std::vector<LayoutConstraints>(row_count(app_state().history.get()), fixed_cell(ROW_HEIGHT));
+}
+
+// The widest row: the rows the viewport needs at once, then kRowsPerRound others per round from
+// the top; a row keeps its measure until its words change.
+LayoutConstraints MeetingListPage::measure_rows() {
+    const float ellipsis = title_ellipsis_width.get();
+    measuring.follow_rows(app_state().history.get(), measured_, [&](MeasuredRow& s, const HistoryRow& row) {
+        if (s.filled && s.ellipsis == ellipsis && s.row == row) return false;
+        s = MeasuredRow{row, true, ellipsis, LayoutConstraints{}};
+        return true;
+    });
+    measuring.measure(
+        kRowsPerRound,
+        [&](std::size_t i) { measured_[i].width = MeetingRow::widths_of(*this, measured_[i].row, ellipsis).row(); },
+        RowMeasures::Order::TopFirst);
+    std::vector<LayoutConstraints> cells;
+    cells.reserve(measured_.size());
+    for (std::size_t i = 0; i < measured_.size(); ++i)
+        if (measuring.exact(i)) cells.push_back(measured_[i].width);
+    return across(cells, BoxParams{});
+}
+
+// The rows from a viewport's height above what shows to one below it. The rows are all as high,
+// so the band does not wait for any width; the rows in it are measured at once.
+std::pair<std::size_t, std::size_t> MeetingListPage::rows_to_keep(void* page) {
+    auto& p = *static_cast<MeetingListPage*>(page);
+    return p.measuring.keep(p, [&p] {
+        return RowMeasures::around_view(RowMeasures::Layout::Pairs, p.rows_cells.get(), p.rows.count(),
+                                        p.list.viewport_y.get(), p.cell(p.list_column_cells, 5));
+    });
 }
 
 std::array<LayoutConstraints, 3> MeetingListPage::list_column_cell_constraints(float hint_width, bool& with_hint) {

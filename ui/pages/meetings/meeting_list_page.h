@@ -10,6 +10,7 @@
 
 #include "ui/pages/meetings/meeting_detail.h"
 #include "ui/pages/meetings/meeting_row.h"
+#include "ui/structure/row_measures.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
@@ -75,6 +76,9 @@ public:
     Property<float> list_content_height;
     // The width of "…" in the rows' title font: how narrow an eliding title may become.
     Property<float> title_ellipsis_width;
+    RowMeasures measuring;  // which rows' widths are measured; the others count for nothing yet
+    // Rows whose widths are measured in one round besides those the viewport needs.
+    static constexpr std::size_t kRowsPerRound = 64;
 
     static constexpr auto nodes() {
         using P = MeetingListPage;
@@ -106,8 +110,27 @@ public:
     float list_column_width() const;
     float hint_y() const { return cell(list_column_cells, 2); }
     float hint_height() const { return cell(list_column_cells, 3); }
+    // Rows whose widths are not measured yet: they count for nothing until their round.
+    std::size_t rows_standing_in() const {
+        rows_horizontal.get();
+        return measuring.standing_in();
+    }
 
 private:
+    // The list keeps rows only around what the viewport shows and lays them out from the history
+    // itself: every row is 64 high, and the list is as wide as its widest row. A history of
+    // thousands of entries has its widths measured over several turns of the event loop: first
+    // the rows the viewport needs, then the others from the top.
+    struct MeasuredRow {
+        HistoryRow row;
+        bool filled = false;  // `row` follows the model's row
+        float ellipsis = 0;   // the width of "…" it was measured with
+        LayoutConstraints width;
+    };
+    static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
+    LayoutConstraints measure_rows();
+    std::vector<MeasuredRow> measured_;
+
     float cell(const Property<std::vector<float>>& cells, std::size_t i) const;
     MeetingListEmptyState* hint() const;
     std::vector<LayoutConstraints> row_cells_vertical() const;

@@ -16,16 +16,31 @@ constexpr BoxParams INNER{3, 0, 0, Alignment::Center};
 
 MeetingListPage* page_of(const MeetingRow& r) { return r.owner_as<MeetingListPage>(); }
 
-// The title elides, so it may shrink to the width of "…" (or to its own width when shorter);
-// the page measures "…" once for all its rows.
-LayoutConstraints title_horizontal(MeetingRow& r) {
-    LayoutConstraints t = measure_text_part(r, TITLE, 0, -1.0f);
-    const MeetingListPage* p = page_of(r);
-    t.min = std::min(t.preferred, p != nullptr ? p->title_ellipsis_width.get() : text_advance(r, look::ROW_TITLE, "…"));
-    return t;
+LayoutConstraints advance_of(TreeInstance& tree, const std::string& text, style::TypePair type, TextShape shape) {
+    return measure_words(tree, text, type.size, type.weight, shape, Orientation::Horizontal);
 }
 
 }  // namespace
+
+// The title elides, so it may shrink to the width of "…" (or to its own width when shorter);
+// the page measures "…" once for all its rows.
+MeetingRowWidths MeetingRow::widths_of(TreeInstance& tree, const HistoryRow& row, float ellipsis) {
+    LayoutConstraints title = advance_of(tree, row.title, look::ROW_TITLE, TextShape::Eliding);
+    title.min = std::min(title.preferred, ellipsis);
+    const std::array cells{title, advance_of(tree, row.subtitle, style::type::small, TextShape::OneLine)};
+    return {across(cells, BoxParams{}), advance_of(tree, row.last_used, style::type::small, TextShape::OneLine)};
+}
+
+LayoutConstraints MeetingRowWidths::row() const {
+    const LayoutConstraints& c = column;
+    const LayoutConstraints& a = age;
+    LayoutConstraints h;
+    h.min = sat_add(sat_add(c.min, a.min), MeetingRow::INSETS);
+    h.max = std::max(sat_add(sat_add(c.max, a.max), MeetingRow::INSETS), h.min);
+    h.preferred = sat_add(sat_add(held(c.preferred, c.min, c.max), held(a.preferred, a.min, a.max)), MeetingRow::INSETS);
+    h.stretch = a.stretch + 1;
+    return clamp_reported(h);
+}
 
 void MeetingRow::init() {
     background.border_radius.set(style::radius::control);
@@ -59,27 +74,20 @@ void MeetingRow::init() {
         return p != nullptr ? p->row_y(r.index.get()) : 0.0f;
     });
 
-    bind_owned(column_horizontal, *this, *this, [](MeetingRow& r) {
-        const std::array cells{title_horizontal(r), measure_text_part(r, SUBTITLE, 0, -1.0f)};
-        return across(cells, BoxParams{});
+    bind_owned(widths, *this, *this, [](MeetingRow& r) {
+        const MeetingListPage* p = page_of(r);
+        const float ellipsis = p != nullptr ? p->title_ellipsis_width.get() : text_advance(r, look::ROW_TITLE, "…");
+        return widths_of(r, r.data.get(), ellipsis);
     });
+    bind_owned(column_horizontal, *this, *this, [](MeetingRow& r) { return r.widths.get().column; });
     bind_owned(column_vertical, *this, *this, [](MeetingRow& r) {
         const std::array cells{one_line_height(r, TITLE), one_line_height(r, SUBTITLE)};
         LayoutConstraints c = along(cells, INNER);
         c.max = kMaxFloat;
         return c;
     });
-    bind_owned(age_horizontal, *this, *this, [](MeetingRow& r) { return measure_text_part(r, AGE, 0, -1.0f); });
-    bind_owned(row_horizontal, *this, *this, [](MeetingRow& r) {
-        const LayoutConstraints& c = r.column_horizontal.get();
-        const LayoutConstraints& a = r.age_horizontal.get();
-        LayoutConstraints h;
-        h.min = sat_add(sat_add(c.min, a.min), INSETS);
-        h.max = std::max(sat_add(sat_add(c.max, a.max), INSETS), h.min);
-        h.preferred = sat_add(sat_add(held(c.preferred, c.min, c.max), held(a.preferred, a.min, a.max)), INSETS);
-        h.stretch = a.stretch + 1;
-        return clamp_reported(h);
-    });
+    bind_owned(age_horizontal, *this, *this, [](MeetingRow& r) { return r.widths.get().age; });
+    bind_owned(row_horizontal, *this, *this, [](MeetingRow& r) { return r.widths.get().row(); });
 
     bind_owned(outer_cells, *this, *this, [](MeetingRow& r) {
         LayoutConstraints col = r.column_horizontal.get();

@@ -14,6 +14,16 @@
 
 namespace mirevox::ui {
 
+// A row's widths, found from its data alone: the text column (the title may shrink to "…", the
+// subtitle keeps its whole width) and the age.
+struct MeetingRowWidths {
+    LayoutConstraints column;
+    LayoutConstraints age;
+    bool operator==(const MeetingRowWidths&) const = default;
+    // The row's own horizontal constraints: the column and the age with the insets around them.
+    LayoutConstraints row() const;
+};
+
 class MeetingRow : public RowTree<MeetingRow, HistoryRow> {
 public:
     static constexpr float HEIGHT = 64;
@@ -32,6 +42,7 @@ public:
     Property<float> row_width;
     Property<float> row_y;
     // The text column's and the age's constraints, and the row's own.
+    Property<MeetingRowWidths> widths;
     Property<LayoutConstraints> column_horizontal;
     Property<LayoutConstraints> column_vertical;
     Property<LayoutConstraints> age_horizontal;
@@ -53,6 +64,10 @@ public:
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     // Label kind only: the row's title (6), subtitle (7) and age (3).
     bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
+
+    // A history row's widths as a row would measure them, by `tree`'s window and without a row;
+    // `ellipsis` is the width of "…" in the title's font. The list and the row both size so.
+    static MeetingRowWidths widths_of(TreeInstance& tree, const HistoryRow& row, float ellipsis);
 
 private:
     float cell(const Property<std::vector<float>>& cells, std::size_t i) const;

@@ -467,6 +467,120 @@ TEST(LiveMeetingPage, SuggestionCardsStackInThePanel) {
     EXPECT_EQ(p.cards.count(), 0u);
 }
 
+// ---- a long list of suggestion cards: cards only around the card area, laid out from the rows
+
+const SuggestionCard* card_at(const P& p, std::size_t i) {
+    const TreeHandle* h = p.cards.instance_at(i);
+    return h != nullptr ? static_cast<const SuggestionCard*>(h->get()) : nullptr;
+}
+
+TEST(LiveMeetingPage, ManyCardsKeepInstancesOnlyAroundTheCardArea) {
+    PageHarness h(964, 800, Measure::Fake);
+    live(h);
+    std::vector<SuggestionRow> rows;
+    for (int i = 0; i < 50000; ++i)
+        rows.push_back({"answer " + std::to_string(i), i % 2 == 0 ? "뜻" : "", i % 3 == 0 ? "노트" : ""});
+    h.state().suggestions.set(make_model(rows));
+    h.sync();
+    P& p = h.component();
+    const QRectF area = h.rect(p, node_of<&P::cards_area>());
+    // The first frame measured the cards it shows and one round's share, not the whole list.
+    EXPECT_GT(p.card_measures.standing_in(), 0u);
+    EXPECT_LT(h.backend().text_cache().size(), 2000u);
+
+    struct Scroll {
+        const char* name;
+        float fraction;  // of the content's height above the area
+    };
+    for (const Scroll s : {Scroll{"top", 0}, Scroll{"middle", 0.5f}, Scroll{"bottom", 1}}) {
+        SCOPED_TRACE(s.name);
+        const float content = p.cards_content_height.get();
+        p.cards_area.viewport_y.set(-std::round(s.fraction * (content - static_cast<float>(area.height()))));
+        h.sync();
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < p.cards.count(); ++i)
+            if (card_at(p, i) != nullptr) kept.push_back(i);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.back() - kept.front() + 1, kept.size()) << "one run of cards";
+        EXPECT_LT(kept.size(), 60u);
+        // Every card that reaches into the area has an instance, where the list puts it.
+        std::size_t in_view = 0;
+        for (std::size_t i = kept.front() > 0 ? kept.front() - 1 : 0; i <= std::min(kept.back() + 1, rows.size() - 1); ++i) {
+            const float top = static_cast<float>(area.top()) + p.cards_list.row_y(static_cast<std::int32_t>(i)) +
+                              p.cards_area.viewport_y.get();
+            const float bottom = top + p.cards_list.row_height(static_cast<std::int32_t>(i));
+            if (bottom <= area.top() || top >= area.bottom()) continue;
+            ++in_view;
+            ASSERT_NE(card_at(p, i), nullptr) << "card " << i << " shows";
+            EXPECT_EQ(h.rect(*card_at(p, i), 0).top(), top) << i;
+        }
+        EXPECT_GT(in_view, 0u);
+        if (s.fraction == 1) {
+            EXPECT_EQ(kept.back(), rows.size() - 1);
+        }
+    }
+    // The whole list is gone with a new session's empty list.
+    h.state().suggestions.set(make_model<SuggestionRow>({}));
+    h.sync();
+    EXPECT_EQ(p.cards.count(), 0u);
+    EXPECT_EQ(p.cards_content_height.get(), static_cast<float>(area.height()));
+}
+
+TEST(LiveMeetingPage, TheCardListLaysCardsOutAsTheCardsMeasureThemselves) {
+    const std::string long_ko = "납기는 2주 앞당길 수 있지만 운송비가 조금 늘어납니다. 다음 주 화요일까지 샘플을 보내 드릴게요.";
+    const std::string long_en = "We can bring the delivery forward by two weeks, at a slightly higher freight cost, "
+                                "and send the samples by next Tuesday.";
+    std::vector<SuggestionRow> rows{
+        {"Sounds good", "좋아요", "회의록"},
+        {"Next week?", "", ""},
+        {long_en, long_ko, ""},
+        {long_ko, "", "물류 계약서, 3분기 계획, " + long_ko},
+        {"", "", ""},
+        {std::string(300, 'x'), "", "a"},
+    };
+    for (int k = 0; k < 200; ++k) rows.push_back({long_en + " " + std::to_string(k), k % 2 ? long_ko : "", ""});
+    PageHarness h(964, 800);  // the real font: sizes and weights must match the cards' items
+    live(h);
+    h.state().suggestions.set(make_model(rows));
+    h.sync();
+    P& p = h.component();
+    h.finish_later_work();
+    ASSERT_EQ(p.card_measures.standing_in(), 0u);
+    const std::vector<LayoutConstraints>& cells = p.card_cells.get();
+    ASSERT_EQ(cells.size(), rows.size());
+    std::vector<LayoutConstraints> widths;
+    for (std::size_t i : {0, 1, 2, 3, 4, 5, 150, 205}) {
+        SCOPED_TRACE("card " + std::to_string(i));
+        p.cards_area.viewport_y.set(-p.cards_list.row_y(static_cast<std::int32_t>(i)));
+        h.sync();
+        auto* card = const_cast<SuggestionCard*>(card_at(p, i));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->layout_constraints(1), cells[i]);
+        EXPECT_FLOAT_EQ(card->item_rect(0).height, cells[i].preferred);
+        const float inner = card->item_rect(1).width;
+        EXPECT_FLOAT_EQ(inner, p.cards_list.row_width.get() - 24);
+        EXPECT_FLOAT_EQ(card->item_rect(1).height,
+                        measure_text(*card, card->answer, Orientation::Vertical, inner).preferred);
+        auto* meaning = static_cast<SuggestionMeaning*>(card->meaning.instance.get());
+        ASSERT_EQ(meaning != nullptr, !rows[i].meaning.empty());
+        if (meaning != nullptr) {
+            EXPECT_FLOAT_EQ(meaning->item_rect(0).height,
+                            measure_text(*meaning, meaning->text, Orientation::Vertical, inner).preferred);
+        }
+        auto* sources = static_cast<SuggestionSources*>(card->sources.instance.get());
+        ASSERT_EQ(sources != nullptr, !rows[i].sources.empty());
+        if (sources != nullptr) {
+            EXPECT_FLOAT_EQ(sources->item_rect(0).height,
+                            measure_text(*sources, sources->text, Orientation::Vertical, inner).preferred);
+        }
+        widths.push_back(card->layout_constraints(0));
+    }
+    // Every card takes the area's width, as wide as the cards' own widths would make the list.
+    const LayoutConstraints list = combine_across(widths, BoxParams{});
+    EXPECT_FLOAT_EQ(p.cards_list.row_width.get(), std::max(std::min(list.max, 284.0f), list.min));
+    EXPECT_FLOAT_EQ(p.cards_list.row_width.get(), 284);
+}
+
 TEST(LiveMeetingPage, SuggestionPanelStates) {
     struct Case {
         const char* name;

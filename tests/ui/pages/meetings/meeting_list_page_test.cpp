@@ -42,11 +42,17 @@ TEST_P(ListLayout, ColumnsHeaderListAndRowsFollowThePageSize) {
 
     // 30 rows need 68 x 30 - 4 = 2036: the content is that high and scrolls.
     EXPECT_EQ(rect_of(p, 10), (ItemRect{0, 0, inner, 2036}));
-    for (std::uint64_t i : {0, 1, 29}) {
+    for (std::uint64_t i : {0, 1}) {
         auto* row = instance_of<MeetingRow>(p, ROWS, i);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(rect_of(*row, 0), (ItemRect{0, 68.0f * i, inner, 64})) << "row " << i;
     }
+    // Scrolled to the end, the last row is at its place in the content.
+    p.list.viewport_y.set(-(2036 - rect_of(p, 5).height));
+    f.update();
+    auto* last = instance_of<MeetingRow>(p, ROWS, 29);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(rect_of(*last, 0), (ItemRect{0, 68.0f * 29, inner, 64}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ListLayout,
@@ -215,12 +221,113 @@ TEST(ListRows, ARefreshWithEqualRowsKeepsTheRowsAndMeasuresNothingAgain) {
     EXPECT_EQ(f.measurer().calls, measured);
     // Once laid out, nothing stays dirty: the next frame reads cached values.
     EXPECT_FALSE(p.title_ellipsis_width.binding()->dirty());
-    EXPECT_FALSE(instance_of<MeetingRow>(p, ROWS, 49)->row_horizontal.binding()->dirty());
+    EXPECT_FALSE(p.rows_horizontal.binding()->dirty());
+    EXPECT_EQ(p.rows_standing_in(), 0u);
     // Fewer rows drop the rest; a changed row shows its new text.
     f.state().history.set(make_model(std::vector{history_row("바뀐 제목"), history_row("b"), history_row("c")}));
     f.update();
     EXPECT_EQ(p.table()->subtree_range(&p, ROWS).end, 3u);
     EXPECT_EQ(label_of(*instance_of<MeetingRow>(p, ROWS, 0), 6), "바뀐 제목");
+}
+
+// ---- a very long history: rows only around the viewport, widths measured over turns
+
+// The rows that have an instance, in order.
+std::vector<std::uint64_t> kept_rows(MeetingListPage& p, std::size_t n) {
+    std::vector<std::uint64_t> kept;
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (instance_of<MeetingRow>(p, ROWS, i) != nullptr) kept.push_back(i);
+    return kept;
+}
+
+struct LongCase {
+    const char* name;
+    std::size_t rows;
+    float scrolled;  // how far down the content, 0 (top) to 1 (bottom end in view)
+};
+
+class LongHistory : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongHistory, OnlyRowsAroundTheViewportHaveAnInstanceEachAtItsPlace) {
+    const LongCase c = GetParam();
+    Fixture f;
+    f.state().history.set(history_of(c.rows));
+    MeetingListPage& p = f.page();
+    const float shown = rect_of(p, 5).height;
+    const float content = 68.0f * static_cast<float>(c.rows) - 4;
+    ASSERT_EQ(rect_of(p, 10).height, content);  // the whole history scrolls
+    const float top = std::round(c.scrolled * (content - shown));
+    p.list.viewport_y.set(-top);
+    f.update();
+
+    const std::vector<std::uint64_t> kept = kept_rows(p, c.rows);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back() + 1 - kept.front(), kept.size()) << "one run of rows";
+    EXPECT_LE(kept.size(), 3 * shown / 68 + 3) << "a viewport's height above and below at most";
+    // Every row that reaches into the viewport is there, at its place.
+    const auto first_in_view = static_cast<std::uint64_t>(top / 68);
+    const auto last_in_view = std::min<std::uint64_t>(static_cast<std::uint64_t>((top + shown) / 68), c.rows - 1);
+    EXPECT_LE(kept.front(), first_in_view);
+    EXPECT_GE(kept.back(), last_in_view);
+    for (std::uint64_t i : kept)
+        EXPECT_EQ(rect_of(*instance_of<MeetingRow>(p, ROWS, i), 0).y, 68.0f * static_cast<float>(i)) << i;
+    // What the window walks and exposes is what shows.
+    std::size_t walked = 0;
+    auto count = [&](TreeObject*, std::uint32_t, const ItemPointer&) {
+        ++walked;
+        return kWalkContinue;
+    };
+    p.table()->visit_child_items(&p, 10, VisitOrder::Forward, count);
+    EXPECT_LE(walked, last_in_view - first_in_view + 1);
+    EXPECT_GE(walked + 1, last_in_view - first_in_view + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scroll, LongHistory,
+                         ::testing::Values(LongCase{"few_rows_at_the_end", 40, 1}, LongCase{"top", 30000, 0},
+                                           LongCase{"middle", 30000, 0.5f}, LongCase{"bottom", 30000, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LongHistoryWidths, TheFirstFrameMeasuresWhatShowsAndTheRestFollowsOverTurns) {
+    Fixture f;
+    std::vector<HistoryRow> rows;
+    for (std::size_t i = 0; i < 3000; ++i) rows.push_back(history_row("회의 " + std::to_string(i)));
+    rows[2500].subtitle = std::string(200, 'W');  // far below, wider than the list
+    f.state().history.set(make_model(rows));
+    MeetingListPage& p = f.page();
+    const float narrow = p.list_width.get();
+    // 86 of insets, the subtitle (the widest of the column) and "3분 전" (4 letters), 6 each.
+    const float wide = 86 + 200 * 6 + 4 * 6;
+    ASSERT_GT(wide, narrow);
+    // The first frame shaped the rows in the band and one round's share, not the whole history.
+    EXPECT_LT(f.measurer().calls, 3 * (40 + MeetingListPage::kRowsPerRound) + 20);
+    EXPECT_GT(p.rows_standing_in(), 0u);
+    EXPECT_EQ(rect_of(p, 10).width, narrow);  // the wide row is not counted until its turn
+
+    int turns = 0;
+    for (; p.rows_standing_in() > 0 && turns < 200; ++turns) f.next_turn();
+    EXPECT_GE(turns, static_cast<int>(3000 / MeetingListPage::kRowsPerRound) - 1);
+    EXPECT_EQ(p.rows_standing_in(), 0u);
+    EXPECT_EQ(rect_of(p, 10).width, wide);  // as if every row had been measured at once
+    EXPECT_EQ(p.rows_horizontal.get().min, wide);
+
+    // The row scrolled into view measures itself as the list measured it.
+    p.list.viewport_y.set(-68.0f * 2500);
+    f.update();
+    auto* row = instance_of<MeetingRow>(p, ROWS, 2500);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->layout_constraints(0), p.rows_horizontal.get());
+    EXPECT_EQ(rect_of(*row, 0).width, wide);
+
+    // The same history again measures nothing; one without the wide row narrows the list again.
+    const std::size_t measured = f.measurer().calls;
+    f.state().history.set(make_model(rows));
+    f.update();
+    for (int k = 0; k < 5; ++k) f.next_turn();
+    EXPECT_EQ(f.measurer().calls, measured);
+    rows[2500].subtitle = "회의 · 영어 ↔ 한국어";
+    f.state().history.set(make_model(rows));
+    f.update();
+    EXPECT_EQ(rect_of(p, 10).width, narrow);
 }
 
 }  // namespace

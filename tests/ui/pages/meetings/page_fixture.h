@@ -43,6 +43,13 @@ struct PageFixture {
         if (p == nullptr) throw std::runtime_error("the page is not shown");
         return *p;
     }
+    // Runs the work the page left for later turns of the event loop, then brings the page up to
+    // date as the next frame would; answers how many closures ran.
+    std::size_t next_turn() {
+        const std::size_t ran = std::static_pointer_cast<HeadlessBackend>(*shared_window_handle(*globals))->run_pending();
+        update();
+        return ran;
+    }
     FakeTextMeasurer& measurer() {
         return std::static_pointer_cast<HeadlessBackend>(*shared_window_handle(*globals))->measurer;
     }
