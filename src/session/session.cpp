@@ -253,7 +253,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
     ui_session_started(window, event.title, is_talk);
 
     if (auto started = co_await start_sequence(handle, std::move(host)); !started) {
-        ui_session_failed(window, started.error());
+        take_step(next.start_failed, window, state, started.error());
         co_return;
     }
 

@@ -104,12 +104,13 @@ audio::LevelSink level_sink(Sender<SessionMsg> session);
 
 // What a session hands on to the rest of the app, given by whoever starts it: a failed event step
 // to show, the end of a session that lost its stream (with the sentence to show; that step stops
-// the session and asks for its summary), and every change of the transcript (for the suggestion
-// debounce).
+// the session and asks for its summary), every change of the transcript (for the suggestion
+// debounce), and a start that failed after the session was announced (the sentence to show).
 struct SessionNext {
     NextStep<ApiError> show_error;
     NextStep<std::optional<std::string>> request_summary;
     NextStep<> transcript_changed;
+    NextStep<std::string> start_failed;
 };
 
 // Applies one batch of the stream's line changes to the transcript of session `number`: its items

@@ -10,6 +10,8 @@
 #include "src/runtime/timings.h"
 #include "src/session/session.h"
 #include "src/ui_bridge/sign_in.h"
+#include "src/ui_port/ticker.h"
+#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 
@@ -17,17 +19,34 @@ namespace {
 
 // The steps each task takes next: these launchers and the sign-in application, so that the tasks
 // never start one another themselves.
-SessionNext session_next() { return {show_error, request_summary, schedule_suggestions}; }
+// A session's failures show on its own page's error line; those of a meeting started again from
+// the meeting list, which has no error line, as the window's notice.
+SessionNext session_next(FailureLine where) {
+    if (where == FailureLine::notice)
+        return {show_error_notice, request_summary, schedule_suggestions,
+                [](WeakWindow window, std::shared_ptr<SharedState>, std::string text) {
+                    ui_session_failed(window, std::move(text), FailureLine::notice);
+                    spawn(notice_reset(std::move(window)));
+                }};
+    return {show_error, request_summary, schedule_suggestions,
+            [](WeakWindow window, std::shared_ptr<SharedState>, std::string text) {
+                ui_session_failed(window, std::move(text));
+            }};
+}
 SummaryNext summary_next() { return {stop_session_block, refresh_account}; }
 DebounceNext debounce_next() { return {request_suggestions}; }
-RefreshNext refresh_next() { return {show_error}; }
+// The refresh fills only the meeting list: its failures show as a notice wherever it was started
+// (the list's button or entry, a sign-in, the end of a session).
+RefreshNext refresh_next() { return {show_error_notice}; }
 
 }  // namespace
 
 void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
                    bool is_talk, bool use_microphone, std::string title) {
+    // Only the meeting list starts a given meeting again.
+    const FailureLine where = meeting ? FailureLine::notice : FailureLine::error_text;
     spawn(run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
-                      std::move(title), session_next()));
+                      std::move(title), session_next(where)));
 }
 
 void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {

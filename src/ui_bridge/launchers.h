@@ -15,7 +15,8 @@
 
 namespace mirevox {
 
-// A live session: a new meeting, a talk, or `meeting` started again.
+// A live session: a new meeting, a talk, or `meeting` started again. A new one shows its failures
+// on its page's error line; one started again (the meeting list's action) as the window's notice.
 void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
                    bool is_talk, bool use_microphone, std::string title);
 // Answer suggestions, for the typed question when one is given.
@@ -24,7 +25,7 @@ void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, 
 void request_summary(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error);
 // Reads and indexes the notes folder.
 void start_vault_index(WeakWindow window, std::shared_ptr<SharedState> state, std::string path);
-// The tenant and its meeting list.
+// The tenant and its meeting list; a failure shows as the window's notice.
 void refresh_account(WeakWindow window, std::shared_ptr<SharedState> state);
 // Starts one suggestion debounce when `suggestions_due` holds now.
 void schedule_suggestions(WeakWindow window, std::shared_ptr<SharedState> state);

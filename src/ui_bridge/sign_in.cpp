@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "src/account/account_file.h"
+#include "src/runtime/task.h"
 #include "src/ui_bridge/launchers.h"
+#include "src/ui_port/ticker.h"
 #include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
@@ -23,6 +25,15 @@ void show_error(WeakWindow window, std::shared_ptr<SharedState> state, ApiError 
         s->tenant_id.reset();
     }
     ui_error(window, std::move(error.message), error.expired);
+}
+
+void show_error_notice(WeakWindow window, std::shared_ptr<SharedState> state, ApiError error) {
+    if (error.expired) {
+        show_error(std::move(window), std::move(state), std::move(error));
+        return;
+    }
+    ui_error(window, std::move(error.message), false, FailureLine::notice);
+    spawn(notice_reset(std::move(window)));
 }
 
 LoginNext login_next() { return {apply_login}; }

@@ -19,6 +19,10 @@ void apply_login(WeakWindow window, std::shared_ptr<SharedState> state, Account 
 // Shows the message and turns busy off. An expired sign-in also deletes account.json, forgets the
 // account and the tenant (the meeting list stays until the next refresh) and shows the login screen.
 void show_error(WeakWindow window, std::shared_ptr<SharedState> state, ApiError error);
+// The same for an action of the meeting list, which has no error line: the message shows as the
+// window's notice for a few seconds. An expired sign-in still signs out, with the message on the
+// login screen.
+void show_error_notice(WeakWindow window, std::shared_ptr<SharedState> state, ApiError error);
 
 // The next steps of both sign-in flows: `apply_login` once signed in.
 LoginNext login_next();

@@ -33,7 +33,8 @@ Task<void> elapsed_ticker(std::shared_ptr<SharedState> state, WeakWindow window)
         if (!started) co_return;
         const auto now = Clock::now();
         const auto since = now > *started ? now - *started : Clock::duration::zero();
-        ui_elapsed(window, elapsed_text(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count())));
+        ui_elapsed(window, state, *started,
+                   elapsed_text(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count())));
     }
 }
 

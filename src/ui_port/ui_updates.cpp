@@ -30,6 +30,10 @@ void set_language(ui::Property<std::string>& code_prop, ui::Property<std::string
     code_prop.set(std::move(code));
 }
 
+void show_failure(AppState& s, std::string text, FailureLine where) {
+    (where == FailureLine::notice ? s.notice : s.error_text).set(std::move(text));
+}
+
 std::string bulleted(std::string points) { return points.empty() ? std::string() : "· " + std::move(points); }
 
 }  // namespace
@@ -38,6 +42,14 @@ void post_ui_update(const WeakWindow& window, std::function<void(UiWindow&)> upd
 
 void ui_elapsed(const WeakWindow& window, std::string text) {
     post(window, [text = std::move(text)](AppState& s) mutable { s.elapsed.set(std::move(text)); });
+}
+
+void ui_elapsed(const WeakWindow& window, std::shared_ptr<SharedState> state, std::chrono::steady_clock::time_point started,
+                std::string text) {
+    post(window, [state = std::move(state), started, text = std::move(text)](AppState& s) mutable {
+        if (state->lock()->session_started != started) return;
+        s.elapsed.set(std::move(text));
+    });
 }
 
 void ui_busy_start(const WeakWindow& window) {
@@ -55,11 +67,11 @@ void ui_busy_off(const WeakWindow& window) {
     post(window, [](AppState& s) { s.busy.set(false); });
 }
 
-void ui_error(const WeakWindow& window, std::string text, bool sign_out) {
-    post(window, [text = std::move(text), sign_out](AppState& s) mutable {
+void ui_error(const WeakWindow& window, std::string text, bool sign_out, FailureLine where) {
+    post(window, [text = std::move(text), sign_out, where](AppState& s) mutable {
         s.busy.set(false);
         if (sign_out) s.signed_in.set(false);
-        s.error_text.set(std::move(text));
+        show_failure(s, std::move(text), where);
     });
 }
 
@@ -144,6 +156,11 @@ void ui_select_meeting(const WeakWindow& window, std::int32_t index) {
 void ui_session_started(const WeakWindow& window, std::string title, bool talk) {
     post(window, [title = std::move(title), talk](AppState& s) mutable {
         s.session_title.set(std::move(title));
+        s.session_is_talk.set(talk);
+        // A new session starts from zero, not live yet, even when it replaced one that ran.
+        s.elapsed.set("00:00");
+        s.live.set(false);
+        s.input_level.set(0.0f);
         s.connecting.set(true);
         s.status_text.set("연결 중");
         s.suggestions.set(model_of(std::vector<SuggestionRow>{}));
@@ -154,11 +171,11 @@ void ui_session_started(const WeakWindow& window, std::string title, bool talk) 
     });
 }
 
-void ui_session_failed(const WeakWindow& window, std::string text) {
-    post(window, [text = std::move(text)](AppState& s) mutable {
+void ui_session_failed(const WeakWindow& window, std::string text, FailureLine where) {
+    post(window, [text = std::move(text), where](AppState& s) mutable {
         s.busy.set(false);
         s.connecting.set(false);
-        s.error_text.set(std::move(text));
+        show_failure(s, std::move(text), where);
         s.status_text.set("시작 못 함");
     });
 }

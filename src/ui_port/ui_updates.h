@@ -8,6 +8,7 @@
 // rows of the model the window holds, so that a long line costs each reply only what changed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,11 +32,21 @@ inline constexpr std::string_view NEW_LOGIN_STARTED = "새 로그인을 시작�
 
 void post_ui_update(const WeakWindow& window, std::function<void(UiWindow&)> update);
 
+// Where the sentence of a failure shows: `error_text`, the error line of the pages that have one
+// (and of the login screen), or the `notice` overlay, for the actions of a page without one (the
+// meeting list), so that the sentence shows where the user acted and not later on another page.
+enum class FailureLine : std::uint8_t { error_text, notice };
+
 void ui_elapsed(const WeakWindow& window, std::string text);                 // elapsed
+// The same for the session that started at `started`, only while it is still the one `state`
+// holds when the update runs: a ticker's late tick never shows an ended or replaced session's time.
+void ui_elapsed(const WeakWindow& window, std::shared_ptr<SharedState> state, std::chrono::steady_clock::time_point started,
+                std::string text);
 void ui_busy_start(const WeakWindow& window);                                 // busy on, error_text cleared
 void ui_busy_on(const WeakWindow& window);                                    // busy on
 void ui_busy_off(const WeakWindow& window);                                   // busy off
-void ui_error(const WeakWindow& window, std::string text, bool sign_out);     // busy off, [signed_in off], error_text
+void ui_error(const WeakWindow& window, std::string text, bool sign_out,     // busy off, [signed_in off], the text
+              FailureLine where = FailureLine::error_text);
 void ui_login_error(const WeakWindow& window, std::string text);              // busy off, error_text
 void ui_browser_login_busy(const WeakWindow& window);                         // pending on, error_text cleared
 // Pending off; error_text := text, except that NEW_LOGIN_STARTED leaves error_text alone.
@@ -51,9 +62,11 @@ void ui_signed_out(const WeakWindow& window);                                 //
 void ui_providers(const WeakWindow& window, std::vector<std::string> ids);    // login_providers
 void ui_history(const WeakWindow& window, std::vector<HistoryRow> rows);      // history
 void ui_select_meeting(const WeakWindow& window, std::int32_t index);         // selected_index, unchecked
-// Title, connecting, "연결 중", empty suggestions and summaries, page "talk" or "meeting".
+// Title, talk or meeting, elapsed "00:00", not live, level 0, connecting, "연결 중", empty
+// suggestions and summaries, page "talk" or "meeting".
 void ui_session_started(const WeakWindow& window, std::string title, bool talk);
-void ui_session_failed(const WeakWindow& window, std::string text);           // busy/connecting off, error, "시작 못 함"
+// Busy and connecting off, the text, "시작 못 함".
+void ui_session_failed(const WeakWindow& window, std::string text, FailureLine where = FailureLine::error_text);
 void ui_stream_ready(const WeakWindow& window);                               // live, not connecting, "통역 중"
 void ui_reconnecting(const WeakWindow& window);                               // "다시 연결 중"
 void ui_interpreting(const WeakWindow& window);                               // "통역 중"

@@ -96,6 +96,7 @@ protected:
         t.stream_drain = 3s;
         t.ticker = 50ms;
         t.debounce = 100ms;
+        t.notice = 500ms;
         set_timings(t);
         before_window = [this] {
             server->add_event(json::Value{{"title", "지난 회의"}});
@@ -598,9 +599,35 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     ASSERT_TRUE(click_label("로그인"));
     ASSERT_TRUE(pump_until([&] { return app().signed_in.get() && shows("지난 회의"); })) << app().error_text.get();
 
+    // The meeting list's actions that fail say so right there, as the window's notice, and leave
+    // nothing behind for the new-meeting page's error line.
+    const std::string listed_id = rows_of(app().history.get()).at(0).id;
+    const struct {
+        const char* button;
+        std::string method, path, sentence;
+    } list_failures[] = {
+        {"새로고침", "GET", "/api/tenants/tenant-1/events", "목록을 지금은 불러올 수 없어요."},
+        {"이 회의 다시 시작", "GET", "/api/tenants/tenant-1/events/" + listed_id, "이 회의를 열 수 없어요."},
+    };
+    ASSERT_TRUE(click_label("지난 회의"));
+    ASSERT_TRUE(pump_until([&] { return shows("이 회의 다시 시작"); }));
+    for (const auto& f : list_failures) {
+        SCOPED_TRACE(f.button);
+        server->script(f.method, f.path, devserver::Reply::error(403, f.sentence));
+        ASSERT_TRUE(click_label(f.button));
+        ASSERT_TRUE(pump_until([&] { return shows(f.sentence) && !app().busy.get(); }));
+        EXPECT_EQ(app().notice.get(), f.sentence);
+        EXPECT_EQ(app().error_text.get(), "");
+        EXPECT_EQ(app().page.get(), "home");
+        EXPECT_TRUE(shows("지난 회의"));  // the list keeps its rows
+        ASSERT_TRUE(pump_until([&] { return !shows(f.sentence); }));  // the notice goes after its time
+    }
+
     // A new meeting, named in Korean through the input method, on the microphone.
     ASSERT_TRUE(click_label("새 회의"));
     ASSERT_TRUE(pump_until([&] { return app().page.get() == "new"; }));
+    EXPECT_EQ(app().error_text.get(), "");
+    EXPECT_FALSE(shows(list_failures[0].sentence));
     fields = inputs();
     ASSERT_EQ(fields.size(), 1u);
     click(w, fields[0].center());
@@ -617,6 +644,14 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     EXPECT_TRUE(shows("주간 회의"));
     ASSERT_TRUE(pump_until([&] { return shows("3월까지 HB-200을 2,000롤 받을 수 있을까요?"); }));
     ASSERT_TRUE(pump_until([&] { return shows("참고: HB-200 가격표"); })) << app().suggestion_status.get();
+    // Other pages, the talk page included, do not lose the running meeting: "새 회의" leads back.
+    ASSERT_TRUE(click_label("대화 통역"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "talk"; }));
+    ASSERT_TRUE(click_label("회의 목록"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "home" && shows("지난 회의"); }));
+    ASSERT_TRUE(click_label("새 회의"));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == "meeting" && shows("3월까지 HB-200을 2,000롤 받을 수 있을까요?"); }));
+    EXPECT_TRUE(app().live.get());
     ASSERT_TRUE(click_label("끝내기"));
     ASSERT_TRUE(pump_until([&] { return !app().live.get() && !app().busy.get(); }));
 

@@ -77,6 +77,9 @@ protected:
         next.show_error = [](WeakWindow w, std::shared_ptr<SharedState>, ApiError e) {
             ui_error(w, std::move(e.message), e.expired);
         };
+        next.start_failed = [](WeakWindow w, std::shared_ptr<SharedState>, std::string text) {
+            ui_session_failed(w, std::move(text));
+        };
         next.request_summary = [](WeakWindow w, std::shared_ptr<SharedState> st, std::optional<std::string> error) {
             spawn([w = std::move(w), st = std::move(st), error = std::move(error)]() -> Task<void> {
                 co_await testing::end_running_session(st);

@@ -1,5 +1,6 @@
 // Applying sign-ins and failures, and the account refresh, against the local stand-in service.
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,9 +8,11 @@
 
 #include "src/account/account_file.h"
 #include "src/account/refresh.h"
+#include "src/records/meeting.h"
 #include "src/ui_bridge/launchers.h"
 #include "src/ui_bridge/sign_in.h"
 #include "tests/support/block_on.h"
+#include "tests/support/scoped_timings.h"
 #include "tests/ui_port/service_fixture.h"
 #include "ui/toolkit/model.h"
 
@@ -143,8 +146,9 @@ TEST_F(SignIn, UserWithoutTenantInItsFirstMembershipIsNotReady) {
     state->lock()->account = account();
     ui.app().signed_in.set(true);
     refresh_account(ui.handle, state);
-    ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
-    EXPECT_EQ(ui.app().error_text.get(), ACCOUNT_NOT_READY);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), ACCOUNT_NOT_READY);
+    EXPECT_EQ(ui.app().error_text.get(), "");
     EXPECT_FALSE(ui.app().busy.get());
     EXPECT_TRUE(ui.app().signed_in.get());
     EXPECT_FALSE(state->lock()->tenant_id);
@@ -172,19 +176,98 @@ TEST_F(SignIn, RejectedTokenOnEventsSignsOut) {
     EXPECT_EQ(s->meetings.size(), 1u);
 }
 
-TEST_F(SignIn, RefreshFailuresShowTheServersSentence) {
+// The refresh fills only the meeting list, which has no error line: its failures show as the
+// window's notice, which goes again after its time, and never reach `error_text`, the error line
+// of other pages.
+TEST_F(SignIn, RefreshFailuresShowTheServersSentenceAsANotice) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
     state->lock()->account = account();
     state->lock()->tenant_id = "tenant 1/x";
     server->script("GET", "/api/tenants/tenant%201%2Fx/events", Reply::error(403, "권한이 없습니다."));
+    ui.app().error_text.set("이 페이지의 오류");
     refresh_account(ui.handle, state);
-    ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
-    EXPECT_EQ(ui.app().error_text.get(), "권한이 없습니다.");
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), "권한이 없습니다.");
+    EXPECT_EQ(ui.app().error_text.get(), "이 페이지의 오류");
+    EXPECT_FALSE(ui.app().busy.get());
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get().empty(); }));
 
     server.reset();  // no server at all
-    ui.app().error_text.set("");
     refresh_account(ui.handle, state);
-    ASSERT_TRUE(pump_until([&] { return !ui.app().error_text.get().empty(); }));
-    EXPECT_EQ(ui.app().error_text.get(), ApiError::connection_failed().message);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), ApiError::connection_failed().message);
+    EXPECT_EQ(ui.app().error_text.get(), "이 페이지의 오류");
+}
+
+// Failures of the meeting list's actions: a notice, except an expired sign-in, which signs out
+// with its sentence on the login screen.
+TEST_F(SignIn, ShowErrorNoticeKeepsTheErrorLineForOtherPages) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
+    save_account(account());
+    state->lock()->account = account();
+    ui.app().signed_in.set(true);
+    ui.app().busy.set(true);
+    show_error_notice(ui.handle, state, ApiError{"요청이 실패했습니다(500).", false});
+    ui.pump();
+    EXPECT_EQ(ui.app().notice.get(), "요청이 실패했습니다(500).");
+    EXPECT_EQ(ui.app().error_text.get(), "");
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_TRUE(ui.app().signed_in.get());
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get().empty(); }));
+
+    show_error_notice(ui.handle, state, ApiError::sign_in_expired());
+    ui.pump();
+    EXPECT_FALSE(ui.app().signed_in.get());
+    EXPECT_EQ(ui.app().error_text.get(), kExpired);
+    EXPECT_EQ(ui.app().notice.get(), "");
+    EXPECT_EQ(load_account(), std::nullopt);
+}
+
+// A meeting started again is the meeting list's action: its failures, before and after the
+// session is announced, show as the notice. A new meeting's show on the error line of its page.
+TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
+    const json::Value same = server->add_event(json::Value{{"title", "한국어 회의"}, {"sourceLang", "ko"}});
+    const json::Value listed = server->add_event(json::Value{{"title", "지난 회의"}});
+    const std::string same_languages = "두 언어가 같습니다. 상대 언어를 바꿔 주세요.";
+    struct Case {
+        const char* what;
+        const json::Value* restarted;  // the meeting the list starts again; null: a new meeting
+        bool refused;                  // the event's detail (or the new event) is refused
+        const char* their_lang;
+        std::string sentence;
+        bool as_notice;
+    } const cases[] = {
+        {"restart refused", &listed, true, "en", "권한이 없습니다.", true},
+        {"restart in one language", &same, false, "en", same_languages, true},
+        {"new meeting refused", nullptr, true, "en", "권한이 없습니다.", false},
+        {"new meeting in one language", nullptr, false, "ko", same_languages, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto st = state->lock();
+            st->account = account();
+            st->tenant_id = "tenant-1";
+            st->prefs.their_lang = c.their_lang;
+        }
+        ui.app().error_text.set("");
+        ui.app().notice.set("");
+        std::optional<Meeting> meeting;
+        if (c.restarted != nullptr) meeting = meeting_from_value(*c.restarted).value();
+        if (c.refused)
+            server->script(meeting ? "GET" : "POST",
+                           "/api/tenants/tenant-1/events" + (meeting ? "/" + meeting->id : std::string()),
+                           Reply::error(403, "권한이 없습니다."));
+        start_session(ui.handle, state, meeting, false, false, "");
+        ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get() && !ui.app().connecting.get() &&
+                                            !(ui.app().notice.get() + ui.app().error_text.get()).empty(); }));
+        EXPECT_EQ(ui.app().notice.get(), c.as_notice ? c.sentence : "");
+        EXPECT_EQ(ui.app().error_text.get(), c.as_notice ? "" : c.sentence);
+        if (c.as_notice) {
+            EXPECT_TRUE(pump_until([&] { return ui.app().notice.get().empty(); }));
+        }
+    }
 }
 
 TEST(SuggestionsDue, OnlyRightAfterALineOfTheOtherPartyInAMeetingWithNotes) {

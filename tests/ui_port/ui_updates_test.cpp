@@ -1,6 +1,8 @@
 #include "src/ui_port/ui_updates.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <map>
 #include <string>
 #include <thread>
@@ -53,6 +55,7 @@ Snap snap(ui::AppState& s) {
     MIREVOX_SNAP(summary_theirs) MIREVOX_SNAP(talk_layout) MIREVOX_SNAP(their_lang) MIREVOX_SNAP(their_lang_name)
     MIREVOX_SNAP(their_lang_options) MIREVOX_SNAP(use_microphone) MIREVOX_SNAP(user_email) MIREVOX_SNAP(user_name)
     MIREVOX_SNAP(vault_path) MIREVOX_SNAP(app_version) MIREVOX_SNAP(page) MIREVOX_SNAP(browser_login_pending)
+    MIREVOX_SNAP(session_is_talk)
 #undef MIREVOX_SNAP
     return out;
 }
@@ -72,6 +75,7 @@ void dirty(ui::AppState& s) {
     s.signed_in.set(true);
     s.use_microphone.set(true);
     s.browser_login_pending.set(true);
+    s.session_is_talk.set(true);
     s.input_level.set(0.5f);
     s.selected_index.set(3);
     s.talk_layout.set(1);
@@ -100,6 +104,8 @@ TEST(UiUpdates, EachWritesExactlyItsPropertiesAndLeavesTheRestAlone) {
          {{"busy", "false"}, {"error_text", "안 됨"}}},
         {"ui_error with sign-out", [](auto& w) { ui_error(w, "만료", true); },
          {{"busy", "false"}, {"signed_in", "false"}, {"error_text", "만료"}}},
+        {"ui_error as a notice", [](auto& w) { ui_error(w, "안 됨", false, FailureLine::notice); },
+         {{"busy", "false"}, {"notice", "안 됨"}}},
         {"ui_login_error", [](auto& w) { ui_login_error(w, "틀림"); }, {{"busy", "false"}, {"error_text", "틀림"}}},
         {"ui_browser_login_busy", [](auto& w) { ui_browser_login_busy(w); }, {{"error_text", ""}}},
         {"ui_browser_login_status", [](auto& w) { ui_browser_login_status(w, "로그인을 취소했습니다."); },
@@ -122,14 +128,19 @@ TEST(UiUpdates, EachWritesExactlyItsPropertiesAndLeavesTheRestAlone) {
         {"ui_history", [](auto& w) { ui_history(w, {{"e1", "회의 · 영어 ↔ 한국어", "주간", "방금", false}}); },
          {{"history", "[e1|회의 · 영어 ↔ 한국어|주간|방금|0]"}}},
         {"ui_select_meeting, out of range", [](auto& w) { ui_select_meeting(w, -7); }, {{"selected_index", "-7"}}},
+        // A new session starts at 00:00 and not live, also right after one that ran.
         {"ui_session_started, meeting", [](auto& w) { ui_session_started(w, "주간 회의", false); },
-         {{"session_title", "주간 회의"}, {"connecting", "true"}, {"status_text", "연결 중"}, {"suggestions", "[]"},
+         {{"session_title", "주간 회의"}, {"session_is_talk", "false"}, {"elapsed", "00:00"}, {"live", "false"},
+          {"input_level", render(0.0f)}, {"connecting", "true"}, {"status_text", "연결 중"}, {"suggestions", "[]"},
           {"summary_mine", ""}, {"summary_theirs", ""}, {"suggestion_status", ""}, {"page", "meeting"}}},
         {"ui_session_started, talk", [](auto& w) { ui_session_started(w, "", true); },
-         {{"session_title", ""}, {"status_text", "연결 중"}, {"suggestions", "[]"}, {"summary_mine", ""},
-          {"summary_theirs", ""}, {"suggestion_status", ""}, {"page", "talk"}}},
+         {{"session_title", ""}, {"elapsed", "00:00"}, {"live", "false"}, {"input_level", render(0.0f)},
+          {"status_text", "연결 중"}, {"suggestions", "[]"}, {"summary_mine", ""}, {"summary_theirs", ""},
+          {"suggestion_status", ""}, {"page", "talk"}}},
         {"ui_session_failed", [](auto& w) { ui_session_failed(w, "실패"); },
          {{"busy", "false"}, {"connecting", "false"}, {"error_text", "실패"}, {"status_text", "시작 못 함"}}},
+        {"ui_session_failed as a notice", [](auto& w) { ui_session_failed(w, "실패", FailureLine::notice); },
+         {{"busy", "false"}, {"connecting", "false"}, {"notice", "실패"}, {"status_text", "시작 못 함"}}},
         {"ui_stream_ready", [](auto& w) { ui_stream_ready(w); }, {{"connecting", "false"}, {"status_text", "통역 중"}}},
         {"ui_reconnecting", [](auto& w) { ui_reconnecting(w); }, {{"status_text", "다시 연결 중"}}},
         {"ui_interpreting", [](auto& w) { ui_interpreting(w); }, {{"status_text", "통역 중"}}},
@@ -176,6 +187,33 @@ TEST(UiUpdates, EachWritesExactlyItsPropertiesAndLeavesTheRestAlone) {
         EXPECT_EQ(ui.pump(), 1);
         EXPECT_EQ(snap(ui.app()), expected);
         EXPECT_EQ(ui.window->shown, std::string(c.name) == "ui_signed_in" ? 1 : 0);
+    }
+}
+
+// A ticker's tick shows only while the session it measured is the one that runs when the tick
+// arrives: a late tick of an ended or replaced session never brings its time back.
+TEST(UiUpdates, ElapsedTicksOfAnotherSessionAreDropped) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point first = Clock::now() - std::chrono::seconds(81), second = Clock::now();
+    struct Case {
+        const char* what;
+        std::optional<Clock::time_point> running;
+        Clock::time_point measured;
+        const char* shown;
+    } const cases[] = {
+        {"the running session", first, first, "01:21"},
+        {"the session ended", std::nullopt, first, "00:00"},
+        {"a newer session runs", second, first, "00:00"},
+        {"the newer session's own tick", second, second, "01:21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeUi ui;
+        auto state = std::make_shared<SharedState>(Prefs{});
+        state->lock()->session_started = c.running;
+        ui_elapsed(ui.handle, state, c.measured, "01:21");
+        EXPECT_EQ(ui.pump(), 1);
+        EXPECT_EQ(ui.app().elapsed.get(), c.shown);
     }
 }
 

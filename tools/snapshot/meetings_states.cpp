@@ -59,6 +59,14 @@ constexpr std::array kStates{
                           "14일 전", false}}));
                       s.selected_index.set(0);
                   }},
+    // A reload of the list that failed: the sentence as the window's notice, the rows kept.
+    MeetingsState{"home-refresh-failed",
+                  [](AppState& s) {
+                      home(s);
+                      s.history.set(history(6));
+                      s.selected_index.set(2);
+                      s.notice.set("계정 준비가 아직 끝나지 않았습니다. 웹 대시보드를 한 번 연 뒤 다시 해 주세요.");
+                  }},
     MeetingsState{"home-index-past-end", [](AppState& s) { home(s); s.history.set(history(3)); s.selected_index.set(5); }},
     MeetingsState{"new-idle", [](AppState& s) { new_meeting(s); }},
     MeetingsState{"new-named-microphone",

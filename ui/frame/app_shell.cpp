@@ -100,16 +100,6 @@ std::vector<float> solve_row(const AppShell& shell, float width) {
 
 }  // namespace
 
-bool AppShell::update_dynamic_nodes() {
-    const AppState& s = app_state();
-    const std::string& page = s.page.get_untracked();
-    if (!s.live.get_untracked() && !s.connecting.get_untracked() && !s.busy.get_untracked())
-        running_page_.clear();
-    else if (page == "meeting" || page == "talk")
-        running_page_ = page;
-    return TreeKind::update_dynamic_nodes();
-}
-
 std::array<bool, 7> page_column_children(const std::string& page) {
     const bool live_page = page == "meeting" || page == "talk";
     return {!live_page,        page == "home",  page == "new",     page == "meeting",

@@ -138,14 +138,6 @@ public:
     float window_height() const;
     // Measures one of the shell's text items through the window's renderer.
     LayoutConstraints measure(const TextItem& text, Orientation o, float width = -1) const;
-
-    // The page of the session that runs ("meeting" or "talk"), remembered while it runs so that
-    // the user who leaves it can come back; empty when none runs.
-    const std::string& running_page() const { return running_page_; }
-    bool update_dynamic_nodes();
-
-private:
-    std::string running_page_;
 };
 
 // Which page-column children `page` shows, by dynamic index 0 (header) to 6 (settings page).

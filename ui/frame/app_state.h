@@ -55,6 +55,9 @@ public:
     Property<std::string> app_version;
     Property<std::string> page;
     Property<bool> browser_login_pending;
+    // Whether the session started last is a talk (true) or a meeting (false); written with every
+    // session start, so it tells which page a connecting or live session belongs to.
+    Property<bool> session_is_talk;
 
     // Callbacks, in the order of the record.
     Callback<void()> ask;

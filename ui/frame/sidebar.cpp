@@ -347,10 +347,12 @@ ItemRect Sidebar::item_rect(std::uint32_t node) const {
     }
 }
 
-// While a meeting runs no other can start: "새 회의" leads back to it, so the user who left its
-// page can follow it and end it.
+// While a meeting connects or runs no other can start: "새 회의" leads back to it, whatever pages
+// the user visited since, so that it can be followed and ended. A running talk has its own entry.
 void Sidebar::open_new_meeting() {
-    shell().app_state().page.set(shell().running_page() == "meeting" ? "meeting" : "new");
+    AppState& s = shell().app_state();
+    const bool meeting_runs = (s.live.get_untracked() || s.connecting.get_untracked()) && !s.session_is_talk.get_untracked();
+    s.page.set(meeting_runs ? "meeting" : "new");
 }
 void Sidebar::open_talk() { shell().app_state().page.set("talk"); }
 void Sidebar::open_meeting_list() {

@@ -29,7 +29,7 @@ SegmentedControl* Segment::control() const { return owner_as<SegmentedControl>()
 
 bool Segment::chosen() const {
     const SegmentedControl* c = control();
-    return c != nullptr && num_equal(index.get(), c->current_index.get());
+    return c != nullptr && num_equal(index.get(), c->chosen_index());
 }
 
 void Segment::init() {
@@ -60,8 +60,21 @@ void Segment::choose() {
     SegmentedControl* c = control();
     if (c == nullptr) return;
     const std::int32_t i = index.get_untracked();
-    c->current_index.set(i);
+    c->choose(i);
     c->selected.call(i);
+}
+
+std::int32_t SegmentedControl::chosen_index() const {
+    click_.clicked_changed.track();
+    const std::int32_t bound = current_index.get();  // read always: its change ends a click's choice
+    return click_.clicked.value_or(bound);
+}
+
+void SegmentedControl::choose(std::int32_t index) {
+    click_.clicked = index;
+    // Watch from the value `current_index` has now; the watch fires once, at its next change.
+    click_.record([this] { (void)current_index.get(); });
+    click_.clicked_changed.mark();
 }
 
 ItemRect Segment::item_rect(std::uint32_t i) const {

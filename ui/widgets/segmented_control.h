@@ -1,6 +1,9 @@
 // SegmentedControl, the one-of-several switch: a light grey pill-shaped track 36 high holding one
 // `Segment` per option; the chosen one is a dark pill with a white label. A click on a segment
-// writes `current_index` (the highlight moves at once) and then raises `selected` with the index.
+// moves the highlight to it at once and then raises `selected` with the index. The click leaves
+// `current_index` (usually bound by the host to a value of its own) as it is: the clicked segment
+// stays chosen only until `current_index` next changes, so the control keeps following the
+// host's value whoever writes it later.
 //
 // Embedded in a host tree (ui/structure/widget.h): `SegmentedControl::nodes<&Host::field>(depth,
 // dynamic_index)`, with `SegmentedControl::segments_node<&Host::field>()` at that dynamic index of
@@ -9,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +43,7 @@ public:
     ItemRect item_rect(std::uint32_t i) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
-    // The click: the control's index becomes this segment's, then `selected` is raised with it.
+    // The click: this segment becomes the chosen one, then `selected` is raised with its index.
     void choose();
     SegmentedControl* control() const;
     bool chosen() const;
@@ -53,6 +57,12 @@ public:
     Property<ModelHandle<std::string>> options;
     Property<std::int32_t> current_index{0};
     Callback<void(std::int32_t index)> selected;
+
+    // The index of the segment drawn as chosen: the one clicked last, until `current_index`
+    // changes after the click; `current_index` otherwise. Tracked.
+    std::int32_t chosen_index() const;
+    // What a click does to the highlight (no callback raised).
+    void choose(std::int32_t index);
 
     // Kept by the control.
     Property<std::vector<float>> layout;  // slots 0 and 1: where the segments' x and width start
@@ -78,6 +88,20 @@ public:
     void run_accessible_action(std::uint32_t, const AccessibleAction&) {}
     // Segment i while it exists, else null.
     Segment* segment(std::size_t i) const;
+
+private:
+    // Watches `current_index` from a click on: its first change after the click ends the click's
+    // choice. Declared after `current_index`, so that it goes first.
+    class ClickWatch : public Observer {
+    public:
+        ClickWatch() : Observer(&on_change) {}
+        std::optional<std::int32_t> clicked;
+        ChangeMarker clicked_changed;
+
+    private:
+        static void on_change(Observer* o) { static_cast<ClickWatch*>(o)->clicked.reset(); }
+    };
+    ClickWatch click_;
 };
 
 }  // namespace mirevox::ui

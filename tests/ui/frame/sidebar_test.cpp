@@ -200,28 +200,34 @@ TEST_F(SidebarTest, EachEntryWritesItsPageAndOnlyTheMeetingListRefreshes) {
     EXPECT_EQ(page_seen, "home");
 }
 
-// "새 회의" leads back to a meeting that runs, from any page, until it ends; a talk that runs
-// does not change it (the talk has its own entry).
+// "새 회의" leads back to a meeting that connects or runs, whatever entries the user clicked
+// since (the talk entry included), until it ends; a talk that runs does not change it (the talk
+// has its own entry). What runs is the session's own kind, not the page seen last.
 TEST_F(SidebarTest, NewMeetingLeadsBackToTheMeetingThatRuns) {
+    constexpr float kTalkY = 130, kListY = 189, kNotesY = 233, kSettingsY = 277;
     struct Step {
-        const char* page;  // the page the session shows, or another the user went to
-        bool connecting, live;
-        const char* from;
+        const char* what;
+        bool talk, connecting, live;
+        std::vector<float> visits;  // entries clicked after the session's page showed
         const char* leads_to;
     } const steps[] = {
-        {"meeting", true, false, "home", "meeting"},   // still connecting
-        {"meeting", false, true, "notes", "meeting"},  // live
-        {"meeting", false, true, "settings", "meeting"},
-        {"meeting", false, false, "home", "new"},      // ended
-        {"talk", false, true, "home", "new"},
-        {"talk", false, false, "home", "new"},
+        {"meeting connecting, list", false, true, false, {kListY}, "meeting"},
+        {"meeting live, talk entry", false, false, true, {kTalkY}, "meeting"},
+        {"meeting live, talk entry then list", false, false, true, {kTalkY, kListY}, "meeting"},
+        {"meeting live, notes then settings", false, false, true, {kNotesY, kSettingsY}, "meeting"},
+        {"meeting live, nowhere", false, false, true, {}, "meeting"},
+        {"meeting ended", false, false, false, {kTalkY, kListY}, "new"},
+        {"talk live, list", true, false, true, {kListY}, "new"},
+        {"talk connecting, notes", true, true, false, {kNotesY}, "new"},
+        {"talk ended", true, false, false, {kListY}, "new"},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(std::string(s.page) + " " + s.from);
+        SCOPED_TRACE(s.what);
+        state().session_is_talk.set(s.talk);
         state().connecting.set(s.connecting);
         state().live.set(s.live);
-        show_page(s.page);
-        show_page(s.from);
+        show_page(s.talk ? "talk" : "meeting");
+        for (float y : s.visits) click(100, y);
         click(100, 84);
         EXPECT_EQ(state().page.get(), s.leads_to);
     }

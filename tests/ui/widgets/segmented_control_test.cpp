@@ -74,11 +74,11 @@ TEST_F(SegmentsTest, TheChosenSegmentIsDark) {
     }
 }
 
-TEST_F(SegmentsTest, AClickWritesTheIndexThenRaisesSelected) {
+TEST_F(SegmentsTest, AClickMovesTheHighlightThenRaisesSelected) {
     h.state().talk_layout.set(0);
     bind_owned(c.current_index, host, host, [](SegmentsHost& s) { return s.app_state().talk_layout.get(); });
     c.selected.set_handler([this](std::int32_t i) {
-        EXPECT_EQ(c.current_index.get(), i);  // already written
+        EXPECT_EQ(c.chosen_index(), i);  // the highlight has already moved
         selections.push_back(i);
     });
     h.click(segment(1).center());
@@ -86,6 +86,37 @@ TEST_F(SegmentsTest, AClickWritesTheIndexThenRaisesSelected) {
     EXPECT_EQ(fill_of(1), 0x191F28u);
     h.click(segment(1).center());  // the chosen one again
     EXPECT_EQ(selections, (std::vector<std::int32_t>{1, 1}));
+}
+
+// After clicks, the control still shows whatever the host's value becomes, whoever writes it; a
+// click shows at once, before its answer arrives.
+TEST_F(SegmentsTest, AfterAClickTheHighlightStillFollowsTheBoundValue) {
+    h.state().talk_layout.set(0);
+    bind_owned(c.current_index, host, host, [](SegmentsHost& s) { return s.app_state().talk_layout.get(); });
+    struct Step {
+        const char* what;
+        std::int32_t click;  // the segment clicked first, or -1 for none
+        std::int32_t write;  // then written to the bound value, or -9 for nothing
+        std::int32_t shown;  // the index shown afterwards; the segment drawn dark, if there is one
+    } const steps[] = {
+        {"clicked, nothing answers yet", 1, -9, 1},
+        {"the click's answer arrives", -1, 1, 1},
+        {"written back by someone else", -1, 0, 0},
+        {"written again", -1, 1, 1},
+        {"clicked, then written elsewhere", 0, 5, 5},
+        {"clicked, then the answer", 1, 1, 1},
+        {"written back once more", -1, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.click >= 0) h.click(segment(static_cast<std::size_t>(s.click)).center());
+        if (s.write != -9) h.state().talk_layout.set(s.write);
+        EXPECT_EQ(c.chosen_index(), s.shown);
+        EXPECT_EQ(fill_of(0), s.shown == 0 ? 0x191F28u : 0xF2F4F6u);
+        EXPECT_EQ(fill_of(1), s.shown == 1 ? 0x191F28u : 0xF2F4F6u);
+    }
+    EXPECT_EQ(c.current_index.get(), 0);
+    EXPECT_TRUE(c.current_index.has_binding());
 }
 
 TEST_F(SegmentsTest, PointerOverSegmentsOnlyAndLabelsAreAccessible) {

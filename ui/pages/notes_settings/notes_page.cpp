@@ -197,7 +197,8 @@ ItemRect NoteCount::text_rect() const {
 
 void NoteSearch::init() {
     init_widget<&NoteSearch::field>();
-    link_two_way(field.text, app_state().note_query);
+    // The query comes first: a new field shows the query the window holds instead of wiping it.
+    link_two_way(app_state().note_query, field.text);
     // Every edit is one search with the whole text; Enter raises nothing.
     field.edited.set_handler([this](const std::string& query) { app_state().note_search.call(query); });
     bind_owned(field.height, *this, *this, [](NoteSearch& s) {

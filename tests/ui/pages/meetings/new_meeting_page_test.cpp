@@ -192,6 +192,12 @@ TEST(NewMeetingSource, SegmentFollowsUseMicrophoneAndChoosingWritesIt) {
     EXPECT_TRUE(f.state().use_microphone.get());
     p.audio_source.segment(1)->choose();  // the chosen one again: the same value
     EXPECT_TRUE(f.state().use_microphone.get());
+    // Whatever writes use_microphone after the clicks, the control shows it.
+    for (bool microphone : {false, true, false}) {
+        f.state().use_microphone.set(microphone);
+        EXPECT_EQ(p.audio_source.chosen_index(), microphone ? 1 : 0);
+        EXPECT_EQ(p.audio_source.current_index.get(), microphone ? 1 : 0);
+    }
     EXPECT_EQ(label_of(*p.audio_source.segment(0), 1), "컴퓨터 소리 (화상 회의)");
     EXPECT_EQ(label_of(*p.audio_source.segment(1), 1), "마이크 (마주 보는 회의)");
 }

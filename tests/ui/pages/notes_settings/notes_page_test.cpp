@@ -132,6 +132,27 @@ TEST_F(NotesPageTest, EveryEditSearchesWithTheWholeQuery) {
     EXPECT_EQ(h.count("note_search"), 0);
 }
 
+// The query the window holds survives the field's first creation: the field shows it, the query
+// keeps it, and typing goes on from it.
+TEST_F(NotesPageTest, TheFirstSearchFieldShowsTheHeldQuery) {
+    h.state().note_query.set("가격");
+    link("/notes", hits(2));
+    auto* search = part<NoteSearch>(2);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->field.text.get(), "가격");
+    EXPECT_EQ(h.state().note_query.get(), "가격");
+    EXPECT_EQ(h.count("note_search"), 0);
+    const auto items = h.accessible();
+    const auto input = std::find_if(items.begin(), items.end(), [](const auto& a) { return a.role == "text-input"; });
+    ASSERT_NE(input, items.end());
+    EXPECT_EQ(input->value, "가격");
+    h.click(input->rect.center());
+    h.key(Qt::Key_End);
+    h.type("표");
+    EXPECT_EQ(h.args_of("note_search"), (std::vector<std::vector<std::string>>{{"가격표"}}));
+    EXPECT_EQ(h.state().note_query.get(), "가격표");
+}
+
 TEST_F(NotesPageTest, RowsShowKindTitleAndSnippetToScreenReaders) {
     link("/notes", make_model<NoteHit>({{"가격 정책", "결정", "무료 요금제는 월 60분"}, {"용어집", "", "STT"}}));
     auto* first = part<NoteRow>(3, 0);

@@ -50,6 +50,13 @@ protected:
         return *static_cast<T*>(t);
     }
     QRectF button() { return h.rect(page(), node_of<&P::main_button, &Button::frame>()); }
+    // The centre of the accessible item with this label (a toggle's segment).
+    QPointF centre_of(const char* label) {
+        for (const auto& a : h.accessible())
+            if (a.label == label) return a.rect.center();
+        ADD_FAILURE() << label;
+        return QPointF();
+    }
     void set_talk(std::vector<TranscriptLine> lines) {
         h.state().transcript.set(make_model<TranscriptLine>(std::move(lines)));
         h.sync();
@@ -492,21 +499,43 @@ TEST_F(TalkPageTest, LevelMeterFillFollowsTheClampedLevel) {
 TEST_F(TalkPageTest, ToggleRaisesTheChosenLayout) {
     h.state().talk_layout.set(0);
     h.sync();
-    auto segment = [&](const char* name) {
-        for (const auto& a : h.accessible())
-            if (a.label == name) return a.rect.center();
-        ADD_FAILURE() << name;
-        return QPointF();
-    };
-    h.click(segment("마주 보기"));
-    h.click(segment("목록형"));
-    h.click(segment("목록형"));
+    h.click(centre_of("마주 보기"));
+    h.click(centre_of("목록형"));
+    h.click(centre_of("목록형"));
     EXPECT_EQ(h.args_of("talk_layout_changed"),
               (std::vector<std::vector<std::string>>{{"1"}, {"0"}, {"0"}}));
     // Connecting is not live yet: the toggle stays.
     h.state().connecting.set(true);
     h.sync();
     EXPECT_NE(part(kToggle), nullptr);
+}
+
+// The toggle shows `talk_layout` whoever writes it, also after the user clicked it: the click
+// shows at once, the answer confirms it, a later write (another start, another window) wins.
+TEST_F(TalkPageTest, ToggleKeepsShowingTheLayoutAfterClicks) {
+    h.state().talk_layout.set(0);
+    h.sync();
+    auto dark = [&](const char* name) { return h.pixel(centre_of(name) + QPointF(0, 12)) == 0x191F28u; };
+    struct Step {
+        const char* click;  // the segment clicked, or null
+        int written;        // then written to talk_layout, or -1
+        bool list_dark, face_dark;
+    } const steps[] = {
+        {"마주 보기", -1, false, true},  // at once, before the answer
+        {nullptr, 1, false, true},       // the answer
+        {nullptr, 0, true, false},       // written later
+        {"마주 보기", 1, false, true},
+        {"목록형", 0, true, false},
+        {nullptr, 1, false, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.click ? s.click : "-") + " " + std::to_string(s.written));
+        if (s.click) h.click(centre_of(s.click));
+        if (s.written >= 0) h.state().talk_layout.set(s.written);
+        h.sync();
+        EXPECT_EQ(dark("목록형"), s.list_dark);
+        EXPECT_EQ(dark("마주 보기"), s.face_dark);
+    }
 }
 
 TEST_F(TalkPageTest, SummaryShowsWithEitherSide) {
