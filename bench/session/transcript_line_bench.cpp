@@ -81,5 +81,48 @@ BENCHMARK(BM_NeverEndingLineReply)->Arg(1)->Arg(15)->Arg(30)->Arg(60)->Iteration
 void BM_NeverEndingLineReplyWithPageRows(benchmark::State& state) { replies(state, true); }
 BENCHMARK(BM_NeverEndingLineReplyWithPageRows)->Arg(1)->Arg(60)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
+// A line whose final text ends in a long run of blanks: the service settles one blank per reply
+// (silence read as spaces), with or without a provisional word after it. One iteration is one
+// such reply through the whole core at the given length of the run.
+std::string blank_reply(bool tail) {
+    return std::string(R"({"tokens":[{"text":" ","is_final":true,"language":"en","speaker":"1"})") +
+           (tail ? R"(,{"text":"and","language":"en","speaker":"1"}]})" : "]}");
+}
+
+void blank_replies(benchmark::State& state, bool tail) {
+    Core core;
+    core.run(R"({"tokens":[{"text":"Hello","is_final":true,"language":"en","speaker":"1"}]})", false);
+    // The run is put in place in one reply, so that setting up a million blanks takes no time.
+    const std::string run(static_cast<std::size_t>(state.range(0)), ' ');
+    core.run(R"({"tokens":[{"text":")" + run + R"(","is_final":true,"language":"en","speaker":"1"}]})", false);
+    const std::string text = blank_reply(tail);
+    for (auto _ : state) core.run(text, false);
+    state.counters["line_bytes"] = static_cast<double>(core.assembler.text.bytes().size());
+}
+
+void BM_TrailingBlankReply(benchmark::State& state) { blank_replies(state, false); }
+BENCHMARK(BM_TrailingBlankReply)->Arg(1000)->Arg(1'000'000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The same with a provisional word after the blanks, which the shown line then holds.
+void BM_TrailingBlankReplyWithTail(benchmark::State& state) { blank_replies(state, true); }
+BENCHMARK(BM_TrailingBlankReplyWithTail)->Arg(1000)->Arg(1'000'000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// 100,000 one-blank replies from the start of a line: one iteration is all of them.
+void BM_HundredThousandOneBlankReplies(benchmark::State& state) {
+    const std::string first = R"({"tokens":[{"text":"Hello","is_final":true,"language":"en","speaker":"1"}]})";
+    const std::string text = blank_reply(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto core = std::make_unique<Core>();
+        core->run(first, false);
+        state.ResumeTiming();
+        for (int i = 0; i < 100'000; ++i) core->run(text, false);
+        state.PauseTiming();
+        core.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HundredThousandOneBlankReplies)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace mirevox

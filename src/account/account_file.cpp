@@ -1,16 +1,6 @@
 #include "src/account/account_file.h"
 
-#include <fstream>
 #include <system_error>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#endif
 
 #include "src/platform/secret.h"
 #include "src/platform/user_dir.h"
@@ -19,55 +9,6 @@
 namespace mirevox {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Creates the folder and the missing ones above it; the innermost is owner-only on Linux.
-void make_folder(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::exists(dir, ec)) return;
-    fs::create_directories(dir.parent_path(), ec);
-#ifdef _WIN32
-    fs::create_directory(dir, ec);
-#else
-    ::mkdir(dir.c_str(), 0700);
-#endif
-}
-
-// Replaces the file whole: a temporary file beside it, then a rename over it.
-bool write_whole(const fs::path& path, const std::string& text) {
-#ifdef _WIN32
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
-#else
-    std::string temp = path.string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());  // created 0600
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-#endif
-}
-
-}  // namespace
 
 std::optional<fs::path> account_path() {
     auto dir = platform::user_dir();
@@ -80,10 +21,8 @@ std::string account_json(const Account& account) {
            ",\"name\":" + json::quote(account.name) + "}";
 }
 
-std::optional<Account> load_account_from(const fs::path& path) {
-    auto text = platform::read_own_file(path);  // a folder or a huge file is no saved account
-    if (!text) return std::nullopt;
-    auto value = json::parse(*text);  // also refuses invalid UTF-8 and a byte-order mark
+std::optional<Account> read_account(std::string_view text) {
+    auto value = json::parse(text);  // also refuses invalid UTF-8 and a byte-order mark
     if (!value || !value->is_object()) return std::nullopt;
     auto text_of = [&](const char* key) -> std::optional<std::string> {
         auto it = value->find(key);
@@ -99,6 +38,12 @@ std::optional<Account> load_account_from(const fs::path& path) {
     return Account{std::move(*plain), std::move(*email), std::move(*name)};
 }
 
+std::optional<Account> load_account_from(const fs::path& path) {
+    // A folder, a pipe or a huge file is no saved account.
+    auto text = platform::read_own_file(path);
+    return text ? read_account(*text) : std::nullopt;
+}
+
 void save_account_to(const fs::path& path, const std::optional<Account>& account) {
     std::error_code ec;
     if (!account) {
@@ -107,8 +52,8 @@ void save_account_to(const fs::path& path, const std::optional<Account>& account
     }
     auto sealed = platform::protect_secret(account->token);
     if (!sealed) return;  // never write the token unprotected where it should be sealed
-    make_folder(path.parent_path());
-    (void)write_whole(path, account_json(Account{*sealed, account->email, account->name}));
+    platform::make_own_folder(path.parent_path());
+    (void)platform::write_own_file(path, account_json(Account{*sealed, account->email, account->name}));
 }
 
 std::optional<Account> load_account() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/records/account.h"
 
@@ -26,6 +27,10 @@ void save_account(const std::optional<Account>& account);
 // The same at a given path.
 std::optional<Account> load_account_from(const std::filesystem::path& path);
 void save_account_to(const std::filesystem::path& path, const std::optional<Account>& account);
+
+// The account a file's text holds, its token unsealed; none for anything but an object with the
+// three texts, or a sealed token that cannot be opened.
+std::optional<Account> read_account(std::string_view text);
 
 // The file's text for an account, with the token as stored.
 std::string account_json(const Account& account);

@@ -10,6 +10,7 @@
 #include "src/knowledge/vault.h"
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
+#include "src/ui_port/ticker.h"
 #include "src/ui_port/ui_updates.h"
 
 
@@ -57,14 +58,17 @@ std::optional<WebReply> web_reply(const Result<HttpResponse>& response) {
 }
 
 Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string folder,
-                           std::uint64_t generation) {
+                           std::uint64_t generation, BeforeFolderOpen before_open) {
     auto load = std::make_shared<VaultLoad>();
     try {
         // The build shares its work with the other threads of the blocking pool it runs on.
-        auto scan = [folder] { return load_vault(folder, blocking_helpers()); };
+        auto scan = [folder, before_open = std::move(before_open)] {
+            return load_vault(folder, blocking_helpers(), before_open);
+        };
         *load = co_await spawn_blocking(std::move(scan));
     } catch (const std::exception&) {
-        *load = {};  // the job did not finish normally: the folder counts as empty
+        *load = {};  // the job did not finish normally
+        load->failed = true;
     }
     if (!load->index) load->index = std::make_shared<NoteIndex>();
     {
@@ -73,6 +77,11 @@ Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state
         s->note_index = std::move(load->index);
     }
     ui_vault_indexed(window, std::move(folder), std::move(load->rows));
+    if (load->failed) {
+        // The folder shows no notes; the user learns that this is not what the folder holds.
+        ui_notice(window, std::string(VAULT_LOAD_FAILED));
+        spawn(notice_reset(std::move(window)));
+    }
 }
 
 Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {

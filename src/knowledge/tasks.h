@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/account/http_client.h"
 #include "src/knowledge/suggest.h"
+#include "src/knowledge/vault.h"
 #include "src/records/result.h"
 #include "src/runtime/runtime.h"
 #include "src/state/shared_state.h"
@@ -20,12 +22,17 @@
 
 namespace mirevox {
 
+// Shown for a while when a load of the notes folder broke off (out of memory, say) and the folder
+// therefore shows no notes.
+inline constexpr std::string_view VAULT_LOAD_FAILED = "노트 폴더를 읽지 못했어요.";
+
 // One load of the notes folder. The walk, the index and the first rows are made on the blocking
-// pool; a failure there gives an empty index. The index and the folder reach the shared state and
-// the window only while `generation` is still `StateFields::vault_generation`: the launcher bumps
-// that number for every load it starts, and disconnecting the folder bumps it too.
+// pool; a failure there gives an empty index and the notice VAULT_LOAD_FAILED. The index and the
+// folder reach the shared state and the window only while `generation` is still
+// `StateFields::vault_generation`: the launcher bumps that number for every load it starts, and
+// disconnecting the folder bumps it too. `before_open` is the walk's hook (see walk_vault).
 Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string folder,
-                           std::uint64_t generation);
+                           std::uint64_t generation, BeforeFolderOpen before_open = {});
 
 // One run of answer suggestions: the final lines of the transcript, the notes that fit the latest
 // of them (and the question, as the newest text), one request, and its outcome shown. Without a

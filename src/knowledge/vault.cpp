@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "src/knowledge/search.h"
+#include "src/platform/user_dir.h"
 #include "src/text/text.h"
 
 #include <dirent.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -38,27 +41,6 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// Reads a regular file through a descriptor opened without following a link and without waiting
-// on a pipe or device that may have been put in its place since the directory was listed.
-std::optional<std::string> read_regular(int dir, const char* name) {
-    Fd f(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st;
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    return data;
-}
 
 // Opens the folder at `raw` (names joined by "/", empty for the root) below `root` one name at a
 // time, never through a link, holding at most two descriptors while it goes.
@@ -117,9 +99,17 @@ void walk(const std::string& folder, const BeforeFolderOpen& before_open, VaultS
                 stack.push_back({cur.raw.empty() ? std::string(name) : cur.raw + "/" + std::string(name),
                                  cur.prefix + as_text(name) + "/"});
             } else if (S_ISREG(st.st_mode) && is_md_name(name)) {
-                auto data = read_regular(dir, e->d_name);
-                if (data && text::is_valid_utf8(*data))
-                    out.files.push_back({cur.prefix + as_text(name), std::move(*data)});
+                // The size the listing gives spares opening a file far too large; the read itself
+                // stops at the limit should the file have grown since.
+                platform::RegularRead read;
+                if (static_cast<std::uintmax_t>(st.st_size) > kNoteSizeLimit)
+                    read.too_large = true;
+                else  // opened without following a link or waiting on a pipe put in its place
+                    read = platform::read_regular_file(dir, e->d_name, kNoteSizeLimit, false);
+                if (read.too_large)
+                    out.too_large.push_back(cur.prefix + as_text(name));
+                else if (read.text && text::is_valid_utf8(*read.text))
+                    out.files.push_back({cur.prefix + as_text(name), std::move(*read.text)});
             }
         }
         ::closedir(d);
@@ -133,22 +123,46 @@ VaultScan walk_vault(const std::string& folder, const BeforeFolderOpen& before_o
     try {
         walk(folder, before_open, scan);
     } catch (const std::exception&) {
-        // Out of memory or a failing library call: the scan goes on with what it has not got.
-        scan.files.clear();
+        // Out of memory or a failing library call: what was read is dropped, and the scan says so.
+        std::vector<NoteFile>().swap(scan.files);
+        scan.failed = true;
+        return scan;
     }
-    std::stable_sort(scan.files.begin(), scan.files.end(),
-                     [](const NoteFile& a, const NoteFile& b) { return a.path < b.path; });
+    auto by_path = [](const NoteFile& a, const NoteFile& b) { return a.path < b.path; };
+    std::stable_sort(scan.files.begin(), scan.files.end(), by_path);
+    std::sort(scan.too_large.begin(), scan.too_large.end());
     return scan;
 }
 
 std::vector<NoteFile> scan_vault(const std::string& folder) { return walk_vault(folder).files; }
 
+namespace {
+
+VaultLoad failed_load(const std::string& folder, const char* why) {
+    std::fprintf(stderr, "notes folder: reading %s failed (%s); no notes are used until it is read again\n",
+                 folder.c_str(), why);
+    VaultLoad load;
+    load.failed = true;
+    try {
+        load.index = std::make_shared<NoteIndex>();
+    } catch (const std::bad_alloc&) {
+        // Left for the caller, which makes the empty index once more memory is free.
+    }
+    return load;
+}
+
+}  // namespace
+
 VaultLoad load_vault(const std::string& folder, const Helpers& helpers, const BeforeFolderOpen& before_open) {
     try {
         VaultScan scan = walk_vault(folder, before_open);
+        if (scan.failed) return failed_load(folder, "the walk broke off");
         for (const std::string& path : scan.unreadable)
             std::fprintf(stderr, "notes folder: cannot read the folder \"%s\" below %s; its notes are left out\n",
                          path.c_str(), folder.c_str());
+        for (const std::string& path : scan.too_large)
+            std::fprintf(stderr, "notes folder: the file \"%s\" below %s is larger than %zu MiB; it is left out\n",
+                         path.c_str(), folder.c_str(), kNoteSizeLimit >> 20);
         auto index = std::make_shared<NoteIndex>(build_note_index(scan.files, helpers));
         std::vector<NoteFile>().swap(scan.files);
         std::vector<NoteHit> rows = search_notes(*index, "");
@@ -157,9 +171,10 @@ VaultLoad load_vault(const std::string& folder, const Helpers& helpers, const Be
         // keep them resident beside the index.
         malloc_trim(0);
 #endif
-        return {std::move(index), std::move(rows), std::move(scan.unreadable)};
-    } catch (const std::exception&) {
-        return {std::make_shared<NoteIndex>(), {}, {}};
+        VaultLoad load{std::move(index), std::move(rows), std::move(scan.unreadable), std::move(scan.too_large)};
+        return load;
+    } catch (const std::exception& e) {
+        return failed_load(folder, e.what());
     }
 }
 

@@ -5,10 +5,17 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #endif
 
 #include <fstream>
+#include <new>
+#include <system_error>
 
 namespace mirevox::platform {
 
@@ -29,8 +36,12 @@ std::optional<std::filesystem::path> user_dir() {
 #endif
 }
 
+#ifdef _WIN32
+
 std::optional<std::string> read_own_file(const std::filesystem::path& path, std::size_t limit) {
     try {  // the stream reports some read errors (a folder, a device fault) by throwing
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
         std::ifstream in(path, std::ios::binary);
         if (!in) return std::nullopt;
         std::string text;
@@ -47,5 +58,104 @@ std::optional<std::string> read_own_file(const std::filesystem::path& path, std:
         return std::nullopt;
     }
 }
+
+void make_own_folder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+}
+
+bool write_own_file(const std::filesystem::path& path, std::string_view text) {
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out.flush()) {
+            out.close();
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+#else
+
+RegularRead read_regular_file(int dir, const char* name, std::size_t limit, bool follow_links) {
+    RegularRead result;
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(dir, name, flags);
+    if (fd < 0) return result;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return result;
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        result.too_large = true;
+        return result;
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    // One byte past the limit is enough to know that a file grown since its size was taken is
+    // too large; nothing beyond that is read.
+    for (;;) {
+        const std::size_t room = limit - text.size();
+        const ssize_t n = ::read(fd, chunk, room < sizeof chunk ? room + 1 : sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return result;
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > limit) {
+            result.too_large = true;
+            return result;
+        }
+    }
+    result.text = std::move(text);
+    return result;
+}
+
+std::optional<std::string> read_own_file(const std::filesystem::path& path, std::size_t limit) {
+    // A link is followed (a settings file kept elsewhere and linked in is common), but what it
+    // leads to must be a regular file.
+    try {
+        return read_regular_file(AT_FDCWD, path.c_str(), limit, true).text;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+void make_own_folder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec)) return;
+    std::filesystem::create_directories(dir.parent_path(), ec);
+    ::mkdir(dir.c_str(), 0700);
+}
+
+bool write_own_file(const std::filesystem::path& path, std::string_view text) {
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // a new file of its own, created 0600
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+#endif
 
 }  // namespace mirevox::platform

@@ -1,5 +1,7 @@
 #include "src/soniox/line_assembler.h"
 
+#include <algorithm>
+
 #include "src/text/regex.h"
 #include "src/text/text.h"
 
@@ -8,8 +10,9 @@ namespace mirevox {
 namespace {
 
 // The final words joined with the provisional tail and trimmed at both ends, as an edit of the
-// previous report: the trimmed final words reported then stay, the rest is appended. Looks only
-// at the words added since then and at the tail.
+// previous report: the part of the final words that both reports hold stays, the rest is
+// appended. Looks only at the words added since then and at the tail; white space after the last
+// word that the previous report held (before its tail) is not sent again while the tail stays.
 TextEdit report_text(GrowingText& head, std::string_view tail) {
     TextEdit edit;
     if (head.blank()) {
@@ -19,16 +22,15 @@ TextEdit report_text(GrowingText& head, std::string_view tail) {
     }
     const std::string_view words(head.bytes());
     const std::string_view kept_tail = text::trim_end(tail);
-    edit.keep = head.reported;
-    const std::size_t from = head.start() + head.reported;
-    if (kept_tail.empty()) {
-        edit.append = words.substr(from, head.end() - from);
-    } else {
-        edit.append.reserve(words.size() - from + kept_tail.size());
-        edit.append = words.substr(from);
-        edit.append += kept_tail;
-    }
-    head.reported = head.end() - head.start();
+    // A tail that is not blank keeps the white space between the words and itself.
+    const std::size_t upto = kept_tail.empty() ? head.end() : words.size();
+    const std::size_t held = upto - head.start();
+    edit.keep = std::min(head.reported, held);
+    const std::size_t from = head.start() + edit.keep;
+    edit.append.reserve(upto - from + kept_tail.size());
+    edit.append = words.substr(from, upto - from);
+    edit.append += kept_tail;
+    head.reported = held;
     return edit;
 }
 
@@ -119,10 +121,11 @@ std::vector<LineChange> segment_tokens(LineAssembler& assembler, std::span<const
 
     const bool pending = !pending_text.empty() || !pending_translation.empty();
     // A line that waits for its translation is judged by the translation.
-    const std::string& test_text = assembler.original_status || !assembler.translation.empty()
-                                       ? assembler.translation.bytes()
-                                       : assembler.text.bytes();
-    if (!test_text.empty() && (endpoint || (!pending && SENTENCE_END.matches(test_text)))) {
+    const GrowingText& test_text = assembler.original_status || !assembler.translation.empty()
+                                       ? assembler.translation
+                                       : assembler.text;
+    // White space after the last word does not change whether the text ends like a sentence.
+    if (!test_text.empty() && (endpoint || (!pending && SENTENCE_END.matches(test_text.words())))) {
         flush_pending_line(assembler, out);
         if (pending)
             report_line(assembler, out, pending_text, pending_translation, false, pending_language,

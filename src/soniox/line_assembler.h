@@ -26,7 +26,9 @@ public:
     bool blank() const { return start_ == bytes_.size(); }  // white space only, or empty
     std::size_t start() const { return start_; }
     std::size_t end() const { return end_; }  // not past start() while blank
-    // Bytes of the trimmed text that the last report holds and that no later one changes.
+    // The bytes up to the end of the last word: no white space at the end; empty while blank.
+    std::string_view words() const { return std::string_view(bytes_).substr(0, blank() ? 0 : end_); }
+    // Bytes from start() on that the last report of the line holds as they are here.
     std::size_t reported = 0;
 
 private:
@@ -56,7 +58,7 @@ inline constexpr SentenceEnd SENTENCE_END{};
 
 // Reports the line being built plus the given provisional suffixes: each text of the line is the
 // final words and then the suffix, joined and trimmed at both ends. The change carries only what
-// follows the part of the trimmed final words that the previous report of the line held.
+// follows the part of the final words that the previous report of the line held too.
 void report_line(LineAssembler& assembler, std::vector<LineChange>& out, std::string_view spoken_suffix,
                  std::string_view translation_suffix, bool final, const std::optional<std::string>& fallback_language,
                  const std::optional<std::string>& fallback_speaker);

@@ -1,8 +1,5 @@
 #include "src/state/prefs.h"
 
-#include <fstream>
-#include <system_error>
-
 #include "src/platform/user_dir.h"
 #include "src/records/json.h"
 #include "src/records/reader.h"
@@ -44,7 +41,7 @@ std::string prefs_text(const Prefs& prefs) {
 Prefs load_prefs() {
     auto path = prefs_path();
     if (!path) return {};
-    auto text = platform::read_own_file(*path);  // unreadable, a folder or too large: the defaults
+    auto text = platform::read_own_file(*path);  // unreadable, not a regular file or too large: the defaults
     if (!text) return {};
     // json::parse also refuses text that is not valid UTF-8.
     auto prefs = read_prefs(*text);
@@ -54,23 +51,8 @@ Prefs load_prefs() {
 void save_prefs(const Prefs& prefs) {
     auto path = prefs_path();
     if (!path) return;
-    std::error_code ec;
-    fs::create_directories(path->parent_path(), ec);  // on failure the write below fails too
-    fs::path temp = *path;
-    temp += ".tmp";
-    const std::string text = prefs_text(prefs);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            return;
-        }
-    }
-    fs::rename(temp, *path, ec);
-    if (ec) fs::remove(temp, ec);
+    platform::make_own_folder(path->parent_path());  // on failure the write below fails too
+    (void)platform::write_own_file(*path, prefs_text(prefs));
 }
 
 }  // namespace mirevox

@@ -34,8 +34,9 @@ std::string prefs_text(const Prefs& prefs);
 // or a file that `read_prefs` rejects.
 Prefs load_prefs();
 
-// Rewrites prefs.json whole, creating its folder first. The new text goes to a temporary file
-// beside it that then replaces prefs.json, so an interrupted write never leaves a cut file.
+// Rewrites prefs.json whole, creating its folder first. The new text goes to a new file beside
+// it that then replaces prefs.json, so an interrupted write never leaves a cut file and nothing
+// put in the file's place (a pipe) holds the write up.
 // Failures are ignored: the old file (or none) stays.
 void save_prefs(const Prefs& prefs);
 

@@ -263,7 +263,9 @@ void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows) {
     post(window, [rows = std::move(rows)](AppState& s) mutable { s.notes.set(model_of(std::move(rows))); });
 }
 
-void ui_vault_linked(const WeakWindow& window, std::string notice) {
+void ui_vault_linked(const WeakWindow& window, std::string notice) { ui_notice(window, std::move(notice)); }
+
+void ui_notice(const WeakWindow& window, std::string notice) {
     post(window, [notice = std::move(notice)](AppState& s) mutable { s.notice.set(std::move(notice)); });
 }
 

@@ -86,6 +86,7 @@ void ui_suggest_status(const WeakWindow& window, std::string text);
 void ui_vault_indexed(const WeakWindow& window, std::string path, std::vector<NoteHit> rows);
 void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows);
 void ui_vault_linked(const WeakWindow& window, std::string notice);
+void ui_notice(const WeakWindow& window, std::string notice);                 // the notice overlay's text
 void ui_notice_clear(const WeakWindow& window);
 void ui_vault_disconnected(const WeakWindow& window);                         // vault_path cleared, no notes
 // Both languages with their names; the side that changed is written first.

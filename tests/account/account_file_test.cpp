@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "src/account/account_file.h"
+#include "tests/support/not_a_file.h"
 
 namespace mirevox {
 namespace {
@@ -98,6 +99,21 @@ TEST_F(AccountFileTest, AFolderOrAHugeFileIsNoSavedAccount) {
     // A valid record padded with white space past the size limit is not read at all.
     write(R"({"token":"t","email":"e","name":"n"})" + std::string(2 << 20, ' '));
     EXPECT_EQ(load_account_from(file), std::nullopt);
+}
+
+// Read at start-up before the window shows: a pipe, a device or a folder in the file's place is
+// no saved account, at once, and the next sign-in replaces it with the file.
+TEST_F(AccountFileTest, SomethingOtherThanAFileIsNoSavedAccountAtOnce) {
+    fs::create_directories(file.parent_path());
+    testing::HeldPipes held;
+    for (const testing::NotAFile& c : testing::not_a_file_cases) {
+        fs::remove_all(file);
+        ASSERT_TRUE(c.make(file, held, R"({"token":"t","email":"e","name":"n"})")) << c.what;
+        EXPECT_EQ(load_account_from(file), std::nullopt) << c.what;
+        if (fs::is_directory(file)) continue;  // a folder stays: the write cannot replace it
+        save_account_to(file, Account{"t2", "e", "n"});
+        EXPECT_EQ(load_account_from(file), (Account{"t2", "e", "n"})) << c.what;
+    }
 }
 
 TEST_F(AccountFileTest, DeletingRemovesOnlyTheFileAndIsSilentWhenItIsMissing) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,33 @@ TEST_F(NotesTasks, MissingFolderGivesAnEmptyIndexUnderItsPath) {
     EXPECT_TRUE(index->notes.empty());
     ASSERT_TRUE(pump_until([&] { return ui.app().vault_path.get() == folder; }));
     EXPECT_TRUE(note_titles().empty());
+}
+
+// A load that breaks off shows the folder without notes, as a missing folder does, but says that
+// the folder could not be read; the notice goes away like any other, and a later load that works
+// brings the notes.
+TEST_F(NotesTasks, ALoadThatBreaksOffTellsTheUser) {
+    Timings fast;
+    fast.notice = std::chrono::milliseconds(1);
+    set_timings(fast);
+    const auto folder = home / "vault";
+    write_file(folder / "a.md", "a");
+    write_file(folder / "sub" / "b.md", "b");
+    auto out_of_memory = [](const std::string& raw) {
+        if (raw == "sub") throw std::bad_alloc();
+    };
+    block_on(vault_load_task(ui.handle, state, folder.string(), next_generation(), out_of_memory));
+    auto index = state->lock()->note_index;
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->notes.empty());
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get() == VAULT_LOAD_FAILED; }));
+    EXPECT_EQ(ui.app().vault_path.get(), folder.string());
+    EXPECT_TRUE(note_titles().empty());
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get().empty(); }));
+
+    block_on(vault_load_task(ui.handle, state, folder.string(), next_generation()));
+    ASSERT_TRUE(pump_until([&] { return note_titles().size() == 2; }));
+    EXPECT_EQ(ui.app().notice.get(), "");
 }
 
 TEST_F(NotesTasks, AnOutdatedLoadNeitherInstallsNorShows) {

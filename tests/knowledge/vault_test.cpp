@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -129,6 +133,61 @@ TEST_F(VaultDir, AFolderThatCannotBeOpenedIsNamedAndTheRestIsRead) {
     EXPECT_EQ(load.index->notes.size(), 2u);
     EXPECT_NE(log.find("\"한글/inner\""), std::string::npos) << log;
     EXPECT_TRUE(load_vault(root_.string()).unreadable.empty());
+}
+
+// A file far larger than any note (an export given the extension, say) is not read, not even in
+// part: the load names it and the log says so, and the notes beside it are indexed.
+TEST_F(VaultDir, AFileLargerThanANoteIsLeftOutAndNamed) {
+    struct Case {
+        const char* path;
+        std::uintmax_t size;
+        bool read;
+    } cases[] = {
+        {"at-limit.md", kNoteSizeLimit, true},
+        {"past-limit.md", kNoteSizeLimit + 1, false},
+        {"sub/huge.md", std::uintmax_t{2} << 30, false},  // 2 GiB, sparse: costs no disk
+        {"Big.md", std::uintmax_t{64} << 20, false},
+        {"big.txt", std::uintmax_t{64} << 20, false},  // not a note at all: not named either
+    };
+    write("small.md", "a note");
+    for (const Case& c : cases) {
+        write(c.path, "");
+        fs::resize_file(root_ / c.path, c.size);  // zero bytes: valid UTF-8 all through
+    }
+    ::testing::internal::CaptureStderr();
+    VaultLoad load = load_vault(root_.string());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(load.index);
+    EXPECT_FALSE(load.failed);
+    std::vector<std::string> indexed;
+    for (const auto& note : load.index->notes) indexed.push_back(note.path);
+    EXPECT_EQ(indexed, (std::vector<std::string>{"at-limit.md", "small.md"}));
+    EXPECT_EQ(load.too_large, (std::vector<std::string>{"Big.md", "past-limit.md", "sub/huge.md"}));
+    for (const char* named : {"\"Big.md\"", "\"past-limit.md\"", "\"sub/huge.md\""})
+        EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
+    EXPECT_EQ(log.find("big.txt"), std::string::npos) << log;
+}
+
+// A load that breaks off (out of memory while reading, say) must not pass for an empty folder:
+// it says that it failed, here and in the log.
+TEST_F(VaultDir, ALoadThatBreaksOffSaysSo) {
+    write("a.md", "a");
+    write("sub/b.md", "b");
+    ::testing::internal::CaptureStderr();
+    VaultLoad load = load_vault(root_.string(), {}, [](const std::string& raw) {
+        if (raw == "sub") throw std::bad_alloc();
+    });
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(load.failed);
+    ASSERT_TRUE(load.index);
+    EXPECT_TRUE(load.index->notes.empty());
+    EXPECT_TRUE(load.rows.empty());
+    EXPECT_NE(log.find(root_.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("failed"), std::string::npos) << log;
+
+    VaultLoad again = load_vault(root_.string());
+    EXPECT_FALSE(again.failed);
+    EXPECT_EQ(again.index->notes.size(), 2u);
 }
 
 TEST_F(VaultDir, MoreSiblingFoldersThanDescriptorsAreAllRead) {

@@ -137,6 +137,36 @@ TEST(FlushPendingLine, CompletesTheOpenLineAndStartsTheNext) {
     EXPECT_EQ(whole(held, segment_tokens(assembler, Tokens{spoken("Right.")})), Lines{line(1, "Right.", true)});
 }
 
+// A line that ends in a long run of settled blanks: each reply's change carries what the reply
+// changed, not the run again, whether a provisional word follows the run or not.
+TEST(SegmentTokens, ARunOfBlanksIsNotSentAgainWithEveryReply) {
+    const std::string run(100'000, ' ');
+    LineAssembler assembler;
+    HeldLines held;
+    (void)whole(held, segment_tokens(assembler, Tokens{spoken("Hello"), spoken(run)}));
+    struct Row {
+        const char* what;
+        Tokens reply;
+        std::size_t most_appended;  // bytes of the change's spoken text
+        std::string shown;          // the line's text as the receiver holds it afterwards
+    };
+    const Row rows[] = {
+        {"one more blank", {spoken(" ")}, 0, "Hello"},
+        {"a word after the run, the run sent once", {spoken(" "), heard("and")}, run.size() + 2 + 3,
+         "Hello" + run + "  and"},
+        {"one more blank before the same word", {spoken(" "), heard("and")}, 1 + 3, "Hello" + run + "   and"},
+        {"the word goes", {spoken(" ")}, 0, "Hello"},
+        {"a new word sends the run again", {heard("so")}, run.size() + 4 + 2, "Hello" + run + "    so"},
+        {"a settled word", {spoken("done")}, 4, "Hello" + run + "    done"},
+    };
+    for (const Row& row : rows) {
+        const std::vector<LineChange> changes = segment_tokens(assembler, row.reply);
+        ASSERT_EQ(changes.size(), 1u) << row.what;
+        EXPECT_LE(changes[0].text.append.size(), row.most_appended) << row.what;
+        EXPECT_EQ(held.apply(changes[0]).text, row.shown) << row.what;
+    }
+}
+
 TEST(SentenceEnd, MatchesOnlyAtTheEndOfTheText) {
     EXPECT_EQ(SENTENCE_END_PATTERN.size(), 41u);
     struct Row {
@@ -229,9 +259,11 @@ TEST(SegmentTokens, ChangesGiveTheLinesOfTheWholeCopyOnRandomReplies) {
     const Text languages[] = {"en", "ko", std::nullopt};
     const Text speakers[] = {"1", "2", std::nullopt};
     const Text statuses[] = {"original", "translation", std::nullopt, "translation"};
+    // Runs of white space, settled one or many at a time, around and after the words.
+    const char* blanks[] = {" ", "   ", "\u3000", "\n \t", "                ", "\u3000 \u00a0"};
     std::mt19937 random(22);
     auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
-    for (int stream = 0; stream < 400; ++stream) {
+    for (int stream = 0; stream < 600; ++stream) {
         LineAssembler assembler;
         WholeCopyAssembler reference;
         HeldLines held;
@@ -241,7 +273,8 @@ TEST(SegmentTokens, ChangesGiveTheLinesOfTheWholeCopyOnRandomReplies) {
             Tokens reply;
             for (int n = static_cast<int>(random() % 7); n > 0; --n) {
                 const bool final = random() % 3 != 0;
-                std::string piece = pick(pieces);
+                // Every third stream is mostly blanks, so that lines end in long runs of them.
+                std::string piece = stream % 3 == 1 && random() % 4 != 0 ? pick(blanks) : pick(pieces);
                 if (steady && (piece == "." || piece == "?" || piece == "。" || piece == "<end>") && random() % 4 != 0)
                     piece = " word";
                 reply.push_back(token(piece, random() % 5 == 0 ? std::nullopt : std::optional<bool>(final),

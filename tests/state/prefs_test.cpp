@@ -1,5 +1,7 @@
 #include "src/state/prefs.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/not_a_file.h"
 
 namespace mirevox {
 namespace {
@@ -150,6 +154,30 @@ TEST_F(PrefsFile, AnyFaultInTheFileGivesTheDefaults) {
     fs::remove(file());
     fs::create_directory(file());  // not a readable file
     EXPECT_EQ(load_prefs(), Prefs{});
+}
+
+// Start-up reads the settings before the window shows: something other than a file in their
+// place gives the defaults at once instead of holding the start up for ever.
+TEST_F(PrefsFile, SomethingOtherThanAFileGivesTheDefaultsAtOnce) {
+    fs::create_directories(file().parent_path());
+    testing::HeldPipes held;
+    for (const testing::NotAFile& c : testing::not_a_file_cases) {
+        fs::remove_all(file());
+        ASSERT_TRUE(c.make(file(), held, R"({"my_lang":"ja"})")) << c.what;
+        EXPECT_EQ(load_prefs(), Prefs{}) << c.what;
+    }
+}
+
+// A save replaces whatever stands at the file's name, and a pipe beside it (at the name a
+// temporary file might take) neither holds the save up nor receives the settings.
+TEST_F(PrefsFile, SaveIsNotHeldUpByAPipe) {
+    fs::create_directories(file().parent_path());
+    for (const char* name : {"prefs.json", "prefs.json.tmp"})
+        ASSERT_EQ(::mkfifo((file().parent_path() / name).c_str(), 0600), 0);
+    const Prefs p = prefs("ja", "ko", std::nullopt, 1);
+    save_prefs(p);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+    EXPECT_EQ(load_prefs(), p);
 }
 
 TEST_F(PrefsFile, UncreatableFolderLeavesEverythingAsItWas) {
