@@ -91,13 +91,50 @@ TEST(LiveMeetingPage, GeometryAtTheUsualAndTheSmallestSize) {
         {724, 640, "transcript", node_of<&P::transcript_area>(), {40, 103, 332, 537}},
         {724, 640, "compose field", node_of<&P::compose, &TextField::frame>(), {422, 578, 284, 44}},
         {724, 640, "card area", node_of<&P::cards_area>(), {422, 88, 284, 480}},
-        {724, 640, "control bar centred on the left column", node_of<&P::bar>(), {-8, small_bar_y, 420, 56}},
+        {724, 640, "control bar narrower, 22 from both column edges", node_of<&P::bar>(), {22, small_bar_y, 360, 56}},
+        {724, 640, "its shadow with it", node_of<&P::bar_shadow>(), {22, small_bar_y, 360, 56}},
+        {724, 640, "end button at the narrower bar's end", node_of<&P::end, &Button::frame>(),
+         {22 + 360 - 8 - 53, small_bar_y + 8, 53, 40}},
+        {724, 640, "meter where it was in the bar", node_of<&P::meter>(), {22 + 99.5, small_bar_y + 24, 90, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.what);
         PageHarness h(c.w, c.h, Measure::Fake);
         live(h);
         EXPECT_EQ(h.rect(h.component(), c.node), c.rect);
+    }
+}
+
+// At every width the bar stays inside the left column, centred on it, and its parts inside it in
+// their order: the time, the meter, then "끝내기" at the end (real fonts).
+TEST(LiveMeetingPage, ControlBarStaysInsideTheLeftColumn) {
+    struct Case {
+        int w;
+        float bar_width;
+    };
+    const Case cases[] = {{724, 360}, {744, 380}, {784, 420}, {800, 420}, {964, 420}, {1164, 420}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        PageHarness h(c.w, 640);
+        live(h);
+        h.state().elapsed.set("1:02:03");
+        h.sync();
+        P& p = h.component();
+        const QRectF left = h.rect(p, node_of<&P::left>());
+        const QRectF bar = h.rect(p, node_of<&P::bar>());
+        EXPECT_FLOAT_EQ(bar.width(), c.bar_width);
+        EXPECT_GE(bar.left(), left.left() + 22);
+        EXPECT_LE(bar.right(), left.right() - 22);
+        EXPECT_FLOAT_EQ(bar.center().x(), left.center().x());
+        const QRectF time = h.rect(p, node_of<&P::elapsed>());
+        const QRectF meter = h.rect(p, node_of<&P::meter>());
+        const QRectF end = h.rect(p, node_of<&P::end, &Button::frame>());
+        EXPECT_LT(time.right(), meter.left());
+        EXPECT_LT(meter.right(), end.left());
+        EXPECT_LE(end.right(), bar.right());
+        // The bar's dark fill covers none of the answer panel.
+        const QRectF panel = h.rect(p, node_of<&P::panel>());
+        EXPECT_EQ(h.pixel(QPointF(panel.left() + 2, bar.center().y())), 0xFAFBFCu);
     }
 }
 
