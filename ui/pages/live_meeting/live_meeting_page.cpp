@@ -164,6 +164,7 @@ void LiveMeetingPage::init() {
     elapsed.font_weight.set(700);
     elapsed.color.set(palette::on_accent);
     elapsed.v_align.set(VAlign::Center);
+    elapsed.even_figures.set(true);  // the meter beside it keeps still as the seconds go by
     bind_owned(elapsed.text, *this, *this, [](P& p) { return p.app_state().elapsed.get(); });
     meter.background.set(style::live::meter_track);
     meter.border_radius.set(kMeterHeight / 2);
@@ -222,15 +223,17 @@ void LiveMeetingPage::init() {
     bind_owned(panel_layout, *this, *this, [](P& p) { return solve_static(panel_cells(p), kPanelBox, p.page_height()); });
     bind_owned(bar_layout, *this, *this, [](P& p) {
         ControlBarLayout b;
-        const float column_x = result_at(p.columns.get(), 0);
-        const float column_w = left_width(p);
-        b.width = std::min(kBarWidth, non_negative(column_w - 2 * kBarBottom));
-        b.x = column_x + (column_w - b.width) / 2;
         b.elapsed_x = kBarPadLeft + kDot + kBarGap;
         b.elapsed_width = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
         b.meter_x = b.elapsed_x + b.elapsed_width + kBarGap;
         b.space_x = b.meter_x + kMeterWidth + kBarGap;
         b.end_width = natural_size(p.end.horizontal_constraints.get());
+        // Never narrower than its parts need (the smallest window leaves it room for them).
+        const float parts = b.space_x + kBarGap + b.end_width + kBarPadRight;
+        const float column_x = result_at(p.columns.get(), 0);
+        const float column_w = left_width(p);
+        b.width = std::max(std::min(kBarWidth, non_negative(column_w - 2 * kBarBottom)), parts);
+        b.x = column_x + (column_w - b.width) / 2;
         b.end_x = b.width - kBarPadRight - b.end_width;
         b.space_width = std::max(0.0f, b.end_x - kBarGap - b.space_x);
         return b;

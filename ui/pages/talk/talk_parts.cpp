@@ -694,6 +694,7 @@ LayoutConstraints TalkLevelMeter::layout_constraints(std::uint8_t orientation) c
 void TalkStatusLine::init() {
     style::apply(text, style::type::caption, style::palette::text_secondary);
     text.v_align.set(VAlign::Center);
+    text.even_figures.set(true);  // the slot, and the button after it, keep still as the seconds go by
     bind_owned(text.text, *this, *this, [](TalkStatusLine& l) { return l.app_state().elapsed.get(); });
     bind_owned(text.width, *this, *this, [](TalkStatusLine& l) {
         const TalkPage* page = page_of(l);

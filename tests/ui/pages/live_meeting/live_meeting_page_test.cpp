@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "tests/support/component_harness.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
@@ -135,6 +136,48 @@ TEST(LiveMeetingPage, ControlBarStaysInsideTheLeftColumn) {
         // The bar's dark fill covers none of the answer panel.
         const QRectF panel = h.rect(p, node_of<&P::panel>());
         EXPECT_EQ(h.pixel(QPointF(panel.left() + 2, bar.center().y())), 0xFAFBFCu);
+    }
+    // Narrower than the window ever lets the page be, the bar keeps the room its parts need.
+    PageHarness h(560, 640);
+    live(h);
+    P& p = h.component();
+    const QRectF bar = h.rect(p, node_of<&P::bar>());
+    const QRectF meter = h.rect(p, node_of<&P::meter>());
+    const QRectF end = h.rect(p, node_of<&P::end, &Button::frame>());
+    EXPECT_FLOAT_EQ(bar.center().x(), h.rect(p, node_of<&P::left>()).center().x());
+    EXPECT_FLOAT_EQ(end.left(), meter.right() + 2 * 14);
+    EXPECT_FLOAT_EQ(end.right(), bar.right() - 8);
+}
+
+// The elapsed time's figures each take the width of the widest one (real fonts): its rectangle,
+// the meter after it and the end button keep their places as the seconds go by, and a figure that
+// changes leaves every other one drawn where it was.
+TEST(LiveMeetingPage, ElapsedTimeKeepsItsWidthAndItsFiguresTheirPlaces) {
+    PageHarness h(964, 800);
+    live(h);
+    P& p = h.component();
+    const auto rects = [&] {
+        return std::vector<QRectF>{h.rect(p, node_of<&P::elapsed>()), h.rect(p, node_of<&P::meter>()),
+                                   h.rect(p, node_of<&P::end, &Button::frame>())};
+    };
+    h.state().elapsed.set("00:00");
+    h.sync();
+    const std::vector<QRectF> still = rects();
+    const QRect time = still[0].toAlignedRect();
+    const QImage zeros = h.render().copy(time);
+    for (const char* t : {"11:11", "10:00", "07:48", "59:59", "01:21"}) {
+        SCOPED_TRACE(t);
+        h.state().elapsed.set(t);
+        h.sync();
+        EXPECT_EQ(rects(), still);
+        if (std::string_view(t) == "10:00") {
+            // Only the first figure differs from "00:00": from the second cell on, every pixel is the same.
+            const QImage ten = h.render().copy(time);
+            const int from = time.width() * 3 / 10;
+            EXPECT_EQ(ten.copy(from, 0, time.width() - from, time.height()),
+                      zeros.copy(from, 0, time.width() - from, time.height()));
+            EXPECT_NE(ten, zeros);
+        }
     }
 }
 

@@ -527,6 +527,27 @@ TEST_F(TalkPageTest, FacingCardsShowTheNewestLineAtTheirBottoms) {
     }
 }
 
+// The elapsed time's figures each take the width of the widest one (real fonts): its slot and the
+// button after it keep their places as the seconds go by.
+TEST(TalkStatusLine, ElapsedTimeKeepsItsWidth) {
+    ComponentHarness<P> h(1000, 700, Measure::Real);
+    h.state().live.set(true);
+    const auto rects = [&] {
+        TreeObject* status = h.instance(h.component(), kStatus);
+        return std::pair(status != nullptr ? h.rect(*status, 0) : QRectF(),
+                         h.rect(h.component(), node_of<&P::main_button, &Button::frame>()));
+    };
+    h.state().elapsed.set("00:00");
+    h.sync();
+    const auto still = rects();
+    EXPECT_GT(still.first.width(), 0);
+    for (const char* t : {"11:11", "10:01", "07:48", "59:59"}) {
+        h.state().elapsed.set(t);
+        h.sync();
+        EXPECT_EQ(rects(), still) << t;
+    }
+}
+
 TEST_F(TalkPageTest, LevelMeterFillFollowsTheClampedLevel) {
     h.state().live.set(true);
     h.sync();
