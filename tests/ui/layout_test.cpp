@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/toolkit/box_layout.h"
+#include "ui/toolkit/text_measure.h"
 
 namespace mirevox::ui {
 namespace {
@@ -124,6 +125,41 @@ TEST(Clamp, ReportedConstraintsAndFixedSizes) {
     LayoutConstraints f = with_fixed(LayoutConstraints{}, 60);
     EXPECT_EQ(f.min, 60);
     EXPECT_EQ(f.max, 60);
+}
+
+// A font whose figures differ in width (a "1" narrower than a "0"), a colon of 3 and any other
+// piece 4 per byte: with even figures every time of the same shape has the same cells.
+float uneven_advance(std::string_view piece) {
+    static constexpr float kFigure[] = {9, 5, 8, 8, 9, 8, 8, 7, 9, 8};
+    if (piece.size() == 1 && is_figure(piece[0])) return kFigure[piece[0] - '0'];
+    if (piece == ":") return 3;
+    return 4.0f * static_cast<float>(piece.size());
+}
+
+TEST(EvenFigures, EveryTimeOfOneShapeHasTheSameCells) {
+    struct Case {
+        const char* shape;
+        std::vector<const char*> times;
+        std::vector<FigureCell> cells;
+    };
+    const Case cases[] = {
+        {"minutes", {"00:00", "11:11", "10:01", "59:59", "07:48", "01:21"},
+         {{0, 1, 0, 9}, {1, 2, 9, 9}, {2, 3, 18, 3}, {3, 4, 21, 9}, {4, 5, 30, 9}}},
+        {"hours", {"1:00:00", "9:59:59", "1:11:11"},
+         {{0, 1, 0, 9}, {1, 2, 9, 3}, {2, 3, 12, 9}, {3, 4, 21, 9}, {4, 5, 30, 3}, {5, 6, 33, 9}, {6, 7, 42, 9}}},
+        // Other characters keep their own advance, a run of them as one cell.
+        {"words around", {"약 12분", "약 48분"}, {{0, 4, 0, 16}, {4, 5, 16, 9}, {5, 6, 25, 9}, {6, 9, 34, 12}}},
+        {"no figure", {"--:--"}, {{0, 5, 0, 20}}},
+        {"empty", {""}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const char* time : c.times) {
+            SCOPED_TRACE(std::string(c.shape) + " " + time);
+            const std::vector<FigureCell> cells = figure_cells(time, uneven_advance);
+            EXPECT_EQ(cells, c.cells);
+            EXPECT_FLOAT_EQ(figures_width(cells), c.cells.empty() ? 0 : c.cells.back().x + c.cells.back().width);
+        }
+    }
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ struct TextItem {
     Property<Overflow> overflow;
     Property<float> width;  // the width a wrapping text wraps at (and a measure at "no width" uses)
     Property<float> height;
+    // One line whose digits each stand centred in a cell as wide as the widest of the ten, so a
+    // running clock keeps its width and every figure its place (see `figure_cells`).
+    Property<bool> even_figures;
 };
 struct WrappingTextItem : TextItem {
     static constexpr ItemKind kind = ItemKind::WrappingText;

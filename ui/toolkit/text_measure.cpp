@@ -114,6 +114,15 @@ LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& t
     // The text is read only where the answer depends on it.
     if (orientation == Orientation::Vertical && shape != TextShape::Wrapping)
         return measure_styled_text({}, t.font_size.get(), t.font_weight.get(), shape, tree, backend, orientation, -1);
+    if (orientation == Orientation::Horizontal && shape == TextShape::OneLine && t.even_figures.get()) {
+        // As wide as its cells, each measured (and cached) like any other text.
+        const TextStyle style{backend.default_font_family(), t.font_size.get(), t.font_weight.get()};
+        LayoutConstraints c;
+        c.preferred = c.min = figures_width(figure_cells(t.text.get(), [&](std::string_view piece) {
+            return backend.text_cache().advance(tree.get(), backend.text_measurer(), piece, style);
+        }));
+        return c;
+    }
     const float w = orientation == Orientation::Vertical && !(width >= 0) ? t.width.get() : width;
     return measure_styled_text(t.text.get(), t.font_size.get(), t.font_weight.get(), shape, tree, backend,
                                orientation, w);

@@ -10,11 +10,13 @@
 // max is the neutral max and stretch 0 in both.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/toolkit/geometry.h"
 #include "ui/toolkit/items.h"
@@ -93,6 +95,39 @@ enum class TextShape { OneLine, Eliding, Wrapping };
 LayoutConstraints measure_styled_text(std::string_view text, float font_size, int font_weight, TextShape shape,
                                       const TreeHandle& tree, WindowBackend& backend, Orientation orientation,
                                       float width);
+
+// Where the pieces of a text drawn with even figures stand on its line: each ASCII digit in a cell
+// as wide as the widest of the ten digits in the text's font, each run of other characters (a
+// clock's colon) in a cell of its own advance; cells follow one another from x 0. A digit is drawn
+// centred in its cell. `advance(piece)` answers a piece's one-line width in the text's font, the
+// same way for measuring and for drawing, so both agree. The line is as wide as the last cell's end.
+struct FigureCell {
+    std::size_t begin = 0, end = 0;  // the piece's bytes in the text
+    float x = 0, width = 0;
+    bool operator==(const FigureCell&) const = default;
+};
+inline bool is_figure(char c) { return c >= '0' && c <= '9'; }
+template <class Advance>
+std::vector<FigureCell> figure_cells(std::string_view text, Advance&& advance) {
+    static constexpr std::string_view kDigits = "0123456789";
+    float digit = 0;
+    for (std::size_t d = 0; d < kDigits.size(); ++d) digit = std::max(digit, advance(kDigits.substr(d, 1)));
+    std::vector<FigureCell> cells;
+    float x = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i + 1;
+        if (!is_figure(text[i]))
+            while (end < text.size() && !is_figure(text[end])) ++end;
+        const float w = is_figure(text[i]) ? digit : advance(text.substr(i, end - i));
+        cells.push_back(FigureCell{i, end, x, w});
+        x += w;
+        i = end;
+    }
+    return cells;
+}
+inline float figures_width(const std::vector<FigureCell>& cells) {
+    return cells.empty() ? 0.0f : cells.back().x + cells.back().width;
+}
 
 // The text item kind's layout query, measured by the window's renderer.
 LayoutConstraints measure_text_item(const ItemPointer& item, const TreeHandle& tree, WindowBackend& backend,

@@ -5,6 +5,7 @@
 
 #include "ui/frame/app_state.h"
 #include "ui/frame/page_host.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/pages/live_meeting/follow_bottom.h"
 #include "ui/style/style.h"
 
@@ -26,6 +27,8 @@ constexpr BoxParams kTranscriptBox{2, 0, 90, Alignment::Start};
 constexpr float kPanelPad = 18, kPanelGap = 10, kComposeHeight = 44;
 constexpr BoxParams kCardBox{8, 0, 0, Alignment::Start};
 // Control bar.
+// The bar is 420 wide where the left column has room for it and otherwise keeps the room it has
+// below it (22) at both sides, so it never reaches over the sidebar or the answer panel.
 constexpr float kBarWidth = 420, kBarHeight = 56, kBarBottom = 22, kBarRadius = 28;
 constexpr float kBarPadLeft = 20, kBarPadRight = 8, kBarGap = 14;
 constexpr float kDot = 14, kMeterWidth = 90, kMeterHeight = 8, kEndHeight = 40;
@@ -161,6 +164,7 @@ void LiveMeetingPage::init() {
     elapsed.font_weight.set(700);
     elapsed.color.set(palette::on_accent);
     elapsed.v_align.set(VAlign::Center);
+    elapsed.even_figures.set(true);  // the meter beside it keeps still as the seconds go by
     bind_owned(elapsed.text, *this, *this, [](P& p) { return p.app_state().elapsed.get(); });
     meter.background.set(style::live::meter_track);
     meter.border_radius.set(kMeterHeight / 2);
@@ -185,9 +189,9 @@ void LiveMeetingPage::init() {
     bind_owned(compose.y, *this, *this, [](P& p) { return cell_y(p.panel_layout.get(), 3); });
     compose.width.set(kPanelWidth - 2 * kPanelPad);
     bind_owned(compose.height, *this, *this, [](P& p) { return cell_h(p.panel_layout.get(), 3); });
-    bind_owned(end.x, *this, *this, [](P& p) { return result_at(p.bar_layout.get(), 5); });
+    bind_owned(end.x, *this, *this, [](P& p) { return p.bar_layout.get().end_x; });
     end.y.set((kBarHeight - kEndHeight) / 2);
-    bind_owned(end.width, *this, *this, [](P& p) { return result_at(p.bar_layout.get(), 6); });
+    bind_owned(end.width, *this, *this, [](P& p) { return p.bar_layout.get().end_width; });
     end.height.set(kEndHeight);
 
     // ---- lists
@@ -218,13 +222,21 @@ void LiveMeetingPage::init() {
     bind_owned(panel_header_height, *this, *this, [](P& p) { return measure_panel_header(p); });
     bind_owned(panel_layout, *this, *this, [](P& p) { return solve_static(panel_cells(p), kPanelBox, p.page_height()); });
     bind_owned(bar_layout, *this, *this, [](P& p) {
-        const float time = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
-        const float end_w = natural_size(p.end.horizontal_constraints.get());
-        const float meter_x = kBarPadLeft + kDot + kBarGap + time + kBarGap;
-        const float space_x = meter_x + kMeterWidth + kBarGap;
-        const float end_x = kBarWidth - kBarPadRight - end_w;
-        return std::vector<float>{kBarPadLeft + kDot + kBarGap, time, meter_x, space_x,
-                                  std::max(0.0f, end_x - kBarGap - space_x), end_x, end_w};
+        ControlBarLayout b;
+        b.elapsed_x = kBarPadLeft + kDot + kBarGap;
+        b.elapsed_width = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
+        b.meter_x = b.elapsed_x + b.elapsed_width + kBarGap;
+        b.space_x = b.meter_x + kMeterWidth + kBarGap;
+        b.end_width = natural_size(p.end.horizontal_constraints.get());
+        // Never narrower than its parts need (the smallest window leaves it room for them).
+        const float parts = b.space_x + kBarGap + b.end_width + kBarPadRight;
+        const float column_x = result_at(p.columns.get(), 0);
+        const float column_w = left_width(p);
+        b.width = std::max(std::min(kBarWidth, non_negative(column_w - 2 * kBarBottom)), parts);
+        b.x = column_x + (column_w - b.width) / 2;
+        b.end_x = b.width - kBarPadRight - b.end_width;
+        b.space_width = std::max(0.0f, b.end_x - kBarGap - b.space_x);
+        return b;
     });
 
     // The transcript, laid out from its lines: rows get the list's width only when it changes
@@ -393,19 +405,18 @@ ItemRect LiveMeetingPage::own_item_rect(std::uint32_t node) const {
         case node_of<&P::cards_content>(): return {0, 0, cards_list.row_width.get(), cards_content_height.get()};
         case node_of<&P::bar_shadow>():
         case node_of<&P::bar>():
-            return {(page_width() - kPanelWidth - kBarWidth) / 2, page_height() - kBarHeight - kBarBottom, kBarWidth,
-                    kBarHeight};
+            return {bar_layout.get().x, page_height() - kBarHeight - kBarBottom, bar_layout.get().width, kBarHeight};
         case node_of<&P::live_dot>(): return {kBarPadLeft, (kBarHeight - kDot) / 2, kDot, kDot};
         case node_of<&P::elapsed>(): {
-            const std::vector<float>& b = bar_layout.get();
-            return {result_at(b, 0), 0, result_at(b, 1), kBarHeight};
+            const ControlBarLayout& b = bar_layout.get();
+            return {b.elapsed_x, 0, b.elapsed_width, kBarHeight};
         }
         case node_of<&P::meter>():
-            return {result_at(bar_layout.get(), 2), (kBarHeight - kMeterHeight) / 2, kMeterWidth, kMeterHeight};
+            return {bar_layout.get().meter_x, (kBarHeight - kMeterHeight) / 2, kMeterWidth, kMeterHeight};
         case node_of<&P::meter_fill>(): return {0, 0, level_fill.get(), kMeterHeight};
         case node_of<&P::bar_space>(): {
-            const std::vector<float>& b = bar_layout.get();
-            return {result_at(b, 3), 0, result_at(b, 4), kBarHeight};
+            const ControlBarLayout& b = bar_layout.get();
+            return {b.space_x, 0, b.space_width, kBarHeight};
         }
         default: return {};
     }

@@ -37,6 +37,17 @@ namespace mirevox::ui {
 inline constexpr const char* kHintConnecting = "통역 서버에 연결하는 중…";
 inline constexpr const char* kHintWaiting = "화상 회의에서 상대가 말하면 여기에 바로 적혀요.";
 
+// Where the control bar stands in the page and its parts in the bar: (x, width) each, and the
+// meter's x (it is always 90 wide).
+struct ControlBarLayout {
+    float x = 0, width = 0;
+    float elapsed_x = 0, elapsed_width = 0;
+    float meter_x = 0;
+    float space_x = 0, space_width = 0;
+    float end_x = 0, end_width = 0;
+    bool operator==(const ControlBarLayout&) const = default;
+};
+
 class LiveMeetingPage : public WidgetHost<LiveMeetingPage> {
 public:
     using P = LiveMeetingPage;
@@ -82,7 +93,7 @@ public:
     Property<std::vector<float>> header_layout;  // title x, width; badge x, width
     Property<std::vector<float>> panel_layout;   // header row, status, card area, compose: y, height
     Property<float> panel_header_height;
-    Property<std::vector<float>> bar_layout;     // elapsed x, width; meter x; space x, width; end x, width
+    Property<ControlBarLayout> bar_layout;
     Property<float> level_fill;
     Property<float> transcript_min_width;  // the widest row minimum, from the lines
     Property<std::vector<LayoutConstraints>> transcript_cells;  // every row's vertical constraints, from the lines

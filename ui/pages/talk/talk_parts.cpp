@@ -401,7 +401,7 @@ LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label)
                                                TextShape::Wrapping, Orientation::Horizontal)
                                      .preferred;
         },
-        RowMeasures::Order::TopFirst);
+        RowMeasures::Order::NewestFirst);
     LayoutConstraints out = one_line_horizontal(*this, label, false);
     for (std::size_t i = 0; i < c.lines.size(); ++i)
         if (c.widths.exact(i)) out.preferred = std::max(out.preferred, std::ceil(c.lines[i].advance));
@@ -412,35 +412,47 @@ LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label)
     return out;
 }
 
-// A card's column: the label, then one row per line at its height for the card's width.
+// A card's column: the label, then one row per line at its height for the card's width. A column
+// shorter than the card spreads the spare height over its items; a taller one is cut at the top,
+// so that the newest line always ends at the card's bottom padding and the oldest ones leave the
+// card first: during a long talk both people keep seeing what was just said.
 std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label) {
     const TalkPage* page = page_of(*this);
     const float available = page != nullptr ? page->part_height(2) : 0.0f;
     // The card's width follows the lines first.
     const float width = non_negative(card_width(card) - 2 * kPadding);
-    std::vector<LayoutConstraints> cells{one_line_vertical_of(*this, label)};
+    std::vector<FacingLine>& lines = sized_[static_cast<std::size_t>(card)].lines;
+    std::vector<LayoutConstraints> cells(1 + lines.size());
+    cells[0] = one_line_vertical_of(*this, label);
     const float one_line = std::ceil(
         measure_words(*this, {}, FaceToFaceRowA::kTextSize, 400, TextShape::OneLine, Orientation::Vertical).preferred);
-    float used = 2 * kPadding + cells[0].preferred;
-    for (FacingLine& l : sized_[static_cast<std::size_t>(card)].lines) {
+    // From the newest line up: the lines that reach into the card are measured, those above it
+    // stand in at one line (a column that reaches past the card's top is cut there whatever
+    // their heights).
+    float below = kPadding;  // from the card's bottom to the top of the line
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        FacingLine& l = lines[i];
         const bool known = l.height >= 0 && l.height_width == width;
-        if (!known && used <= available) {
+        if (!known && below < available) {
             l.height = std::ceil(measure_words(*this, l.shown, FaceToFaceRowA::kTextSize, 400, TextShape::Wrapping,
                                                Orientation::Vertical, width)
                                      .preferred);
             l.height_width = width;
         }
-        LayoutConstraints cell;
+        LayoutConstraints& cell = cells[1 + i];
         cell.min = cell.preferred = l.height >= 0 && l.height_width == width ? l.height : one_line;
         cell.max = kMaxFloat;
-        used += kSpacing + cell.preferred;
-        cells.push_back(cell);
+        below += cell.preferred + kSpacing;
     }
-    return solve_cells(cells, kCard, available);
+    const float column = below + cells[0].preferred + kPadding;
+    std::vector<float> out = solve_cells(cells, kCard, available);
+    if (const float cut = column - available; cut > 0)
+        for (std::size_t k = 0; k < out.size(); k += 2) out[k] -= cut;
+    return out;
 }
 
-// The rows that reach into the card; lines whose width is still unknown are measured in later
-// rounds.
+// The rows that reach into the card (the newest ones once the talk is longer than the card);
+// lines whose width is still unknown are measured in later rounds.
 template <int Card>
 std::pair<std::size_t, std::size_t> FaceToFaceView::rows_to_keep(void* view) {
     auto& v = *static_cast<FaceToFaceView*>(view);
@@ -682,6 +694,7 @@ LayoutConstraints TalkLevelMeter::layout_constraints(std::uint8_t orientation) c
 void TalkStatusLine::init() {
     style::apply(text, style::type::caption, style::palette::text_secondary);
     text.v_align.set(VAlign::Center);
+    text.even_figures.set(true);  // the slot, and the button after it, keep still as the seconds go by
     bind_owned(text.text, *this, *this, [](TalkStatusLine& l) { return l.app_state().elapsed.get(); });
     bind_owned(text.width, *this, *this, [](TalkStatusLine& l) {
         const TalkPage* page = page_of(l);

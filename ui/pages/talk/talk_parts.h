@@ -183,7 +183,8 @@ public:
     static constexpr float kGap = 12;
     static constexpr float kPadding = 22;
     static constexpr float kSpacing = 10;
-    // Draws nothing and does not scroll: it only cuts the columns off at the cards' bottoms.
+    // Draws nothing and does not scroll: it only cuts off what of the columns stands outside the
+    // cards (a column taller than its card reaches past the card's top).
     ScrollAreaItem view;
     RectangleItem partner_side, own_side;
     TextItem partner_label, own_label;
@@ -204,7 +205,7 @@ public:
         return std::array{repeater_node<&F::partner_rows>(), repeater_node<&F::own_rows>()};
     }
     void init();
-    // A card's rows: only those above the card's bottom are walked.
+    // A card's rows: only those inside the card are walked.
     std::uint64_t visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v);
     ItemRect item_rect(std::uint32_t node) const;
     bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
@@ -221,7 +222,8 @@ public:
 private:
     // What each card shows of each line and its measures, kept until the words change: the
     // one-line width (-1 until measured) and the height at the width it was measured at. Only the
-    // lines down to the card's bottom are measured for height; those below stand in at one line.
+    // lines the card shows, counted from the newest, are measured for height; those above stand
+    // in at one line.
     struct FacingLine {
         std::string shown;
         bool filled = false;  // `shown` follows the line

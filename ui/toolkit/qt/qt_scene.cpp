@@ -172,22 +172,47 @@ const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, b
     return *cache.emplace(std::move(key), std::move(text)).first->second;
 }
 
+// One line of even figures: each piece laid out on its own and drawn in its cell, a digit centred.
+void paint_figures(QPainter& p, const std::string& s, const TextStyle& style, const QRectF& rect, qreal hk, qreal vk) {
+    const auto one_line = [&](std::string_view piece) -> const QTextLayout& {
+        return laid_out_text(std::string(piece), style, false, false, 0).layout;
+    };
+    const auto advance = [&](std::string_view piece) {
+        const QTextLayout& l = one_line(piece);
+        return l.lineCount() > 0 ? static_cast<float>(l.lineAt(0).naturalTextWidth()) : 0.0f;
+    };
+    const std::vector<FigureCell> cells = figure_cells(s, advance);
+    const qreal height = laid_out_text(s, style, false, false, 0).height;
+    const qreal x0 = rect.x() + (rect.width() - figures_width(cells)) * hk;
+    const qreal y0 = rect.y() + (rect.height() - height) * vk;
+    for (const FigureCell& c : cells) {
+        const QTextLayout& piece = one_line(std::string_view(s).substr(c.begin, c.end - c.begin));
+        if (piece.lineCount() == 0) continue;
+        const QTextLine line = piece.lineAt(0);
+        line.draw(&p, QPointF(x0 + c.x + (c.width - line.naturalTextWidth()) / 2, y0));
+    }
+}
+
 void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, const std::string& family) {
     const std::string& s = t.text.get();
     const Brush color = t.color.get();
     if (s.empty() || !color) return;
     const bool elide = t.overflow.get() == Overflow::Elide;
-    const LaidOutText& text =
-        laid_out_text(s, TextStyle{family, t.font_size.get(), t.font_weight.get()}, wrap, elide, rect.width());
+    const TextStyle style{family, t.font_size.get(), t.font_weight.get()};
     const qreal vk = t.v_align.get() == VAlign::Center ? 0.5 : t.v_align.get() == VAlign::Bottom ? 1 : 0;
     const qreal hk = t.h_align.get() == HAlign::Center ? 0.5 : t.h_align.get() == HAlign::Right ? 1 : 0;
     p.save();
     if (!elide) p.setClipRect(rect, Qt::IntersectClip);
     p.setPen(qcolor(*color));
-    const qreal y0 = rect.y() + (rect.height() - text.height) * vk;
-    for (int i = 0; i < text.layout.lineCount(); ++i) {
-        QTextLine line = text.layout.lineAt(i);
-        line.draw(&p, QPointF(rect.x() + (rect.width() - line.naturalTextWidth()) * hk, y0));
+    if (!wrap && !elide && t.even_figures.get()) {
+        paint_figures(p, s, style, rect, hk, vk);
+    } else {
+        const LaidOutText& text = laid_out_text(s, style, wrap, elide, rect.width());
+        const qreal y0 = rect.y() + (rect.height() - text.height) * vk;
+        for (int i = 0; i < text.layout.lineCount(); ++i) {
+            QTextLine line = text.layout.lineAt(i);
+            line.draw(&p, QPointF(rect.x() + (rect.width() - line.naturalTextWidth()) * hk, y0));
+        }
     }
     p.restore();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "tests/support/component_harness.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
@@ -91,13 +92,92 @@ TEST(LiveMeetingPage, GeometryAtTheUsualAndTheSmallestSize) {
         {724, 640, "transcript", node_of<&P::transcript_area>(), {40, 103, 332, 537}},
         {724, 640, "compose field", node_of<&P::compose, &TextField::frame>(), {422, 578, 284, 44}},
         {724, 640, "card area", node_of<&P::cards_area>(), {422, 88, 284, 480}},
-        {724, 640, "control bar centred on the left column", node_of<&P::bar>(), {-8, small_bar_y, 420, 56}},
+        {724, 640, "control bar narrower, 22 from both column edges", node_of<&P::bar>(), {22, small_bar_y, 360, 56}},
+        {724, 640, "its shadow with it", node_of<&P::bar_shadow>(), {22, small_bar_y, 360, 56}},
+        {724, 640, "end button at the narrower bar's end", node_of<&P::end, &Button::frame>(),
+         {22 + 360 - 8 - 53, small_bar_y + 8, 53, 40}},
+        {724, 640, "meter where it was in the bar", node_of<&P::meter>(), {22 + 99.5, small_bar_y + 24, 90, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.what);
         PageHarness h(c.w, c.h, Measure::Fake);
         live(h);
         EXPECT_EQ(h.rect(h.component(), c.node), c.rect);
+    }
+}
+
+// At every width the bar stays inside the left column, centred on it, and its parts inside it in
+// their order: the time, the meter, then "끝내기" at the end (real fonts).
+TEST(LiveMeetingPage, ControlBarStaysInsideTheLeftColumn) {
+    struct Case {
+        int w;
+        float bar_width;
+    };
+    const Case cases[] = {{724, 360}, {744, 380}, {784, 420}, {800, 420}, {964, 420}, {1164, 420}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        PageHarness h(c.w, 640);
+        live(h);
+        h.state().elapsed.set("1:02:03");
+        h.sync();
+        P& p = h.component();
+        const QRectF left = h.rect(p, node_of<&P::left>());
+        const QRectF bar = h.rect(p, node_of<&P::bar>());
+        EXPECT_FLOAT_EQ(bar.width(), c.bar_width);
+        EXPECT_GE(bar.left(), left.left() + 22);
+        EXPECT_LE(bar.right(), left.right() - 22);
+        EXPECT_FLOAT_EQ(bar.center().x(), left.center().x());
+        const QRectF time = h.rect(p, node_of<&P::elapsed>());
+        const QRectF meter = h.rect(p, node_of<&P::meter>());
+        const QRectF end = h.rect(p, node_of<&P::end, &Button::frame>());
+        EXPECT_LT(time.right(), meter.left());
+        EXPECT_LT(meter.right(), end.left());
+        EXPECT_LE(end.right(), bar.right());
+        // The bar's dark fill covers none of the answer panel.
+        const QRectF panel = h.rect(p, node_of<&P::panel>());
+        EXPECT_EQ(h.pixel(QPointF(panel.left() + 2, bar.center().y())), 0xFAFBFCu);
+    }
+    // Narrower than the window ever lets the page be, the bar keeps the room its parts need.
+    PageHarness h(560, 640);
+    live(h);
+    P& p = h.component();
+    const QRectF bar = h.rect(p, node_of<&P::bar>());
+    const QRectF meter = h.rect(p, node_of<&P::meter>());
+    const QRectF end = h.rect(p, node_of<&P::end, &Button::frame>());
+    EXPECT_FLOAT_EQ(bar.center().x(), h.rect(p, node_of<&P::left>()).center().x());
+    EXPECT_FLOAT_EQ(end.left(), meter.right() + 2 * 14);
+    EXPECT_FLOAT_EQ(end.right(), bar.right() - 8);
+}
+
+// The elapsed time's figures each take the width of the widest one (real fonts): its rectangle,
+// the meter after it and the end button keep their places as the seconds go by, and a figure that
+// changes leaves every other one drawn where it was.
+TEST(LiveMeetingPage, ElapsedTimeKeepsItsWidthAndItsFiguresTheirPlaces) {
+    PageHarness h(964, 800);
+    live(h);
+    P& p = h.component();
+    const auto rects = [&] {
+        return std::vector<QRectF>{h.rect(p, node_of<&P::elapsed>()), h.rect(p, node_of<&P::meter>()),
+                                   h.rect(p, node_of<&P::end, &Button::frame>())};
+    };
+    h.state().elapsed.set("00:00");
+    h.sync();
+    const std::vector<QRectF> still = rects();
+    const QRect time = still[0].toAlignedRect();
+    const QImage zeros = h.render().copy(time);
+    for (const char* t : {"11:11", "10:00", "07:48", "59:59", "01:21"}) {
+        SCOPED_TRACE(t);
+        h.state().elapsed.set(t);
+        h.sync();
+        EXPECT_EQ(rects(), still);
+        if (std::string_view(t) == "10:00") {
+            // Only the first figure differs from "00:00": from the second cell on, every pixel is the same.
+            const QImage ten = h.render().copy(time);
+            const int from = time.width() * 3 / 10;
+            EXPECT_EQ(ten.copy(from, 0, time.width() - from, time.height()),
+                      zeros.copy(from, 0, time.width() - from, time.height()));
+            EXPECT_NE(ten, zeros);
+        }
     }
 }
 

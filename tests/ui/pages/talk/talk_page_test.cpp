@@ -38,6 +38,13 @@ std::vector<TranscriptLine> talk(std::size_t n) {
     return out;
 }
 
+// The height of a facing row's 20 px text wrapped at `width`, as the fake measurer answers it.
+float fake_height(const std::string& text, float width) {
+    const std::size_t per_line = std::max<std::size_t>(1, static_cast<std::size_t>(width / 10));
+    const std::size_t n = code_points(text);
+    return 30.0f * static_cast<float>(n == 0 ? 1 : (n + per_line - 1) / per_line);
+}
+
 class TalkPageTest : public ::testing::Test {
 protected:
     explicit TalkPageTest(int w = 1000, int hgt = 700) : h(w, hgt, Measure::Fake) {}
@@ -379,21 +386,23 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
 }
 
 // The facing cards are as wide as their widest lines, every line counting: over a long talk the
-// widths are measured over later turns; only the rows down to the cards' bottoms have instances.
+// widths are measured over later turns, the newest lines first; only the rows the cards show (the
+// newest ones) have instances.
 TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
     h.state().talk_layout.set(1);
     std::vector<TranscriptLine> lines = talk(600);
-    lines[550].second_text = std::string(40, 'v');  // my line: the other person's card shows it
+    lines[50].second_text = std::string(40, 'v');  // my line: the other person's card shows it
     set_talk(lines);
     const auto widths = [&](FaceToFaceView& v) { return std::pair(v.card_width(0), v.card_width(1)); };
     auto& face = part_as<FaceToFaceView>(kFace);
     const auto first_turn = widths(face);
-    EXPECT_NE(h.instance(face, 0, 0), nullptr);
-    EXPECT_EQ(h.instance(face, 0, 599), nullptr);
-    EXPECT_EQ(h.instance(face, 1, 599), nullptr);
+    EXPECT_NE(h.instance(face, 0, 599), nullptr);
+    EXPECT_NE(h.instance(face, 1, 599), nullptr);
+    EXPECT_EQ(h.instance(face, 0, 0), nullptr);
+    EXPECT_EQ(h.instance(face, 1, 0), nullptr);
     h.finish_later_work();
     const auto settled = widths(face);
-    EXPECT_GT(settled.first, first_turn.first);  // line 550 came in
+    EXPECT_GT(settled.first, first_turn.first);  // line 50 came in
 
     // The same talk shown in a new view, measured to the end, gives the same cards.
     h.state().talk_layout.set(0);
@@ -459,18 +468,91 @@ TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
     auto& view = part_as<FaceToFaceView>(kFace);
     const QRectF card = h.rect(view, 1);
     EXPECT_EQ(card.bottom() + 14, h.rect(page(), node_of<&P::action_row>()).top());
-    // The columns run on past the cards' bottoms and are cut there: the rows below are not walked.
-    EXPECT_GT(card.top() + view.row_y(0, 299), card.bottom());
-    EXPECT_TRUE(h.rect(*h.instance(view, 0, 299), 0).isNull());
+    // The columns reach past the cards' tops and are cut there: the rows above are not walked.
+    EXPECT_LT(view.row_y(0, 0) + view.row_height(0, 0), 0);
+    EXPECT_EQ(h.instance(view, 0, 0), nullptr);
     for (int side = 0; side < 2; ++side) {
-        std::int32_t lowest = 0;
-        while (!h.rect(*h.instance(view, side, lowest + 1), 0).isNull()) ++lowest;
-        EXPECT_LT(h.rect(*h.instance(view, side, lowest), 0).top(), card.bottom()) << side;
-        EXPECT_GE(card.top() + view.row_y(side, lowest + 1), card.bottom()) << side;
+        std::int32_t highest = 299;
+        while (h.instance(view, side, highest - 1) != nullptr && !h.rect(*h.instance(view, side, highest - 1), 0).isNull())
+            --highest;
+        EXPECT_GT(h.rect(*h.instance(view, side, highest), 0).bottom(), card.top()) << side;
+        EXPECT_LE(view.row_y(side, highest - 1) + view.row_height(side, highest - 1), 0) << side;
     }
     h.clear_calls();
     h.click(button().center());
     EXPECT_EQ(h.count("end_session"), 1);
+}
+
+// However long the talk, each card's newest line ends at the card's bottom padding, the lines
+// above it 10 apart in model order, so both people always see what was just said; a talk that
+// fits keeps its label at the top and spreads the spare height as before.
+TEST_F(TalkPageTest, FacingCardsShowTheNewestLineAtTheirBottoms) {
+    h.state().talk_layout.set(1);
+    h.state().live.set(true);
+    struct Case {
+        std::size_t lines;
+        std::size_t long_line;  // a line that wraps over many lines (none: past the end)
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 99, true}, {3, 99, true}, {12, 99, false}, {40, 99, false}, {40, 39, false}, {40, 38, false},
+        {300, 299, false}, {300, 150, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines, long line " + std::to_string(c.long_line));
+        std::vector<TranscriptLine> lines = talk(c.lines);
+        if (c.long_line < c.lines) lines[c.long_line] = line(std::string(400, 'k'), std::string(300, 'e'), true);
+        set_talk(lines);
+        auto& view = part_as<FaceToFaceView>(kFace);
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side == 0 ? "the other person's card" : "the user's card");
+            const QRectF card = h.rect(view, side == 0 ? 1 : 2);
+            const QRectF label = h.rect(view, side == 0 ? 3 : 5);
+            if (c.lines == 0) {
+                EXPECT_EQ(label.top(), card.top() + 22);
+                continue;
+            }
+            const auto newest = static_cast<std::int32_t>(c.lines - 1);
+            TreeObject* row = h.instance(view, side, c.lines - 1);
+            ASSERT_NE(row, nullptr);
+            const QRectF last = h.rect(*row, 0);
+            // The newest row's text wraps at the card's width and its slot holds all of it.
+            const float width = view.card_width(side) - 44;
+            const float needed = fake_height(static_cast<FaceToFaceRowA*>(row)->text.text.get(), width);
+            EXPECT_GE(last.height(), needed);
+            if (c.fits) {
+                EXPECT_EQ(label.top(), card.top() + 22);
+                EXPECT_GE(last.bottom(), card.bottom() - 22 - (last.height() - needed));
+                continue;
+            }
+            EXPECT_EQ(last.bottom(), card.bottom() - 22);
+            EXPECT_EQ(last.height(), needed);
+            EXPECT_LT(label.top(), card.top());  // the label left the card first
+            for (std::int32_t i = newest; i > 0 && view.row_y(side, i) > 0; --i)
+                EXPECT_EQ(view.row_y(side, i - 1) + view.row_height(side, i - 1) + 10, view.row_y(side, i)) << i;
+        }
+    }
+}
+
+// The elapsed time's figures each take the width of the widest one (real fonts): its slot and the
+// button after it keep their places as the seconds go by.
+TEST(TalkStatusLine, ElapsedTimeKeepsItsWidth) {
+    ComponentHarness<P> h(1000, 700, Measure::Real);
+    h.state().live.set(true);
+    const auto rects = [&] {
+        TreeObject* status = h.instance(h.component(), kStatus);
+        return std::pair(status != nullptr ? h.rect(*status, 0) : QRectF(),
+                         h.rect(h.component(), node_of<&P::main_button, &Button::frame>()));
+    };
+    h.state().elapsed.set("00:00");
+    h.sync();
+    const auto still = rects();
+    EXPECT_GT(still.first.width(), 0);
+    for (const char* t : {"11:11", "10:01", "07:48", "59:59"}) {
+        h.state().elapsed.set(t);
+        h.sync();
+        EXPECT_EQ(rects(), still) << t;
+    }
 }
 
 TEST_F(TalkPageTest, LevelMeterFillFollowsTheClampedLevel) {
