@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "src/main/startup.h"
+#include "app/startup.h"
 #include "src/platform/qt_desktop.h"
 #include "src/runtime/runtime.h"
 #include "ui/frame/main_window.h"
