@@ -9,7 +9,7 @@
 
 #include "src/account/endpoints.h"
 #include "app/startup.h"
-#include "src/platform/qt_desktop.h"
+#include "app/qt_desktop.h"
 #include "src/runtime/runtime.h"
 #include "ui/frame/main_window.h"
 

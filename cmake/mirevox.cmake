@@ -36,8 +36,8 @@ function(mirevox_test name)
 endfunction()
 
 # mirevox_write_target_graph(file): writes every target of the build, one line each, as
-# "name<TAB>folder<TAB>dep;dep;...": its folder relative to the source tree and the targets it links
-# directly (private and public). The layer test reads it to follow the links between the folders.
+# "name<TAB>folder<TAB>dep;dep;...": its folder relative to the source tree and the targets and
+# libraries it links directly (private and public). The layer test reads it to follow the links between the folders.
 function(mirevox_write_target_graph file)
   set(dirs ${PROJECT_SOURCE_DIR})
   set(text "")
@@ -66,8 +66,10 @@ function(mirevox_write_target_graph file)
       set(deps "")
       foreach(link IN LISTS links)
         # A static library's private links reach its users as $<LINK_ONLY:name>.
+        # Other generator expressions and linker flags are left out; libraries from outside the
+        # project (Qt6::Widgets) stay, by name.
         string(REGEX REPLACE "^\\$<LINK_ONLY:([^$<>]+)>$" "\\1" link "${link}")
-        if(TARGET "${link}")
+        if(NOT link MATCHES "[$<>]" AND NOT link MATCHES "^-")
           list(APPEND deps "${link}")
         endif()
       endforeach()

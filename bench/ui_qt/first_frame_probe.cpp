@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/startup.h"
-#include "src/platform/qt_desktop.h"
+#include "app/qt_desktop.h"
 #include "src/runtime/runtime.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_window.h"

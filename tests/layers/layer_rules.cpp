@@ -79,6 +79,11 @@ std::optional<int> layer_of(std::string_view path) {
     return room->layer;
 }
 
+std::optional<int> outside_layer_of(std::string_view name) {
+    if (name.starts_with("Qt6::") || name.starts_with("Qt::")) return layer_of("ui/toolkit");
+    return std::nullopt;
+}
+
 bool unplaced(std::string_view path) {
     const Room* room = room_of(path);
     return room != nullptr && room->layer < 0;
@@ -118,11 +123,12 @@ std::vector<std::string> link_violations(const std::vector<Target>& graph) {
                 way[dep] = way[name] + " > " + dep;
                 next.push_back(dep);
                 const auto d = by_name.find(dep);
-                if (d == by_name.end()) continue;
-                const std::optional<int> theirs = layer_of(d->second->folder);
+                const std::string folder = d != by_name.end() ? d->second->folder : "outside";
+                const std::optional<int> theirs =
+                    d != by_name.end() ? layer_of(d->second->folder) : outside_layer_of(dep);
                 if (theirs && *theirs > *own)
-                    found.push_back(from.name + " (" + from.folder + ") links " + dep + " (" + d->second->folder +
-                                    ") through " + way[dep]);
+                    found.push_back(from.name + " (" + from.folder + ") links " + dep + " (" + folder + ") through " +
+                                    way[dep]);
             }
         }
     }

@@ -30,8 +30,13 @@ struct Target {
 // Reads the graph CMake writes at configure time: one "name<TAB>folder<TAB>dep;dep;..." per line.
 std::vector<Target> read_target_graph(std::istream& in);
 
+// The layer of a library from outside the project, by name: Qt, the window system's toolkit,
+// lies with the UI runtime; none for the others (ICU, libcurl, Boost...).
+std::optional<int> outside_layer_of(std::string_view name);
+
 // Each arrow that runs up: a target that links, directly or through others, a target of a higher
-// layer, as "a (src/x) links b (ui/y) through a > c > b". Also each target in a room without a layer.
+// layer (or a library from outside of one), as "a (src/x) links b (ui/y) through a > c > b". Also
+// each target in a room without a layer.
 std::vector<std::string> link_violations(const std::vector<Target>& graph);
 
 // One source file: its path relative to the source tree and its text.

@@ -96,6 +96,9 @@ TEST(Layers, LinksThatRunUpAreFound) {
         {"a cycle is followed once",
          {{"a", "src/a", {"b"}}, {"b", "src/b", {"a", "c"}}, {"c", "app", {}}},
          {"a (src/a) links c (app) through a > b > c", "b (src/b) links c (app) through b > c"}},
+        {"the domain links Qt",
+         {{"desktop", "src/platform", {"Qt6::Widgets", "ICU::uc"}}, {"runtime", "ui/toolkit/qt", {"Qt6::Gui"}}},
+         {"desktop (src/platform) links Qt6::Widgets (outside) through desktop > Qt6::Widgets"}},
         {"a room without a layer", {{"x", "ui/newroom", {}}}, {"x (ui/newroom) lies in a room without a layer"}},
     };
     for (const Case& c : cases) EXPECT_EQ(link_violations(c.graph), c.found) << c.name;
