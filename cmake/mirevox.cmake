@@ -18,6 +18,10 @@ function(mirevox_library name)
   target_link_libraries(${name} PUBLIC mirevox_options ${ARG_DEPS})
 endfunction()
 
+# The leak checker's settings for the tests of programs that bring up the window (see mirevox_test).
+set(MIREVOX_WINDOW_LSAN_OPTIONS
+    "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0")
+
 # mirevox_test(name SOURCES ... DEPS ... [LABELS ...]): one GoogleTest program, registered with CTest.
 function(mirevox_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
@@ -29,6 +33,13 @@ function(mirevox_test name)
     string(APPEND env "\\;${var}")
   endforeach()
   set(props ENVIRONMENT "${env}")
+  # Under the sanitizers, programs that bring up the window unwind every allocation fully, so that
+  # the leak suppressions (tests/lsan.supp) see past fontconfig's frames to the Qt font code named
+  # there. Only those: the full unwinder makes allocation-heavy code such as a TLS handshake many
+  # times slower. A window program left out here fails with fontconfig leaks, it is not hidden.
+  if(MIREVOX_SANITIZE AND ARG_DEPS MATCHES "(^|;)(Qt6::|mirevox_(ui_|toolkit_qt|platform_qt|app|startup|snapshot|gallery|component_harness|window_handle))")
+    list(APPEND props ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:${MIREVOX_WINDOW_LSAN_OPTIONS}")
+  endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
