@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tests/ui_qt/sample_tree.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_window.h"
 

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/qt/qt_window.h"
 

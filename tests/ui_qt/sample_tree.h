@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assets/assets.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/bindings.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/qt/qt_platform.h"

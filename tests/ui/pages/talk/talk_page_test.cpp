@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/component_harness.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/talk/talk_page.h"
 
 namespace mirevox::ui {

@@ -1,6 +1,7 @@
 // AppState: the one UI global of a window and the whole interface between the application logic and
-// the UI. The logic writes properties (on the UI thread) and serves the callbacks; the UI reads the
-// properties through bindings and raises the callbacks. Lists are models replaced whole; an empty
+// the UI. The logic writes properties (on the UI thread): the domain through the port's views
+// (app_views.h), start-up and the handlers of app/ directly; app/ serves the callbacks. The UI reads
+// the properties through bindings and raises the callbacks. Lists are models replaced whole; an empty
 // handle means no rows. Each callback has at most one handler; raising one without a handler does
 // nothing.
 #pragma once

@@ -1,4 +1,4 @@
-#include "src/platform/qt_desktop.h"
+#include "app/qt_desktop.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QUrl>

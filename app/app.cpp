@@ -1,4 +1,4 @@
-#include "src/main/app.h"
+#include "app/app.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "src/account/endpoints.h"
-#include "src/main/startup.h"
-#include "src/platform/qt_desktop.h"
+#include "app/startup.h"
+#include "app/qt_desktop.h"
 #include "src/runtime/runtime.h"
 #include "ui/frame/main_window.h"
 

@@ -18,7 +18,7 @@
 #include "src/account/endpoints.h"
 #include "src/platform/desktop.h"
 #include "src/runtime/timings.h"
-#include "src/ui_bridge/handlers.h"
+#include "app/handlers.h"
 #include "tests/ui_port/fake_window.h"
 #include "tools/devserver/devserver.h"
 

@@ -1,4 +1,4 @@
-#include "src/main/startup.h"
+#include "app/startup.h"
 
 #include <cstdlib>
 #include <string>
@@ -6,14 +6,14 @@
 
 #include "src/account/account_file.h"
 #include "src/login/providers.h"
-#include "src/main/demo.h"
+#include "app/demo.h"
 #include "src/runtime/task.h"
 #include "src/state/languages.h"
 #include "src/state/prefs.h"
 #include "src/text/text.h"
-#include "src/ui_bridge/language_model.h"
-#include "src/ui_bridge/sign_in.h"
-#include "ui/frame/app_state.h"
+#include "app/language_model.h"
+#include "app/sign_in.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox {
 

@@ -21,7 +21,7 @@
 #include "src/login/providers.h"
 #include "src/platform/browser.h"
 #include "src/runtime/task.h"
-#include "src/ui_bridge/sign_in.h"
+#include "app/sign_in.h"
 #include "src/ui_port/ui_updates.h"
 #include "tests/login/fd_report.h"
 #include "tests/login/raw_tcp.h"

@@ -1,10 +1,10 @@
-#include "src/main/demo.h"
+#include "app/demo.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox {
 

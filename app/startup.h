@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/handlers.h"
+#include "app/handlers.h"
 #include "src/ui_port/window_handle.h"
 
 namespace mirevox {

@@ -1,4 +1,4 @@
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 
 #include "ui/structure/bindings.h"
 

@@ -2,7 +2,7 @@
 // test runs under one): it starts, shows its window, and ends with status 0 when the window is
 // closed. Qt calls the start-up function below when the program creates its application object;
 // it closes every window once the window is on screen.
-#include "src/main/app.h"
+#include "app/app.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "src/ui_bridge/handlers.h"
+#include "app/handlers.h"
 
 #include <utility>
 
@@ -10,10 +10,10 @@
 #include "src/runtime/task.h"
 #include "src/session/session.h"
 #include "src/text/text.h"
-#include "src/ui_bridge/sign_in.h"
+#include "app/sign_in.h"
 #include "src/ui_port/ticker.h"
 #include "src/ui_port/ui_updates.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox {
 
@@ -71,11 +71,12 @@ void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const H
     services.start_session(window, state, std::move(meeting), talk, talk, std::string());
 }
 
-void on_start_meeting(const WeakWindow& window, const StatePtr& state, const HandlerServices& services) {
+// The user's input is read from `app` only while the window is there, on the UI thread.
+void on_start_meeting(ui::AppState& app, const WeakWindow& window, const StatePtr& state,
+                      const HandlerServices& services) {
     bool microphone = false;
     std::string name;
-    const bool ran = window.run_now([&](UiWindow& w) {
-        ui::AppState& app = w.app_state();
+    const bool ran = window.run_now([&](UiWindow&) {
         microphone = app.use_microphone.get();
         name = app.meeting_name.get();
         app.meeting_name.set(std::string());
@@ -105,10 +106,9 @@ void on_talk_layout(const WeakWindow& window, const StatePtr& state, std::int32_
     ui_talk_layout(window, mode);
 }
 
-void on_ask(const WeakWindow& window, const StatePtr& state, const HandlerServices& services) {
+void on_ask(ui::AppState& app, const WeakWindow& window, const StatePtr& state, const HandlerServices& services) {
     std::string question;
-    const bool ran = window.run_now([&](UiWindow& w) {
-        ui::AppState& app = w.app_state();
+    const bool ran = window.run_now([&](UiWindow&) {
         question = app.compose_text.get();
         app.compose_text.set(std::string());
     });
@@ -175,6 +175,7 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     auto svc = std::make_shared<const HandlerServices>(services);
     const WeakWindow& w = window;
     const StatePtr& st = state;
+    ui::AppState* a = &app;  // each handler lives inside `app`, so it never outlives it
 
     app.browser_login.set_handler([w, st, cell = login_cell](const std::string& provider) {
         on_browser_login(w, st, *cell, provider);
@@ -194,7 +195,7 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.logout.set_handler([w, st] { on_logout(w, st); });
     app.refresh.set_handler([w, st, svc] { svc->refresh_account(w, st); });
     app.select_meeting.set_handler([w](std::int32_t row) { ui_select_meeting(w, row); });
-    app.start_meeting.set_handler([w, st, svc] { on_start_meeting(w, st, *svc); });
+    app.start_meeting.set_handler([a, w, st, svc] { on_start_meeting(*a, w, st, *svc); });
     app.start_talk.set_handler([w, st, svc] { svc->start_session(w, st, std::nullopt, true, true, std::string()); });
     app.restart_meeting.set_handler([w, st, svc](std::int32_t row) { on_restart_meeting(w, st, *svc, row); });
     app.end_session.set_handler([w, st, svc] { svc->request_summary(w, st, std::nullopt); });
@@ -202,7 +203,7 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.my_lang_changed.set_handler([w, st](const std::string& code) { on_my_lang(w, st, code); });
     app.talk_layout_changed.set_handler([w, st](std::int32_t mode) { on_talk_layout(w, st, mode); });
     app.suggest_now.set_handler([w, st, svc] { svc->request_suggestions(w, st, std::nullopt); });
-    app.ask.set_handler([w, st, svc] { on_ask(w, st, *svc); });
+    app.ask.set_handler([a, w, st, svc] { on_ask(*a, w, st, *svc); });
     app.pick_vault.set_handler([w, st, svc] { on_pick_vault(w, st, *svc); });
     app.disconnect_vault.set_handler([w, st] { on_disconnect_vault(w, st); });
     app.note_search.set_handler([w, st](const std::string& query) { on_note_search(w, st, query); });

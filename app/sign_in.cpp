@@ -1,10 +1,10 @@
-#include "src/ui_bridge/sign_in.h"
+#include "app/sign_in.h"
 
 #include <utility>
 
 #include "src/account/account_file.h"
 #include "src/runtime/task.h"
-#include "src/ui_bridge/launchers.h"
+#include "app/launchers.h"
 #include "src/ui_port/ticker.h"
 #include "src/ui_port/ui_updates.h"
 

@@ -1,5 +1,5 @@
 // The Qt folder picker and URL opener. The dialog is answered from a timer while it runs modally.
-#include "src/platform/qt_desktop.h"
+#include "app/qt_desktop.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "src/main/app.h"
+#include "app/app.h"
 
 int main() {
     const int status = mirevox::run_app();

@@ -1,4 +1,4 @@
-#include "src/ui_bridge/launchers.h"
+#include "app/launchers.h"
 
 #include <cstdint>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
 #include "src/session/session.h"
-#include "src/ui_bridge/sign_in.h"
+#include "app/sign_in.h"
 #include "src/ui_port/ticker.h"
 #include "src/ui_port/ui_updates.h"
 

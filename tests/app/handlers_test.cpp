@@ -1,5 +1,5 @@
 #include "src/session/session.h"
-#include "src/ui_bridge/handlers.h"
+#include "app/handlers.h"
 
 #include <climits>
 
@@ -7,8 +7,8 @@
 
 #include "src/account/account_file.h"
 #include "src/knowledge/note_index.h"
-#include "tests/main/fixture.h"
-#include "ui/frame/app_state.h"
+#include "tests/app/fixture.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox::testing {
 namespace {

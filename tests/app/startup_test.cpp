@@ -1,10 +1,10 @@
-#include "src/main/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include "src/account/account_file.h"
-#include "tests/main/fixture.h"
-#include "ui/frame/app_state.h"
+#include "tests/app/fixture.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "src/records/meeting.h"
 #include "src/state/prefs.h"
 #include "src/state/shared_state.h"
-#include "src/ui_bridge/launchers.h"
+#include "app/launchers.h"
 #include "src/ui_port/window_handle.h"
 
 namespace mirevox {
