@@ -61,6 +61,8 @@ inline constexpr TypePair body = {14, 400};
 inline constexpr TypePair body_strong = {14, 700};
 inline constexpr TypePair small = {12, 400};
 inline constexpr TypePair tiny = {11, 400};          // the e-mail and the shortcut hint of the sidebar
+inline constexpr TypePair nav = {14, 500};           // a page's entry in the sidebar
+inline constexpr TypePair nav_active = {14, 700};    // the entry of the page shown
 // The notes and settings pages.
 inline constexpr TypePair page_title = {22, 800};     // the title of a page
 inline constexpr TypePair card_heading = {12, 600};   // the small grey heading of a card
