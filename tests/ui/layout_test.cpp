@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "ui/structure/layout_rules.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/text_measure.h"
 
@@ -125,6 +128,52 @@ TEST(Clamp, ReportedConstraintsAndFixedSizes) {
     LayoutConstraints f = with_fixed(LayoutConstraints{}, 60);
     EXPECT_EQ(f.min, 60);
     EXPECT_EQ(f.max, 60);
+}
+
+// The small rules every page shares: one copy each, the same answer for every caller.
+TEST(LayoutRules, LengthsHeldAndNeverNegative) {
+    struct Case {
+        float in, lo, hi;
+        float held;
+    };
+    const Case held_cases[] = {
+        {5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10},
+        {5, 8, 4, 8},      // a max below the min counts as the min
+        {NAN, 2, 10, 2},   // not a number: the min
+    };
+    for (const Case& c : held_cases) EXPECT_EQ(held(c.in, c.lo, c.hi), c.held) << c.in << " in " << c.lo << ".." << c.hi;
+
+    struct Length {
+        float in, out;
+    };
+    const Length lengths[] = {{3.5f, 3.5f}, {0, 0}, {-2, 0}, {-kMaxFloat, 0}, {NAN, 0}, {INFINITY, INFINITY}, {-INFINITY, 0}};
+    for (const Length& l : lengths) EXPECT_EQ(non_negative(l.in), l.out) << l.in;
+    EXPECT_TRUE(std::signbit(non_negative(-0.0f)));  // negative zero passes as it is, as it always did
+}
+
+TEST(LayoutRules, FixedCellsAndNamedSpans) {
+    const LayoutConstraints f = fixed_size(36);
+    EXPECT_EQ(f, (LayoutConstraints{36, 100, 36, 0, 36, 0}));
+    EXPECT_EQ(fixed_size(12, 1), (LayoutConstraints{12, 100, 12, 0, 12, 1}));
+
+    // A span per cell, exactly the pairs of the float list; a size below 0 solves as 0.
+    LayoutConstraints grow;
+    grow.preferred = 10;
+    grow.stretch = 1;
+    const std::array cells{fixed_size(20), grow, fixed_size(30)};
+    const BoxParams p{4, 8, 2, Alignment::Stretch};
+    for (float size : {100.0f, 40.0f, 0.0f, -7.0f, NAN}) {
+        const std::array<Span, 3> spans = solve_spans(cells, p, size);
+        const std::vector<float> pairs = solve_cells(cells, p, size);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(spans[i], (Span{pairs[2 * i], pairs[2 * i + 1]})) << "cell " << i << " at " << size;
+    }
+    const std::array<Span, 3> wide = solve_spans(cells, p, 100);
+    EXPECT_EQ(wide[0], (Span{8, 20}));
+    EXPECT_EQ(wide[1], (Span{32, 32}));  // 100 - 10 of paddings - 8 of gaps - 50 fixed
+    EXPECT_EQ(wide[2], (Span{68, 30}));
+    EXPECT_EQ(solve_spans(cells, p, -7), solve_spans(cells, p, 0));
+    EXPECT_EQ(solve_spans(cells, p, NAN), solve_spans(cells, p, 0));  // not a number: no room at all
 }
 
 // A font whose figures differ in width (a "1" narrower than a "0"), a colon of 3 and any other

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/app_state/app_state.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
 
@@ -92,10 +93,7 @@ LayoutConstraints sidebar_cell(const AppShell& shell) {
 
 std::vector<float> solve_row(const AppShell& shell, float width) {
     const std::array cells{sidebar_cell(shell), shell.page_column_constraints.get()};
-    const std::array<BoxEntry, 2> entries{};
-    std::vector<float> out;
-    solve_box(entries, cells, kPlain, width, out);
-    return out;
+    return solve_cells(cells, kPlain, width);
 }
 
 }  // namespace

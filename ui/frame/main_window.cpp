@@ -5,6 +5,7 @@
 #include "assets/assets.h"
 #include "ui/app_state/app_state.h"
 #include "ui/structure/bindings.h"
+#include "ui/style/style.h"
 #include "ui/toolkit/qt/qt_loop.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"
@@ -45,7 +46,7 @@ Result<std::shared_ptr<MainWindow>> MainWindow::create() {
     bind_inline<bool>(root.overlay.condition, root, &root,
                       [](void*, TreeInstance& t) { return not_empty(t.app_state().notice.get()); });
 
-    root.window.background.set(Color::rgb(0xF5F6F8));
+    root.window.background.set(style::palette::window_background);
     root.window.default_font_family.set("Pretendard");
     root.window.icon.set(Image{assets::LOGO_PNG});
     root.window.title.set("mirevox");

@@ -7,6 +7,7 @@
 #include "ui/frame/app_shell.h"
 #include "ui/app_state/app_state.h"
 #include "ui/style/style.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/structure/widget.h"
 #include "ui/structure/bindings.h"
 #include "ui/toolkit/box_layout.h"
@@ -116,14 +117,6 @@ NotesCells notes_cells(const Sidebar& s) {
     return r;
 }
 
-template <std::size_t N>
-std::vector<float> solve_row(const std::array<LayoutConstraints, N>& cells, const BoxParams& p, float size) {
-    std::vector<float> out;
-    std::array<BoxEntry, N> entries{};
-    solve_box(entries, cells, p, size, out);
-    return out;
-}
-
 LayoutConstraints in_range(LayoutConstraints c) {
     c.max = std::min(c.max, kMaxFloat);
     c.min = std::max(c.min, 0.0f);
@@ -149,7 +142,9 @@ void bind_nav_entry(Sidebar& s) {
     bind_owned(e.icon.colorize, s.shell(), s, [](Sidebar& sb) -> Brush {
         return (sb.*Active).get() ? style::palette::text : style::palette::text_secondary;
     });
-    bind_owned(e.caption.font_weight, s.shell(), s, [](Sidebar& sb) { return (sb.*Active).get() ? 700 : 500; });
+    bind_owned(e.caption.font_weight, s.shell(), s, [](Sidebar& sb) {
+        return (sb.*Active).get() ? style::type::nav_active.weight : style::type::nav.weight;
+    });
 }
 
 }  // namespace
@@ -185,21 +180,21 @@ void Sidebar::init(AppShell& shell) {
     // The layouts.
     bind_owned(column_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        return solve_row(column_cells(s), kColumn, s.height.get());
+        return solve_cells(column_cells(s), kColumn, s.height.get());
     });
-    bind_owned(account_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_row(account_row_cells(sb), kAccountRow, kInner); });
+    bind_owned(account_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_cells(account_row_cells(sb), kAccountRow, kInner); });
     bind_owned(account_text_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
         const float w = at(s.account_row_layout.get(), 3);
         const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
                                s.shell().measure(s.email, Orientation::Vertical, w)};
-        return solve_row(cells, kAccountText, at(s.column_layout.get(), 1) - kBlockGap);
+        return solve_cells(cells, kAccountText, at(s.column_layout.get(), 1) - kBlockGap);
     });
-    bind_owned(new_meeting_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_row(new_meeting_cells(sb), kNewMeetingRow, kInner); });
-    bind_owned(talk_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_row(talk_cells(sb), kTalkRow, kInner); });
+    bind_owned(new_meeting_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_cells(new_meeting_cells(sb), kNewMeetingRow, kInner); });
+    bind_owned(talk_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_cells(talk_cells(sb), kTalkRow, kInner); });
     bind_owned(meeting_list_row_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        return solve_row(nav_cells(s, s.meeting_list), kNavRow, kInner);
+        return solve_cells(nav_cells(s, s.meeting_list), kNavRow, kInner);
     });
 
     // The account block.
@@ -255,7 +250,7 @@ void Sidebar::init_bottom(AppShell&) {
     });
     bind_owned(settings_row_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        return solve_row(nav_cells(s, s.settings), kNavRow, kInner);
+        return solve_cells(nav_cells(s, s.settings), kNavRow, kInner);
     });
     bind_owned(horizontal_constraints, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;

@@ -1,8 +1,8 @@
-// Small layout rules the pages share: held values, lengths that never go negative, static boxes,
+// Small layout rules the pages share: lengths that never go negative, static boxes,
 // one-line texts and the lengths of a page's cell in the shell.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -17,9 +17,7 @@
 
 namespace mirevox::ui {
 
-// v held within [lo, max(hi, lo)].
-inline float held(float v, float lo, float hi) { return std::max(lo, std::min(v, std::max(hi, lo))); }
-// A length that would be negative (or is not a number) counts as 0.
+// A length that would be negative (or is not a number) counts as 0 (negative zero stays as it is).
 inline float non_negative(float w) { return std::isnan(w) || w < 0 ? 0.0f : w; }
 
 // One length of the page's cell in the shell (0 once the shell is gone). Reading only that length
@@ -33,6 +31,16 @@ inline float page_length(const TreeInstance& page, Property<float> Placement::*l
 inline std::vector<float> solve_cells(std::span<const LayoutConstraints> cells, const BoxParams& p, float size) {
     std::vector<float> out(2 * cells.size());
     solve_along(cells, p, non_negative(size), out);
+    return out;
+}
+
+// Solves a box of N static cells into one span per cell; a layout names them in its own record.
+template <std::size_t N>
+std::array<Span, N> solve_spans(const std::array<LayoutConstraints, N>& cells, const BoxParams& p, float size) {
+    std::array<float, 2 * N> pairs{};
+    solve_along(cells, p, non_negative(size), pairs);
+    std::array<Span, N> out;
+    for (std::size_t i = 0; i < N; ++i) out[i] = Span{pairs[2 * i], pairs[2 * i + 1]};
     return out;
 }
 

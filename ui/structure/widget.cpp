@@ -13,9 +13,10 @@ WindowBackend& backend_of(TreeInstance& tree) {
 }
 }  // namespace
 
-LayoutConstraints fixed_size(float size) {
+LayoutConstraints fixed_size(float size, float stretch) {
     LayoutConstraints c = with_fixed({}, size);
     c.preferred = size;
+    c.stretch = stretch;
     return c;
 }
 

@@ -179,8 +179,8 @@ private:
 LayoutConstraints measure_words(TreeInstance& tree, std::string_view text, float font_size, int font_weight,
                                 TextShape shape, Orientation o, float width = -1.0f);
 
-// A fixed size: min, max and preferred all `size`.
-LayoutConstraints fixed_size(float size);
+// A fixed size: min, max and preferred all `size`, with the given stretch.
+LayoutConstraints fixed_size(float size, float stretch = 0);
 // An inner element's constraints with `pad` added along the axis (a label inside a button, an
 // input inside a field): min + pad; preferred (held within the inner min and max) + pad; max the
 // larger of the inner max and min, + pad; the inner stretch.

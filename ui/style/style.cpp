@@ -32,9 +32,13 @@ Brush button_fill(const ButtonStyle& style, bool enabled, bool pressed, bool hov
 }
 
 void apply(TextItem& text, TypePair type, Color colour) {
+    apply(text, type);
+    text.color.set(colour);
+}
+
+void apply(TextItem& text, TypePair type) {
     text.font_size.set(type.size);
     text.font_weight.set(type.weight);
-    text.color.set(colour);
 }
 
 void apply(TextInputItem& input, TypePair type, Color colour) {

@@ -51,6 +51,7 @@ struct TypePair {
 
 namespace type {
 inline constexpr TypePair button = {14, 600};        // button labels (the size is a property)
+inline constexpr TypePair button_large = {15, 600};  // the one main button of a screen
 inline constexpr TypePair field = {15, 400};         // text in fields and their hints
 inline constexpr TypePair badge = {12, 600};
 inline constexpr TypePair caption = {13, 400};       // small grey captions
@@ -60,6 +61,8 @@ inline constexpr TypePair body = {14, 400};
 inline constexpr TypePair body_strong = {14, 700};
 inline constexpr TypePair small = {12, 400};
 inline constexpr TypePair tiny = {11, 400};          // the e-mail and the shortcut hint of the sidebar
+inline constexpr TypePair nav = {14, 500};           // a page's entry in the sidebar
+inline constexpr TypePair nav_active = {14, 700};    // the entry of the page shown
 // The notes and settings pages.
 inline constexpr TypePair page_title = {22, 800};     // the title of a page
 inline constexpr TypePair card_heading = {12, 600};   // the small grey heading of a card
@@ -67,10 +70,14 @@ inline constexpr TypePair account_name = {15, 700};
 inline constexpr TypePair row_title = {13, 700};      // the short title column of a list of rows
 // The talk page.
 inline constexpr TypePair summary_heading = {14, 800};
+inline constexpr TypePair bubble_line = {16, 400};   // a line in its bubble
+inline constexpr TypePair facing_line = {20, 400};   // a line in a facing card, read across the table
 }  // namespace type
 
-// Gives a text (or a text input) its type pair and colour.
+// Gives a text (or a text input) its type pair and colour; a text whose colour follows its data
+// takes only the type pair.
 void apply(TextItem& text, TypePair type, Color colour);
+void apply(TextItem& text, TypePair type);
 void apply(TextInputItem& input, TypePair type, Color colour);
 // Gives a rectangle its fill, its 1 px border (none: no border) and its corner radius.
 void apply_box(RectangleItem& box, Brush fill, Brush border, float corner_radius);
@@ -147,9 +154,15 @@ const ButtonStyle& button_style(std::string_view name);
 // The fill of a button of that style in that state.
 Brush button_fill(const ButtonStyle& style, bool enabled, bool pressed, bool hovered);
 
-// ---- the live meeting page's own colours
+// ---- the live meeting page's own looks
 
 namespace live {
+inline constexpr TypePair title = {24, 800};        // the meeting's title
+inline constexpr TypePair panel_title = {15, 800};  // "답변 제안"
+inline constexpr TypePair panel_button = {13, 600}; // "제안 받기" beside it
+inline constexpr TypePair elapsed = {15, 700};      // the time in the control bar
+inline constexpr TypePair speaker = {11, 700};      // a transcript line's speaker label
+inline constexpr TypePair line = {17, 500};         // a transcript line as spoken
 inline constexpr Color bar_shadow = Color::rgba(0x000000, 0x30);   // under the floating control bar
 inline constexpr Color meter_track = Color::rgba(0xFFFFFF, 0x22);  // the level meter's track on the dark bar
 }  // namespace live

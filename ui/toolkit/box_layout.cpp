@@ -7,8 +7,6 @@ namespace mirevox::ui {
 
 namespace {
 
-float held(float v, float lo, float hi) { return std::max(lo, std::min(v, std::max(hi, lo))); }
-
 float fixed_extra(std::size_t n, const BoxParams& p) {
     return p.spacing * static_cast<float>(n > 0 ? n - 1 : 0) + p.padding_before + p.padding_after;
 }
@@ -163,7 +161,7 @@ void solve_box(std::span<const BoxEntry> entries, std::span<const LayoutConstrai
     }
 }
 
-Span1 place_across(const LayoutConstraints& c, const BoxParams& p, float size) {
+Span place_across(const LayoutConstraints& c, const BoxParams& p, float size) {
     float avail = size - p.padding_before - p.padding_after;
     float s = p.alignment == Alignment::Stretch ? held(avail, c.min, c.max)
                                                 : std::min(held(c.preferred, c.min, c.max), std::max(avail, c.min));

@@ -20,6 +20,7 @@
 //   minimums do not fit, the cells overflow past the end.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,6 +43,9 @@ struct BoxEntry {
     std::uint32_t count = 1;  // instances of a group; a static cell is one
 };
 
+// v held within [lo, max(hi, lo)].
+inline float held(float v, float lo, float hi) { return std::max(lo, std::min(v, std::max(hi, lo))); }
+
 // Constraints of the whole box along its axis over n cells.
 LayoutConstraints combine_along(std::span<const LayoutConstraints> cells, const BoxParams& p);
 // Constraints of the whole box across its axis.
@@ -55,12 +59,15 @@ void solve_along(std::span<const LayoutConstraints> cells, const BoxParams& p, f
 void solve_box(std::span<const BoxEntry> entries, std::span<const LayoutConstraints> cells,
                const BoxParams& p, float size, std::vector<float>& out);
 
-// Position and size of one cell across the axis of a box `size` high (or wide).
-struct Span1 {
+// Where a cell stands along one axis: its position and its size.
+struct Span {
     float pos = 0;
     float size = 0;
+    bool operator==(const Span&) const = default;
 };
-Span1 place_across(const LayoutConstraints& c, const BoxParams& p, float size);
+
+// Position and size of one cell across the axis of a box `size` high (or wide).
+Span place_across(const LayoutConstraints& c, const BoxParams& p, float size);
 
 // Float to index: negative or not-a-number gives 0; values too large give the largest index.
 std::uint64_t to_index(float f);

@@ -33,28 +33,11 @@ constexpr float kBarWidth = 420, kBarHeight = 56, kBarBottom = 22, kBarRadius = 
 constexpr float kBarPadLeft = 20, kBarPadRight = 8, kBarGap = 14;
 constexpr float kDot = 14, kMeterWidth = 90, kMeterHeight = 8, kEndHeight = 40;
 
-// The y and height of cell i of a solved column.
-float cell_y(const std::vector<float>& l, std::uint64_t i) { return result_at(l, 2 * i); }
-float cell_h(const std::vector<float>& l, std::uint64_t i) { return result_at(l, 2 * i + 1); }
-
-LayoutConstraints fixed(float size) {
-    LayoutConstraints c;
-    c.min = c.max = c.preferred = size;
-    return c;
-}
-
 // A cell that takes whatever room is left.
 LayoutConstraints filler() {
     LayoutConstraints c;
     c.stretch = 1;
     return c;
-}
-
-std::vector<float> solve_static(std::span<const LayoutConstraints> cells, const BoxParams& p, float size) {
-    std::vector<BoxEntry> entries(cells.size());
-    std::vector<float> out;
-    solve_box(entries, cells, p, size, out);
-    return out;
 }
 
 // The level meter's fill: a level of 0.25 or more fills the track; anything that is not a number
@@ -72,7 +55,7 @@ float title_height(P& p) {
 
 // The left column's cells at content width w: header row, hint line, transcript area.
 std::array<LayoutConstraints, 3> left_cells(P& p, float w) {
-    return {fixed(title_height(p)), fixed(measure_text(p, p.hint, Orientation::Vertical, w).preferred), filler()};
+    return {fixed_size(title_height(p)), fixed_size(measure_text(p, p.hint, Orientation::Vertical, w).preferred), filler()};
 }
 
 float measure_panel_header(P& p) {
@@ -82,16 +65,16 @@ float measure_panel_header(P& p) {
 
 std::array<LayoutConstraints, 4> panel_cells(P& p) {
     const float compose = std::max(kComposeHeight, natural_size(measure_input(p, p.compose.input, Orientation::Vertical)));
-    return {fixed(p.panel_header_height.get()),
-            fixed(measure_text(p, p.suggestion_status, Orientation::Vertical, kPanelWidth - 2 * kPanelPad).preferred),
-            filler(), fixed(compose)};
+    return {fixed_size(p.panel_header_height.get()),
+            fixed_size(measure_text(p, p.suggestion_status, Orientation::Vertical, kPanelWidth - 2 * kPanelPad).preferred),
+            filler(), fixed_size(compose)};
 }
 
 constexpr BoxParams kLeftBox{kLeftGap, kLeftTop, 0, Alignment::Stretch};
 constexpr BoxParams kPanelBox{kPanelGap, kPanelPad, kPanelPad, Alignment::Stretch};
 
 // The width of the left column (the page's width less the panel).
-float left_width(const P& p) { return result_at(p.columns.get(), 1); }
+float left_width(const P& p) { return p.columns.get().left.size; }
 
 }  // namespace
 
@@ -107,9 +90,7 @@ void LiveMeetingPage::init() {
 
     // ---- left column
     root.background.set(palette::surface);
-    title.font_size.set(24);
-    title.font_weight.set(800);
-    title.color.set(palette::text);
+    style::apply(title, style::live::title, palette::text);
     title.overflow.set(Overflow::Elide);
     bind_owned(title.text, *this, *this, [](P& p) { return p.app_state().session_title.get(); });
     bind_owned(badge.text, *this, *this, [](P& p) { return p.app_state().status_text.get(); });
@@ -118,8 +99,7 @@ void LiveMeetingPage::init() {
     bind_owned(badge.text_colour, *this, *this,
                [](P& p) -> Brush { return p.app_state().live.get() ? palette::danger : palette::text_secondary; });
 
-    hint.font_size.set(14);
-    hint.color.set(palette::text_tertiary);
+    style::apply(hint, style::type::body, palette::text_tertiary);
     bind_owned(transcript_hint, *this, *this, [](P& p) -> std::string {
         AppState& a = p.app_state();
         if (!has_no_rows(a.transcript.get())) return {};
@@ -131,18 +111,15 @@ void LiveMeetingPage::init() {
     panel.background.set(palette::answer_panel);
     divider.background.set(palette::line);
     panel_title.text.set("답변 제안");
-    panel_title.font_size.set(15);
-    panel_title.font_weight.set(800);
-    panel_title.color.set(palette::text);
+    style::apply(panel_title, style::live::panel_title, palette::text);
     panel_title.v_align.set(VAlign::Center);
     suggest.text.set("제안 받기");
     suggest.style.set("secondary");
-    suggest.font_size.set(13);
+    suggest.font_size.set(style::live::panel_button.size);
     suggest.min_height.set(32);
     bind_owned(suggest.enabled, *this, *this, [](P& p) { return p.app_state().live.get(); });
     suggest.clicked.set_handler([&s] { s.suggest_now.call(); });
-    suggestion_status.font_size.set(12);
-    suggestion_status.color.set(palette::text_tertiary);
+    style::apply(suggestion_status, style::type::small, palette::text_tertiary);
     bind_owned(suggestion_status.text, *this, *this, [](P& p) { return p.app_state().suggestion_status.get(); });
     bind_owned(suggestion_status.width, *this, *this, [](P&) { return kPanelWidth - 2 * kPanelPad; });
 
@@ -160,9 +137,7 @@ void LiveMeetingPage::init() {
     live_dot.border_radius.set(kDot / 2);
     bind_owned(live_dot.background, *this, *this,
                [](P& p) -> Brush { return p.app_state().live.get() ? palette::danger : palette::text_tertiary; });
-    elapsed.font_size.set(15);
-    elapsed.font_weight.set(700);
-    elapsed.color.set(palette::on_accent);
+    style::apply(elapsed, style::live::elapsed, palette::on_accent);
     elapsed.v_align.set(VAlign::Center);
     elapsed.even_figures.set(true);  // the meter beside it keeps still as the seconds go by
     bind_owned(elapsed.text, *this, *this, [](P& p) { return p.app_state().elapsed.get(); });
@@ -180,18 +155,18 @@ void LiveMeetingPage::init() {
     end.clicked.set_handler([&s] { s.end_session.call(); });
 
     // ---- where the widgets sit, each relative to its parent item
-    bind_owned(badge.x, *this, *this, [](P& p) { return result_at(p.header_layout.get(), 2); });
+    bind_owned(badge.x, *this, *this, [](P& p) { return p.header_layout.get().badge.pos; });
     badge.y.set(kBadgeTop);
     bind_owned(suggest.width, *this, *this, [](P& p) { return natural_size(p.suggest.horizontal_constraints.get()); });
     bind_owned(suggest.x, *this, *this, [](P& p) { return kPanelWidth - 2 * kPanelPad - p.suggest.width.get(); });
     bind_owned(suggest.height, *this, *this, [](P& p) { return p.panel_header_height.get(); });
     compose.x.set(kPanelPad);
-    bind_owned(compose.y, *this, *this, [](P& p) { return cell_y(p.panel_layout.get(), 3); });
+    bind_owned(compose.y, *this, *this, [](P& p) { return p.panel_layout.get().compose.pos; });
     compose.width.set(kPanelWidth - 2 * kPanelPad);
-    bind_owned(compose.height, *this, *this, [](P& p) { return cell_h(p.panel_layout.get(), 3); });
-    bind_owned(end.x, *this, *this, [](P& p) { return p.bar_layout.get().end_x; });
+    bind_owned(compose.height, *this, *this, [](P& p) { return p.panel_layout.get().compose.size; });
+    bind_owned(end.x, *this, *this, [](P& p) { return p.bar_layout.get().end.pos; });
     end.y.set((kBarHeight - kEndHeight) / 2);
-    bind_owned(end.width, *this, *this, [](P& p) { return p.bar_layout.get().end_width; });
+    bind_owned(end.width, *this, *this, [](P& p) { return p.bar_layout.get().end.size; });
     end.height.set(kEndHeight);
 
     // ---- lists
@@ -205,37 +180,42 @@ void LiveMeetingPage::init() {
         l.max -= kPanelWidth;
         l.preferred -= kPanelWidth;
         l.stretch = 1;
-        const std::array cells{l, fixed(kPanelWidth)};
-        return solve_static(cells, BoxParams{}, p.page_width());
+        const std::array cells{l, fixed_size(kPanelWidth)};
+        const auto [left, panel] = solve_spans(cells, BoxParams{}, p.page_width());
+        return LiveColumns{left, panel};
     });
     bind_owned(left_layout, *this, *this, [](P& p) {
         const auto cells = left_cells(p, left_width(p) - kLeftLeft - kLeftRight);
-        return solve_static(cells, kLeftBox, p.page_height());
+        const auto [header, hint, transcript] = solve_spans(cells, kLeftBox, p.page_height());
+        return LeftColumnLayout{header, hint, transcript};
     });
     bind_owned(header_layout, *this, *this, [](P& p) {
         LayoutConstraints t = measure_text(p, p.title, Orientation::Horizontal);
         t.stretch = 1;
-        const std::array cells{t, fixed(p.badge.tag_width())};
-        return solve_static(cells, BoxParams{kHeaderGap, 0, 0, Alignment::Stretch},
-                            left_width(p) - kLeftLeft - kLeftRight);
+        const std::array cells{t, fixed_size(p.badge.tag_width())};
+        const auto [title, badge] =
+            solve_spans(cells, BoxParams{kHeaderGap, 0, 0, Alignment::Stretch}, left_width(p) - kLeftLeft - kLeftRight);
+        return HeaderLayout{title, badge};
     });
     bind_owned(panel_header_height, *this, *this, [](P& p) { return measure_panel_header(p); });
-    bind_owned(panel_layout, *this, *this, [](P& p) { return solve_static(panel_cells(p), kPanelBox, p.page_height()); });
+    bind_owned(panel_layout, *this, *this, [](P& p) {
+        const auto [header, status, cards, compose] = solve_spans(panel_cells(p), kPanelBox, p.page_height());
+        return PanelLayout{header, status, cards, compose};
+    });
     bind_owned(bar_layout, *this, *this, [](P& p) {
         ControlBarLayout b;
-        b.elapsed_x = kBarPadLeft + kDot + kBarGap;
-        b.elapsed_width = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
-        b.meter_x = b.elapsed_x + b.elapsed_width + kBarGap;
-        b.space_x = b.meter_x + kMeterWidth + kBarGap;
-        b.end_width = natural_size(p.end.horizontal_constraints.get());
+        b.elapsed.pos = kBarPadLeft + kDot + kBarGap;
+        b.elapsed.size = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
+        b.meter = {b.elapsed.pos + b.elapsed.size + kBarGap, kMeterWidth};
+        b.space.pos = b.meter.pos + kMeterWidth + kBarGap;
+        b.end.size = natural_size(p.end.horizontal_constraints.get());
         // Never narrower than its parts need (the smallest window leaves it room for them).
-        const float parts = b.space_x + kBarGap + b.end_width + kBarPadRight;
-        const float column_x = result_at(p.columns.get(), 0);
-        const float column_w = left_width(p);
-        b.width = std::max(std::min(kBarWidth, non_negative(column_w - 2 * kBarBottom)), parts);
-        b.x = column_x + (column_w - b.width) / 2;
-        b.end_x = b.width - kBarPadRight - b.end_width;
-        b.space_width = std::max(0.0f, b.end_x - kBarGap - b.space_x);
+        const float parts = b.space.pos + kBarGap + b.end.size + kBarPadRight;
+        const Span column = p.columns.get().left;
+        b.bar.size = std::max(std::min(kBarWidth, non_negative(column.size - 2 * kBarBottom)), parts);
+        b.bar.pos = column.pos + (column.size - b.bar.size) / 2;
+        b.end.pos = b.bar.size - kBarPadRight - b.end.size;
+        b.space.size = std::max(0.0f, b.end.pos - kBarGap - b.space.pos);
         return b;
     });
 
@@ -260,7 +240,7 @@ void LiveMeetingPage::init() {
     });
     bind_owned(transcript_cells, *this, *this, [](P& p) { return p.size_lines(); });
     bind_owned(transcript_content_height, *this, *this, [](P& p) {
-        return std::max(cell_h(p.left_layout.get(), 2), combine_along(p.transcript_cells.get(), kTranscriptBox).min);
+        return std::max(p.left_layout.get().transcript.size, combine_along(p.transcript_cells.get(), kTranscriptBox).min);
     });
     bind_owned(transcript.layout, *this, *this, [](P& p) {
         return stack_rows(p.transcript_cells.get(), kTranscriptBox, p.transcript_content_height.get());
@@ -268,7 +248,7 @@ void LiveMeetingPage::init() {
     bind_owned(transcript_area.viewport_height, *this, *this, [](P& p) { return p.transcript_content_height.get(); });
     bind_owned(transcript_area.viewport_width, *this, *this, [](P& p) { return p.transcript.row_width.get(); });
     follow_bottom(transcript_area.viewport_y, *this,
-                  [](P& p) { return cell_h(p.left_layout.get(), 2) - p.transcript_content_height.get(); });
+                  [](P& p) { return p.left_layout.get().transcript.size - p.transcript_content_height.get(); });
 
     // The cards, laid out from their rows: only the cards around the card area have an instance.
     // A wrapped text may be as narrow as any width, so every card takes the area's width.
@@ -276,7 +256,7 @@ void LiveMeetingPage::init() {
     cards_list.row_width.set(kPanelWidth - 2 * kPanelPad);
     bind_owned(card_cells, *this, *this, [](P& p) { return p.size_cards(); });
     bind_owned(cards_content_height, *this, *this, [](P& p) {
-        return std::max(cell_h(p.panel_layout.get(), 2), combine_along(p.card_cells.get(), kCardBox).min);
+        return std::max(p.panel_layout.get().cards.size, combine_along(p.card_cells.get(), kCardBox).min);
     });
     bind_owned(cards_list.layout, *this, *this, [](P& p) {
         return stack_rows(p.card_cells.get(), kCardBox, p.cards_content_height.get());
@@ -338,7 +318,7 @@ std::pair<std::size_t, std::size_t> LiveMeetingPage::cards_to_keep(void* page) {
     auto& p = *static_cast<P*>(page);
     return p.card_measures.keep(p, [&p] {
         return RowMeasures::around_view(p.cards_list.layout.get(), p.card_cells.get().size(),
-                                        p.cards_area.viewport_y.get(), cell_h(p.panel_layout.get(), 2));
+                                        p.cards_area.viewport_y.get(), p.panel_layout.get().cards.size);
     });
 }
 
@@ -346,7 +326,7 @@ std::pair<std::size_t, std::size_t> LiveMeetingPage::rows_to_keep(void* page) {
     auto& p = *static_cast<P*>(page);
     return p.measuring.keep(p, [&p] {
         return RowMeasures::around_view(p.transcript.layout.get(), p.transcript_cells.get().size(),
-                                        p.transcript_area.viewport_y.get(), cell_h(p.left_layout.get(), 2));
+                                        p.transcript_area.viewport_y.get(), p.left_layout.get().transcript.size);
     });
 }
 
@@ -354,69 +334,73 @@ std::uint64_t LiveMeetingPage::visit_dynamic_node(std::uint32_t dynamic_index, V
     // Only the rows and the cards inside their viewports.
     if (dynamic_index == 1) {
         const float top = -cards_area.viewport_y.get();
-        return cards.visit_in_view(cards_list.layout.get(), top, top + cell_h(panel_layout.get(), 2), order, v);
+        return cards.visit_in_view(cards_list.layout.get(), top, top + panel_layout.get().cards.size, order, v);
     }
     if (dynamic_index != 0) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -transcript_area.viewport_y.get();
-    return rows.visit_in_view(transcript.layout.get(), top, top + cell_h(left_layout.get(), 2), order, v);
+    return rows.visit_in_view(transcript.layout.get(), top, top + left_layout.get().transcript.size, order, v);
 }
 
 ItemRect LiveMeetingPage::own_item_rect(std::uint32_t node) const {
-    const std::vector<float>& cols = columns.get();
-    const float left_w = result_at(cols, 1);
+    const LiveColumns& cols = columns.get();
+    const float left_w = cols.left.size;
     const float content_w = left_w - kLeftLeft - kLeftRight;
     switch (node) {
         case node_of<&P::root>(): return page_rect(*this);
-        case node_of<&P::left>(): return {result_at(cols, 0), 0, left_w, page_height()};
+        case node_of<&P::left>(): return {cols.left.pos, 0, left_w, page_height()};
         case node_of<&P::header>(): {
-            const std::vector<float>& l = left_layout.get();
-            return {kLeftLeft, cell_y(l, 0), content_w, cell_h(l, 0)};
+            const Span h = left_layout.get().header;
+            return {kLeftLeft, h.pos, content_w, h.size};
         }
         case node_of<&P::title>(): {
-            const std::vector<float>& h = header_layout.get();
-            return {result_at(h, 0), 0, result_at(h, 1), cell_h(left_layout.get(), 0)};
+            const Span t = header_layout.get().title;
+            return {t.pos, 0, t.size, left_layout.get().header.size};
         }
         case node_of<&P::hint>(): {
-            const std::vector<float>& l = left_layout.get();
-            return {kLeftLeft, cell_y(l, 1), content_w, cell_h(l, 1)};
+            const Span h = left_layout.get().hint;
+            return {kLeftLeft, h.pos, content_w, h.size};
         }
         case node_of<&P::transcript_area>(): {
-            const std::vector<float>& l = left_layout.get();
-            return {kLeftLeft, cell_y(l, 2), content_w, cell_h(l, 2)};
+            const Span t = left_layout.get().transcript;
+            return {kLeftLeft, t.pos, content_w, t.size};
         }
         case node_of<&P::transcript_content>():
             return {0, 0, transcript.row_width.get(), transcript_content_height.get()};
-        case node_of<&P::panel>(): return {result_at(cols, 2), 0, result_at(cols, 3), page_height()};
+        case node_of<&P::panel>(): return {cols.panel.pos, 0, cols.panel.size, page_height()};
         case node_of<&P::divider>(): return {0, 0, 1, page_height()};
         case node_of<&P::panel_header>(): {
-            const std::vector<float>& l = panel_layout.get();
-            return {kPanelPad, cell_y(l, 0), kPanelWidth - 2 * kPanelPad, cell_h(l, 0)};
+            const Span h = panel_layout.get().header;
+            return {kPanelPad, h.pos, kPanelWidth - 2 * kPanelPad, h.size};
         }
         case node_of<&P::panel_title>():
             return {0, 0, kPanelWidth - 2 * kPanelPad - suggest.width.get(), panel_header_height.get()};
         case node_of<&P::suggestion_status>(): {
-            const std::vector<float>& l = panel_layout.get();
-            return {kPanelPad, cell_y(l, 1), kPanelWidth - 2 * kPanelPad, cell_h(l, 1)};
+            const Span t = panel_layout.get().status;
+            return {kPanelPad, t.pos, kPanelWidth - 2 * kPanelPad, t.size};
         }
         case node_of<&P::cards_area>(): {
-            const std::vector<float>& l = panel_layout.get();
-            return {kPanelPad, cell_y(l, 2), kPanelWidth - 2 * kPanelPad, cell_h(l, 2)};
+            const Span c = panel_layout.get().cards;
+            return {kPanelPad, c.pos, kPanelWidth - 2 * kPanelPad, c.size};
         }
         case node_of<&P::cards_content>(): return {0, 0, cards_list.row_width.get(), cards_content_height.get()};
         case node_of<&P::bar_shadow>():
-        case node_of<&P::bar>():
-            return {bar_layout.get().x, page_height() - kBarHeight - kBarBottom, bar_layout.get().width, kBarHeight};
+        case node_of<&P::bar>(): {
+            const Span b = bar_layout.get().bar;
+            return {b.pos, page_height() - kBarHeight - kBarBottom, b.size, kBarHeight};
+        }
         case node_of<&P::live_dot>(): return {kBarPadLeft, (kBarHeight - kDot) / 2, kDot, kDot};
         case node_of<&P::elapsed>(): {
-            const ControlBarLayout& b = bar_layout.get();
-            return {b.elapsed_x, 0, b.elapsed_width, kBarHeight};
+            const Span e = bar_layout.get().elapsed;
+            return {e.pos, 0, e.size, kBarHeight};
         }
-        case node_of<&P::meter>():
-            return {bar_layout.get().meter_x, (kBarHeight - kMeterHeight) / 2, kMeterWidth, kMeterHeight};
+        case node_of<&P::meter>(): {
+            const Span m = bar_layout.get().meter;
+            return {m.pos, (kBarHeight - kMeterHeight) / 2, m.size, kMeterHeight};
+        }
         case node_of<&P::meter_fill>(): return {0, 0, level_fill.get(), kMeterHeight};
         case node_of<&P::bar_space>(): {
-            const ControlBarLayout& b = bar_layout.get();
-            return {b.space_x, 0, b.space_width, kBarHeight};
+            const Span sp = bar_layout.get().space;
+            return {sp.pos, 0, sp.size, kBarHeight};
         }
         default: return {};
     }
@@ -448,7 +432,7 @@ LayoutConstraints LiveMeetingPage::layout_constraints(std::uint8_t orientation) 
     // the answer panel adds exactly 320.
     LayoutConstraints t = measure_text(p, title, Orientation::Horizontal);
     t.stretch = 1;
-    const std::array header_cells{t, fixed(badge.tag_width())};
+    const std::array header_cells{t, fixed_size(badge.tag_width())};
     const std::array column{combine_along(header_cells, BoxParams{kHeaderGap, 0, 0, Alignment::Stretch}),
                             measure_text(p, hint, Orientation::Horizontal), filler()};
     LayoutConstraints c = combine_across(column, BoxParams{0, kLeftLeft, kLeftRight, Alignment::Stretch});

@@ -37,14 +37,34 @@ namespace mirevox::ui {
 inline constexpr const char* kHintConnecting = "통역 서버에 연결하는 중…";
 inline constexpr const char* kHintWaiting = "화상 회의에서 상대가 말하면 여기에 바로 적혀요.";
 
-// Where the control bar stands in the page and its parts in the bar: (x, width) each, and the
-// meter's x (it is always 90 wide).
+// The page across: the left column and the answer panel.
+struct LiveColumns {
+    Span left, panel;
+    bool operator==(const LiveColumns&) const = default;
+};
+
+// The left column down: the header row, the hint line and the transcript area.
+struct LeftColumnLayout {
+    Span header, hint, transcript;
+    bool operator==(const LeftColumnLayout&) const = default;
+};
+
+// The header row across: the title and the status badge.
+struct HeaderLayout {
+    Span title, badge;
+    bool operator==(const HeaderLayout&) const = default;
+};
+
+// The answer panel down: its header row, the status line, the card area and the compose field.
+struct PanelLayout {
+    Span header, status, cards, compose;
+    bool operator==(const PanelLayout&) const = default;
+};
+
+// Where the control bar stands across the page and its parts across the bar (the meter is always
+// 90 wide).
 struct ControlBarLayout {
-    float x = 0, width = 0;
-    float elapsed_x = 0, elapsed_width = 0;
-    float meter_x = 0;
-    float space_x = 0, space_width = 0;
-    float end_x = 0, end_width = 0;
+    Span bar, elapsed, meter, space, end;
     bool operator==(const ControlBarLayout&) const = default;
 };
 
@@ -88,10 +108,10 @@ public:
 
     // Layout values, each a binding.
     Property<std::string> transcript_hint;
-    Property<std::vector<float>> columns;      // left x, width; panel x, width
-    Property<std::vector<float>> left_layout;  // header, hint, transcript area: y, height each
-    Property<std::vector<float>> header_layout;  // title x, width; badge x, width
-    Property<std::vector<float>> panel_layout;   // header row, status, card area, compose: y, height
+    Property<LiveColumns> columns;
+    Property<LeftColumnLayout> left_layout;
+    Property<HeaderLayout> header_layout;
+    Property<PanelLayout> panel_layout;
     Property<float> panel_header_height;
     Property<ControlBarLayout> bar_layout;
     Property<float> level_fill;

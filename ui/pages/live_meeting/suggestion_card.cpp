@@ -44,24 +44,23 @@ CardCells horizontal_cells(SuggestionCard& c) {
 }
 
 // The texts' fonts: the answer, the meaning and the sources line.
-constexpr float kAnswerSize = 14, kMeaningSize = 12, kSourcesSize = 11;
-constexpr int kAnswerWeight = 600, kPlainWeight = 400;
+constexpr style::TypePair kAnswer = style::type::label, kMeaning = style::type::small, kSources = style::type::tiny;
 
 // Vertically from the row: the answer, then each part the row shows, wrapped at the inner width
 // (`exact`), or each one line high (its stand-in).
 CardCells vertical_cells(TreeInstance& tree, const SuggestionRow& row, float inner, bool exact) {
-    const auto height = [&](std::string_view text, float px, int weight) {
-        if (!exact) return measure_words(tree, {}, px, weight, TextShape::OneLine, Orientation::Vertical);
-        return measure_words(tree, text, px, weight, TextShape::Wrapping, Orientation::Vertical, inner);
+    const auto height = [&](std::string_view text, style::TypePair type) {
+        if (!exact) return measure_words(tree, {}, type.size, type.weight, TextShape::OneLine, Orientation::Vertical);
+        return measure_words(tree, text, type.size, type.weight, TextShape::Wrapping, Orientation::Vertical, inner);
     };
     CardCells out;
-    out.cells[0] = height(row.text, kAnswerSize, kAnswerWeight);
+    out.cells[0] = height(row.text, kAnswer);
     if (not_empty(row.meaning)) {
-        out.cells[out.count++] = height(row.meaning, kMeaningSize, kPlainWeight);
+        out.cells[out.count++] = height(row.meaning, kMeaning);
         out.meaning = 1;
     }
     if (not_empty(row.sources)) {
-        out.cells[out.count++] = height(std::string(kSourcesPrefix) + row.sources, kSourcesSize, kPlainWeight);
+        out.cells[out.count++] = height(std::string(kSourcesPrefix) + row.sources, kSources);
         out.sources = 1;
     }
     return out;
@@ -109,9 +108,7 @@ void SuggestionCard::init() {
     card.border_width.set(1);
     card.border_color.set(style::palette::line);
     card.border_radius.set(12);
-    answer.font_size.set(kAnswerSize);
-    answer.font_weight.set(kAnswerWeight);
-    answer.color.set(style::palette::text);
+    style::apply(answer, kAnswer, style::palette::text);
     bind_owned(answer.text, *this, *this, [](C& c) { return c.data.get().text; });
     bind_owned(answer.width, *this, *this, [](C& c) { return inner_width(c.width.get()); });
 
@@ -164,8 +161,7 @@ bool SuggestionCard::accessible_text(std::uint32_t i, std::uint32_t kind, std::s
 // ---- the two parts
 
 void SuggestionMeaning::init() {
-    text.font_size.set(kMeaningSize);
-    text.color.set(style::palette::text_secondary);
+    style::apply(text, kMeaning, style::palette::text_secondary);
     bind_owned(text.text, *this, *this, [](SuggestionMeaning& p) {
         const SuggestionCard* c = card_of(p);
         return c != nullptr ? c->data.get().meaning : std::string();
@@ -185,8 +181,7 @@ std::string SuggestionMeaning::label() const {
 }
 
 void SuggestionSources::init() {
-    text.font_size.set(kSourcesSize);
-    text.color.set(style::palette::text_tertiary);
+    style::apply(text, kSources, style::palette::text_tertiary);
     bind_owned(text.text, *this, *this, [](SuggestionSources& p) {
         const SuggestionCard* c = card_of(p);
         return std::string(kSourcesPrefix) + (c != nullptr ? c->data.get().sources : std::string());

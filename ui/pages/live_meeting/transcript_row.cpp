@@ -20,8 +20,8 @@ constexpr float kColumnGap = 4;
 constexpr float kRowPad = 8;  // above and below the column
 // The texts' fonts: the speaker label and the pending hint stay on one line, the line text and
 // its other-language text wrap at the column's width.
-constexpr float kSpeakerSize = 11, kTextSize = 17, kSecondSize = 13, kPendingSize = 12;
-constexpr int kSpeakerWeight = 700, kTextWeight = 500, kPlainWeight = 400;
+constexpr style::TypePair kSpeaker = style::live::speaker, kText = style::live::line, kSecond = style::type::caption,
+                          kPending = style::type::small;
 constexpr BoxParams kColumnBox{kColumnGap, 0, 0, Alignment::Stretch};
 
 Color bar_color(const TranscriptLine& l) { return l.mine ? style::palette::success : style::palette::accent; }
@@ -29,12 +29,12 @@ Color bar_color(const TranscriptLine& l) { return l.mine ? style::palette::succe
 // The entry of the row a part hangs under, while that row lives.
 const TranscriptEntry* entry_of(const TreeInstance& part) { return part.owner_as<TranscriptEntry>(); }
 
-float one_line_height(TreeInstance& tree, float px, int weight) {
-    return measure_words(tree, {}, px, weight, TextShape::OneLine, Orientation::Vertical).preferred;
+float one_line_height(TreeInstance& tree, style::TypePair type) {
+    return measure_words(tree, {}, type.size, type.weight, TextShape::OneLine, Orientation::Vertical).preferred;
 }
 
-float one_line_width(TreeInstance& tree, const std::string& text, float px, int weight, TextShape shape) {
-    return measure_words(tree, text, px, weight, shape, Orientation::Horizontal).preferred;
+float one_line_width(TreeInstance& tree, const std::string& text, style::TypePair type, TextShape shape) {
+    return measure_words(tree, text, type.size, type.weight, shape, Orientation::Horizontal).preferred;
 }
 
 // A text's cell in the column: exactly its height.
@@ -56,17 +56,18 @@ std::vector<LayoutConstraints> column_cells(const TranscriptRowSize& s) {
 TranscriptRowSize size_at(TreeInstance& tree, const TranscriptLine& line, float row_width, bool exact) {
     TranscriptRowSize s;
     s.column_width = non_negative(row_width - kBarWidth - kBarGap);
-    const auto wrapping = [&](const std::string& text, float px, int weight) {
-        if (!exact) return one_line_height(tree, px, weight);
-        return measure_words(tree, text, px, weight, TextShape::Wrapping, Orientation::Vertical, s.column_width)
+    const auto wrapping = [&](const std::string& text, style::TypePair type) {
+        if (!exact) return one_line_height(tree, type);
+        return measure_words(tree, text, type.size, type.weight, TextShape::Wrapping, Orientation::Vertical,
+                             s.column_width)
             .preferred;
     };
-    s.speaker = one_line_height(tree, kSpeakerSize, kSpeakerWeight);
-    s.text = wrapping(line.text, kTextSize, kTextWeight);
+    s.speaker = one_line_height(tree, kSpeaker);
+    s.text = wrapping(line.text, kText);
     s.has_second = not_empty(line.second_text);
-    if (s.has_second) s.second = wrapping(line.second_text, kSecondSize, kPlainWeight);
+    if (s.has_second) s.second = wrapping(line.second_text, kSecond);
     s.has_pending = line.pending;
-    if (s.has_pending) s.pending = one_line_height(tree, kPendingSize, kPlainWeight);
+    if (s.has_pending) s.pending = one_line_height(tree, kPending);
     s.column = combine_along(column_cells(s), kColumnBox);
     return s;
 }
@@ -93,9 +94,9 @@ TranscriptRowSize MeetingTranscriptRow::estimate_of(TreeInstance& tree, const Tr
 }
 
 float MeetingTranscriptRow::min_width_of(TreeInstance& tree, const TranscriptLine& line) {
-    float widest = one_line_width(tree, line.speaker, kSpeakerSize, kSpeakerWeight, TextShape::OneLine);
+    float widest = one_line_width(tree, line.speaker, kSpeaker, TextShape::OneLine);
     if (line.pending)
-        widest = std::max(widest, one_line_width(tree, kPendingHintText, kPendingSize, kPlainWeight, TextShape::OneLine));
+        widest = std::max(widest, one_line_width(tree, kPendingHintText, kPending, TextShape::OneLine));
     return widest + kBarWidth + kBarGap;
 }
 
@@ -138,14 +139,12 @@ void MeetingTranscriptRow::init() {
     e.bar.border_radius.set(2);
     bind_owned(e.bar.background, *this, *this, [](R& r) -> Brush { return bar_color(r.entry.line.get()); });
 
-    e.speaker.font_size.set(kSpeakerSize);
-    e.speaker.font_weight.set(kSpeakerWeight);
+    style::apply(e.speaker, kSpeaker);
     bind_owned(e.speaker.text, *this, *this, [](R& r) { return r.entry.line.get().speaker; });
     bind_owned(e.speaker.color, *this, *this, [](R& r) -> Brush { return bar_color(r.entry.line.get()); });
     bind_owned(e.speaker.width, *this, *this, [](R& r) { return r.entry.column_width(); });
 
-    e.text.font_size.set(kTextSize);
-    e.text.font_weight.set(kTextWeight);
+    style::apply(e.text, kText);
     bind_owned(e.text.text, *this, *this, [](R& r) { return r.entry.line.get().text; });
     bind_owned(e.text.color, *this, *this,
             [](R& r) -> Brush { return r.entry.line.get().final ? style::palette::text : style::palette::text_secondary; });
@@ -165,13 +164,12 @@ void MeetingTranscriptRow::init() {
     // As wide as its widest text on one line; never narrower than its one-line texts.
     bind_owned(e.h_constraints, *this, *this, [](R& r) {
         const TranscriptLine& l = r.entry.line.get();
-        float widest = one_line_width(r, l.speaker, kSpeakerSize, kSpeakerWeight, TextShape::OneLine);
-        widest = std::max(widest, one_line_width(r, l.text, kTextSize, kTextWeight, TextShape::Wrapping));
+        float widest = one_line_width(r, l.speaker, kSpeaker, TextShape::OneLine);
+        widest = std::max(widest, one_line_width(r, l.text, kText, TextShape::Wrapping));
         if (not_empty(l.second_text))
-            widest = std::max(widest, one_line_width(r, l.second_text, kSecondSize, kPlainWeight, TextShape::Wrapping));
+            widest = std::max(widest, one_line_width(r, l.second_text, kSecond, TextShape::Wrapping));
         if (l.pending)
-            widest = std::max(widest,
-                              one_line_width(r, kPendingHintText, kPendingSize, kPlainWeight, TextShape::OneLine));
+            widest = std::max(widest, one_line_width(r, kPendingHintText, kPending, TextShape::OneLine));
         LayoutConstraints h;
         h.min = min_width_of(r, l);
         h.preferred = widest + kBarWidth + kBarGap;
@@ -216,8 +214,7 @@ bool MeetingTranscriptRow::accessible_text(std::uint32_t i, std::uint32_t kind, 
 // ---- the two parts
 
 void TranscriptSecondaryLine::init() {
-    text.font_size.set(kSecondSize);
-    text.color.set(style::palette::text_tertiary);
+    style::apply(text, kSecond, style::palette::text_tertiary);
     bind_owned(text.text, *this, *this, [](TranscriptSecondaryLine& p) {
         const TranscriptEntry* e = entry_of(p);
         return e != nullptr ? e->line.get().second_text : std::string();
@@ -240,8 +237,7 @@ std::string TranscriptSecondaryLine::label() const {
 }
 
 void TranscriptPendingHint::init() {
-    text.font_size.set(kPendingSize);
-    text.color.set(style::palette::text_tertiary);
+    style::apply(text, kPending, style::palette::text_tertiary);
     text.text.set(kPendingHintText);
     bind_owned(text.width, *this, *this, [](TranscriptPendingHint& p) {
         const TranscriptEntry* e = entry_of(p);

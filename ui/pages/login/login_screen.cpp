@@ -139,7 +139,7 @@ void LoginScreen::init() {
     password.accepted.set_handler([this] { login_clicked(); });
     place_in_column<FormCell::Password>(*this, password);
 
-    login_button.font_size.set(15);
+    login_button.font_size.set(style::type::button_large.size);
     login_button.min_height.set(kButtonHeight);
     bind_owned(login_button.text, *this, *this, [](S& s) { return s.login_button_text(); });
     bind_owned(login_button.enabled, *this, *this, [](S& s) { return s.login_enabled(); });

@@ -79,7 +79,7 @@ void MeetingDetail::init() {
         badge.min = badge.max = BADGE_HEIGHT;
         badge.preferred = std::max(badge.preferred, 0.0f);
         badge.stretch = std::min(badge.stretch, 1.0f);
-        LayoutConstraints gap = fixed_cell(GAP, 1);
+        LayoutConstraints gap = fixed_size(GAP, 1);
         gap.preferred = 0;
         const std::array column{badge,
                                 measure_text_part(d, TITLE, 1, CONTENT_WIDTH),
@@ -87,7 +87,7 @@ void MeetingDetail::init() {
                                 one_line_height(d, LAST_USED),
                                 gap,
                                 d.button_cell()};
-        return solve(column, COLUMN, d.panel_height.get());
+        return solve_cells(column, COLUMN, d.panel_height.get());
     });
     bind_owned(title.height, *this, *this, [](MeetingDetail& d) { return d.cell(3); });
     bind_owned(subtitle.height, *this, *this, [](MeetingDetail& d) { return d.cell(5); });
@@ -174,8 +174,8 @@ void MeetingDetailPlaceholder::init() {
     icon.colorize.set(look::palette::text_tertiary);
     bind_owned(panel_height, *this, *this, [](MeetingDetailPlaceholder& p) { return page_height_of(p); });
     bind_owned(cells, *this, *this, [](MeetingDetailPlaceholder& p) {
-        const std::array column{fixed_cell(ICON), one_line_height(p, 2)};
-        return solve(column, BoxParams{0, 0, 0, Alignment::Center}, p.panel_height.get());
+        const std::array column{fixed_size(ICON), one_line_height(p, 2)};
+        return solve_cells(column, BoxParams{0, 0, 0, Alignment::Center}, p.panel_height.get());
     });
     bind_owned(hint.height, *this, *this, [](MeetingDetailPlaceholder& p) { return result_at(p.cells.get(), 3); });
 }

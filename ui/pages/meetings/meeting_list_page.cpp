@@ -18,7 +18,7 @@ constexpr BoxParams HEADER{0, 0, 0, Alignment::Stretch};
 constexpr BoxParams ROWS{MeetingListPage::ROW_SPACING, 0, 0, Alignment::Start};
 
 LayoutConstraints detail_column_cell() {
-    LayoutConstraints c = fixed_cell(MeetingListPage::DETAIL_WIDTH, 1);
+    LayoutConstraints c = fixed_size(MeetingListPage::DETAIL_WIDTH, 1);
     c.preferred = 0;
     return c;
 }
@@ -125,13 +125,13 @@ void MeetingListPage::init() {
     });
     bind_owned(columns, *this, *this, [](MeetingListPage& p) {
         const std::array cells{p.list_column_horizontal.get(), detail_column_cell()};
-        return solve(cells, COLUMNS, p.page_width.get());
+        return solve_cells(cells, COLUMNS, p.page_width.get());
     });
     bind_owned(list_column_cells, *this, *this, [](MeetingListPage& p) {
         bool with_hint = false;
         const auto cells = p.list_column_cell_constraints(p.list_column_width() - 2 * PADDING, with_hint);
         const std::span<const LayoutConstraints> present(cells.data(), with_hint ? 3 : 2);
-        std::vector<float> solved = solve(present, LIST_COLUMN, p.page_height.get());
+        std::vector<float> solved = solve_cells(present, LIST_COLUMN, p.page_height.get());
         if (!with_hint) solved.insert(solved.begin() + 2, {0.0f, 0.0f});
         return solved;
     });
@@ -139,7 +139,7 @@ void MeetingListPage::init() {
         LayoutConstraints t = measure_text_part(p, TITLE_NODE, 0, -1.0f);
         t.stretch = 1;
         const std::array cells{t, p.refresh_horizontal()};
-        return solve(cells, HEADER, p.list_column_width() - 2 * PADDING);
+        return solve_cells(cells, HEADER, p.list_column_width() - 2 * PADDING);
     });
     bind_owned(list_width, *this, *this, [](MeetingListPage& p) {
         return non_negative(std::min(p.list_column_width() - 2 * PADDING, p.rows_horizontal.get().max));
@@ -152,7 +152,7 @@ void MeetingListPage::init() {
     });
     bind_owned(rows_cells, *this, *this, [](MeetingListPage& p) {
         const std::vector<LayoutConstraints> cells = p.row_cells_vertical();
-        return solve(cells, ROWS, p.list_content_height.get());
+        return solve_cells(cells, ROWS, p.list_content_height.get());
     });
     bind_owned(title_ellipsis_width, *this, *this,
                [](MeetingListPage& p) { return text_advance(p, look::ROW_TITLE, "…"); });
@@ -195,7 +195,7 @@ MeetingListEmptyState* MeetingListPage::hint() const {
 
 // Every row of the history counts 64 high, whether or not it has an instance.
 std::vector<LayoutConstraints> MeetingListPage::row_cells_vertical() const {
-    return std::vector<LayoutConstraints>(row_count(app_state().history.get()), fixed_cell(ROW_HEIGHT));
+    return std::vector<LayoutConstraints>(row_count(app_state().history.get()), fixed_size(ROW_HEIGHT));
 }
 
 // The widest row: the rows the viewport needs at once, then kRowsPerRound others per round from
@@ -276,7 +276,7 @@ LayoutConstraints MeetingListPage::layout_constraints(std::uint8_t orientation) 
 
 LayoutConstraints MeetingListPage::measured_layout(float width) {
     const std::array cells{list_column_horizontal.get(), detail_column_cell()};
-    const std::vector<float> solved = solve(cells, COLUMNS, width);
+    const std::vector<float> solved = solve_cells(cells, COLUMNS, width);
     return page_vertical(list_column_vertical(result_at(solved, 1) - 2 * PADDING));
 }
 

@@ -92,12 +92,12 @@ void MeetingRow::init() {
     bind_owned(outer_cells, *this, *this, [](MeetingRow& r) {
         LayoutConstraints col = r.column_horizontal.get();
         col.stretch = 1;
-        const std::array cells{fixed_cell(36), col, r.age_horizontal.get()};
-        return solve(cells, OUTER, r.row_width.get());
+        const std::array cells{fixed_size(36), col, r.age_horizontal.get()};
+        return solve_cells(cells, OUTER, r.row_width.get());
     });
     bind_owned(inner_cells, *this, *this, [](MeetingRow& r) {
         const std::array cells{one_line_height(r, TITLE), one_line_height(r, SUBTITLE)};
-        return solve(cells, INNER, HEIGHT);
+        return solve_cells(cells, INNER, HEIGHT);
     });
     bind_owned(title.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 3); });
     bind_owned(subtitle.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 3); });
@@ -137,7 +137,7 @@ LayoutConstraints MeetingRow::layout_constraints(std::uint8_t orientation) const
     auto& r = const_cast<MeetingRow&>(*this);
     const LayoutConstraints& col = column_vertical.get();
     const float age_min = one_line_height(r, AGE).min;
-    LayoutConstraints v = fixed_cell(HEIGHT);
+    LayoutConstraints v = fixed_size(HEIGHT);
     v.preferred = std::max({36.0f, col.min, age_min});
     return clamp_reported(v);
 }

@@ -169,23 +169,23 @@ void NewMeetingPage::init() {
     bind_owned(root_cells, *this, *this, [](P& p) {
         const std::array cells{one_line_height(p, TITLE_NODE),
                                measure_text_part(p, EXPLANATION_NODE, 1, p.card_width()), p.card_vertical.get()};
-        return solve(cells, ROOT, p.page_height.get());
+        return solve_cells(cells, ROOT, p.page_height.get());
     });
     bind_owned(card_cells, *this, *this, [](P& p) {
         bool with_error = false;
         const std::vector<LayoutConstraints> cells = p.card_cell_constraints(p.column_width(), with_error);
-        std::vector<float> solved = solve(cells, CARD, p.cell(p.root_cells, 5));
+        std::vector<float> solved = solve_cells(cells, CARD, p.cell(p.root_cells, 5));
         if (!with_error) solved.insert(solved.begin() + 10, {0.0f, 0.0f});
         return solved;
     });
     bind_owned(row_cells, *this, *this, [](P& p) {
         const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
                               column_horizontal_of(p, MY_LABEL, p.my_selector)};
-        return solve(cols, ROW, p.column_width());
+        return solve_cells(cols, ROW, p.column_width());
     });
     bind_owned(column_cells, *this, *this, [](P& p) {
-        const std::array cells{one_line_height(p, THEIR_LABEL), fixed_cell(SELECTOR_HEIGHT)};
-        return solve(cells, COLUMN, p.cell(p.card_cells, 5));
+        const std::array cells{one_line_height(p, THEIR_LABEL), fixed_size(SELECTOR_HEIGHT)};
+        return solve_cells(cells, COLUMN, p.cell(p.card_cells, 5));
     });
 
     bind_owned(title.width, *this, *this, [](P& p) { return non_negative(p.page_width.get() - 2 * PADDING); });

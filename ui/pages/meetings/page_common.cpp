@@ -31,12 +31,6 @@ LayoutConstraints across(std::span<const LayoutConstraints> cells, const BoxPara
     return r;
 }
 
-std::vector<float> solve(std::span<const LayoutConstraints> cells, const BoxParams& p, float size) {
-    std::vector<float> out(cells.size() * 2, 0.0f);
-    solve_along(cells, p, non_negative(size), out);
-    return out;
-}
-
 LayoutConstraints one_line_height(TreeInstance& tree, std::uint32_t text_node) {
     return measure_text_part(tree, text_node, 1, 0.0f);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/structure/layout_rules.h"
 #include "ui/structure/widget.h"
 #include "ui/style/style.h"
 #include "ui/structure/tree.h"
@@ -19,23 +20,11 @@ namespace mirevox::ui {
 // Layout arithmetic that never overflows: a sum reaching past the largest float stays at it.
 inline float sat(float v) { return std::isnan(v) ? 0.0f : std::min(v, kMaxFloat); }
 inline float sat_add(float a, float b) { return sat(a + b); }
-// v held within [lo, max(hi, lo)].
-inline float held(float v, float lo, float hi) { return std::max(lo, std::min(v, std::max(hi, lo))); }
-// A width that would be negative measures as 0.
-inline float non_negative(float w) { return std::isnan(w) ? 0.0f : std::max(w, 0.0f); }
 
 // A box's constraints along its axis with saturated sums.
 LayoutConstraints along(std::span<const LayoutConstraints> cells, const BoxParams& p);
 // Across the axis (the toolkit's rule; nothing there can overflow but the paddings).
 LayoutConstraints across(std::span<const LayoutConstraints> cells, const BoxParams& p);
-// Solves a box of static cells: one (position, size) pair per cell.
-std::vector<float> solve(std::span<const LayoutConstraints> cells, const BoxParams& p, float size);
-// A cell of the given fixed size and stretch.
-inline LayoutConstraints fixed_cell(float size, float stretch = 0) {
-    LayoutConstraints c = fixed_size(size);
-    c.stretch = stretch;
-    return c;
-}
 
 // The line icons: 24 x 24 drawings of black strokes, tinted where they are drawn.
 namespace icons {

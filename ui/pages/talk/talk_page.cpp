@@ -69,7 +69,7 @@ void TalkPage::init() {
     mine.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
 
     init_widget<&P::main_button>();
-    main_button.font_size.set(15);
+    main_button.font_size.set(style::type::button_large.size);
     main_button.min_height.set(kActionHeight);
     bind_owned(main_button.text, *this, *this, [](P& p) {
         const AppState& s = p.app_state();

@@ -25,6 +25,8 @@ constexpr BoxParams kRows{TalkListView::kRowSpacing, 0, 0, Alignment::Start};
 constexpr BoxParams kBubble{3, 10, 10, Alignment::Stretch};
 constexpr BoxParams kCard{FaceToFaceView::kSpacing, FaceToFaceView::kPadding, FaceToFaceView::kPadding,
                           Alignment::Stretch};
+// The lines of both facing cards are measured in one font.
+constexpr style::TypePair kFacing = FaceToFaceRowA::kText;
 constexpr BoxParams kSummary{SummaryPanel::kSpacing, SummaryPanel::kPadding, SummaryPanel::kPadding,
                              Alignment::Stretch};
 
@@ -59,7 +61,7 @@ ItemRect TalkEmptyState::text_rect() const {
 }
 
 void TalkRowSecondaryLine::init() {
-    text.font_size.set(TalkRow::kSecondSize);
+    style::apply(text, TalkRow::kSecond);
     bind_owned(text.text, *this, *this, [](TalkRowSecondaryLine& l) {
         const auto* row = l.owner_as<TalkRow>();
         return row != nullptr ? row->data.get().second_text : std::string();
@@ -87,7 +89,7 @@ ItemRect TalkRowSecondaryLine::text_rect() const {
 void TalkRow::init() {
     bubble.border_radius.set(14);
     bubble.border_color.set(style::palette::line);
-    main_text.font_size.set(kMainSize);
+    style::apply(main_text, kMain);
     bind_inline<bool>(secondary.condition, *this, this,
                       [](void* self, TreeInstance&) { return !static_cast<TalkRow*>(self)->data.get().second_text.empty(); });
     bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush {
@@ -122,32 +124,33 @@ void TalkRow::init() {
 // The bubble is its widest text on one line + 56, held within 120 and 560; its texts wrap at
 // its width - 28; the row is 10 + the texts (3 between them) + 10, and 20 below the bubble.
 TalkRowSize TalkRow::size_of(TreeInstance& tree, const std::string& text, const std::string& second) {
-    const auto advance = [&](const std::string& t, float px) {
-        return measure_words(tree, t, px, 400, TextShape::Wrapping, Orientation::Horizontal).preferred;
+    const auto advance = [&](const std::string& t, style::TypePair type) {
+        return measure_words(tree, t, type.size, type.weight, TextShape::Wrapping, Orientation::Horizontal).preferred;
     };
-    const auto height = [&](const std::string& t, float px, float width) {
-        return std::ceil(
-            measure_words(tree, t, px, 400, TextShape::Wrapping, Orientation::Vertical, non_negative(width))
-                .preferred);
+    const auto height = [&](const std::string& t, style::TypePair type, float width) {
+        return std::ceil(measure_words(tree, t, type.size, type.weight, TextShape::Wrapping, Orientation::Vertical,
+                                       non_negative(width))
+                             .preferred);
     };
     TalkRowSize s;
-    float widest = advance(text, kMainSize);
-    if (!second.empty()) widest = std::max(widest, advance(second, kSecondSize));
+    float widest = advance(text, kMain);
+    if (!second.empty()) widest = std::max(widest, advance(second, kSecond));
     s.bubble_width = std::clamp(std::ceil(widest) + 28 + 28, kMinBubble, kMaxBubble);
-    s.main_height = height(text, kMainSize, s.bubble_width - 28);
-    if (!second.empty()) s.second_height = height(second, kSecondSize, s.bubble_width - 28);
+    s.main_height = height(text, kMain, s.bubble_width - 28);
+    if (!second.empty()) s.second_height = height(second, kSecond, s.bubble_width - 28);
     s.row_height = 10 + s.main_height + 10 + (second.empty() ? 0.0f : 3 + s.second_height) + 20;
     return s;
 }
 
 TalkRowSize TalkRow::estimate_of(TreeInstance& tree, const std::string& second) {
-    const auto line = [&](float px) {
-        return std::ceil(measure_words(tree, {}, px, 400, TextShape::OneLine, Orientation::Vertical).preferred);
+    const auto line = [&](style::TypePair type) {
+        return std::ceil(
+            measure_words(tree, {}, type.size, type.weight, TextShape::OneLine, Orientation::Vertical).preferred);
     };
     TalkRowSize s;
     s.bubble_width = kMinBubble;
-    s.main_height = line(kMainSize);
-    if (!second.empty()) s.second_height = line(kSecondSize);
+    s.main_height = line(kMain);
+    if (!second.empty()) s.second_height = line(kSecond);
     s.row_height = 10 + s.main_height + 10 + (second.empty() ? 0.0f : 3 + s.second_height) + 20;
     return s;
 }
@@ -351,7 +354,7 @@ std::string FaceToFaceRowB::shown(const TranscriptLine& line) {
 
 template <class D>
 void FaceToFaceRow<D>::init() {
-    text.font_size.set(kTextSize);
+    style::apply(text, kText);
     bind_owned(text.text, *this, static_cast<D&>(*this), [](D& r) { return D::shown(r.data.get()); });
     bind_owned(layer.opacity, *this, static_cast<D&>(*this), [](D& r) { return r.data.get().final ? 1.0f : 0.6f; });
     bind_owned(text.width, *this, static_cast<D&>(*this), [](D& r) {
@@ -397,7 +400,7 @@ LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label)
     c.widths.measure(
         kWidthsPerRound,
         [&](std::size_t i) {
-            c.lines[i].advance = measure_words(*this, c.lines[i].shown, FaceToFaceRowA::kTextSize, 400,
+            c.lines[i].advance = measure_words(*this, c.lines[i].shown, kFacing.size, kFacing.weight,
                                                TextShape::Wrapping, Orientation::Horizontal)
                                      .preferred;
         },
@@ -425,7 +428,7 @@ std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label
     std::vector<LayoutConstraints> cells(1 + lines.size());
     cells[0] = one_line_vertical_of(*this, label);
     const float one_line = std::ceil(
-        measure_words(*this, {}, FaceToFaceRowA::kTextSize, 400, TextShape::OneLine, Orientation::Vertical).preferred);
+        measure_words(*this, {}, kFacing.size, kFacing.weight, TextShape::OneLine, Orientation::Vertical).preferred);
     // From the newest line up: the lines that reach into the card are measured, those above it
     // stand in at one line (a column that reaches past the card's top is cut there whatever
     // their heights).
@@ -434,7 +437,7 @@ std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label
         FacingLine& l = lines[i];
         const bool known = l.height >= 0 && l.height_width == width;
         if (!known && below < available) {
-            l.height = std::ceil(measure_words(*this, l.shown, FaceToFaceRowA::kTextSize, 400, TextShape::Wrapping,
+            l.height = std::ceil(measure_words(*this, l.shown, kFacing.size, kFacing.weight, TextShape::Wrapping,
                                                Orientation::Vertical, width)
                                      .preferred);
             l.height_width = width;
@@ -497,7 +500,8 @@ void FaceToFaceView::init() {
         const TalkPage* page = page_of(v);
         const float width = page != nullptr ? page->column_width() : 0.0f;
         const std::array cells{v.partner_h.get(), v.own_h.get()};
-        return solve_cells(cells, BoxParams{kGap, 0, 0, Alignment::Stretch}, width);
+        const auto [partner, own] = solve_spans(cells, BoxParams{kGap, 0, 0, Alignment::Stretch}, width);
+        return FacingCards{partner, own};
     });
     bind_owned(partner_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(0, v.partner_label); });
     bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(1, v.own_label); });
@@ -518,7 +522,8 @@ std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, Vi
     }
 }
 
-float FaceToFaceView::card_width(int card) const { return result_at(cards.get(), card == 0 ? 1 : 3); }
+float FaceToFaceView::card_width(int card) const { return card_span(card).size; }
+Span FaceToFaceView::card_span(int card) const { return card == 0 ? cards.get().partner : cards.get().own; }
 float FaceToFaceView::row_y(int card, std::int32_t index) const {
     if (index < 0) return 0;
     return result_at((card == 0 ? partner_cells : own_cells).get(), 2 + 2 * static_cast<std::uint64_t>(index));
@@ -533,8 +538,8 @@ ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
     const float h = page != nullptr ? page->part_height(2) : 0.0f;
     switch (node) {
         case 0: return page != nullptr ? ItemRect{TalkPage::kMargin, page->part_y(2), page->column_width(), h} : ItemRect{};
-        case 1: return {result_at(cards.get(), 0), 0, card_width(0), h};
-        case 2: return {result_at(cards.get(), 2), 0, card_width(1), h};
+        case 1: return {card_span(0).pos, 0, card_width(0), h};
+        case 2: return {card_span(1).pos, 0, card_width(1), h};
         case 3:
             return {kPadding, result_at(partner_cells.get(), 0), non_negative(card_width(0) - 2 * kPadding),
                     result_at(partner_cells.get(), 1)};

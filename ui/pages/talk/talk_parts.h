@@ -13,6 +13,7 @@
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
+#include "ui/style/style.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/segmented_control.h"
 
@@ -63,8 +64,8 @@ public:
     WrappingTextItem main_text;
     ConditionalState secondary;  // dynamic 0
 
-    static constexpr float kMainSize = 16;
-    static constexpr float kSecondSize = 12;
+    static constexpr style::TypePair kMain = style::type::bubble_line;
+    static constexpr style::TypePair kSecond = style::type::small;
     Property<TalkRowSize> size;          // from the line's words, as the list measures it
     Property<float> bubble_width;        // W
     Property<float> main_height;         // the main text's height at W - 28
@@ -155,7 +156,7 @@ private:
 template <class D>
 class FaceToFaceRow : public RowTree<D, TranscriptLine> {
 public:
-    static constexpr float kTextSize = 20;
+    static constexpr style::TypePair kText = style::type::facing_line;
     OpacityItem layer;
     WrappingTextItem text;
     static constexpr auto nodes() { return std::array{item<&D::layer>(0), item<&D::text>(1)}; }
@@ -178,6 +179,12 @@ public:
     static constexpr int kCard = 1;
 };
 
+// The two facing cards across the column: the other person's card, then the user's.
+struct FacingCards {
+    Span partner, own;
+    bool operator==(const FacingCards&) const = default;
+};
+
 class FaceToFaceView : public TreeKind<FaceToFaceView> {
 public:
     static constexpr float kGap = 12;
@@ -191,7 +198,7 @@ public:
     RowRepeater<FaceToFaceRowA> partner_rows;  // dynamic 0
     RowRepeater<FaceToFaceRowB> own_rows;      // dynamic 1
 
-    Property<std::vector<float>> cards;                 // partner x, width, own x, width
+    Property<FacingCards> cards;
     Property<LayoutConstraints> partner_h, own_h;       // the cards' widths
     Property<std::vector<float>> partner_cells, own_cells;  // label then rows: (y, height)
 
@@ -212,6 +219,7 @@ public:
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
 
     float card_width(int card) const;
+    Span card_span(int card) const;  // 0: the other person's card, 1: the user's
     float row_y(int card, std::int32_t index) const;
     float row_height(int card, std::int32_t index) const;
 
