@@ -105,8 +105,9 @@ TEST_F(NotesTasks, MissingFolderGivesAnEmptyIndexUnderItsPath) {
 // the folder could not be read; the notice goes away like any other, and a later load that works
 // brings the notes.
 TEST_F(NotesTasks, ALoadThatBreaksOffTellsTheUser) {
+    // Long enough that the notice is seen before its reset clears it, even on a busy machine.
     Timings fast;
-    fast.notice = std::chrono::milliseconds(1);
+    fast.notice = std::chrono::milliseconds(1000);
     set_timings(fast);
     const auto folder = home / "vault";
     write_file(folder / "a.md", "a");
