@@ -2,10 +2,10 @@
 //
 // Each `ui_*` function packs its values (owned, moved in) into a one-shot closure and posts it
 // through the weak window handle. It never blocks. The closure runs later on the UI thread, does
-// nothing when the window is gone or when it runs on another thread, and otherwise writes the
-// `AppState` properties it names, in the order listed. Row lists become a new list model that
-// replaces the previous one whole, except a running session's transcript changes, which edit the
-// rows of the model the window holds, so that a long line costs each reply only what changed.
+// nothing when the window is gone or when it runs on another thread, and otherwise tells the
+// window's views (ui_views.h) what it names, in the order listed. Row lists replace the rows the
+// window shows whole, except a running session's transcript changes, which edit the rows the
+// window holds, so that a long line costs each reply only what changed.
 #pragma once
 
 #include <chrono>

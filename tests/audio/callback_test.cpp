@@ -167,7 +167,8 @@ TEST(AudioCallback, PeriodsOfGrowingSizesNeitherAllocateNorLockNorSleep) {
     const std::vector<StreamConfig> configs = {
         {1, 48000, SampleFormat::F32}, {2, 48000, SampleFormat::F32}, {2, 44100, SampleFormat::I16}};
     for (const StreamConfig& config : configs) {
-        SCOPED_TRACE(::testing::Message() << config.channels << " channels, " << sample_format_name(config.sample_format));
+        SCOPED_TRACE(::testing::Message() << config.channels << " channels, "
+                                          << sample_format_name(config.sample_format));
         std::vector<ScriptedBuffer> periods;
         for (std::size_t frames : sizes) periods.push_back(period(config, frames));
 
@@ -189,7 +190,8 @@ TEST(AudioCallback, PeriodsOfGrowingSizesNeitherAllocateNorLockNorSleep) {
 
         // Every period went the whole way: the chunks of all samples at 24 kHz reach the sink.
         const std::size_t expected = total_frames * kOutputRate / config.sample_rate / kChunkSamples;
-        EXPECT_TRUE(testing::wait_until([&] { return chunks->load() + 1 >= expected; })) << chunks->load() << " of " << expected;
+        EXPECT_TRUE(testing::wait_until([&] { return chunks->load() + 1 >= expected; }))
+            << chunks->load() << " of " << expected;
         stop_tx.send(Unit{});
         capture.join();
     }

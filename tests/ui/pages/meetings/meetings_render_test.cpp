@@ -64,7 +64,7 @@ TEST(MeetingListRender, HoverClickAndWheelReachTheRows) {
     keep(h, "home-scrolled");
     // Only the rows that reach into the 630 px list are walked: rows 0 and 1 have gone above it
     // (row 2 now starts at its top), rows 12 on are below it (row 11 starts 748 down the content).
-    auto drawn = [&](std::uint64_t i) { return !h.rect(*Harness::instance(h.component(), 1, i), 0).isNull(); };
+    auto drawn = [&](std::uint64_t i) { return !h.rect(Harness::instance(h.component(), 1, i), 0).isNull(); };
     EXPECT_EQ((std::vector<bool>{drawn(0), drawn(1), drawn(2), drawn(11), drawn(12), drawn(29)}),
               (std::vector<bool>{false, false, true, true, false, false}));
     h.click(QPointF(300, 82 + 2 * 68 + 30));
