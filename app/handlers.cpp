@@ -68,7 +68,10 @@ void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const H
         meeting = s->meetings[static_cast<std::size_t>(row)];
     }
     const bool talk = meeting->useCase == "talk";
-    services.start_session(window, state, std::move(meeting), talk, talk, std::string());
+    services.start_session(window, state,
+                           SessionRequest{talk ? SessionKind::talk : SessionKind::meeting,
+                                          talk ? AudioSource::microphone : AudioSource::computer_sound,
+                                          std::move(meeting), std::string()});
 }
 
 // The user's input is read from `app` only while the window is there, on the UI thread.
@@ -82,7 +85,10 @@ void on_start_meeting(ui::AppState& app, const WeakWindow& window, const StatePt
         app.meeting_name.set(std::string());
     });
     if (!ran) return;
-    services.start_session(window, state, std::nullopt, false, microphone, std::move(name));
+    services.start_session(window, state,
+                           SessionRequest{SessionKind::meeting,
+                                          microphone ? AudioSource::microphone : AudioSource::computer_sound,
+                                          std::nullopt, std::move(name)});
 }
 
 void on_my_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
@@ -196,7 +202,10 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.refresh.set_handler([w, st, svc] { svc->refresh_account(w, st); });
     app.select_meeting.set_handler([w](std::int32_t row) { ui_select_meeting(w, row); });
     app.start_meeting.set_handler([a, w, st, svc] { on_start_meeting(*a, w, st, *svc); });
-    app.start_talk.set_handler([w, st, svc] { svc->start_session(w, st, std::nullopt, true, true, std::string()); });
+    app.start_talk.set_handler([w, st, svc] {
+        const SessionRequest talk{SessionKind::talk, AudioSource::microphone, std::nullopt, std::string()};
+        svc->start_session(w, st, talk);
+    });
     app.restart_meeting.set_handler([w, st, svc](std::int32_t row) { on_restart_meeting(w, st, *svc, row); });
     app.end_session.set_handler([w, st, svc] { svc->request_summary(w, st, std::nullopt); });
     app.their_lang_changed.set_handler([w, st](const std::string& code) { on_their_lang(w, st, code); });

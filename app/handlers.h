@@ -32,8 +32,8 @@ inline constexpr std::string_view VAULT_LINKED = "노트 폴더를 연결했어�
 struct HandlerServices {
     std::shared_ptr<platform::FolderPicker> folder_picker;
     std::shared_ptr<platform::UrlOpener> url_opener;
-    std::function<void(WeakWindow, std::shared_ptr<SharedState>, std::optional<Meeting>, bool, bool, std::string)>
-        start_session = mirevox::start_session;
+    std::function<void(WeakWindow, std::shared_ptr<SharedState>, SessionRequest)> start_session =
+        mirevox::start_session;
     std::function<void(WeakWindow, std::shared_ptr<SharedState>, std::optional<std::string>)> request_suggestions =
         mirevox::request_suggestions;
     std::function<void(WeakWindow, std::shared_ptr<SharedState>, std::optional<std::string>)> request_summary =

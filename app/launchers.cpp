@@ -41,12 +41,10 @@ RefreshNext refresh_next() { return {show_error_notice}; }
 
 }  // namespace
 
-void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                   bool is_talk, bool use_microphone, std::string title) {
+void start_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request) {
     // Only the meeting list starts a given meeting again.
-    const FailureLine where = meeting ? FailureLine::notice : FailureLine::error_text;
-    spawn(run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
-                      std::move(title), session_next(where)));
+    const FailureLine where = request.meeting ? FailureLine::notice : FailureLine::error_text;
+    spawn(run_session(std::move(window), std::move(state), std::move(request), session_next(where)));
 }
 
 void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {

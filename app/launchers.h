@@ -9,16 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "src/records/meeting.h"
+#include "src/session/request.h"
 #include "src/state/shared_state.h"
 #include "src/ui_port/window_handle.h"
 
 namespace mirevox {
 
-// A live session: a new meeting, a talk, or `meeting` started again. A new one shows its failures
-// on its page's error line; one started again (the meeting list's action) as the window's notice.
-void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                   bool is_talk, bool use_microphone, std::string title);
+// A live session: a new meeting, a talk, or the request's meeting started again. A new one shows its
+// failures on its page's error line; one started again (the meeting list's action) as the window's notice.
+void start_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request);
 // Answer suggestions, for the typed question when one is given.
 void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question);
 // Ends the running session (showing `error` when given), then asks for its summary.

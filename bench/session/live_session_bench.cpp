@@ -107,7 +107,8 @@ void BM_LiveSessionCpu(benchmark::State& state) {
         s->tenant_id = "tenant-1";
     }
     WeakWindow window(std::weak_ptr<UiWindow>(), std::make_shared<DroppingLoop>());
-    spawn(run_session(window, shared, std::nullopt, false, false, "bench", {}, audio::platform_audio_host()));
+    const SessionRequest request{SessionKind::meeting, AudioSource::computer_sound, std::nullopt, "bench"};
+    spawn(run_session(window, shared, request, {}, audio::platform_audio_host()));
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (!shared->lock()->session && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!shared->lock()->session) return state.SkipWithError("the session did not start");

@@ -117,7 +117,8 @@ void BM_TokenReplyToTranscriptOnTheWindow(benchmark::State& state) {
     audio::ScriptedDevice mic;
     mic.config = audio::StreamConfig{1, 24000, audio::SampleFormat::F32};
     auto host = std::make_shared<audio::ScriptedHost>(mic, std::nullopt);
-    spawn(run_session(window, shared, std::nullopt, false, true, "bench", {}, host));
+    const SessionRequest request{SessionKind::meeting, AudioSource::microphone, std::nullopt, "bench"};
+    spawn(run_session(window, shared, request, {}, host));
     // Runs the window's events until `done` holds (bounded).
     auto run_until = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;

@@ -136,8 +136,8 @@ std::optional<DeviceInfo> describe_default(const Connection& c, DeviceDirection 
 
 class PulseStream final : public InputStream {
 public:
-    PulseStream(std::shared_ptr<Connection> c, DataCallback data, ErrorCallback error)
-        : c_(std::move(c)), data_(std::move(data)), error_(std::move(error)) {}
+    PulseStream(std::shared_ptr<Connection> c, DataCallback data, ErrorCallback error, std::uint16_t channels)
+        : c_(std::move(c)), data_(std::move(data)), error_(std::move(error)), scratch_(data_, channels) {}
     PulseStream(const PulseStream&) = delete;
     PulseStream& operator=(const PulseStream&) = delete;
 
@@ -226,7 +226,7 @@ private:
     ErrorCallback error_;
     pa_stream* stream_ = nullptr;
     bool ready_ = false;
-    SampleScratch scratch_;
+    SampleScratch scratch_;  // the copy the read callback hands on, made before the stream runs
 };
 
 class PulseDevice final : public Device {
@@ -258,7 +258,7 @@ public:
 
     Result<std::unique_ptr<InputStream>> build_input_stream(const StreamConfig& config, DataCallback data,
                                                             ErrorCallback error) override {
-        auto stream = std::make_unique<PulseStream>(c_, std::move(data), std::move(error));
+        auto stream = std::make_unique<PulseStream>(c_, std::move(data), std::move(error), config.channels);
         if (Status opened = stream->open(info_.record_from, config); !opened) return fail(opened.error());
         return std::unique_ptr<InputStream>(std::move(stream));
     }

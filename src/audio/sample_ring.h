@@ -19,6 +19,10 @@ inline constexpr std::size_t kRingSamples = std::size_t{1} << 18;
 
 namespace detail {
 
+// The writer's side must be atomics the processor writes itself, never a lock the library hides.
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
+
 struct Ring {
     explicit Ring(std::size_t capacity) : samples(capacity) {}
     std::vector<float> samples;        // the capacity is a power of two

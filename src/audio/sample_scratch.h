@@ -1,7 +1,14 @@
 // Hands the raw interleaved bytes of an audio system to a data callback through an aligned copy
-// (the system's buffers need not be aligned for floats). Used by the platform backends.
+// (the system's buffers need not be aligned for floats). Used by the platform backends and the
+// scripted one.
+//
+// It runs inside the audio system's callback, so it never allocates, locks or waits: the copy is
+// allocated once, when the stream is built, for `kScratchFrames` whole frames in the stream's
+// sample type, and a longer period reaches the data callback in several calls of whole frames
+// each (no frame is ever split between two calls, so the mix-down sees the same frames).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,25 +21,46 @@
 
 namespace mirevox::audio {
 
+// More than a 100 ms period at 48 kHz, the period the backends ask for.
+inline constexpr std::size_t kScratchFrames = 8192;
+
 class SampleScratch {
 public:
+    // For a stream of `channels` channels in the sample type of `data`'s callback.
+    SampleScratch(const DataCallback& data, std::uint16_t channels, std::size_t frames = kScratchFrames) {
+        const std::size_t samples = std::max<std::size_t>(channels, 1) * std::max<std::size_t>(frames, 1);
+        if (std::holds_alternative<F32Callback>(data))
+            f32_.resize(samples);
+        else
+            i16_.resize(samples);
+    }
+
     // `bytes` null: `size` bytes of silence. Nothing thrown by the callback leaves this call, so
-    // nothing unwinds through the audio system's own code.
-    void deliver(DataCallback& data, const void* bytes, std::size_t size) {
+    // nothing unwinds through the audio system's own code. A trailing part of a sample is dropped.
+    void deliver(DataCallback& data, const void* bytes, std::size_t size) noexcept {
         try {
-            std::visit([&](auto& callback) { deliver_as(callback, bytes, size); }, data);
+            std::visit([&](auto& callback) { deliver_as(callback, static_cast<const std::byte*>(bytes), size); },
+                       data);
         } catch (...) {
         }
     }
 
 private:
     template <class Callback>
-    void deliver_as(Callback& callback, const void* bytes, std::size_t size) {
+    void deliver_as(Callback& callback, const std::byte* bytes, std::size_t size) {
         using Sample = std::conditional_t<std::is_same_v<Callback, F32Callback>, float, std::int16_t>;
         std::vector<Sample>& buffer = buffer_for<Sample>();
-        buffer.assign(size / sizeof(Sample), Sample{});
-        if (bytes) std::memcpy(buffer.data(), bytes, buffer.size() * sizeof(Sample));
-        if (callback) callback(std::span<const Sample>(buffer));
+        if (buffer.empty() || !callback) return;  // a callback of the other sample type than the scratch
+        const std::size_t total = size / sizeof(Sample);
+        for (std::size_t done = 0; done < total;) {
+            const std::size_t n = std::min(total - done, buffer.size());
+            if (bytes)
+                std::memcpy(buffer.data(), bytes + done * sizeof(Sample), n * sizeof(Sample));
+            else
+                std::fill_n(buffer.data(), n, Sample{});
+            callback(std::span<const Sample>(buffer.data(), n));
+            done += n;
+        }
     }
 
     template <class Sample>
@@ -43,6 +71,7 @@ private:
             return i16_;
     }
 
+    // Only the one of the stream's sample type holds anything; each a whole number of frames.
     std::vector<float> f32_;
     std::vector<std::int16_t> i16_;
 };

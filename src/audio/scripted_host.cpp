@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "src/audio/sample_scratch.h"
+
 namespace mirevox::audio {
 
 class ScriptedStream;
@@ -25,12 +27,14 @@ struct ScriptedShared {
 class ScriptedStream final : public InputStream {
 public:
     ScriptedStream(std::shared_ptr<detail::ScriptedShared> shared, const ScriptedDevice& device, DataCallback data,
-                   ErrorCallback error)
+                   ErrorCallback error, std::uint16_t channels)
         : shared_(std::move(shared)),
           start_fails_(device.start_fails),
           buffers_(device.buffers),
           data_(std::move(data)),
-          error_(std::move(error)) {}
+          error_(std::move(error)),
+          watch_(device.callback_watch),
+          scratch_(data_, channels) {}
     ScriptedStream(const ScriptedStream&) = delete;
     ScriptedStream& operator=(const ScriptedStream&) = delete;
 
@@ -68,7 +72,8 @@ public:
         return ok_status();
     }
 
-    // Called with the shared mutex held, so no callback starts once the stream is released.
+    // Called with the shared mutex held, so no callback starts once the stream is released. The
+    // samples reach the callback the way the platform backends hand them on.
     bool play(const ScriptedBuffer& buffer) {
         if (const auto* e = std::get_if<ScriptedError>(&buffer)) {
             if (error_) error_(e->description);
@@ -81,7 +86,9 @@ public:
                                                    std::vector<std::int16_t>>;
                 const auto* samples = std::get_if<Samples>(&buffer);
                 if (!samples) return false;
-                if (callback) callback(std::span(*samples));
+                if (watch_) watch_(true);
+                scratch_.deliver(data_, samples->data(), samples->size() * sizeof(typename Samples::value_type));
+                if (watch_) watch_(false);
                 return true;
             },
             data_);
@@ -93,6 +100,8 @@ private:
     std::vector<ScriptedBuffer> buffers_;
     DataCallback data_;
     ErrorCallback error_;
+    void (*watch_)(bool inside);
+    SampleScratch scratch_;
     bool released_ = false;  // guarded by the shared mutex
     std::thread player_;
 };
@@ -125,7 +134,7 @@ public:
             shared_->changed.notify_all();
         }
         return std::unique_ptr<InputStream>(
-            std::make_unique<ScriptedStream>(shared_, device_, std::move(data), std::move(error)));
+            std::make_unique<ScriptedStream>(shared_, device_, std::move(data), std::move(error), config.channels));
     }
 
 private:

@@ -95,12 +95,13 @@ Result<ComPtr<IAudioClient>> activate(IMMDevice* device) {
 class WasapiStream final : public InputStream {
 public:
     WasapiStream(ComPtr<IAudioClient> client, ComPtr<IAudioCaptureClient> capture, std::size_t block_align,
-                 DataCallback data, ErrorCallback error)
+                 std::uint16_t channels, DataCallback data, ErrorCallback error)
         : client_(std::move(client)),
           capture_(std::move(capture)),
           block_align_(block_align),
           data_(std::move(data)),
-          error_(std::move(error)) {}
+          error_(std::move(error)),
+          scratch_(data_, channels) {}
     WasapiStream(const WasapiStream&) = delete;
     WasapiStream& operator=(const WasapiStream&) = delete;
 
@@ -253,7 +254,8 @@ public:
         hr = client.value()->GetService(__uuidof(IAudioCaptureClient), capture.put_void());
         if (FAILED(hr)) return fail(describe(hr));
         return std::unique_ptr<InputStream>(std::make_unique<WasapiStream>(
-            std::move(client.value()), std::move(capture), format.Format.nBlockAlign, std::move(data), std::move(error)));
+            std::move(client.value()), std::move(capture), format.Format.nBlockAlign, config.channels, std::move(data),
+            std::move(error)));
     }
 
 private:

@@ -31,16 +31,19 @@ constexpr const char* NO_SOUND = "소리를 받지 못했습니다.";
 constexpr const char* NOT_CREATED = "회의를 만들지 못했습니다.";
 constexpr const char* NOT_ALLOWED = "이 회의를 시작할 권한이 없습니다.";
 
-// Reports the event live, starts the stream and the capture, and waits for the capture's start
-// report off the runtime's workers. A failure carries the sentence to show; by then everything
-// started here is stopped again.
-Task<Status> start_sequence(SessionHandle& h, std::shared_ptr<audio::AudioHost> host) {
+// Reports the event live. A failure carries the sentence to show; nothing is reported then.
+Task<Status> go_live(SessionHandle& h) {
     if (h.my_lang == h.source_lang.value_or("")) co_return fail(SAME_LANGUAGES);
     auto live = co_await post_event_status(h.event_id, h.operator_code, "live");
     if (!live) co_return fail(NO_SERVER);
     if (*live < 200 || *live > 299) co_return fail(NOT_STARTED);
     h.live = true;
+    co_return ok_status();
+}
 
+// Starts the stream and the capture, and waits for the capture's start report off the runtime's
+// workers. A failure carries the sentence to show; by then the session is stopped again.
+Task<Status> start_audio(SessionHandle& h, std::shared_ptr<audio::AudioHost> host) {
     RecognizerHandle recognizer = start_recognizer(h, h.source_lang.value_or(""));
     {
         auto slot = h.audio_slot->lock();
@@ -160,18 +163,18 @@ audio::LevelSink level_sink(Sender<SessionMsg> session) {
     return [session = std::move(session)](float level) { (void)session.try_send(session_msg::Level{level}); };
 }
 
-Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title, SessionNext next) {
-    return run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
-                       std::move(title), std::move(next), audio::platform_audio_host());
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request,
+                       SessionNext next) {
+    return run_session(std::move(window), std::move(state), std::move(request), std::move(next),
+                       audio::platform_audio_host());
 }
 
-// g++ 12 takes Asio's recycling frame allocator for a mismatched new/delete pair in this coroutine.
+// g++ 12 takes Asio's recycling frame allocator for a mismatched new/delete pair in these coroutines.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title, SessionNext next,
-                       std::shared_ptr<audio::AudioHost> host) {
+Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<SharedState> state,
+                                         SessionRequest request) {
+    const bool is_talk = request.kind == SessionKind::talk;
     std::string their_lang, my_lang;
     std::optional<Account> account;
     std::optional<std::string> tenant;
@@ -182,15 +185,15 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
         account = s->account;
         tenant = s->tenant_id;
     }
-    if (!account || !tenant) co_return;
+    if (!account || !tenant) co_return session_start::NotSignedIn{};
     ui_busy_start(window);
 
     // The event: the one given, or a new one.
     Meeting event;
-    if (meeting) {
-        event = std::move(*meeting);
+    if (request.meeting) {
+        event = std::move(*request.meeting);
     } else {
-        std::string name(text::trim(title));
+        std::string name(text::trim(request.title));
         if (name.empty()) name = std::string(is_talk ? "대화" : "회의") + " " + now_label();
         const json::Value body{{"mode", "online"},
                                {"sourceLang", their_lang},
@@ -199,49 +202,36 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
                                {"useCase", is_talk ? "talk" : "meeting"}};
         auto created = co_await api_request("POST", "/api/tenants/" + encode_path_segment(*tenant) + "/events",
                                             account->token, tenant, body);
-        if (!created.ok()) {
-            take_step(next.show_error, window, state, created.error());
-            co_return;
-        }
+        if (!created.ok()) co_return created.error();
         const json::Value& reply = created.value();
         auto read = meeting_from_value(reply.is_object() && reply.contains("event") ? reply.at("event") : json::Value());
-        if (!read) {
-            take_step(next.show_error, window, state, ApiError{NOT_CREATED, false});
-            co_return;
-        }
+        if (!read) co_return ApiError{NOT_CREATED, false};
         event = std::move(*read);
     }
     auto detail = co_await api_request(
         "GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events/" + encode_path_segment(event.id),
         account->token, tenant, std::nullopt);
-    if (!detail.ok()) {
-        take_step(next.show_error, window, state, detail.error());
-        co_return;
-    }
+    if (!detail.ok()) co_return detail.error();
     auto operator_code = operator_code_of(detail.value());
-    if (!operator_code) {
-        take_step(next.show_error, window, state, ApiError{NOT_ALLOWED, false});
-        co_return;
-    }
+    if (!operator_code) co_return ApiError{NOT_ALLOWED, false};
 
     auto session_queue = make_queue<SessionMsg>();
-    Receiver<SessionMsg>& session_rx = session_queue.second;
-    SessionHandle handle;
+    PreparedSession prepared{SessionHandle{}, std::move(session_queue.second), 0};
+    SessionHandle& handle = prepared.handle;
     handle.event_id = event.id;
     handle.operator_code = *operator_code;
     handle.my_lang = my_lang;
     handle.source_lang = is_talk || event.useCase == "talk" ? their_lang : event.sourceLang;
-    handle.microphone = is_talk || use_microphone;
+    handle.microphone = is_talk || request.source == AudioSource::microphone;
     handle.session_tx = std::move(session_queue.first);
 
     // This session's number fixes its line numbers; a session still running gives way to it
     // (without a summary), so that its capture, stream and event do not go on unseen.
-    std::uint64_t number = 0;
     std::shared_ptr<SessionBlock> previous;
     {
         auto s = state->lock();
         s->transcript.clear();
-        number = ++s->session_count;
+        prepared.number = ++s->session_count;
         s->current_event = CurrentEvent{event.id, *operator_code};
         s->is_talk = is_talk;
         previous = std::move(s->session);
@@ -252,12 +242,19 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
     post_transcript(window, {});
     ui_session_started(window, event.title, is_talk);
 
-    if (auto started = co_await start_sequence(handle, std::move(host)); !started) {
+    if (auto live = co_await go_live(handle); !live) co_return session_start::Failed{live.error()};
+    co_return std::move(prepared);
+}
+
+Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> state, PreparedSession session,
+                            SessionNext next, std::shared_ptr<audio::AudioHost> host) {
+    if (auto started = co_await start_audio(session.handle, std::move(host)); !started) {
         take_step(next.start_failed, window, state, started.error());
         co_return;
     }
 
-    auto block = std::make_shared<SessionBlock>(std::move(handle));
+    const std::uint64_t number = session.number;
+    auto block = std::make_shared<SessionBlock>(std::move(session.handle));
     std::shared_ptr<SessionBlock> replaced;
     bool superseded = false;
     {
@@ -279,7 +276,7 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
     TranscriptBuilder builder(number * 1'000'000);
 
     // Until the stream has ended.
-    while (auto msg = co_await session_rx.receive()) {
+    while (auto msg = co_await session.messages.receive()) {
         if (std::holds_alternative<session_msg::StreamReady>(*msg)) {
             ui_stream_ready(window);
             continue;
@@ -308,6 +305,19 @@ Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, st
             if (!apply_transcript(*state, number, builder, transcript->lines, window)) continue;
             take_step(next.transcript_changed, window, state);
         }
+    }
+}
+
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request,
+                       SessionNext next, std::shared_ptr<audio::AudioHost> host) {
+    SessionPreparation prepared = co_await prepare_session(window, state, std::move(request));
+    if (auto* session = std::get_if<PreparedSession>(&prepared)) {
+        co_await run_live_session(std::move(window), std::move(state), std::move(*session), std::move(next),
+                                  std::move(host));
+    } else if (const auto* error = std::get_if<ApiError>(&prepared)) {
+        take_step(next.show_error, window, state, *error);
+    } else if (auto* failed = std::get_if<session_start::Failed>(&prepared)) {
+        take_step(next.start_failed, window, state, std::move(failed->text));
     }
 }
 

@@ -1,5 +1,7 @@
 // One live interpretation session: the control block of the running session, its messages, the
-// relay of the speech stream's events, the event-status reports and the session task itself.
+// relay of the speech stream's events, the event-status reports and the session task itself, in
+// two steps: preparing the session (its event, reported live) and running it (stream, capture and
+// messages).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "src/records/result.h"
 #include "src/runtime/mutex.h"
 #include "src/runtime/queue.h"
+#include "src/session/request.h"
 #include "src/soniox/stream.h"
 #include "src/state/guarded.h"
 #include "src/state/shared_state.h"
@@ -120,15 +123,43 @@ struct SessionNext {
 bool apply_transcript(SharedState& state, std::uint64_t number, TranscriptBuilder& builder,
                       const std::vector<LineChange>& lines, const WeakWindow& window);
 
-// The session task: creates or reuses the event, reports it live, starts the stream and the
-// capture, then applies every message of the session queue to the state and the window until
-// the stream has ended. A session already running is stopped first (without a summary).
-Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title, SessionNext next,
-                       std::shared_ptr<audio::AudioHost> host);
+// A session made ready to run: its event reported live, its number taken and the session shown.
+struct PreparedSession {
+    SessionHandle handle;           // live, with its event and languages; no stream and no capture yet
+    Receiver<SessionMsg> messages;  // the other end of `handle.session_tx`
+    std::uint64_t number = 0;       // the session's number, which fixes its transcript's line numbers
+};
+
+// How preparing ends when there is no session to run.
+namespace session_start {
+struct NotSignedIn {};  // nothing was asked of the service and nothing shown
+struct Failed {         // the start failed after the session was shown (the sentence to show)
+    std::string text;
+};
+}  // namespace session_start
+
+// The prepared session, or why there is none: a failed event step (nothing shown yet) or a failed
+// start after the session was shown.
+using SessionPreparation = std::variant<PreparedSession, session_start::NotSignedIn, ApiError, session_start::Failed>;
+
+// The first step of a session: creates the event (or takes the meeting to start again), fetches its
+// operator code, takes the session's number and shows it (a session still running gives way to it,
+// without a summary), and reports the event live.
+Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<SharedState> state,
+                                         SessionRequest request);
+
+// The second step: starts the stream and the capture of a prepared session, makes it the running
+// one, then applies every message of its queue to the state and the window until the stream has
+// ended. A capture that does not start ends the session again and takes `next.start_failed`.
+Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> state, PreparedSession session,
+                            SessionNext next, std::shared_ptr<audio::AudioHost> host);
+
+// The session task: both steps, each failure handed to its step in `next`.
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request,
+                       SessionNext next, std::shared_ptr<audio::AudioHost> host);
 
 // The same on the platform's audio system.
-Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
-                       bool is_talk, bool use_microphone, std::string title, SessionNext next);
+Task<void> run_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request,
+                       SessionNext next);
 
 }  // namespace mirevox

@@ -71,9 +71,9 @@ protected:
         services.folder_picker = picker;
         services.url_opener = opener;
         auto log = launches;
-        services.start_session = [log](WeakWindow, std::shared_ptr<SharedState>, std::optional<Meeting> m, bool talk,
-                                       bool mic, std::string title) {
-            log->push_back({"session", std::move(m), talk, mic, std::move(title)});
+        services.start_session = [log](WeakWindow, std::shared_ptr<SharedState>, SessionRequest r) {
+            log->push_back({"session", std::move(r.meeting), r.kind == SessionKind::talk,
+                            r.source == AudioSource::microphone, std::move(r.title)});
         };
         services.request_suggestions = [log](WeakWindow, std::shared_ptr<SharedState>, std::optional<std::string> q) {
             log->push_back({"suggestions", {}, false, false, std::move(q)});

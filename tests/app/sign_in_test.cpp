@@ -259,7 +259,7 @@ TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
             server->script(meeting ? "GET" : "POST",
                            "/api/tenants/tenant-1/events" + (meeting ? "/" + meeting->id : std::string()),
                            Reply::error(403, "권한이 없습니다."));
-        start_session(ui.handle, state, meeting, false, false, "");
+        start_session(ui.handle, state, SessionRequest{SessionKind::meeting, AudioSource::computer_sound, meeting, ""});
         ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get() && !ui.app().connecting.get() &&
                                             !(ui.app().notice.get() + ui.app().error_text.get()).empty(); }));
         EXPECT_EQ(ui.app().notice.get(), c.as_notice ? c.sentence : "");

@@ -64,7 +64,9 @@ protected:
         auto ended = std::make_shared<std::atomic<bool>>(false);
         done.push_back(ended);
         spawn([=, window = ui.handle, state = state]() -> Task<void> {
-            co_await run_session(window, state, meeting, talk, true, title, next_steps(), host);
+            const SessionRequest request{talk ? SessionKind::talk : SessionKind::meeting, AudioSource::microphone,
+                                        meeting, title};
+            co_await run_session(window, state, request, next_steps(), host);
             *ended = true;
         });
         return ended;
@@ -87,6 +89,21 @@ protected:
             });
         };
         return next;
+    }
+    // What preparing leaves for an event of the stand-in: the event live, the session numbered
+    // `number`, listening to the microphone for English.
+    PreparedSession prepared_by_hand(const json::Value& event, std::uint64_t number) {
+        auto queue = make_queue<SessionMsg>();
+        PreparedSession session{SessionHandle{}, std::move(queue.second), number};
+        session.handle.event_id = event["id"].get<std::string>();
+        session.handle.operator_code = event["operatorCode"].get<std::string>();
+        session.handle.my_lang = "ko";
+        session.handle.source_lang = "en";
+        session.handle.microphone = true;
+        session.handle.session_tx = std::move(queue.first);
+        session.handle.live = true;
+        state->lock()->session_count = number;
+        return session;
     }
     bool pump_until(const std::function<bool()>& condition) { return ui.loop->pump_until(condition); }
     std::vector<devserver::Request> requests(const std::string& method, const std::string& path_start) const {
@@ -334,6 +351,183 @@ TEST_F(SessionTest, AReconnectFetchesAFreshKeyAndKeepsTheLineBase) {
     const auto c = speech->connections();
     EXPECT_NE(c[0].authorization, c[1].authorization);  // a new key for every connection
     EXPECT_EQ(requests("POST", "/api/realtime/token").size(), 2u);
+}
+
+// Preparing alone: the event created or taken again, reported live and the session shown.
+
+// What preparing ended with, in words.
+std::string outcome(const SessionPreparation& p) {
+    if (std::holds_alternative<PreparedSession>(p)) return "prepared";
+    if (std::holds_alternative<session_start::NotSignedIn>(p)) return "not signed in";
+    if (const auto* e = std::get_if<ApiError>(&p)) return "error: " + e->message;
+    return "failed: " + std::get<session_start::Failed>(p).text;
+}
+
+struct PreparedCase {
+    const char* name;
+    SessionRequest request;
+    std::optional<json::Value> again;  // the stand-in's event started again (the request's meeting)
+    std::string source_lang;
+    bool microphone;
+    std::string shown_title;  // how the title shown begins (a blank one: the kind's word and the time)
+    std::string page;
+};
+
+TEST_F(SessionTest, PreparingCreatesOrReusesTheEventReportsItLiveAndShowsTheSession) {
+    const std::vector<PreparedCase> cases = {
+        {"a new meeting", {SessionKind::meeting, AudioSource::computer_sound, std::nullopt, " 주간 회의 "},
+         std::nullopt, "en", false, "주간 회의", "meeting"},
+        {"a new talk listens to the microphone", {SessionKind::talk, AudioSource::computer_sound, std::nullopt, ""},
+         std::nullopt, "en", true, "대화 ", "talk"},
+        {"a meeting again in its own language", {SessionKind::meeting, AudioSource::microphone, std::nullopt, "x"},
+         json::Value{{"title", "지난 회의"}, {"sourceLang", "ja"}}, "ja", true, "지난 회의", "meeting"},
+        {"a talk again in the other language", {SessionKind::talk, AudioSource::microphone, std::nullopt, ""},
+         json::Value{{"title", "지난 대화"}, {"useCase", "talk"}, {"sourceLang", "ja"}}, "en", true, "지난 대화",
+         "talk"},
+    };
+    std::uint64_t number = 0;
+    for (PreparedCase c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clear_requests();
+        if (c.again) c.request.meeting = meeting_from_value(server->add_event(*c.again)).value();
+        SessionPreparation prepared = testing::block_on(prepare_session(ui.handle, state, c.request));
+        ASSERT_EQ(outcome(prepared), "prepared");
+        PreparedSession& session = std::get<PreparedSession>(prepared);
+        const SessionHandle& h = session.handle;
+
+        EXPECT_EQ(requests("POST", "/api/tenants/").size(), c.again ? 0u : 1u);
+        const json::Value event = server->event(h.event_id).value();
+        EXPECT_EQ(h.operator_code, event["operatorCode"].get<std::string>());
+        EXPECT_EQ(h.my_lang, "ko");
+        EXPECT_EQ(h.source_lang, c.source_lang);
+        EXPECT_EQ(h.microphone, c.microphone);
+        EXPECT_TRUE(h.live);
+        EXPECT_FALSE(h.capture);
+        EXPECT_FALSE(*h.audio_slot->lock());
+        EXPECT_EQ(statuses(), std::vector<std::string>{R"({"status":"live"})"});
+        EXPECT_EQ(session.number, ++number);
+        {
+            auto st = state->lock();
+            EXPECT_EQ(st->session_count, number);
+            EXPECT_EQ(st->current_event->event_id, h.event_id);
+            EXPECT_EQ(st->is_talk, c.request.kind == SessionKind::talk);
+            EXPECT_FALSE(st->session);  // the live step makes it the running one
+        }
+        ASSERT_TRUE(pump_until([&] { return ui.app().page.get() == c.page; }));
+        EXPECT_TRUE(ui.app().session_title.get().starts_with(c.shown_title)) << ui.app().session_title.get();
+        EXPECT_EQ(event["title"].get<std::string>(), ui.app().session_title.get());
+        testing::block_on(stop_session(session.handle));
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    bool new_event;  // else the stand-in's event is started again
+    std::function<void(devserver::Server&, SharedState&, const std::string& id)> arrange;
+    std::string outcome;
+    std::uint64_t numbers_taken;  // a start that fails after the session was shown took its number
+    std::vector<std::string> statuses;
+};
+
+TEST_F(SessionTest, PreparingStopsAtTheFirstRefusal) {
+    using devserver::Reply;
+    const std::string detail = "/api/tenants/tenant-1/events/";
+    const std::vector<RefusalCase> cases = {
+        {"nobody signed in", true, [](auto&, SharedState& st, auto&) { st.lock()->account.reset(); },
+         "not signed in", 0, {}},
+        {"creation refused", true,
+         [](devserver::Server& s, auto&, auto&) {
+             s.script("POST", "/api/tenants/tenant-1/events", Reply::error(403, "권한이 없습니다."));
+         },
+         "error: 권한이 없습니다.", 0, {}},
+        {"a creation reply without its event", true,
+         [](devserver::Server& s, auto&, auto&) {
+             s.script("POST", "/api/tenants/tenant-1/events", Reply::json(200, json::Value{{"ok", true}}));
+         },
+         "error: 회의를 만들지 못했습니다.", 0, {}},
+        {"detail refused", false,
+         [&](devserver::Server& s, auto&, const std::string& id) {
+             s.script("GET", detail + id, Reply::error(404, "없는 회의입니다."));
+         },
+         "error: 없는 회의입니다.", 0, {}},
+        {"no operator code", false,
+         [&](devserver::Server& s, auto&, const std::string& id) {
+             s.script("GET", detail + id, Reply::json(200, json::Value{{"event", json::Value{{"id", id}}}}));
+         },
+         "error: 이 회의를 시작할 권한이 없습니다.", 0, {}},
+        {"the same two languages", true, [](auto&, SharedState& st, auto&) { st.lock()->prefs.their_lang = "ko"; },
+         "failed: 두 언어가 같습니다. 상대 언어를 바꿔 주세요.", 1, {}},
+        {"the live report refused", false,
+         [](devserver::Server& s, auto&, const std::string& id) {
+             s.script("POST", "/api/rooms/" + id + "/event-status", Reply::error(500, "x"));
+         },
+         "failed: 시작하지 못했습니다. 잠시 뒤 다시 해 주세요.", 1, {R"({"status":"live"})"}},
+    };
+    const std::optional<Account> account = state->lock()->account;
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clear_requests();
+        {
+            auto st = state->lock();
+            st->account = account;
+            st->prefs.their_lang = "en";
+            st->session_count = 0;
+        }
+        const json::Value event = server->add_event(json::Value{{"title", "지난 회의"}});
+        SessionRequest request{SessionKind::meeting, AudioSource::microphone, std::nullopt, ""};
+        if (!c.new_event) request.meeting = meeting_from_value(event).value();
+        c.arrange(*server, *state, event["id"].get<std::string>());
+        SessionPreparation prepared = testing::block_on(prepare_session(ui.handle, state, request));
+        EXPECT_EQ(outcome(prepared), c.outcome);
+        EXPECT_EQ(state->lock()->session_count, c.numbers_taken);
+        EXPECT_EQ(statuses(), c.statuses);
+    }
+}
+
+// Running alone: a session prepared by hand, the test microphone and the speech stand-in.
+TEST_F(SessionTest, ARunningSessionTakesOverFromItsPreparationUntilItIsEnded) {
+    speech->plan({0, {send_at(1, tokens_reply(sentence_tokens("Hello.", "en", "1", "안녕.", "ko")))}, {}});
+    const json::Value event = server->add_event(json::Value{{"title", "손수 준비한 회의"}});
+    PreparedSession session = prepared_by_hand(event, 7);
+
+    auto host = microphone();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    done.push_back(ended);
+    spawn([&, window = ui.handle, st = state, s = std::move(session)]() mutable -> Task<void> {
+        co_await run_live_session(window, st, std::move(s), next_steps(), host);
+        *ended = true;
+    });
+    ASSERT_TRUE(host->wait_until([](const auto& log) { return log.started == 1; }));
+    ASSERT_TRUE(pump_until([&] { return ui.app().status_text.get() == "통역 중"; }));
+    EXPECT_FALSE(ui.app().busy.get());
+    {
+        auto st = state->lock();
+        ASSERT_TRUE(st->session);
+        EXPECT_TRUE(st->session_started);
+    }
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->deliver(tone()));
+    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 1; }));
+    EXPECT_EQ(transcript()[0].line, 7'000'000u);  // numbered by the prepared session
+    EXPECT_TRUE(requests("POST", "/api/tenants/").empty());
+    EXPECT_TRUE(requests("GET", "/api/tenants/").empty());
+    EXPECT_EQ(requests("POST", "/api/realtime/token").size(), 1u);
+
+    end_session();
+    ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
+    EXPECT_EQ(statuses(), std::vector<std::string>{R"({"status":"ended"})"});
+    EXPECT_TRUE(host->wait_until([](const auto& log) { return log.released == 1; }));
+}
+
+TEST_F(SessionTest, ARunningSessionWhoseCaptureFailsReportsEndedAndTakesTheFailedStep) {
+    const json::Value event = server->add_event(json::Value{{"title", "마이크 없는 회의"}});
+    PreparedSession session = prepared_by_hand(event, 1);
+
+    auto no_microphone = std::make_shared<audio::ScriptedHost>(std::nullopt, std::nullopt);
+    testing::block_on(run_live_session(ui.handle, state, std::move(session), next_steps(), no_microphone));
+    ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == "마이크를 찾지 못했습니다"; }));
+    EXPECT_EQ(ui.app().status_text.get(), "시작 못 함");
+    EXPECT_EQ(statuses(), std::vector<std::string>{R"({"status":"ended"})"});
+    EXPECT_FALSE(state->lock()->session);
 }
 
 TEST_F(SessionTest, EventStatusPathsEscapeTheEventId) {
