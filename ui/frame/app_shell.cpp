@@ -176,9 +176,11 @@ LayoutConstraints AppShell::measure(const TextItem& text, Orientation o, float w
 
 ItemRect AppShell::item_rect(std::uint32_t node) const {
     switch (node) {
-        case 0: return {0, 0, window_width(), window_height()};
-        case 1: return {result_at(row_layout.get(), 0), 0, Sidebar::kWidth, window_height()};
-        case 2: return {result_at(row_layout.get(), 2), 0, result_at(row_layout.get(), 3), window_height()};
+        case node_of<&AppShell::root>(): return {0, 0, window_width(), window_height()};
+        case node_of<&AppShell::sidebar, &Sidebar::root>():
+            return {result_at(row_layout.get(), 0), 0, Sidebar::kWidth, window_height()};
+        case node_of<&AppShell::page_column>():
+            return {result_at(row_layout.get(), 2), 0, result_at(row_layout.get(), 3), window_height()};
         default: return sidebar.item_rect(node);
     }
 }

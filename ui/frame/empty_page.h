@@ -20,7 +20,9 @@ public:
     EmptyItem root;
 
     static constexpr auto nodes() { return std::array{item<&EmptyPage::root>(0)}; }
-    ItemRect item_rect(std::uint32_t node) const { return node == 0 ? page_rect(*this) : ItemRect{}; }
+    ItemRect item_rect(std::uint32_t node) const {
+        return node == node_of<&EmptyPage::root>() ? page_rect(*this) : ItemRect{};
+    }
     // No width of its own; any height, stretching.
     LayoutConstraints layout_constraints(std::uint8_t orientation) const {
         LayoutConstraints c;

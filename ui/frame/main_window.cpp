@@ -54,7 +54,7 @@ Result<std::shared_ptr<MainWindow>> MainWindow::create() {
     root.focus.key_pressed.set_handler(
         [tree](const KeyEvent& e) { return MainWindow::key_pressed(tree->app_state(), e); });
 
-    w->backend_->set_focus(WeakItem{w->root_.downgrade(), 1});
+    w->backend_->set_focus(WeakItem{w->root_.downgrade(), node_of<&MainWindowTree::focus>()});
     w->backend_->sync();
     return w;
 }

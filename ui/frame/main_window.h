@@ -46,7 +46,7 @@ public:
     }
     // The window and the focus scope both cover the window.
     ItemRect item_rect(std::uint32_t i) const {
-        if (i > 1) return {};
+        if (i != node_of<&MainWindowTree::window>() && i != node_of<&MainWindowTree::focus>()) return {};
         return {0, 0, window.width.get(), window.height.get()};
     }
     // At least 960 x 640, preferably 1200 x 800, no upper bound.

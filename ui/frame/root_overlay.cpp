@@ -23,7 +23,8 @@ void RootOverlay::init() {
 }
 
 LayoutConstraints RootOverlay::measure(Orientation o) const {
-    return measure_text_part(const_cast<RootOverlay&>(*this), 1, static_cast<std::uint8_t>(o), -1.0f);
+    return measure_text_part(const_cast<RootOverlay&>(*this), node_of<&RootOverlay::text>(), static_cast<std::uint8_t>(o),
+                             -1.0f);
 }
 
 float RootOverlay::pill_width() const {
@@ -32,14 +33,14 @@ float RootOverlay::pill_width() const {
 }
 
 ItemRect RootOverlay::item_rect(std::uint32_t node) const {
-    if (node == 0) {
+    if (node == node_of<&RootOverlay::pill>()) {
         const WindowItem* w = root_window_item(*this);
         const float width = w != nullptr ? w->width.get() : 0.0f;
         const float height = w != nullptr ? w->height.get() : 0.0f;
         const float pw = pill_width();
         return {(width - pw) / 2, height - kAboveBottom, pw, kPillHeight};
     }
-    if (node == 1) {
+    if (node == node_of<&RootOverlay::text>()) {
         const LayoutConstraints h = measure(Orientation::Horizontal);
         const LayoutConstraints v = measure(Orientation::Vertical);
         const float w = std::max(h.preferred, h.min);
@@ -50,7 +51,7 @@ ItemRect RootOverlay::item_rect(std::uint32_t node) const {
 }
 
 bool RootOverlay::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
-    if (node != 1 || kind != LABEL) return false;
+    if (node != node_of<&RootOverlay::text>() || kind != LABEL) return false;
     out = app_state().notice.get();
     return true;
 }

@@ -108,12 +108,12 @@ void SessionHeader::init() {
 
 ItemRect SessionHeader::own_item_rect(std::uint32_t node) const {
     switch (node) {
-        case 0: {
+        case node_of<&SessionHeader::root>(): {
             ItemRect r = page_rect(*this);
             r.height = kHeight;
             return r;
         }
-        case 1: return {0, kHeight - 1, page_rect(*this).width, 1};
+        case node_of<&SessionHeader::bottom_line>(): return {0, kHeight - 1, page_rect(*this).width, 1};
         default: return {};
     }
 }

@@ -33,20 +33,21 @@ public:
     TextT text;
 
     static constexpr auto nodes() { return std::array{item<&OneTextPart::text>(0)}; }
+    static constexpr std::uint32_t text_node() { return node_of<&OneTextPart::text>(); }
     std::span<const ItemTreeNode> item_tree_nodes() const { return kOneTextNodes; }
-    std::uint8_t item_role(std::uint32_t i) const { return i == 0 ? ROLE_TEXT : ROLE_NONE; }
+    std::uint8_t item_role(std::uint32_t i) const { return i == text_node() ? ROLE_TEXT : ROLE_NONE; }
     // Node 0, LABEL: the text shown (tracked).
     bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
-        if (i != 0 || kind != LABEL) return false;
+        if (i != text_node() || kind != LABEL) return false;
         out = this->derived().label();
         return true;
     }
     std::string label() const { return text.text.get(); }
-    ItemRect item_rect(std::uint32_t i) const { return i == 0 ? this->derived().text_rect() : ItemRect{}; }
+    ItemRect item_rect(std::uint32_t i) const { return i == text_node() ? this->derived().text_rect() : ItemRect{}; }
     // Default geometry: the text item's own size at the origin.
     ItemRect text_rect() const { return ItemRect{0, 0, text.width.get(), text.height.get()}; }
-    LayoutConstraints layout_constraints(std::uint8_t o) { return measure_text_part(*this, 0, o, -1.0f); }
-    LayoutCell height_for_width(float w) { return text_part_height_for_width(*this, 0, w); }
+    LayoutConstraints layout_constraints(std::uint8_t o) { return measure_text_part(*this, text_node(), o, -1.0f); }
+    LayoutCell height_for_width(float w) { return text_part_height_for_width(*this, text_node(), w); }
 };
 
 }  // namespace mirevox::ui

@@ -6,6 +6,9 @@
 //   static constexpr auto dynamic_nodes();  // one descriptor per dynamic index (optional)
 // and hides the defaults it answers differently (item_rect, layout_constraints, accessible_text,
 // parent_item, init ...). `tree_table<X>` is its 22-entry ItemTreeTable, built from those members.
+// Code that names a node asks the shape for its number: `node_of<&X::field>()` (through widget
+// and sub-component fields: `node_of<&X::field, &Widget::item>()`), never a number written by hand;
+// where other code relies on a number, the component pins it with a `static_assert`.
 //
 // Instances are created by their parent (conditional parts, repeated rows), by a click handler
 // (popups) or by the main window (the root); each holds its self handle, the parent link and a
@@ -111,6 +114,37 @@ inline constexpr ItemTreeTable tree_table = make_table<D>();
 
 template <class D>
 inline constexpr auto tree_shape = build_shape(D::nodes());
+
+// ---- node numbers from the shape
+
+// The node of the item reached through Chain (`&Host::field, &Widget::item`) in its tree.
+template <auto First, auto... Rest>
+constexpr std::uint32_t node_of() {
+    using Host = decltype(detail::class_of(First));
+    constexpr auto& shape = tree_shape<Host>;
+    for (std::uint32_t n = 0; n < shape.nodes.size(); ++n) {
+        const ItemTreeNode& node = shape.nodes[n];
+        if (node.kind == ItemTreeNode::kItem && shape.items[node.item_slot].id == detail::chain_id<First, Rest...>())
+            return n;
+    }
+    throw "node_of: the item is not a node of the tree";
+}
+
+// Whether the items' nodes follow one another in the order given: a run of nodes that code reads
+// by position (`node - node_of<first>()`) pins its order with this in a `static_assert`.
+template <auto... Items>
+constexpr bool consecutive_nodes() {
+    const std::array<std::uint32_t, sizeof...(Items)> n{node_of<Items>()...};
+    for (std::size_t i = 1; i < n.size(); ++i)
+        if (n[i] != n[0] + i) return false;
+    return true;
+}
+
+// The node of a tree's dynamic index.
+template <class Tree>
+constexpr std::uint32_t dynamic_node_of(std::uint32_t dynamic_index) {
+    return tree_shape<Tree>.dynamic_node[dynamic_index];
+}
 
 // Builds a tree instance with its links set and runs its init.
 template <class T>

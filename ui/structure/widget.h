@@ -21,11 +21,12 @@
 //   };
 //
 // `node_of<&Host::field, &Widget::item>()` is the host node of any item, worked out from the
-// tree's shape at compile time. `Placement` is a rectangle that a parent gives a child (a widget's
-// x, y, width and height, or a part placed by its parent). `bind_owned` is the one typed binding
-// of component properties: a captureless function of the object it belongs to, answering the
-// value kind's default once the owning tree is gone (`bind_required` stops instead, for conditions
-// and models). `measure_text` and `measure_input` ask the window's renderer for an item's size.
+// tree's shape at compile time; `local_of<&Widget::item>()` is the widget's own index of it.
+// `Placement` is a rectangle that a parent gives a child (a widget's x, y, width and height, or a
+// part placed by its parent). `bind_owned` is the one typed binding of component properties: a
+// captureless function of the object it belongs to, answering the value kind's default once the
+// owning tree is gone (`bind_required` stops instead, for conditions and models). `measure_text`
+// and `measure_input` ask the window's renderer for an item's size.
 #pragma once
 
 #include <array>
@@ -46,25 +47,37 @@
 
 namespace mirevox::ui {
 
-// ---- node numbers from the shape
+// ---- node numbers of embedded widgets (`node_of`, the host's numbers: ui/structure/tree.h)
 
-// The node of the item reached through Chain (`&Host::field, &Widget::item`) in its tree.
-template <auto First, auto... Rest>
-constexpr std::uint32_t node_of() {
-    using Host = decltype(detail::class_of(First));
-    constexpr auto& shape = tree_shape<Host>;
+namespace detail {
+// A stand-in host holding one widget, to number the widget's own items.
+template <class W>
+struct LocalProbe : TreeObject {
+    W widget;
+};
+template <class W>
+constexpr auto local_decls() {
+    using P = LocalProbe<W>;
+    if constexpr (requires { W::template nodes<&P::widget>(std::uint8_t{0}); })
+        return W::template nodes<&P::widget>(0);
+    else
+        return W::template nodes<&P::widget>(0, 0);
+}
+}  // namespace detail
+
+// The local index of an embedded widget's item (`local_of<&Button::label>()`): 0 its root, its
+// other items numbered as the widget's shape numbers them (what `item_rect(local)` receives).
+template <auto Item>
+constexpr std::uint32_t local_of() {
+    using W = decltype(detail::class_of(Item));
+    using P = detail::LocalProbe<W>;
+    constexpr auto shape = build_shape(detail::local_decls<W>());
     for (std::uint32_t n = 0; n < shape.nodes.size(); ++n) {
         const ItemTreeNode& node = shape.nodes[n];
-        if (node.kind == ItemTreeNode::kItem && shape.items[node.item_slot].id == detail::chain_id<First, Rest...>())
+        if (node.kind == ItemTreeNode::kItem && shape.items[node.item_slot].id == detail::chain_id<&P::widget, Item>())
             return n;
     }
-    throw "node_of: the item is not a node of the tree";
-}
-
-// The node of a tree's dynamic index.
-template <class Tree>
-constexpr std::uint32_t dynamic_node_of(std::uint32_t dynamic_index) {
-    return tree_shape<Tree>.dynamic_node[dynamic_index];
+    throw "local_of: the item is not an item of the widget";
 }
 
 // Joins node declarations (the host's own and its widgets' blocks) into one array.
@@ -263,6 +276,8 @@ protected:
     template <auto Field>
     void init_widget() {
         using W = std::remove_reference_t<decltype(std::declval<D&>().*Field)>;
+        static_assert(W::kChildCount + 1 == detail::local_decls<W>().size(),
+                      "a widget's child count is the number of its nodes below its root");
         constexpr std::uint32_t root = node_of<Field, W::root_item>();
         constexpr std::uint32_t first = tree_shape<D>.nodes[root].first_child;
         (static_cast<D*>(this)->*Field).init(*this, root, first);

@@ -52,18 +52,18 @@ void Button::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t fir
 
 ItemRect Button::item_rect(std::uint32_t local) const {
     switch (local) {
-        case 0: return rect();
-        case 1: {
+        case local_of<&Button::frame>(): return rect();
+        case local_of<&Button::label>(): {
             const std::vector<float>& l = label_layout.get();
             return {result_at(l, 0), 0, result_at(l, 1), height.get()};
         }
-        case 2: return {0, 0, width.get(), height.get()};
+        case local_of<&Button::touch>(): return {0, 0, width.get(), height.get()};
         default: return {};
     }
 }
 
 bool Button::accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const {
-    if (local != 1 || kind != LABEL) return false;
+    if (local != local_of<&Button::label>() || kind != LABEL) return false;
     out = text.get();
     return true;
 }
@@ -103,8 +103,8 @@ ItemRect Badge::item_rect(std::uint32_t local) const {
     const float tag = tag_width();
     const float h = style::size::badge_height;
     switch (local) {
-        case 0: return {x.get(), y.get(), tag, h};
-        case 1: {
+        case local_of<&Badge::pill>(): return {x.get(), y.get(), tag, h};
+        case local_of<&Badge::label>(): {
             const float w = natural_size(label_horizontal.get());
             const float lh = natural_size(label_vertical.get());
             return {(tag - w) / 2, (h - lh) / 2, w, lh};
@@ -114,7 +114,7 @@ ItemRect Badge::item_rect(std::uint32_t local) const {
 }
 
 bool Badge::accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const {
-    if (local != 1 || kind != LABEL) return false;
+    if (local != local_of<&Badge::label>() || kind != LABEL) return false;
     out = text.get();
     return true;
 }

@@ -97,4 +97,8 @@ public:
     LayoutConstraints vertical_constraints() const;    // fixed at 24
 };
 
+// The local numbers told above.
+static_assert(local_of<&Button::frame>() == 0 && local_of<&Button::label>() == 1 && local_of<&Button::touch>() == 2);
+static_assert(local_of<&Badge::pill>() == 0 && local_of<&Badge::label>() == 1);
+
 }  // namespace mirevox::ui

@@ -148,20 +148,20 @@ void LanguageSelectorRow::choose() {
 ItemRect LanguageSelectorRow::item_rect(std::uint32_t i) const {
     const float w = row_width();
     switch (i) {
-        case 0: {
+        case node_of<&LanguageSelectorRow::background>(): {
             const LanguageSelectorPopup* p = popup();
             const float y = p != nullptr ? group_at(p->rows_layout.get(), 0, static_cast<std::uint64_t>(std::max(index.get(), 0))) : 0.0f;
             return {kListInset, y, w, kRowHeight};
         }
-        case 1: {
+        case node_of<&LanguageSelectorRow::name>(): {
             const std::vector<float>& c = cells.get();
             return {result_at(c, 0), 0, result_at(c, 1), kRowHeight};
         }
-        case 2: {
+        case node_of<&LanguageSelectorRow::native_name>(): {
             const std::vector<float>& c = cells.get();
             return {result_at(c, 2), 0, result_at(c, 3), kRowHeight};
         }
-        case 3: return {0, 0, w, kRowHeight};
+        case node_of<&LanguageSelectorRow::touch>(): return {0, 0, w, kRowHeight};
         default: return {};
     }
 }
@@ -176,8 +176,8 @@ LayoutConstraints LanguageSelectorRow::layout_constraints(std::uint8_t orientati
 
 bool LanguageSelectorRow::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (i == 1) out = data.get().name;
-    else if (i == 2) out = data.get().native_name;
+    if (i == node_of<&LanguageSelectorRow::name>()) out = data.get().name;
+    else if (i == node_of<&LanguageSelectorRow::native_name>()) out = data.get().native_name;
     else return false;
     return true;
 }
@@ -240,13 +240,14 @@ ItemRect LanguageSelectorPopup::item_rect(std::uint32_t i) const {
     const float w = list_width_for(selector());
     const auto h = static_cast<float>(std::min(rows_height(row_count_of_selector()), double{kListMaxHeight}));
     switch (i) {
-        case 0:
-        case 1:
-        case 2: return {0, 0, w, h};
-        case 3: return {0, 0, list_width.get(), list_height.get()};
+        case node_of<&LanguageSelectorPopup::window>():
+        case node_of<&LanguageSelectorPopup::shadow>():
+        case node_of<&LanguageSelectorPopup::panel>(): return {0, 0, w, h};
+        case node_of<&LanguageSelectorPopup::scroll>(): return {0, 0, list_width.get(), list_height.get()};
         // The scroll area moves its content by the viewport offset itself, so the content stands
         // at its origin.
-        case 4: return {0, 0, scroll.viewport_width.get(), scroll.viewport_height.get()};
+        case node_of<&LanguageSelectorPopup::content>():
+            return {0, 0, scroll.viewport_width.get(), scroll.viewport_height.get()};
         default: return {};
     }
 }
@@ -297,16 +298,16 @@ void LanguageSelector::init(TreeInstance& host, std::uint32_t root_node, std::ui
 ItemRect LanguageSelector::item_rect(std::uint32_t local) const {
     const std::vector<float>& l = row_layout.get();
     switch (local) {
-        case 0: return {x.get(), y.get(), width.get(), kBoxHeight};
-        case 2: return {result_at(l, 2), 0, result_at(l, 3), kBoxHeight};
-        case 3: return {result_at(l, 4), kChevronTop, kChevron, kChevron};
-        case 4: return {0, 0, width.get(), kBoxHeight};
+        case local_of<&LanguageSelector::box>(): return {x.get(), y.get(), width.get(), kBoxHeight};
+        case local_of<&LanguageSelector::name>(): return {result_at(l, 2), 0, result_at(l, 3), kBoxHeight};
+        case local_of<&LanguageSelector::chevron>(): return {result_at(l, 4), kChevronTop, kChevron, kChevron};
+        case local_of<&LanguageSelector::touch>(): return {0, 0, width.get(), kBoxHeight};
         default: return {};
     }
 }
 
 bool LanguageSelector::accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const {
-    if (local != 2 || kind != LABEL) return false;
+    if (local != local_of<&LanguageSelector::name>() || kind != LABEL) return false;
     out = shown_name.get();
     return true;
 }

@@ -153,4 +153,8 @@ public:
     LanguageSelectorLabel* caption_instance() const;
 };
 
+// The local numbers told above.
+static_assert(local_of<&LanguageSelector::box>() == 0 && local_of<&LanguageSelector::name>() == 2 &&
+              local_of<&LanguageSelector::chevron>() == 3 && local_of<&LanguageSelector::touch>() == 4);
+
 }  // namespace mirevox::ui

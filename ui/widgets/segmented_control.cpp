@@ -80,17 +80,17 @@ void SegmentedControl::choose(std::int32_t index) {
 ItemRect Segment::item_rect(std::uint32_t i) const {
     const float w = width.get();
     switch (i) {
-        case 0: {
+        case node_of<&Segment::background>(): {
             const SegmentedControl* c = control();
             const float x = c != nullptr ? group_at(c->layout.get(), 0, static_cast<std::uint64_t>(std::max(index.get(), 0))) : 0.0f;
             return {x, kInset, w, kSegmentHeight};
         }
-        case 1: {
+        case node_of<&Segment::label>(): {
             const float lw = label.width.get(), lh = label.height.get();
             return {static_cast<float>((static_cast<double>(w) - lw) * 0.5),
                     static_cast<float>((static_cast<double>(kSegmentHeight) - lh) * 0.5), lw, lh};
         }
-        case 2: return {0, 0, w, kSegmentHeight};
+        case node_of<&Segment::touch>(): return {0, 0, w, kSegmentHeight};
         default: return {};
     }
 }
@@ -104,7 +104,7 @@ LayoutConstraints Segment::layout_constraints(std::uint8_t orientation) const {
 }
 
 bool Segment::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
-    if (i != 1 || kind != LABEL) return false;
+    if (i != node_of<&Segment::label>() || kind != LABEL) return false;
     out = data.get();
     return true;
 }
@@ -127,7 +127,7 @@ void SegmentedControl::init(TreeInstance& host, std::uint32_t root_node, std::ui
 }
 
 ItemRect SegmentedControl::item_rect(std::uint32_t local) const {
-    if (local == 0) return {x.get(), y.get(), width.get(), kTrackHeight};
+    if (local == local_of<&SegmentedControl::track>()) return {x.get(), y.get(), width.get(), kTrackHeight};
     return {};
 }
 

@@ -104,4 +104,7 @@ private:
     ClickWatch click_;
 };
 
+// The local number told above.
+static_assert(local_of<&SegmentedControl::track>() == 0);
+
 }  // namespace mirevox::ui

@@ -74,8 +74,8 @@ void TextField::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t 
 
 ItemRect TextField::item_rect(std::uint32_t local) const {
     switch (local) {
-        case 0: return rect();
-        case 1: {
+        case local_of<&TextField::frame>(): return rect();
+        case local_of<&TextField::input>(): {
             const std::vector<float>& l = input_layout.get();
             return {result_at(l, 0), 0, result_at(l, 1), height.get()};
         }
@@ -84,7 +84,7 @@ ItemRect TextField::item_rect(std::uint32_t local) const {
 }
 
 bool TextField::accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const {
-    if (local != 1) return false;
+    if (local != local_of<&TextField::input>()) return false;
     switch (kind) {
         case ACCESSIBLE_VALUE:
             out = input.password.get() ? masked_text(text.get()) : text.get();
@@ -96,7 +96,7 @@ bool TextField::accessible_text(std::uint32_t local, std::uint32_t kind, std::st
 }
 
 void TextField::run_accessible_action(std::uint32_t local, const AccessibleAction& action) {
-    if (local != 1) return;
+    if (local != local_of<&TextField::input>()) return;
     if (action.kind == ACTION_SET_VALUE) set_value(action.value);
     else if (action.kind == ACTION_SELECT_RANGE)
         select_range(static_cast<std::int32_t>(action.start), static_cast<std::int32_t>(action.end));
@@ -118,7 +118,8 @@ void TextField::select_range(std::int32_t start, std::int32_t end) {
 
 void TextField::focus() {
     TreeInstance& h = host();
-    if (const auto& backend = h.shared().window_backend) backend->set_focus(WeakItem{h.self.weak, host_node(1)});
+    if (const auto& backend = h.shared().window_backend)
+        backend->set_focus(WeakItem{h.self.weak, host_node(local_of<&TextField::input>())});
 }
 
 TextFieldPlaceholder* TextField::placeholder_instance() const {

@@ -87,4 +87,7 @@ public:
     TextFieldPlaceholder* placeholder_instance() const;
 };
 
+// The local numbers told above.
+static_assert(local_of<&TextField::frame>() == 0 && local_of<&TextField::input>() == 1);
+
 }  // namespace mirevox::ui

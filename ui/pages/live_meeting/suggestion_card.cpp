@@ -9,7 +9,7 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr std::uint32_t kAnswerNode = 1;
+constexpr std::uint32_t kAnswerNode = node_of<&SuggestionCard::answer>();
 constexpr float kPad = 12;
 constexpr float kGap = 4;
 
@@ -135,11 +135,11 @@ float SuggestionCard::slot_height(int slot) const {
 ItemRect SuggestionCard::item_rect(std::uint32_t i) const {
     const float w = width.get();
     switch (i) {
-        case 0: {
+        case node_of<&SuggestionCard::card>(): {
             const CardList* list = owner_as<CardList>();
             return {0, list != nullptr ? list->row_y(index.get()) : 0.0f, w, height.get()};
         }
-        case 1: {
+        case kAnswerNode: {
             const std::vector<float>& l = card_layout.get();
             return {kPad, result_at(l, 0), inner_width(w), result_at(l, 1)};
         }

@@ -12,8 +12,8 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr std::uint32_t kSpeakerNode = 4;
-constexpr std::uint32_t kTextNode = 5;
+constexpr std::uint32_t kSpeakerNode = node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::speaker>();
+constexpr std::uint32_t kTextNode = node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::text>();
 constexpr float kBarWidth = 4;
 constexpr float kBarGap = 12;
 constexpr float kColumnGap = 4;
@@ -182,15 +182,16 @@ ItemRect MeetingTranscriptRow::item_rect(std::uint32_t i) const {
     const float h = height.get();
     const float inner = h - kRowPad - kRowPad;
     switch (i) {
-        case 0: return {0, y.get(), width.get(), h};
-        case 1: return {0, kRowPad, kBarWidth, inner};
-        case 2: return {kBarWidth + kBarGap, kRowPad, entry.column_width(), inner};
-        case 3: return {0, 0, kBarWidth, inner};
-        case 4: {
+        case node_of<&MeetingTranscriptRow::root>(): return {0, y.get(), width.get(), h};
+        case node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::dim>(): return {0, kRowPad, kBarWidth, inner};
+        case node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::column>():
+            return {kBarWidth + kBarGap, kRowPad, entry.column_width(), inner};
+        case node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::bar>(): return {0, 0, kBarWidth, inner};
+        case kSpeakerNode: {
             const std::vector<float>& c = entry.column_layout.get();
             return {0, result_at(c, 0), entry.column_width(), result_at(c, 1)};
         }
-        case 5: {
+        case kTextNode: {
             const std::vector<float>& c = entry.column_layout.get();
             return {0, result_at(c, 2), entry.column_width(), result_at(c, 3)};
         }

@@ -39,10 +39,12 @@ ItemRect BrowserSignInNotice::item_rect(std::uint32_t i) const {
     const float height = form != nullptr ? form->cell_height(FormCell::Notice) : 0;
     const std::vector<float>& own = cells.get();
     switch (i) {
-        case 0: return {0, form != nullptr ? form->cell_y(FormCell::Notice) : 0, kWidth, height};
-        case 1: return {result_at(own, 0), 0, result_at(own, 1), height};
-        case 2: return {result_at(own, 2), 0, result_at(own, 3), height};
-        case 3: return {0, 0, result_at(own, 3), height};  // only "취소" takes clicks
+        case node_of<&BrowserSignInNotice::row>():
+            return {0, form != nullptr ? form->cell_y(FormCell::Notice) : 0, kWidth, height};
+        case node_of<&BrowserSignInNotice::message>(): return {result_at(own, 0), 0, result_at(own, 1), height};
+        case node_of<&BrowserSignInNotice::cancel>(): return {result_at(own, 2), 0, result_at(own, 3), height};
+        case node_of<&BrowserSignInNotice::cancel_touch>():
+            return {0, 0, result_at(own, 3), height};  // only "취소" takes clicks
         default: return {};
     }
 }
@@ -52,8 +54,9 @@ LayoutConstraints BrowserSignInNotice::layout_constraints(std::uint8_t orientati
 }
 
 bool BrowserSignInNotice::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
-    if (kind != LABEL || (i != 1 && i != 2)) return false;
-    out = std::string(i == 1 ? BROWSER_NOTICE_TEXT : BROWSER_NOTICE_CANCEL);
+    if (kind != LABEL || (i != node_of<&BrowserSignInNotice::message>() && i != node_of<&BrowserSignInNotice::cancel>()))
+        return false;
+    out = std::string(i == node_of<&BrowserSignInNotice::message>() ? BROWSER_NOTICE_TEXT : BROWSER_NOTICE_CANCEL);
     return true;
 }
 

@@ -30,8 +30,9 @@ ItemRect LoginErrorBanner::item_rect(std::uint32_t i) const {
     const LoginScreen* form = owner_as<LoginScreen>();
     const float height = form != nullptr ? form->cell_height(FormCell::Banner) : 0;
     switch (i) {
-        case 0: return {0, form != nullptr ? form->cell_y(FormCell::Banner) : 0, 400, height};
-        case 1: {
+        case node_of<&LoginErrorBanner::banner>():
+            return {0, form != nullptr ? form->cell_y(FormCell::Banner) : 0, 400, height};
+        case node_of<&LoginErrorBanner::message>(): {
             // Centred on the banner whatever its height: a taller message reaches past both edges.
             const float h = message.height.get();
             return {12, static_cast<float>((static_cast<double>(height) - h) * 0.5), kTextWidth, h};
@@ -48,7 +49,7 @@ LayoutConstraints LoginErrorBanner::layout_constraints(std::uint8_t orientation)
 }
 
 bool LoginErrorBanner::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
-    if (i != 1 || kind != LABEL) return false;
+    if (i != node_of<&LoginErrorBanner::message>() || kind != LABEL) return false;
     out = app_state().error_text.get();
     return true;
 }

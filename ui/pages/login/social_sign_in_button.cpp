@@ -62,14 +62,14 @@ void SocialSignInButton::init() {
 ItemRect SocialSignInButton::item_rect(std::uint32_t i) const {
     const std::vector<float>& own = cells.get();
     switch (i) {
-        case 0: {
+        case node_of<&SocialSignInButton::face>(): {
             const LoginScreen* form = owner_as<LoginScreen>();
             const auto row = static_cast<std::uint64_t>(index.get());
             return {0, form != nullptr ? form->cell_y(FormCell::Providers, row) : 0, kWidth, kHeight};
         }
-        case 1: return {result_at(own, 0), 0, result_at(own, 1), kHeight};
-        case 2: return {result_at(own, 2), 0, result_at(own, 3), kHeight};
-        case 3: return {0, 0, kWidth, kHeight};
+        case node_of<&SocialSignInButton::initial>(): return {result_at(own, 0), 0, result_at(own, 1), kHeight};
+        case node_of<&SocialSignInButton::label>(): return {result_at(own, 2), 0, result_at(own, 3), kHeight};
+        case node_of<&SocialSignInButton::touch>(): return {0, 0, kWidth, kHeight};
         default: return {};
     }
 }
@@ -82,8 +82,9 @@ LayoutConstraints SocialSignInButton::layout_constraints(std::uint8_t orientatio
 }
 
 bool SocialSignInButton::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
-    if (kind != LABEL || (i != 1 && i != 2)) return false;
-    out = i == 1 ? initial.text.get() : label.text.get();
+    if (kind != LABEL || (i != node_of<&SocialSignInButton::initial>() && i != node_of<&SocialSignInButton::label>()))
+        return false;
+    out = i == node_of<&SocialSignInButton::initial>() ? initial.text.get() : label.text.get();
     return true;
 }
 

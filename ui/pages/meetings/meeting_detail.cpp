@@ -12,7 +12,9 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr std::uint32_t TITLE = 2, SUBTITLE = 3, LAST_USED = 4;
+constexpr std::uint32_t TITLE = node_of<&MeetingDetail::title>(), SUBTITLE = node_of<&MeetingDetail::subtitle>(),
+                        LAST_USED = node_of<&MeetingDetail::last_used>();
+constexpr std::uint32_t PLACEHOLDER_HINT = node_of<&MeetingDetailPlaceholder::hint>();
 constexpr BoxParams COLUMN{MeetingDetail::SPACING, MeetingDetail::INSET, MeetingDetail::INSET, Alignment::Start};
 constexpr float BADGE_HEIGHT = 24;
 constexpr float GAP = 8;
@@ -144,11 +146,11 @@ LayoutConstraints MeetingDetail::layout_constraints(std::uint8_t orientation) {
 
 ItemRect MeetingDetail::own_item_rect(std::uint32_t node) const {
     switch (node) {
-        case 0: return {0, 0, WIDTH, panel_height.get()};
-        case 2: return {INSET, cell(2), CONTENT_WIDTH, cell(3)};
-        case 3: return {INSET, cell(4), CONTENT_WIDTH, cell(5)};
-        case 4: return {INSET, cell(6), CONTENT_WIDTH, cell(7)};
-        case 5: return {INSET, cell(8), CONTENT_WIDTH, GAP};
+        case node_of<&MeetingDetail::panel>(): return {0, 0, WIDTH, panel_height.get()};
+        case TITLE: return {INSET, cell(2), CONTENT_WIDTH, cell(3)};
+        case SUBTITLE: return {INSET, cell(4), CONTENT_WIDTH, cell(5)};
+        case LAST_USED: return {INSET, cell(6), CONTENT_WIDTH, cell(7)};
+        case node_of<&MeetingDetail::gap>(): return {INSET, cell(8), CONTENT_WIDTH, GAP};
         default: return {};
     }
 }
@@ -174,7 +176,7 @@ void MeetingDetailPlaceholder::init() {
     icon.colorize.set(look::palette::text_tertiary);
     bind_owned(panel_height, *this, *this, [](MeetingDetailPlaceholder& p) { return page_height_of(p); });
     bind_owned(cells, *this, *this, [](MeetingDetailPlaceholder& p) {
-        const std::array column{fixed_size(ICON), one_line_height(p, 2)};
+        const std::array column{fixed_size(ICON), one_line_height(p, PLACEHOLDER_HINT)};
         return solve_cells(column, BoxParams{0, 0, 0, Alignment::Center}, p.panel_height.get());
     });
     bind_owned(hint.height, *this, *this, [](MeetingDetailPlaceholder& p) { return result_at(p.cells.get(), 3); });
@@ -183,16 +185,17 @@ void MeetingDetailPlaceholder::init() {
 ItemRect MeetingDetailPlaceholder::item_rect(std::uint32_t node) const {
     const std::vector<float>& c = cells.get();
     switch (node) {
-        case 0: return {0, 0, MeetingDetail::WIDTH, panel_height.get()};
-        case 1: return {0, result_at(c, 0), MeetingDetail::WIDTH, result_at(c, 1)};
-        case 2: return {0, result_at(c, 2), MeetingDetail::WIDTH, result_at(c, 3)};
-        case 3: return {(MeetingDetail::WIDTH - ICON) / 2, 0, ICON, ICON};
+        case node_of<&MeetingDetailPlaceholder::root>(): return {0, 0, MeetingDetail::WIDTH, panel_height.get()};
+        case node_of<&MeetingDetailPlaceholder::icon_row>():
+            return {0, result_at(c, 0), MeetingDetail::WIDTH, result_at(c, 1)};
+        case PLACEHOLDER_HINT: return {0, result_at(c, 2), MeetingDetail::WIDTH, result_at(c, 3)};
+        case node_of<&MeetingDetailPlaceholder::icon>(): return {(MeetingDetail::WIDTH - ICON) / 2, 0, ICON, ICON};
         default: return {};
     }
 }
 
 LayoutConstraints MeetingDetailPlaceholder::layout_constraints(std::uint8_t orientation) {
-    const LayoutConstraints h = measure_text_part(*this, 2, orientation, -1.0f);
+    const LayoutConstraints h = measure_text_part(*this, PLACEHOLDER_HINT, orientation, -1.0f);
     LayoutConstraints c;
     if (orientation == 1) {
         c.min = ICON + h.min;
@@ -208,7 +211,7 @@ LayoutConstraints MeetingDetailPlaceholder::layout_constraints(std::uint8_t orie
 }
 
 bool MeetingDetailPlaceholder::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
-    if (node != 2 || kind != LABEL) return false;
+    if (node != PLACEHOLDER_HINT || kind != LABEL) return false;
     out = HINT;
     return true;
 }

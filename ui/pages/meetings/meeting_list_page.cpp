@@ -9,7 +9,7 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr std::uint32_t TITLE_NODE = 6;
+constexpr std::uint32_t TITLE_NODE = node_of<&MeetingListPage::title>();
 constexpr float HEADER_MIN = 40;  // the least height of the header row and its button
 constexpr BoxParams COLUMNS{0, 0, 0, Alignment::Stretch};
 constexpr BoxParams LIST_COLUMN{MeetingListPage::SPACING, MeetingListPage::PADDING, MeetingListPage::PADDING,
@@ -284,15 +284,17 @@ ItemRect MeetingListPage::own_item_rect(std::uint32_t node) const {
     const float inner = non_negative(list_column_width() - 2 * PADDING);
     const float header_h = cell(list_column_cells, 1);
     switch (node) {
-        case 0: return {0, page_y.get(), page_width.get(), page_height.get()};
-        case 1: return {cell(columns, 0), 0, list_column_width(), page_height.get()};
-        case 2: return {cell(columns, 2), 0, DETAIL_WIDTH, page_height.get()};
-        case 3: return {PADDING, cell(list_column_cells, 0), inner, header_h};
-        case 5: return {PADDING, cell(list_column_cells, 4), list_width.get(), cell(list_column_cells, 5)};
-        case 6: return {cell(header_cells, 0), 0, cell(header_cells, 1), header_h};
+        case node_of<&MeetingListPage::root>(): return {0, page_y.get(), page_width.get(), page_height.get()};
+        case node_of<&MeetingListPage::list_column>():
+            return {cell(columns, 0), 0, list_column_width(), page_height.get()};
+        case node_of<&MeetingListPage::detail_column>(): return {cell(columns, 2), 0, DETAIL_WIDTH, page_height.get()};
+        case node_of<&MeetingListPage::header>(): return {PADDING, cell(list_column_cells, 0), inner, header_h};
+        case node_of<&MeetingListPage::list>():
+            return {PADDING, cell(list_column_cells, 4), list_width.get(), cell(list_column_cells, 5)};
+        case TITLE_NODE: return {cell(header_cells, 0), 0, cell(header_cells, 1), header_h};
         // The backend shifts the viewport's children by its scroll position.
-        case 10: return {0, 0, list_content_width.get(), list_content_height.get()};
-        case 12: return {0, 0, 1, page_height.get()};
+        case node_of<&MeetingListPage::content>(): return {0, 0, list_content_width.get(), list_content_height.get()};
+        case node_of<&MeetingListPage::divider>(): return {0, 0, 1, page_height.get()};
         default: return {};
     }
 }

@@ -10,7 +10,8 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr std::uint32_t AGE = 3, TITLE = 6, SUBTITLE = 7;
+constexpr std::uint32_t AGE = node_of<&MeetingRow::age>(), TITLE = node_of<&MeetingRow::title>(),
+                        SUBTITLE = node_of<&MeetingRow::subtitle>();
 constexpr BoxParams OUTER{12, 12, 14, Alignment::Stretch};
 constexpr BoxParams INNER{3, 0, 0, Alignment::Center};
 
@@ -120,14 +121,14 @@ float MeetingRow::cell(const Property<std::vector<float>>& cells, std::size_t i)
 
 ItemRect MeetingRow::item_rect(std::uint32_t node) const {
     switch (node) {
-        case 0: return {0, row_y.get(), row_width.get(), HEIGHT};
-        case 1: return {cell(outer_cells, 0), 14, 36, 36};
-        case 2: return {cell(outer_cells, 2), 0, cell(outer_cells, 3), HEIGHT};
-        case 3: return {cell(outer_cells, 4), 0, cell(outer_cells, 5), HEIGHT};
-        case 4: return {0, 0, row_width.get(), HEIGHT};
-        case 5: return {9, 9, 18, 18};
-        case 6: return {0, cell(inner_cells, 0), cell(outer_cells, 3), cell(inner_cells, 1)};
-        case 7: return {0, cell(inner_cells, 2), cell(outer_cells, 3), cell(inner_cells, 3)};
+        case node_of<&MeetingRow::background>(): return {0, row_y.get(), row_width.get(), HEIGHT};
+        case node_of<&MeetingRow::icon_box>(): return {cell(outer_cells, 0), 14, 36, 36};
+        case node_of<&MeetingRow::column>(): return {cell(outer_cells, 2), 0, cell(outer_cells, 3), HEIGHT};
+        case AGE: return {cell(outer_cells, 4), 0, cell(outer_cells, 5), HEIGHT};
+        case node_of<&MeetingRow::touch>(): return {0, 0, row_width.get(), HEIGHT};
+        case node_of<&MeetingRow::icon>(): return {9, 9, 18, 18};
+        case TITLE: return {0, cell(inner_cells, 0), cell(outer_cells, 3), cell(inner_cells, 1)};
+        case SUBTITLE: return {0, cell(inner_cells, 2), cell(outer_cells, 3), cell(inner_cells, 3)};
         default: return {};
     }
 }

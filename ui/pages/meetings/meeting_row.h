@@ -73,4 +73,8 @@ private:
     float cell(const Property<std::vector<float>>& cells, std::size_t i) const;
 };
 
+// The numbers told above.
+static_assert(node_of<&MeetingRow::title>() == 6 && node_of<&MeetingRow::subtitle>() == 7 &&
+              node_of<&MeetingRow::age>() == 3);
+
 }  // namespace mirevox::ui

@@ -10,8 +10,9 @@ namespace mirevox::ui {
 namespace {
 
 using P = NewMeetingPage;
-constexpr std::uint32_t TITLE_NODE = 1, EXPLANATION_NODE = 2, NAME_LABEL = 4, AUDIO_LABEL = 7, THEIR_LABEL = 15,
-                        MY_LABEL = 21;
+constexpr std::uint32_t TITLE_NODE = node_of<&P::title>(), EXPLANATION_NODE = node_of<&P::explanation>(),
+                        NAME_LABEL = node_of<&P::name_label>(), AUDIO_LABEL = node_of<&P::audio_label>(),
+                        THEIR_LABEL = node_of<&P::their_label>(), MY_LABEL = node_of<&P::my_label>();
 constexpr BoxParams ROOT{P::SPACING, P::PADDING, P::PADDING, Alignment::Start};
 constexpr BoxParams CARD{P::CARD_SPACING, P::CARD_PADDING, P::CARD_PADDING, Alignment::Stretch};
 constexpr BoxParams ROW{12, 0, 0, Alignment::Stretch};
@@ -317,16 +318,20 @@ ItemRect NewMeetingPage::own_item_rect(std::uint32_t node) const {
     const float k = card_width();
     const float c = column_width();
     switch (node) {
-        case 0: return {0, page_y.get(), w, page_height.get()};
-        case 1: return {PADDING, cell(root_cells, 0), non_negative(w - 2 * PADDING), cell(root_cells, 1)};
-        case 2: return {PADDING, cell(root_cells, 2), k, cell(root_cells, 3)};
-        case 3: return {PADDING, cell(root_cells, 4), k, cell(root_cells, 5)};
-        case 4: return {CARD_PADDING, cell(card_cells, 0), c, cell(card_cells, 1)};
-        case 6: return {CARD_PADDING, cell(card_cells, 4), c, cell(card_cells, 5)};
-        case 7: return {CARD_PADDING, cell(card_cells, 6), c, cell(card_cells, 7)};
-        case 10: return {CARD_PADDING, cell(card_cells, 12), c, cell(card_cells, 13)};
-        case 13: return {cell(row_cells, 0), 0, cell(row_cells, 1), cell(card_cells, 5)};
-        case 14: return {cell(row_cells, 2), 0, cell(row_cells, 3), cell(card_cells, 5)};
+        case node_of<&NewMeetingPage::root>(): return {0, page_y.get(), w, page_height.get()};
+        case TITLE_NODE: return {PADDING, cell(root_cells, 0), non_negative(w - 2 * PADDING), cell(root_cells, 1)};
+        case EXPLANATION_NODE: return {PADDING, cell(root_cells, 2), k, cell(root_cells, 3)};
+        case node_of<&NewMeetingPage::card>(): return {PADDING, cell(root_cells, 4), k, cell(root_cells, 5)};
+        case NAME_LABEL: return {CARD_PADDING, cell(card_cells, 0), c, cell(card_cells, 1)};
+        case node_of<&NewMeetingPage::language_row>():
+            return {CARD_PADDING, cell(card_cells, 4), c, cell(card_cells, 5)};
+        case AUDIO_LABEL: return {CARD_PADDING, cell(card_cells, 6), c, cell(card_cells, 7)};
+        case node_of<&NewMeetingPage::start_row>():
+            return {CARD_PADDING, cell(card_cells, 12), c, cell(card_cells, 13)};
+        case node_of<&NewMeetingPage::their_column>():
+            return {cell(row_cells, 0), 0, cell(row_cells, 1), cell(card_cells, 5)};
+        case node_of<&NewMeetingPage::my_column>():
+            return {cell(row_cells, 2), 0, cell(row_cells, 3), cell(card_cells, 5)};
         case THEIR_LABEL: return {0, cell(column_cells, 0), cell(row_cells, 1), cell(column_cells, 1)};
         case MY_LABEL: return {0, cell(column_cells, 0), cell(row_cells, 3), cell(column_cells, 1)};
         default: return {};

@@ -37,7 +37,8 @@ public:
         bind_owned(cell.height, *this, *this, [](StandalonePage& s) { return s.window.height.get(); });
     }
     ItemRect item_rect(std::uint32_t i) const {
-        return i == 0 ? ItemRect{0, 0, window.width.get(), window.height.get()} : ItemRect{};
+        if (i != node_of<&StandalonePage::window>()) return {};
+        return {0, 0, window.width.get(), window.height.get()};
     }
     LayoutConstraints layout_constraints(std::uint8_t) const { return {}; }
 

@@ -114,21 +114,22 @@ ItemRect NoteRow::own_item_rect(std::uint32_t node) const {
     const auto& outer = outer_cells.get();
     const auto& inner = inner_cells.get();
     switch (node) {
-        case 0: {
+        case node_of<&NoteRow::card>(): {
             const auto* page = owner_as<NotesPage>();
             return {0, page != nullptr ? page->row_y(index.get()) : 0.0f, row_width(), row_height()};
         }
-        case 2: return {result_at(outer, 2), kInset, result_at(outer, 3), row_height() - 2 * kInset};
-        case 4: return {0, result_at(inner, 0), result_at(outer, 3), result_at(inner, 1)};
-        case 5: return {0, result_at(inner, 2), result_at(outer, 3), result_at(inner, 3)};
+        case node_of<&NoteRow::column>():
+            return {result_at(outer, 2), kInset, result_at(outer, 3), row_height() - 2 * kInset};
+        case node_of<&NoteRow::title>(): return {0, result_at(inner, 0), result_at(outer, 3), result_at(inner, 1)};
+        case node_of<&NoteRow::snippet>(): return {0, result_at(inner, 2), result_at(outer, 3), result_at(inner, 3)};
         default: return {};
     }
 }
 
 bool NoteRow::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (node == 4) out = data.get().title;
-    else if (node == 5) out = data.get().snippet;
+    if (node == node_of<&NoteRow::title>()) out = data.get().title;
+    else if (node == node_of<&NoteRow::snippet>()) out = data.get().snippet;
     else return false;
     return true;
 }
@@ -423,21 +424,22 @@ ItemRect NotesPage::own_item_rect(std::uint32_t node) const {
     const auto& cells = column_cells.get();
     const float w = column_width();
     switch (node) {
-        case 0: return page_rect(*this);
-        case 1: return {kInset, result_at(cells, 0), w, result_at(cells, 1)};
-        case 2: return {kInset, result_at(cells, 2), w, result_at(cells, 3)};
-        case 3: return {kInset, result_at(cells, 4), w, result_at(cells, 5)};
-        case 6: return {kInset, result_at(cells, kListCell), list_width.get(), result_at(cells, kListCell + 1)};
+        case node_of<&NotesPage::root>(): return page_rect(*this);
+        case node_of<&NotesPage::title>(): return {kInset, result_at(cells, 0), w, result_at(cells, 1)};
+        case node_of<&NotesPage::explanation>(): return {kInset, result_at(cells, 2), w, result_at(cells, 3)};
+        case node_of<&NotesPage::folder_row>(): return {kInset, result_at(cells, 4), w, result_at(cells, 5)};
+        case node_of<&NotesPage::list>():
+            return {kInset, result_at(cells, kListCell), list_width.get(), result_at(cells, kListCell + 1)};
         // The backend shifts the scroll area's content by its scroll position.
-        case 11: return {0, 0, content_width.get(), content_height.get()};
+        case node_of<&NotesPage::content>(): return {0, 0, content_width.get(), content_height.get()};
         default: return {};
     }
 }
 
 bool NotesPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (node == 1) out = title.text.get();
-    else if (node == 2) out = explanation.text.get();
+    if (node == node_of<&NotesPage::title>()) out = title.text.get();
+    else if (node == node_of<&NotesPage::explanation>()) out = explanation.text.get();
     else return false;
     return true;
 }

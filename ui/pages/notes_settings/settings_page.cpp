@@ -122,20 +122,21 @@ float PermissionRow::row_height() const {
 
 ItemRect PermissionRow::item_rect(std::uint32_t node) const {
     switch (node) {
-        case 0: {
+        case node_of<&PermissionRow::root>(): {
             const auto* page = owner_as<SettingsPage>();
             return {kCard, page != nullptr ? page->permission_row_y(index.get()) : 0.0f, inner_width(), row_height()};
         }
-        case 1: return {result_at(cells.get(), 0), 0, kTitleWidth, row_height()};
-        case 2: return {result_at(cells.get(), 2), 0, result_at(cells.get(), 3), row_height()};
+        case node_of<&PermissionRow::title>(): return {result_at(cells.get(), 0), 0, kTitleWidth, row_height()};
+        case node_of<&PermissionRow::description>():
+            return {result_at(cells.get(), 2), 0, result_at(cells.get(), 3), row_height()};
         default: return {};
     }
 }
 
 bool PermissionRow::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (node == 1) out = data.get().title;
-    else if (node == 2) out = data.get().description;
+    if (node == node_of<&PermissionRow::title>()) out = data.get().title;
+    else if (node == node_of<&PermissionRow::description>()) out = data.get().description;
     else return false;
     return true;
 }
@@ -417,6 +418,21 @@ float SettingsPage::permission_row_height(std::int32_t index) const {
     return index < 0 ? 0.0f : result_at(permissions_cells.get(), 3 + 2 * static_cast<std::uint64_t>(index));
 }
 
+// Each card's, row's and column's items are consecutive nodes in the order of their box's cells:
+// the rectangles below read a cell by the node's place in its run.
+static_assert(consecutive_nodes<&SettingsPage::page_title, &SettingsPage::account_card, &SettingsPage::defaults_card,
+                                &SettingsPage::permissions_card, &SettingsPage::info_card>());
+static_assert(consecutive_nodes<&SettingsPage::account_heading, &SettingsPage::account_row>());
+static_assert(consecutive_nodes<&SettingsPage::account_name, &SettingsPage::account_email>());
+static_assert(consecutive_nodes<&SettingsPage::defaults_heading, &SettingsPage::their_lang_row,
+                                &SettingsPage::my_lang_row>());
+static_assert(consecutive_nodes<&SettingsPage::their_lang_label, &SettingsPage::their_lang_help>());
+static_assert(consecutive_nodes<&SettingsPage::my_lang_label, &SettingsPage::my_lang_help>());
+static_assert(consecutive_nodes<&SettingsPage::info_heading, &SettingsPage::version_line, &SettingsPage::about_line,
+                                &SettingsPage::links_row>());
+static_assert(consecutive_nodes<&SettingsPage::terms_link, &SettingsPage::privacy_link>());
+static_assert(consecutive_nodes<&SettingsPage::terms_touch, &SettingsPage::privacy_touch>());
+
 ItemRect SettingsPage::own_item_rect(std::uint32_t node) const {
     const float w = viewport_width.get();
     const float card_w = w - 2 * kPad;
@@ -430,48 +446,68 @@ ItemRect SettingsPage::own_item_rect(std::uint32_t node) const {
     const auto cell_of = [](const std::vector<float>& v, std::uint32_t k) {
         return std::pair{result_at(v, 2 * k), result_at(v, 2 * k + 1)};
     };
+    using P = SettingsPage;
     switch (node) {
-        case 0: return page_rect(*this);
-        case 1: return {0, 0, page_width.get(), page_height.get()};
+        case node_of<&P::root>(): return page_rect(*this);
+        case node_of<&P::scroll_area>(): return {0, 0, page_width.get(), page_height.get()};
         // The backend shifts the scroll area's content by its scroll position.
-        case 2: return {0, 0, w, viewport_height.get()};
-        case 3: case 4: case 5: case 6: case 7: {
-            auto [y, h] = cell_of(col, node - 3);
+        case node_of<&P::page_column>(): return {0, 0, w, viewport_height.get()};
+        case node_of<&P::page_title>():
+        case node_of<&P::account_card>():
+        case node_of<&P::defaults_card>():
+        case node_of<&P::permissions_card>():
+        case node_of<&P::info_card>(): {
+            auto [y, h] = cell_of(col, node - node_of<&P::page_title>());
             return {kPad, y, card_w, h};
         }
-        case 8: case 9: {
-            auto [y, h] = cell_of(acc, node - 8);
+        case node_of<&P::account_heading>():
+        case node_of<&P::account_row>(): {
+            auto [y, h] = cell_of(acc, node - node_of<&P::account_heading>());
             return {kCard, y, inner, h};
         }
-        case 10: return {result_at(row, 0), 0, result_at(row, 1), result_at(acc, 3)};
-        case 12: case 13: {
-            auto [y, h] = cell_of(names_cells.get(), node - 12);
+        case node_of<&P::account_names>(): return {result_at(row, 0), 0, result_at(row, 1), result_at(acc, 3)};
+        case node_of<&P::account_name>():
+        case node_of<&P::account_email>(): {
+            auto [y, h] = cell_of(names_cells.get(), node - node_of<&P::account_name>());
             return {0, y, result_at(row, 1), h};
         }
-        case 16: case 17: case 18: {
-            auto [y, h] = cell_of(def, node - 16);
+        case node_of<&P::defaults_heading>():
+        case node_of<&P::their_lang_row>():
+        case node_of<&P::my_lang_row>(): {
+            auto [y, h] = cell_of(def, node - node_of<&P::defaults_heading>());
             return {kCard, y, inner, h};
         }
-        case 19: return {result_at(their_row_cells.get(), 0), 0, result_at(their_row_cells.get(), 1), result_at(def, 3)};
-        case 21: case 22: {
-            auto [y, h] = cell_of(their_labels_cells.get(), node - 21);
+        case node_of<&P::their_lang_labels>():
+            return {result_at(their_row_cells.get(), 0), 0, result_at(their_row_cells.get(), 1), result_at(def, 3)};
+        case node_of<&P::their_lang_label>():
+        case node_of<&P::their_lang_help>(): {
+            auto [y, h] = cell_of(their_labels_cells.get(), node - node_of<&P::their_lang_label>());
             return {0, y, result_at(their_row_cells.get(), 1), h};
         }
-        case 27: return {result_at(my_row_cells.get(), 0), 0, result_at(my_row_cells.get(), 1), result_at(def, 5)};
-        case 29: case 30: {
-            auto [y, h] = cell_of(my_labels_cells.get(), node - 29);
+        case node_of<&P::my_lang_labels>():
+            return {result_at(my_row_cells.get(), 0), 0, result_at(my_row_cells.get(), 1), result_at(def, 5)};
+        case node_of<&P::my_lang_label>():
+        case node_of<&P::my_lang_help>(): {
+            auto [y, h] = cell_of(my_labels_cells.get(), node - node_of<&P::my_lang_label>());
             return {0, y, result_at(my_row_cells.get(), 1), h};
         }
-        case 35: return {kCard, result_at(permissions_cells.get(), 0), inner, result_at(permissions_cells.get(), 1)};
-        case 37: case 38: case 39: case 40: {
-            auto [y, h] = cell_of(info, node - 37);
+        case node_of<&P::permissions_heading>():
+            return {kCard, result_at(permissions_cells.get(), 0), inner, result_at(permissions_cells.get(), 1)};
+        case node_of<&P::info_heading>():
+        case node_of<&P::version_line>():
+        case node_of<&P::about_line>():
+        case node_of<&P::links_row>(): {
+            auto [y, h] = cell_of(info, node - node_of<&P::info_heading>());
             return {kCard, y, inner, h};
         }
-        case 41: case 42: {
-            auto [x, wl] = cell_of(links, node - 41);
+        case node_of<&P::terms_link>():
+        case node_of<&P::privacy_link>(): {
+            auto [x, wl] = cell_of(links, node - node_of<&P::terms_link>());
             return {x, 0, wl, result_at(info, 7)};
         }
-        case 43: case 44: return {0, 0, result_at(links, 2 * (node - 43) + 1), result_at(info, 7)};
+        case node_of<&P::terms_touch>():
+        case node_of<&P::privacy_touch>():
+            return {0, 0, result_at(links, 2 * (node - node_of<&P::terms_touch>()) + 1), result_at(info, 7)};
         default: return {};
     }
 }
@@ -479,22 +515,23 @@ ItemRect SettingsPage::own_item_rect(std::uint32_t node) const {
 bool SettingsPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
     const TextItem* t = nullptr;
+    using P = SettingsPage;
     switch (node) {
-        case 3: t = &page_title; break;
-        case 8: t = &account_heading; break;
-        case 12: t = &account_name; break;
-        case 13: out = app_state().user_email.get(); return true;
-        case 16: t = &defaults_heading; break;
-        case 21: t = &their_lang_label; break;
-        case 22: t = &their_lang_help; break;
-        case 29: t = &my_lang_label; break;
-        case 30: t = &my_lang_help; break;
-        case 35: t = &permissions_heading; break;
-        case 37: t = &info_heading; break;
-        case 38: t = &version_line; break;
-        case 39: t = &about_line; break;
-        case 41: t = &terms_link; break;
-        case 42: t = &privacy_link; break;
+        case node_of<&P::page_title>(): t = &page_title; break;
+        case node_of<&P::account_heading>(): t = &account_heading; break;
+        case node_of<&P::account_name>(): t = &account_name; break;
+        case node_of<&P::account_email>(): out = app_state().user_email.get(); return true;
+        case node_of<&P::defaults_heading>(): t = &defaults_heading; break;
+        case node_of<&P::their_lang_label>(): t = &their_lang_label; break;
+        case node_of<&P::their_lang_help>(): t = &their_lang_help; break;
+        case node_of<&P::my_lang_label>(): t = &my_lang_label; break;
+        case node_of<&P::my_lang_help>(): t = &my_lang_help; break;
+        case node_of<&P::permissions_heading>(): t = &permissions_heading; break;
+        case node_of<&P::info_heading>(): t = &info_heading; break;
+        case node_of<&P::version_line>(): t = &version_line; break;
+        case node_of<&P::about_line>(): t = &about_line; break;
+        case node_of<&P::terms_link>(): t = &terms_link; break;
+        case node_of<&P::privacy_link>(): t = &privacy_link; break;
         default: return false;
     }
     out = t->text.get();

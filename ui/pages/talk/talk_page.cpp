@@ -242,24 +242,26 @@ ItemRect TalkPage::own_item_rect(std::uint32_t node) const {
     const auto& col = column_cells.get();
     const float w = column_width();
     switch (node) {
-        case 0: {
+        case node_of<&TalkPage::background>(): {
             ItemRect r = page_rect(*this);
             return {0, r.y, r.width, r.height};
         }
-        case 1: return {kMargin, result_at(col, 0), w, result_at(col, 1)};
-        case 2: return {kMargin, result_at(col, 2), w, result_at(col, 3)};
-        case 3: return {kMargin, result_at(col, 4), w, result_at(col, 5)};
-        case 8: return {kMargin, result_at(col, 2 * kActionEntry), w, action_height()};
-        case 9: return {result_at(header_cells.get(), 0), 0, result_at(header_cells.get(), 1), result_at(col, 1)};
-        case 10: return {result_at(header_cells.get(), 2), 0, result_at(header_cells.get(), 3), result_at(col, 1)};
+        case node_of<&TalkPage::header_row>(): return {kMargin, result_at(col, 0), w, result_at(col, 1)};
+        case node_of<&TalkPage::explanation>(): return {kMargin, result_at(col, 2), w, result_at(col, 3)};
+        case node_of<&TalkPage::language_row>(): return {kMargin, result_at(col, 4), w, result_at(col, 5)};
+        case node_of<&TalkPage::action_row>(): return {kMargin, result_at(col, 2 * kActionEntry), w, action_height()};
+        case node_of<&TalkPage::title>():
+            return {result_at(header_cells.get(), 0), 0, result_at(header_cells.get(), 1), result_at(col, 1)};
+        case node_of<&TalkPage::spacer>():
+            return {result_at(header_cells.get(), 2), 0, result_at(header_cells.get(), 3), result_at(col, 1)};
         default: return {};
     }
 }
 
 bool TalkPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (node == 9) out = title.text.get();
-    else if (node == 2) out = explanation.text.get();
+    if (node == node_of<&TalkPage::title>()) out = title.text.get();
+    else if (node == node_of<&TalkPage::explanation>()) out = explanation.text.get();
     else return false;
     return true;
 }

@@ -165,15 +165,17 @@ ItemRect TalkRow::item_rect(std::uint32_t node) const {
     const float width = view != nullptr ? view->content_width.get() : 0.0f;
     const float w = bubble_width.get();
     switch (node) {
-        case 0: return {0, view != nullptr ? view->row_y(index.get()) : 0.0f, width, row_height.get()};
-        case 1: return {data.get().mine ? width - w : 0.0f, 0, w, row_height.get()};
-        case 2: return {14, result_at(column.get(), 0), main_text.width.get(), main_text.height.get()};
+        case node_of<&TalkRow::row>():
+            return {0, view != nullptr ? view->row_y(index.get()) : 0.0f, width, row_height.get()};
+        case node_of<&TalkRow::bubble>(): return {data.get().mine ? width - w : 0.0f, 0, w, row_height.get()};
+        case node_of<&TalkRow::main_text>():
+            return {14, result_at(column.get(), 0), main_text.width.get(), main_text.height.get()};
         default: return {};
     }
 }
 
 bool TalkRow::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
-    if (node != 2 || kind != LABEL) return false;
+    if (node != node_of<&TalkRow::main_text>() || kind != LABEL) return false;
     out = data.get().text;
     return true;
 }
@@ -308,12 +310,13 @@ float TalkListView::row_y(std::int32_t index) const {
 ItemRect TalkListView::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
     switch (node) {
-        case 0:
+        case node_of<&TalkListView::frame>():
             if (page == nullptr) return {};
             return {TalkPage::kMargin, page->part_y(1), page->column_width(), page->part_height(1)};
-        case 2: return {kInset, result_at(frame_cells.get(), 2), visible_width.get(), result_at(frame_cells.get(), 3)};
+        case node_of<&TalkListView::viewport>():
+            return {kInset, result_at(frame_cells.get(), 2), visible_width.get(), result_at(frame_cells.get(), 3)};
         // The backend shifts the content by the viewport's scroll position.
-        case 3: return {0, 0, content_width.get(), content_height.get()};
+        case node_of<&TalkListView::content>(): return {0, 0, content_width.get(), content_height.get()};
         default: return {};
     }
 }
@@ -370,16 +373,16 @@ void FaceToFaceRow<D>::init() {
 template <class D>
 ItemRect FaceToFaceRow<D>::item_rect(std::uint32_t node) const {
     const auto* view = this->template owner_as<FaceToFaceView>();
-    if (node == 0)
+    if (node == node_of<&FaceToFaceRow::layer>())
         return {FaceToFaceView::kPadding, view != nullptr ? view->row_y(D::kCard, this->index.get()) : 0.0f,
                 text.width.get(), text.height.get()};
-    if (node == 1) return {0, 0, text.width.get(), text.height.get()};
+    if (node == node_of<&FaceToFaceRow::text>()) return {0, 0, text.width.get(), text.height.get()};
     return {};
 }
 
 template <class D>
 bool FaceToFaceRow<D>::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
-    if (node != 1 || kind != LABEL) return false;
+    if (node != node_of<&FaceToFaceRow::text>() || kind != LABEL) return false;
     out = text.text.get();
     return true;
 }
@@ -537,13 +540,14 @@ ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
     const float h = page != nullptr ? page->part_height(2) : 0.0f;
     switch (node) {
-        case 0: return page != nullptr ? ItemRect{TalkPage::kMargin, page->part_y(2), page->column_width(), h} : ItemRect{};
-        case 1: return {card_span(0).pos, 0, card_width(0), h};
-        case 2: return {card_span(1).pos, 0, card_width(1), h};
-        case 3:
+        case node_of<&FaceToFaceView::view>():
+            return page != nullptr ? ItemRect{TalkPage::kMargin, page->part_y(2), page->column_width(), h} : ItemRect{};
+        case node_of<&FaceToFaceView::partner_side>(): return {card_span(0).pos, 0, card_width(0), h};
+        case node_of<&FaceToFaceView::own_side>(): return {card_span(1).pos, 0, card_width(1), h};
+        case node_of<&FaceToFaceView::partner_label>():
             return {kPadding, result_at(partner_cells.get(), 0), non_negative(card_width(0) - 2 * kPadding),
                     result_at(partner_cells.get(), 1)};
-        case 5:
+        case node_of<&FaceToFaceView::own_label>():
             return {kPadding, result_at(own_cells.get(), 0), non_negative(card_width(1) - 2 * kPadding),
                     result_at(own_cells.get(), 1)};
         default: return {};
@@ -552,8 +556,8 @@ ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
 
 bool FaceToFaceView::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (node == 3) out = partner_label.text.get();
-    else if (node == 5) out = own_label.text.get();
+    if (node == node_of<&FaceToFaceView::partner_label>()) out = partner_label.text.get();
+    else if (node == node_of<&FaceToFaceView::own_label>()) out = own_label.text.get();
     else return false;
     return true;
 }
@@ -597,14 +601,20 @@ void SummaryPanel::init() {
         });
 }
 
+// The three texts are consecutive nodes in the order of the panel's cells.
+static_assert(consecutive_nodes<&SummaryPanel::heading, &SummaryPanel::mine, &SummaryPanel::theirs>());
+
 ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
     if (page == nullptr) return {};
     const float inner = non_negative(page->column_width() - 2 * kPadding);
     switch (node) {
-        case 0: return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
-        case 1: case 2: case 3: {
-            const std::uint64_t k = node - 1;
+        case node_of<&SummaryPanel::panel>():
+            return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
+        case node_of<&SummaryPanel::heading>():
+        case node_of<&SummaryPanel::mine>():
+        case node_of<&SummaryPanel::theirs>(): {
+            const std::uint64_t k = node - node_of<&SummaryPanel::heading>();
             return {kPadding, result_at(cells.get(), 2 * k), inner, result_at(cells.get(), 2 * k + 1)};
         }
         default: return {};
@@ -613,9 +623,9 @@ ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
 
 bool SummaryPanel::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (node == 1) out = heading.text.get();
-    else if (node == 2) out = app_state().summary_mine.get();
-    else if (node == 3) out = app_state().summary_theirs.get();
+    if (node == node_of<&SummaryPanel::heading>()) out = heading.text.get();
+    else if (node == node_of<&SummaryPanel::mine>()) out = app_state().summary_mine.get();
+    else if (node == node_of<&SummaryPanel::theirs>()) out = app_state().summary_theirs.get();
     else return false;
     return true;
 }
@@ -681,11 +691,11 @@ void TalkLevelMeter::init() {
 }
 
 ItemRect TalkLevelMeter::item_rect(std::uint32_t node) const {
-    if (node == 0) {
+    if (node == node_of<&TalkLevelMeter::track>()) {
         const TalkPage* page = page_of(*this);
         return {page != nullptr ? page->meter_x() : 0.0f, 15, kWidth, kHeight};
     }
-    if (node == 1) return {0, 0, fill_width(app_state().input_level.get()), kHeight};
+    if (node == node_of<&TalkLevelMeter::fill>()) return {0, 0, fill_width(app_state().input_level.get()), kHeight};
     return {};
 }
 

@@ -32,11 +32,11 @@ TEST_P(DetailKind, BadgeAndButtonFollowTheSelectedRowsKind) {
     f.state().history.set(make_model(std::vector{history_row("첫째"), history_row("둘째", c.is_talk, "2일 전")}));
     f.state().selected_index.set(1);
     MeetingDetail& d = detail(f);
-    EXPECT_EQ(label_of(d, 7), c.badge);
-    EXPECT_EQ(label_of(d, 8), c.button);
-    EXPECT_EQ(label_of(d, 2), "둘째");
-    EXPECT_EQ(label_of(d, 3), c.is_talk ? "대화 · 영어 ↔ 한국어" : "회의 · 영어 ↔ 한국어");
-    EXPECT_EQ(label_of(d, 4), "마지막 사용 · 2일 전");
+    EXPECT_EQ(label_of(d, node_of<&MeetingDetail::badge, &Badge::label>()), c.badge);
+    EXPECT_EQ(label_of(d, node_of<&MeetingDetail::restart, &Button::label>()), c.button);
+    EXPECT_EQ(label_of(d, node_of<&MeetingDetail::title>()), "둘째");
+    EXPECT_EQ(label_of(d, node_of<&MeetingDetail::subtitle>()), c.is_talk ? "대화 · 영어 ↔ 한국어" : "회의 · 영어 ↔ 한국어");
+    EXPECT_EQ(label_of(d, node_of<&MeetingDetail::last_used>()), "마지막 사용 · 2일 전");
     EXPECT_EQ(d.badge.background.get(), Brush(c.fill));
     EXPECT_EQ(d.badge.text_colour.get(), Brush(c.text));
 }
@@ -53,25 +53,25 @@ TEST(DetailLayout, CellsStackFromTheTopAndALongTitleWrapsAndPushesTheRestDown) {
     f.state().selected_index.set(0);
     MeetingDetail& d = detail(f);
     EXPECT_EQ(rect_of(d, 0), (ItemRect{0, 0, 340, 740}));
-    const ItemRect badge = rect_of(d, 1);
+    const ItemRect badge = rect_of(d, node_of<&MeetingDetail::badge, &Badge::pill>());
     EXPECT_EQ(badge.x, 24);
     EXPECT_EQ(badge.y, 24);
     EXPECT_EQ(badge.height, 24);
     // Title 20 px: one line of 30; subtitle and last use 13 px: 19.5 each; 12 between cells.
-    EXPECT_EQ(rect_of(d, 2), (ItemRect{24, 60, 292, 30}));
-    EXPECT_EQ(rect_of(d, 3), (ItemRect{24, 102, 292, 19.5f}));
-    EXPECT_EQ(rect_of(d, 4), (ItemRect{24, 133.5f, 292, 19.5f}));
-    EXPECT_EQ(rect_of(d, 5), (ItemRect{24, 165, 292, 8}));
-    const ItemRect button = rect_of(d, 6);
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::title>()), (ItemRect{24, 60, 292, 30}));
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::subtitle>()), (ItemRect{24, 102, 292, 19.5f}));
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::last_used>()), (ItemRect{24, 133.5f, 292, 19.5f}));
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::gap>()), (ItemRect{24, 165, 292, 8}));
+    const ItemRect button = rect_of(d, node_of<&MeetingDetail::restart, &Button::frame>());
     EXPECT_EQ(button.y, 165 + 8 + 12);  // 32 below the last-use line
     EXPECT_EQ(button.width, 292);
     EXPECT_GE(button.height, 40);
 
     // 60 characters of 10 px wrap at 29 per line onto 3 lines.
     f.state().selected_index.set(1);
-    EXPECT_EQ(rect_of(d, 2).height, 90);
-    EXPECT_EQ(rect_of(d, 3).y, 162);
-    EXPECT_EQ(rect_of(d, 6).y, 245);
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::title>()).height, 90);
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::subtitle>()).y, 162);
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::restart, &Button::frame>()).y, 245);
 }
 
 TEST(DetailLayout, LongSubtitleStaysOneLineAndEmptyAgeShowsThePrefixAlone) {
@@ -81,9 +81,9 @@ TEST(DetailLayout, LongSubtitleStaysOneLineAndEmptyAgeShowsThePrefixAlone) {
     f.state().history.set(make_model(std::vector{h}));
     f.state().selected_index.set(0);
     MeetingDetail& d = detail(f);
-    EXPECT_EQ(rect_of(d, 3).height, 19.5f);
-    EXPECT_EQ(rect_of(d, 3).width, 292);
-    EXPECT_EQ(label_of(d, 4), "마지막 사용 · ");
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::subtitle>()).height, 19.5f);
+    EXPECT_EQ(rect_of(d, node_of<&MeetingDetail::subtitle>()).width, 292);
+    EXPECT_EQ(label_of(d, node_of<&MeetingDetail::last_used>()), "마지막 사용 · ");
 }
 
 TEST(DetailLayout, AShortPageGivesCellsTheirMinimumAndTheContentReachesBelow) {
@@ -91,7 +91,7 @@ TEST(DetailLayout, AShortPageGivesCellsTheirMinimumAndTheContentReachesBelow) {
     f.state().history.set(history_of(1));
     f.state().selected_index.set(0);
     MeetingDetail& d = detail(f);
-    const ItemRect button = rect_of(d, 6);
+    const ItemRect button = rect_of(d, node_of<&MeetingDetail::restart, &Button::frame>());
     EXPECT_GE(button.height, 40);
     EXPECT_GT(button.y + button.height, 120);
 }
@@ -171,12 +171,12 @@ TEST(Placeholder, IconAndHintSitCentredInTheColumn) {
     // 26 + 19.5 centred in 740.
     const float top = (740 - 45.5f) / 2;
     EXPECT_EQ(rect_of(*p, 0), (ItemRect{0, 0, 340, 740}));
-    EXPECT_EQ(rect_of(*p, 1), (ItemRect{0, top, 340, 26}));
-    EXPECT_EQ(rect_of(*p, 3), (ItemRect{157, 0, 26, 26}));
-    EXPECT_EQ(rect_of(*p, 2), (ItemRect{0, top + 26, 340, 19.5f}));
+    EXPECT_EQ(rect_of(*p, node_of<&MeetingDetailPlaceholder::icon_row>()), (ItemRect{0, top, 340, 26}));
+    EXPECT_EQ(rect_of(*p, node_of<&MeetingDetailPlaceholder::icon>()), (ItemRect{157, 0, 26, 26}));
+    EXPECT_EQ(rect_of(*p, node_of<&MeetingDetailPlaceholder::hint>()), (ItemRect{0, top + 26, 340, 19.5f}));
     EXPECT_EQ(p->hint.h_align.get(), HAlign::Center);
-    EXPECT_EQ(label_of(*p, 2), "회의를 고르면 여기에 보여요.");
-    EXPECT_EQ(p->table()->item_role(&*p, 3), 5);
+    EXPECT_EQ(label_of(*p, node_of<&MeetingDetailPlaceholder::hint>()), "회의를 고르면 여기에 보여요.");
+    EXPECT_EQ(p->table()->item_role(&*p, node_of<&MeetingDetailPlaceholder::icon>()), 5);
     const LayoutConstraints v = p->table()->layout_constraints(p, 1);
     EXPECT_EQ(v.min, 26 + 19.5f);
     const LayoutConstraints h = p->table()->layout_constraints(p, 0);

@@ -26,29 +26,29 @@ TEST_P(ListLayout, ColumnsHeaderListAndRowsFollowThePageSize) {
     MeetingListPage& p = f.page();
 
     EXPECT_EQ(rect_of(p, 0), (ItemRect{0, 0, c.width, c.height}));
-    EXPECT_EQ(rect_of(p, 1), (ItemRect{0, 0, c.list_column_width, c.height}));
-    EXPECT_EQ(rect_of(p, 2), (ItemRect{c.list_column_width, 0, 340, c.height}));
-    EXPECT_EQ(rect_of(p, 12), (ItemRect{0, 0, 1, c.height}));
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::list_column>()), (ItemRect{0, 0, c.list_column_width, c.height}));
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::detail_column>()), (ItemRect{c.list_column_width, 0, 340, c.height}));
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::divider>()), (ItemRect{0, 0, 1, c.height}));
     const float inner = c.list_column_width - 56;
-    EXPECT_EQ(rect_of(p, 3), (ItemRect{28, 28, inner, 40}));  // the header is at least 40 high
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::header>()), (ItemRect{28, 28, inner, 40}));  // the header is at least 40 high
     // The list fills the column below the header, 28 above the bottom.
-    EXPECT_EQ(rect_of(p, 5), (ItemRect{28, 28 + 40 + 14, inner, c.height - 82 - 28}));
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::list>()), (ItemRect{28, 28 + 40 + 14, inner, c.height - 82 - 28}));
     // Title at the left taking the extra width, button at the right end.
-    const ItemRect title = rect_of(p, 6), button = rect_of(p, 7);
+    const ItemRect title = rect_of(p, node_of<&MeetingListPage::title>()), button = rect_of(p, node_of<&MeetingListPage::refresh, &Button::frame>());
     EXPECT_EQ(title.x, 0);
     EXPECT_EQ(title.x + title.width, button.x);
     EXPECT_FLOAT_EQ(button.x + button.width, inner);
     EXPECT_GE(button.height, 40);
 
     // 30 rows need 68 x 30 - 4 = 2036: the content is that high and scrolls.
-    EXPECT_EQ(rect_of(p, 10), (ItemRect{0, 0, inner, 2036}));
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()), (ItemRect{0, 0, inner, 2036}));
     for (std::uint64_t i : {0, 1}) {
         auto* row = instance_of<MeetingRow>(p, ROWS, i);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(rect_of(*row, 0), (ItemRect{0, 68.0f * i, inner, 64})) << "row " << i;
     }
     // Scrolled to the end, the last row is at its place in the content.
-    p.list.viewport_y.set(-(2036 - rect_of(p, 5).height));
+    p.list.viewport_y.set(-(2036 - rect_of(p, node_of<&MeetingListPage::list>()).height));
     f.update();
     auto* last = instance_of<MeetingRow>(p, ROWS, 29);
     ASSERT_NE(last, nullptr);
@@ -62,7 +62,7 @@ TEST(ListLayout, FewRowsLeaveTheContentAsHighAsTheList) {
     Fixture f;
     f.state().history.set(history_of(2));
     MeetingListPage& p = f.page();
-    EXPECT_EQ(rect_of(p, 10).height, rect_of(p, 5).height);
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).height, rect_of(p, node_of<&MeetingListPage::list>()).height);
     EXPECT_EQ(rect_of(*instance_of<MeetingRow>(p, ROWS, 1), 0).y, 68);
 }
 
@@ -121,7 +121,7 @@ TEST(ListHint, WordingFollowsBusyAndRowsReplaceItDirectlyBelowTheHeader) {
     EXPECT_EQ(label_of(*hint, 0), "불러오는 중…");
     // 14 px: 21 high on one line, below the header; the list follows 14 lower.
     EXPECT_EQ(rect_of(*hint, 0), (ItemRect{28, 82, 568, 21}));
-    EXPECT_EQ(rect_of(p, 5).y, 82 + 21 + 14);
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::list>()).y, 82 + 21 + 14);
 
     f.state().busy.set(false);
     EXPECT_EQ(label_of(*hint, 0), MeetingListEmptyState::NO_MEETINGS);
@@ -129,7 +129,7 @@ TEST(ListHint, WordingFollowsBusyAndRowsReplaceItDirectlyBelowTheHeader) {
     f.state().history.set(history_of(1));
     f.update();
     EXPECT_EQ(instance_of<MeetingListEmptyState>(p, HINT), nullptr);
-    EXPECT_EQ(rect_of(p, 5).y, 82);
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::list>()).y, 82);
 
     // Busy while there are rows shows no hint and keeps the rows.
     f.state().busy.set(true);
@@ -146,8 +146,8 @@ TEST(ListHint, ALongHintWrapsInANarrowPageAndPushesTheListDown) {
     const float lines = f.measurer().wrapped_height(MeetingListEmptyState::NO_MEETINGS, {"", 14, 400}, 194) / 21;
     ASSERT_GT(lines, 1);
     EXPECT_EQ(rect_of(*hint, 0).height, 21 * lines);
-    EXPECT_EQ(rect_of(p, 5).y, 82 + 21 * lines + 14);
-    EXPECT_GE(rect_of(*hint, 0).y, rect_of(p, 3).y + rect_of(p, 3).height);
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::list>()).y, 82 + 21 * lines + 14);
+    EXPECT_GE(rect_of(*hint, 0).y, rect_of(p, node_of<&MeetingListPage::header>()).y + rect_of(p, node_of<&MeetingListPage::header>()).height);
     // The page's minimum height grows with the hint: 28 + 40 + 14 + hint + 14 + 0 + 28.
     EXPECT_EQ(p.table()->layout_constraints(&p, 1).min, 124 + 21 * lines);
 }
@@ -168,8 +168,8 @@ TEST(ListRefresh, EachClickRaisesRefreshOnceAndChangesNothingElse) {
     int refreshes = 0;
     f.state().refresh.set_handler([&] { ++refreshes; });
     MeetingListPage& p = f.page();
-    EXPECT_EQ(label_of(p, 6), "회의 목록");
-    EXPECT_EQ(label_of(p, 8), "새로고침");
+    EXPECT_EQ(label_of(p, node_of<&MeetingListPage::title>()), "회의 목록");
+    EXPECT_EQ(label_of(p, node_of<&MeetingListPage::refresh, &Button::label>()), "새로고침");
     p.refresh.touch.clicked.call();
     p.refresh.touch.clicked.call();
     EXPECT_EQ(refreshes, 2);
@@ -203,8 +203,8 @@ TEST(ListRows, ReplacingTheHistoryKeepsTheIndexAndShowsTheNewRows) {
     f.state().history.set(make_model(std::vector{history_row("가"), history_row("나", true)}));
     f.update();
     EXPECT_EQ(instance_of<MeetingDetail>(p, DETAIL), detail);  // not made anew
-    EXPECT_EQ(label_of(*detail, 2), "나");
-    EXPECT_EQ(label_of(*instance_of<MeetingRow>(p, ROWS, 1), 6), "나");
+    EXPECT_EQ(label_of(*detail, node_of<&MeetingDetail::title>()), "나");
+    EXPECT_EQ(label_of(*instance_of<MeetingRow>(p, ROWS, 1), node_of<&MeetingRow::title>()), "나");
 }
 
 TEST(ListRows, ARefreshWithEqualRowsKeepsTheRowsAndMeasuresNothingAgain) {
@@ -253,9 +253,9 @@ TEST_P(LongHistory, OnlyRowsAroundTheViewportHaveAnInstanceEachAtItsPlace) {
     Fixture f;
     f.state().history.set(history_of(c.rows));
     MeetingListPage& p = f.page();
-    const float shown = rect_of(p, 5).height;
+    const float shown = rect_of(p, node_of<&MeetingListPage::list>()).height;
     const float content = 68.0f * static_cast<float>(c.rows) - 4;
-    ASSERT_EQ(rect_of(p, 10).height, content);  // the whole history scrolls
+    ASSERT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).height, content);  // the whole history scrolls
     const float top = std::round(c.scrolled * (content - shown));
     p.list.viewport_y.set(-top);
     f.update();
@@ -301,13 +301,13 @@ TEST(LongHistoryWidths, TheFirstFrameMeasuresWhatShowsAndTheRestFollowsOverTurns
     // The first frame shaped the rows in the band and one round's share, not the whole history.
     EXPECT_LT(f.measurer().calls, 3 * (40 + MeetingListPage::kRowsPerRound) + 20);
     EXPECT_GT(p.rows_standing_in(), 0u);
-    EXPECT_EQ(rect_of(p, 10).width, narrow);  // the wide row is not counted until its turn
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).width, narrow);  // the wide row is not counted until its turn
 
     int turns = 0;
     for (; p.rows_standing_in() > 0 && turns < 200; ++turns) f.next_turn();
     EXPECT_GE(turns, static_cast<int>(3000 / MeetingListPage::kRowsPerRound) - 1);
     EXPECT_EQ(p.rows_standing_in(), 0u);
-    EXPECT_EQ(rect_of(p, 10).width, wide);  // as if every row had been measured at once
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).width, wide);  // as if every row had been measured at once
     EXPECT_EQ(p.rows_horizontal.get().min, wide);
 
     // The row scrolled into view measures itself as the list measured it.
@@ -327,7 +327,7 @@ TEST(LongHistoryWidths, TheFirstFrameMeasuresWhatShowsAndTheRestFollowsOverTurns
     rows[2500].subtitle = "회의 · 영어 ↔ 한국어";
     f.state().history.set(make_model(rows));
     f.update();
-    EXPECT_EQ(rect_of(p, 10).width, narrow);
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).width, narrow);
 }
 
 }  // namespace

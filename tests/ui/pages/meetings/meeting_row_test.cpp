@@ -22,15 +22,15 @@ TEST(MeetingRowLayout, IconTextColumnAndAgeAcrossTheRow) {
     Fixture f;  // list content 568 wide
     f.state().history.set(make_model(std::vector{history_row("회의 0")}));
     MeetingRow& r = row(f, 0);
-    EXPECT_EQ(rect_of(r, 1), (ItemRect{12, 14, 36, 36}));  // icon square
-    EXPECT_EQ(rect_of(r, 5), (ItemRect{9, 9, 18, 18}));    // icon
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::icon_box>()), (ItemRect{12, 14, 36, 36}));  // icon square
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::icon>()), (ItemRect{9, 9, 18, 18}));    // icon
     // Age "3분 전" is 24 wide (12 px) and ends 14 before the right edge; the column takes the rest.
-    EXPECT_EQ(rect_of(r, 3), (ItemRect{530, 0, 24, 64}));
-    EXPECT_EQ(rect_of(r, 2), (ItemRect{60, 0, 458, 64}));
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::age>()), (ItemRect{530, 0, 24, 64}));
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::column>()), (ItemRect{60, 0, 458, 64}));
     // Title 22.5 high and subtitle 18 high, 3 apart, centred together in 64.
-    EXPECT_EQ(rect_of(r, 6), (ItemRect{0, 10.25f, 458, 22.5f}));
-    EXPECT_EQ(rect_of(r, 7), (ItemRect{0, 35.75f, 458, 18}));
-    EXPECT_EQ(rect_of(r, 4), (ItemRect{0, 0, 568, 64}));  // touch area over the whole row
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::title>()), (ItemRect{0, 10.25f, 458, 22.5f}));
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::subtitle>()), (ItemRect{0, 35.75f, 458, 18}));
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::touch>()), (ItemRect{0, 0, 568, 64}));  // touch area over the whole row
     EXPECT_EQ(r.age.v_align.get(), VAlign::Center);
 }
 
@@ -39,9 +39,9 @@ TEST(MeetingRowLayout, EmptyTextsKeepTheRowHeightAndAnEmptyAgeGivesItsWidthToThe
     f.state().history.set(make_model(std::vector{HistoryRow{}}));
     MeetingRow& r = row(f, 0);
     EXPECT_EQ(rect_of(r, 0).height, 64);
-    EXPECT_EQ(rect_of(r, 1), (ItemRect{12, 14, 36, 36}));
-    EXPECT_EQ(rect_of(r, 3).width, 0);
-    EXPECT_EQ(rect_of(r, 2).width, 568 - 86);
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::icon_box>()), (ItemRect{12, 14, 36, 36}));
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::age>()).width, 0);
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::column>()).width, 568 - 86);
     const LayoutConstraints v = r.table()->layout_constraints(&r, 1);
     EXPECT_EQ(v.min, 64);
     EXPECT_EQ(v.max, 64);
@@ -62,9 +62,9 @@ TEST(MeetingRowLayout, TitleElidesWhileTheSubtitleSetsTheRowsMinimumWidth) {
     EXPECT_EQ(w.stretch, 1);
     // The content grows past the 568 px list and scrolls sideways; rows take its width.
     MeetingListPage& p = f.page();
-    EXPECT_EQ(rect_of(p, 10).width, 710);
+    EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).width, 710);
     EXPECT_EQ(rect_of(r, 0).width, 710);
-    EXPECT_EQ(rect_of(r, 7).height, 18);  // still one line
+    EXPECT_EQ(rect_of(r, node_of<&MeetingRow::subtitle>()).height, 18);  // still one line
 }
 
 TEST(MeetingRowLook, KindSetsIconSquareAndTint) {
@@ -129,9 +129,9 @@ TEST(MeetingRowAccessibility, TitleSubtitleAndAgeAreTextsAndTheIconAnImage) {
     Fixture f;
     f.state().history.set(make_model(std::vector{history_row("주간 회의", false, "방금")}));
     MeetingRow& r = row(f, 0);
-    EXPECT_EQ(label_of(r, 6), "주간 회의");
-    EXPECT_EQ(label_of(r, 7), "회의 · 영어 ↔ 한국어");
-    EXPECT_EQ(label_of(r, 3), "방금");
+    EXPECT_EQ(label_of(r, node_of<&MeetingRow::title>()), "주간 회의");
+    EXPECT_EQ(label_of(r, node_of<&MeetingRow::subtitle>()), "회의 · 영어 ↔ 한국어");
+    EXPECT_EQ(label_of(r, node_of<&MeetingRow::age>()), "방금");
     const std::pair<std::uint32_t, std::uint8_t> roles[] = {{0, 0}, {1, 0}, {2, 0}, {3, 12},
                                                             {4, 0}, {5, 5}, {6, 12}, {7, 12}};
     for (auto [node, role] : roles) EXPECT_EQ(r.table()->item_role(&r, node), role) << node;

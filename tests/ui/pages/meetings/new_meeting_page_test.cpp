@@ -28,15 +28,16 @@ TEST_P(NewMeetingWidths, CardStopsAt640AndItsRowsAre44Narrower) {
     const WidthCase c = GetParam();
     Fixture f(c.page_width, 740);
     P& p = f.page();
-    EXPECT_EQ(rect_of(p, 1).width, c.title);
-    EXPECT_EQ(rect_of(p, 2).width, c.card);
-    EXPECT_EQ(rect_of(p, 3).width, c.card);
-    for (std::uint32_t node : {4u, FIELD, 6u, 7u, AUDIO, 10u}) {
+    EXPECT_EQ(rect_of(p, node_of<&P::title>()).width, c.title);
+    EXPECT_EQ(rect_of(p, node_of<&P::explanation>()).width, c.card);
+    EXPECT_EQ(rect_of(p, node_of<&P::card>()).width, c.card);
+    for (std::uint32_t node : {node_of<&P::name_label>(), FIELD, node_of<&P::language_row>(), node_of<&P::audio_label>(),
+                               AUDIO, node_of<&P::start_row>()}) {
         EXPECT_EQ(rect_of(p, node).x, 22) << node;
         EXPECT_EQ(rect_of(p, node).width, c.inner) << node;
     }
-    EXPECT_EQ(rect_of(p, 1).x, 36);
-    EXPECT_EQ(rect_of(p, 3).x, 36);
+    EXPECT_EQ(rect_of(p, node_of<&P::title>()).x, 36);
+    EXPECT_EQ(rect_of(p, node_of<&P::card>()).x, 36);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NewMeetingWidths,
@@ -48,11 +49,11 @@ TEST(NewMeetingLayout, CardRowsStackWithTheirFixedHeights) {
     Fixture f(964, 740);
     P& p = f.page();
     // Title 24 px (36 high) at the top inset; explanation below; the card 16 lower.
-    EXPECT_EQ(rect_of(p, 1).y, 36);
-    EXPECT_EQ(rect_of(p, 1).height, 36);
-    EXPECT_EQ(rect_of(p, 2).y, 88);
-    const ItemRect card = rect_of(p, 3);
-    EXPECT_EQ(card.y, 88 + rect_of(p, 2).height + 16);
+    EXPECT_EQ(rect_of(p, node_of<&P::title>()).y, 36);
+    EXPECT_EQ(rect_of(p, node_of<&P::title>()).height, 36);
+    EXPECT_EQ(rect_of(p, node_of<&P::explanation>()).y, 88);
+    const ItemRect card = rect_of(p, node_of<&P::card>());
+    EXPECT_EQ(card.y, 88 + rect_of(p, node_of<&P::explanation>()).height + 16);
     // Labels 19.5, field 44, language row 19.5 + 6 + 40, control 36, start row 46; 14 apart.
     const std::pair<std::uint32_t, ItemRect> rows[] = {{4, {22, 22, 596, 19.5f}},     {FIELD, {22, 55.5f, 596, 44}},
                                                        {6, {22, 113.5f, 596, 65.5f}}, {7, {22, 193, 596, 19.5f}},
@@ -66,17 +67,17 @@ TEST(NewMeetingLayout, CardRowsStackWithTheirFixedHeights) {
 TEST(NewMeetingLayout, LanguageColumnsShareTheRowAndSelectorsStayAtLeast150) {
     Fixture f(964, 740);
     P& p = f.page();
-    const ItemRect their = rect_of(p, 13), my = rect_of(p, 14);
+    const ItemRect their = rect_of(p, node_of<&P::their_column>()), my = rect_of(p, node_of<&P::my_column>());
     EXPECT_EQ(their.x, 0);
     EXPECT_EQ(my.x, their.width + 12);
     EXPECT_EQ(their.width + 12 + my.width, 596);
     EXPECT_EQ(rect_of(p, THEIR), (ItemRect{0, 25.5f, their.width, 40}));
-    EXPECT_EQ(rect_of(p, 15), (ItemRect{0, 0, their.width, 19.5f}));
+    EXPECT_EQ(rect_of(p, node_of<&P::their_label>()), (ItemRect{0, 0, their.width, 19.5f}));
     EXPECT_EQ(rect_of(p, MY).width, my.width);
 
     f.resize(300, 740);  // 184 inside the card: the columns cannot shrink below 150
-    EXPECT_GE(rect_of(p, 13).width, 150);
-    EXPECT_EQ(rect_of(p, THEIR).width, std::max(rect_of(p, 13).width, 150.0f));
+    EXPECT_GE(rect_of(p, node_of<&P::their_column>()).width, 150);
+    EXPECT_EQ(rect_of(p, THEIR).width, std::max(rect_of(p, node_of<&P::their_column>()).width, 150.0f));
     EXPECT_GE(rect_of(p, MY).width, 150);
     EXPECT_GE(p.table()->layout_constraints(&p, 0).min, 72 + 44 + 312);
 }
@@ -85,8 +86,8 @@ TEST(NewMeetingError, AppearsBetweenSourceAndStartAndPushesTheButtonDown) {
     Fixture f(964, 740);
     P& p = f.page();
     EXPECT_EQ(instance_of<NewMeetingError>(p, ERROR_LINE), nullptr);
-    const float start_y = rect_of(p, 10).y;
-    const float card_h = rect_of(p, 3).height;
+    const float start_y = rect_of(p, node_of<&P::start_row>()).y;
+    const float card_h = rect_of(p, node_of<&P::card>()).height;
 
     // 120 characters of 6.5 px wrap at 91 a line within 596: two lines of 19.5.
     f.state().error_text.set(std::string(120, 'e'));
@@ -96,13 +97,13 @@ TEST(NewMeetingError, AppearsBetweenSourceAndStartAndPushesTheButtonDown) {
     EXPECT_EQ(rect_of(*e, 0), (ItemRect{22, 276.5f, 596, 39}));
     EXPECT_EQ(label_of(*e, 0), std::string(120, 'e'));
     EXPECT_EQ(e->text.color.get(), Brush(Color::rgb(0xF04452)));
-    EXPECT_EQ(rect_of(p, 10).y, start_y + 39 + 14);
-    EXPECT_EQ(rect_of(p, 3).height, card_h + 39 + 14);
+    EXPECT_EQ(rect_of(p, node_of<&P::start_row>()).y, start_y + 39 + 14);
+    EXPECT_EQ(rect_of(p, node_of<&P::card>()).height, card_h + 39 + 14);
 
     f.state().error_text.set("");
     f.update();
     EXPECT_EQ(instance_of<NewMeetingError>(p, ERROR_LINE), nullptr);
-    EXPECT_EQ(rect_of(p, 10).y, start_y);
+    EXPECT_EQ(rect_of(p, node_of<&P::start_row>()).y, start_y);
 }
 
 TEST(NewMeetingError, AnErrorSetBeforeThePageOpensShowsAtOnce) {
@@ -132,7 +133,7 @@ TEST_P(NewMeetingStart, LabelAndEnabledFollowBusyAndLiveAndOnlyAnEnabledClickSta
     f.state().busy.set(c.busy);
     f.state().live.set(c.live);
     P& p = f.page();
-    EXPECT_EQ(label_of(p, START + 1), c.label);
+    EXPECT_EQ(label_of(p, node_of<&P::start, &Button::label>()), c.label);
     EXPECT_EQ(p.start.enabled.get(), c.enabled);
     p.start.touch.clicked.call();
     EXPECT_EQ(starts, c.enabled ? 1 : 0);
@@ -198,8 +199,8 @@ TEST(NewMeetingSource, SegmentFollowsUseMicrophoneAndChoosingWritesIt) {
         EXPECT_EQ(p.audio_source.chosen_index(), microphone ? 1 : 0);
         EXPECT_EQ(p.audio_source.current_index.get(), microphone ? 1 : 0);
     }
-    EXPECT_EQ(label_of(*p.audio_source.segment(0), 1), "컴퓨터 소리 (화상 회의)");
-    EXPECT_EQ(label_of(*p.audio_source.segment(1), 1), "마이크 (마주 보는 회의)");
+    EXPECT_EQ(label_of(*p.audio_source.segment(0), node_of<&Segment::label>()), "컴퓨터 소리 (화상 회의)");
+    EXPECT_EQ(label_of(*p.audio_source.segment(1), node_of<&Segment::label>()), "마이크 (마주 보는 회의)");
 }
 
 TEST(NewMeetingLanguages, SelectorsShowTheStateAndForwardTheCodeUnchanged) {
@@ -209,8 +210,8 @@ TEST(NewMeetingLanguages, SelectorsShowTheStateAndForwardTheCodeUnchanged) {
     f.state().my_lang_changed.set_handler([&](const std::string& c) { mine.push_back(c); });
     f.state().their_lang_name.set("");
     P& p = f.page();
-    EXPECT_EQ(label_of(p, THEIR + 2), "en");  // no name: the code itself
-    EXPECT_EQ(label_of(p, MY + 2), "한국어");
+    EXPECT_EQ(label_of(p, node_of<&P::their_selector, &LanguageSelector::name>()), "en");  // no name: the code itself
+    EXPECT_EQ(label_of(p, node_of<&P::my_selector, &LanguageSelector::name>()), "한국어");
     p.their_selector.changed.call("ja");
     p.my_selector.changed.call("zh-tw");
     EXPECT_EQ(theirs, std::vector<std::string>{"ja"});
@@ -232,7 +233,7 @@ TEST(NewMeetingConstraints, MeasuredLayoutMeasuresAtTheOfferedWidthNotAtTheCard)
     EXPECT_EQ(measured.stretch, 1);
     EXPECT_EQ(measured.max, kMaxFloat);
     // 104 + title + explanation + card.
-    EXPECT_EQ(own.min, 104 + 36 + explanation_own + rect_of(p, 3).height);
+    EXPECT_EQ(own.min, 104 + 36 + explanation_own + rect_of(p, node_of<&P::card>()).height);
     EXPECT_EQ(own.stretch, 1);
 }
 
@@ -240,19 +241,29 @@ TEST(NewMeetingAccessibility, LabelsRolesAndTheOneInputWithActions) {
     Fixture f(964, 740);
     P& p = f.page();
     const std::pair<std::uint32_t, const char*> labels[] = {
-        {1, "새 회의"}, {4, "회의 이름 (선택)"}, {7, "듣는 소리"}, {15, "상대가 하는 말"}, {21, "내가 읽을 말"}};
+        {node_of<&P::title>(), "새 회의"},
+        {node_of<&P::name_label>(), "회의 이름 (선택)"},
+        {node_of<&P::audio_label>(), "듣는 소리"},
+        {node_of<&P::their_label>(), "상대가 하는 말"},
+        {node_of<&P::my_label>(), "내가 읽을 말"}};
     for (auto [node, text] : labels) EXPECT_EQ(label_of(p, node), text) << node;
-    EXPECT_EQ(label_of(p, 2), P::EXPLANATION);
-    for (std::uint32_t node : {1u, 2u, 4u, 7u, 15u, 18u, 21u, 24u, 29u}) EXPECT_EQ(p.table()->item_role(&p, node), 12) << node;
-    EXPECT_EQ(p.table()->item_role(&p, 11), 16);
-    EXPECT_EQ(p.table()->item_role(&p, 19), 5);
-    EXPECT_EQ(p.table()->item_role(&p, 25), 5);
-    EXPECT_EQ(p.table()->accessible_action_mask(&p, 11), 96u);
-    EXPECT_EQ(p.table()->accessible_action_mask(&p, 1), 0u);
-    for (std::uint32_t node : {0u, 3u, 6u, 10u, 13u, 14u}) EXPECT_EQ(label_of(p, node), "") << node;
+    EXPECT_EQ(label_of(p, node_of<&P::explanation>()), P::EXPLANATION);
+    for (std::uint32_t node : {node_of<&P::title>(), node_of<&P::explanation>(), node_of<&P::name_label>(),
+                               node_of<&P::audio_label>(), node_of<&P::their_label>(),
+                               node_of<&P::their_selector, &LanguageSelector::name>(), node_of<&P::my_label>(),
+                               node_of<&P::my_selector, &LanguageSelector::name>(), node_of<&P::start, &Button::label>()})
+        EXPECT_EQ(p.table()->item_role(&p, node), 12) << node;
+    EXPECT_EQ(p.table()->item_role(&p, node_of<&P::name_field, &TextField::input>()), 16);
+    EXPECT_EQ(p.table()->item_role(&p, node_of<&P::their_selector, &LanguageSelector::chevron>()), 5);
+    EXPECT_EQ(p.table()->item_role(&p, node_of<&P::my_selector, &LanguageSelector::chevron>()), 5);
+    EXPECT_EQ(p.table()->accessible_action_mask(&p, node_of<&P::name_field, &TextField::input>()), 96u);
+    EXPECT_EQ(p.table()->accessible_action_mask(&p, node_of<&P::title>()), 0u);
+    for (std::uint32_t node : {node_of<&P::root>(), node_of<&P::card>(), node_of<&P::language_row>(), node_of<&P::start_row>(),
+                               node_of<&P::their_column>(), node_of<&P::my_column>()})
+        EXPECT_EQ(label_of(p, node), "") << node;
     // Setting the input's value through assistive technology writes the meeting name.
     AccessibleAction set{5, "접근성 이름"};
-    p.table()->run_accessible_action(&p, 11, set);
+    p.table()->run_accessible_action(&p, node_of<&P::name_field, &TextField::input>(), set);
     EXPECT_EQ(f.state().meeting_name.get(), "접근성 이름");
 }
 
