@@ -20,11 +20,6 @@ void post(const WeakWindow& window, F write) {
     post_ui_update(window, [write = std::move(write)](UiWindow& w) mutable { write(w.app_state()); });
 }
 
-template <class Row>
-ui::ModelHandle<Row> model_of(std::vector<Row>&& rows) {
-    return ui::make_model<Row>(std::move(rows));
-}
-
 void set_language(ui::Property<std::string>& code_prop, ui::Property<std::string>& name_prop, std::string code) {
     name_prop.set(language_name(code));
     code_prop.set(std::move(code));
@@ -136,17 +131,17 @@ void ui_signed_out(const WeakWindow& window) {
         s.signed_in.set(false);
         s.user_name.set({});
         s.user_email.set({});
-        s.history.set(model_of(std::vector<HistoryRow>{}));
+        ui::sync_rows(s.history, std::vector<HistoryRow>{});
         s.selected_index.set(-1);
     });
 }
 
 void ui_providers(const WeakWindow& window, std::vector<std::string> ids) {
-    post(window, [ids = std::move(ids)](AppState& s) mutable { s.login_providers.set(model_of(std::move(ids))); });
+    post(window, [ids = std::move(ids)](AppState& s) mutable { ui::sync_rows(s.login_providers, std::move(ids)); });
 }
 
 void ui_history(const WeakWindow& window, std::vector<HistoryRow> rows) {
-    post(window, [rows = std::move(rows)](AppState& s) mutable { s.history.set(model_of(std::move(rows))); });
+    post(window, [rows = std::move(rows)](AppState& s) mutable { ui::sync_rows(s.history, std::move(rows)); });
 }
 
 void ui_select_meeting(const WeakWindow& window, std::int32_t index) {
@@ -163,7 +158,7 @@ void ui_session_started(const WeakWindow& window, std::string title, bool talk) 
         s.input_level.set(0.0f);
         s.connecting.set(true);
         s.status_text.set("연결 중");
-        s.suggestions.set(model_of(std::vector<SuggestionRow>{}));
+        ui::sync_rows(s.suggestions, std::vector<SuggestionRow>{});
         s.summary_mine.set({});
         s.summary_theirs.set({});
         s.suggestion_status.set({});
@@ -201,20 +196,21 @@ void ui_level(const WeakWindow& window, float level) {
 }
 
 void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows) {
-    post(window, [rows = std::move(rows)](AppState& s) mutable { s.transcript.set(model_of(std::move(rows))); });
+    post(window, [rows = std::move(rows)](AppState& s) mutable { ui::sync_rows(s.transcript, std::move(rows)); });
 }
 
-void ui_transcript_changes(const WeakWindow& window, std::vector<TranscriptChange> changes) {
+void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes) {
     post(window, [changes = std::move(changes)](AppState& s) {
         auto* rows = dynamic_cast<ui::VectorModel<TranscriptLine>*>(s.transcript.get_untracked().get());
         if (rows == nullptr) return;
-        for (const TranscriptChange& change : changes) {
-            if (change.row < rows->rows().size()) {
-                rows->edit_row(change.row, [&](TranscriptLine& row) { apply_transcript_change(row, change); });
-            } else if (change.row == rows->rows().size()) {
-                TranscriptLine row;
-                apply_transcript_change(row, change);
-                rows->push_back(std::move(row));
+        for (const LineChange& change : changes) {
+            const std::size_t row = row_of_line(rows->rows(), change.line);
+            if (row < rows->rows().size()) {
+                rows->edit_row(row, [&](TranscriptLine& line) { apply_change(line, change); });
+            } else {
+                TranscriptLine line;
+                apply_change(line, change);
+                rows->push_back(std::move(line));
             }
         }
     });
@@ -243,7 +239,7 @@ void ui_suggest_busy(const WeakWindow& window) {
 
 void ui_suggestions(const WeakWindow& window, std::vector<SuggestionRow> rows, std::string footer) {
     post(window, [rows = std::move(rows), footer = std::move(footer)](AppState& s) mutable {
-        s.suggestions.set(model_of(std::move(rows)));
+        ui::sync_rows(s.suggestions, std::move(rows));
         s.suggestion_status.set(std::move(footer));
     });
 }
@@ -255,12 +251,12 @@ void ui_suggest_status(const WeakWindow& window, std::string text) {
 void ui_vault_indexed(const WeakWindow& window, std::string path, std::vector<NoteHit> rows) {
     post(window, [path = std::move(path), rows = std::move(rows)](AppState& s) mutable {
         s.vault_path.set(std::move(path));
-        s.notes.set(model_of(std::move(rows)));
+        ui::sync_rows(s.notes, std::move(rows));
     });
 }
 
 void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows) {
-    post(window, [rows = std::move(rows)](AppState& s) mutable { s.notes.set(model_of(std::move(rows))); });
+    post(window, [rows = std::move(rows)](AppState& s) mutable { ui::sync_rows(s.notes, std::move(rows)); });
 }
 
 void ui_vault_linked(const WeakWindow& window, std::string notice) { ui_notice(window, std::move(notice)); }
@@ -276,7 +272,7 @@ void ui_notice_clear(const WeakWindow& window) {
 void ui_vault_disconnected(const WeakWindow& window) {
     post(window, [](AppState& s) {
         s.vault_path.set({});
-        s.notes.set(model_of(std::vector<NoteHit>{}));
+        ui::sync_rows(s.notes, std::vector<NoteHit>{});
     });
 }
 
@@ -298,8 +294,8 @@ void ui_talk_layout(const WeakWindow& window, std::int32_t mode) {
     post(window, [mode](AppState& s) { s.talk_layout.set(mode); });
 }
 
-void post_transcript(const WeakWindow& window, std::span<const TranscriptItem> items) {
-    ui_transcript(window, transcript_rows(items));
+void post_transcript(const WeakWindow& window, std::span<const TranscriptLine> lines) {
+    ui_transcript(window, std::vector<TranscriptLine>(lines.begin(), lines.end()));
 }
 
 void post_history(const WeakWindow& window, std::span<const Meeting> meetings) {
