@@ -170,6 +170,7 @@ TEST(Model, SyncReportsOnlyTheRowsThatDiffer) {
         {"equal rows", {"a", "b", "c"}, {"a", "b", "c"}, ""},
         {"one row changed", {"a", "b", "c"}, {"a", "B", "c"}, "~1+1"},
         {"two apart", {"a", "b", "c", "d"}, {"A", "b", "c", "D"}, "~0+1 ~3+1"},
+        {"a run of changed rows is heard once", {"a", "b", "c", "d", "e"}, {"a", "B", "C", "d", "E"}, "~1+2 ~4+1"},
         {"appended", {"a", "b"}, {"a", "b", "c", "d"}, "+2:2"},
         {"inserted at the top", {"a", "b"}, {"n", "a", "b"}, "+0:1"},
         {"inserted in the middle", {"a", "b"}, {"a", "n", "m", "b"}, "+1:2"},

@@ -133,6 +133,12 @@ public:
     // where they differ, and the rest is added or removed where the two lists part. A list shown
     // from this model then keeps every row instance whose row stayed, with its measured texts.
     void sync(std::vector<Row> rows) {
+        if (rows_.empty()) {  // a first fill takes the list whole
+            if (rows.empty()) return;
+            rows_ = std::move(rows);
+            this->notify_added(0, rows_.size());
+            return;
+        }
         const std::size_t old_n = rows_.size(), new_n = rows.size();
         std::size_t head = 0;
         while (head < old_n && head < new_n && rows_[head] == rows[head]) ++head;
@@ -140,11 +146,17 @@ public:
         while (tail < old_n - head && tail < new_n - head && rows_[old_n - 1 - tail] == rows[new_n - 1 - tail]) ++tail;
         const std::size_t old_mid = old_n - head - tail, new_mid = new_n - head - tail;
         const std::size_t both = std::min(old_mid, new_mid);
+        // Rewritten rows are reported in runs: a list whose every row changed hears it once.
+        std::size_t run = head;
         for (std::size_t i = head; i < head + both; ++i) {
-            if (rows_[i] == rows[i]) continue;
+            if (rows_[i] == rows[i]) {
+                if (run < i) this->notify_changed(run, i - run);
+                run = i + 1;
+                continue;
+            }
             rows_[i] = std::move(rows[i]);
-            this->notify_changed(i);
         }
+        if (run < head + both) this->notify_changed(run, head + both - run);
         const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
         if (new_mid > old_mid) {
             rows_.insert(at(rows_, head + both), std::make_move_iterator(at(rows, head + both)),
