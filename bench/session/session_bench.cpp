@@ -24,7 +24,7 @@
 #include "tests/support/test_ca.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/speech_service.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 
 // Qt last: its keyword macros would clash with names in the headers above.

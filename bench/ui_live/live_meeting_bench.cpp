@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "ui/frame/app_shell.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
 #include "ui/toolkit/qt/qt_window.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "src/main/startup.h"
-#include "src/platform/qt_desktop.h"
+#include "app/startup.h"
+#include "app/qt_desktop.h"
 #include "src/runtime/runtime.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_window.h"

@@ -2,7 +2,8 @@
 // process from exec until its window has painted, fonts, runtime and start-up included); inside a
 // process that has Qt and the fonts already, a main window from its creation to its first frame,
 // bare (the login screen) and signed in (the shell with the sidebar, the header and the home page);
-// a page switch from the write of `page` to the frame drawn; and measuring new lines of text.
+// a page switch from the write of `page` to the frame drawn; measuring new lines of text; and a
+// long text (one unbroken word, a blob of lines, a paste into an input) from its write to its frame.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "tests/ui_qt/sample_tree.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_window.h"
 
@@ -187,5 +188,70 @@ void BM_MeasureNewLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MeasureNewLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A text of about `bytes` bytes: one unbroken word of Latin letters (kind 0), of Korean
+// syllables (1), or lines of words (2).
+std::string long_text(std::size_t bytes, int kind) {
+    std::string text;
+    text.reserve(bytes + 128);
+    while (text.size() < bytes) {
+        if (kind == 0) text += "abcdefghijklmnopqrstuvwxyz";
+        else if (kind == 1) text += "가나다라마바사아자차카타파하";
+        else text += "Could you send the revised price list before Friday? 네, 공유드리겠습니다.\n";
+    }
+    return text;
+}
+
+// From the write of a long text to the frame that shows it, as a list row or a card does it: its
+// one-line width and its height at the card's width measured, then the frame painted. Args: size
+// in KiB; the text's kind (long_text); the item: 0 the wrapping text, 1 the eliding one-line text,
+// 2 the text input (a paste, caret at its end).
+void BM_LongTextToFrame(benchmark::State& state) {
+    testing::TextsWindow w;
+    if (!w.backend) return state.SkipWithError("no window backend");
+    auto& tree = w.tree();
+    QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
+    const auto bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    const int kind = static_cast<int>(state.range(1));
+    const int item = static_cast<int>(state.range(2));
+    const std::string base = long_text(bytes, kind);
+    int n = 0;
+    for (auto _ : state) {
+        const std::string text = std::to_string(n++) + base;  // never seen before
+        if (item == 0) {
+            tree.wrapping.text.set(text);
+            benchmark::DoNotOptimize(measure_styled_text(text, 16, 400, TextShape::Wrapping, w.root, *w.backend,
+                                                         Orientation::Horizontal, -1));
+            tree.wrapping.height.set(measure_styled_text(text, 16, 400, TextShape::Wrapping, w.root, *w.backend,
+                                                         Orientation::Vertical, testing::TextsTree::kWrapWidth)
+                                         .preferred);
+        } else if (item == 1) {
+            tree.elided.text.set(text);
+            benchmark::DoNotOptimize(measure_styled_text(text, 16, 400, TextShape::Eliding, w.root, *w.backend,
+                                                         Orientation::Horizontal, -1));
+        } else {
+            tree.input.text.set(text);
+            tree.input.cursor_position.set(static_cast<int>(text.size()));
+            benchmark::DoNotOptimize(measure_text_input(tree.input, w.root, *w.backend, Orientation::Horizontal));
+        }
+        QPainter painter(&image);
+        w.qt_backend().paint(painter, QSize(900, 600), 1);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_LongTextToFrame)
+    ->ArgNames({"KiB", "kind", "item"})
+    ->Args({64, 0, 0})
+    ->Args({256, 0, 0})
+    ->Args({1024, 0, 0})
+    ->Args({1024, 1, 0})
+    ->Args({5120, 2, 0})
+    ->Args({1024, 0, 1})
+    ->Args({1024, 0, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

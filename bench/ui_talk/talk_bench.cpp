@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ui/frame/app_shell.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/pages/talk/talk_page.h"
 #include "ui/toolkit/qt/qt_window.h"

@@ -59,10 +59,10 @@
 #include <thread>
 #include <vector>
 
-#include "src/ui_bridge/launchers.h"
+#include "app/launchers.h"
 #include "tests/support/in_process_app.h"
 #include "tests/support/pulse_daemon.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/toolkit/qt/qt_window.h"
 
 extern char** environ;

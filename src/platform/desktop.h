@@ -1,6 +1,6 @@
 // The two desktop services that the UI handlers use: the native folder picker and opening a web
 // page in the default browser. Plain interfaces, so the handlers stay free of the window system
-// and tests put fakes in their place; qt_desktop.h has the real ones.
+// and tests put fakes in their place; app/qt_desktop.h has the real ones.
 #pragma once
 
 #include <optional>

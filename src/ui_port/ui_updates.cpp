@@ -5,28 +5,38 @@
 
 #include "src/state/languages.h"
 #include "src/ui_port/display_rows.h"
-#include "ui/frame/app_state.h"
-#include "ui/toolkit/model.h"
+#include "src/ui_port/ui_views.h"
 
 namespace mirevox {
 
 namespace {
 
-using ui::AppState;
-
-// Posts `write` as an update over the window's AppState.
+// Posts `write` as an update over the window's views.
 template <class F>
 void post(const WeakWindow& window, F write) {
-    post_ui_update(window, [write = std::move(write)](UiWindow& w) mutable { write(w.app_state()); });
+    post_ui_update(window, [write = std::move(write)](UiWindow& w) mutable {
+        UiViews v = w.views();
+        write(v);
+    });
 }
 
-void set_language(ui::Property<std::string>& code_prop, ui::Property<std::string>& name_prop, std::string code) {
-    name_prop.set(language_name(code));
-    code_prop.set(std::move(code));
+void show_failure(UiViews& v, std::string text, FailureLine where) {
+    if (where == FailureLine::notice) {
+        v.notices.set_notice(std::move(text));
+    } else {
+        v.notices.set_error_line(std::move(text));
+    }
 }
 
-void show_failure(AppState& s, std::string text, FailureLine where) {
-    (where == FailureLine::notice ? s.notice : s.error_text).set(std::move(text));
+// A language with its name.
+void show_my_lang(UiViews& v, std::string code) {
+    std::string name = language_name(code);
+    v.languages.set_my_lang(std::move(code), std::move(name));
+}
+
+void show_their_lang(UiViews& v, std::string code) {
+    std::string name = language_name(code);
+    v.languages.set_their_lang(std::move(code), std::move(name));
 }
 
 std::string bulleted(std::string points) { return points.empty() ? std::string() : "· " + std::move(points); }
@@ -36,90 +46,89 @@ std::string bulleted(std::string points) { return points.empty() ? std::string()
 void post_ui_update(const WeakWindow& window, std::function<void(UiWindow&)> update) { window.post(std::move(update)); }
 
 void ui_elapsed(const WeakWindow& window, std::string text) {
-    post(window, [text = std::move(text)](AppState& s) mutable { s.elapsed.set(std::move(text)); });
+    post(window, [text = std::move(text)](UiViews& v) mutable { v.session.set_elapsed(std::move(text)); });
 }
 
 void ui_elapsed(const WeakWindow& window, std::shared_ptr<SharedState> state, std::chrono::steady_clock::time_point started,
                 std::string text) {
-    post(window, [state = std::move(state), started, text = std::move(text)](AppState& s) mutable {
+    post(window, [state = std::move(state), started, text = std::move(text)](UiViews& v) mutable {
         if (state->lock()->session_started != started) return;
-        s.elapsed.set(std::move(text));
+        v.session.set_elapsed(std::move(text));
     });
 }
 
 void ui_busy_start(const WeakWindow& window) {
-    post(window, [](AppState& s) {
-        s.busy.set(true);
-        s.error_text.set({});
+    post(window, [](UiViews& v) {
+        v.notices.set_busy(true);
+        v.notices.set_error_line({});
     });
 }
 
 void ui_busy_on(const WeakWindow& window) {
-    post(window, [](AppState& s) { s.busy.set(true); });
+    post(window, [](UiViews& v) { v.notices.set_busy(true); });
 }
 
 void ui_busy_off(const WeakWindow& window) {
-    post(window, [](AppState& s) { s.busy.set(false); });
+    post(window, [](UiViews& v) { v.notices.set_busy(false); });
 }
 
 void ui_error(const WeakWindow& window, std::string text, bool sign_out, FailureLine where) {
-    post(window, [text = std::move(text), sign_out, where](AppState& s) mutable {
-        s.busy.set(false);
-        if (sign_out) s.signed_in.set(false);
-        show_failure(s, std::move(text), where);
+    post(window, [text = std::move(text), sign_out, where](UiViews& v) mutable {
+        v.notices.set_busy(false);
+        if (sign_out) v.sign_in.set_signed_in(false);
+        show_failure(v, std::move(text), where);
     });
 }
 
 void ui_login_error(const WeakWindow& window, std::string text) {
-    post(window, [text = std::move(text)](AppState& s) mutable {
-        s.busy.set(false);
-        s.error_text.set(std::move(text));
+    post(window, [text = std::move(text)](UiViews& v) mutable {
+        v.notices.set_busy(false);
+        v.notices.set_error_line(std::move(text));
     });
 }
 
 void ui_browser_login_busy(const WeakWindow& window) {
-    post(window, [](AppState& s) {
-        s.browser_login_pending.set(true);
-        s.error_text.set({});
+    post(window, [](UiViews& v) {
+        v.sign_in.set_login_pending(true);
+        v.notices.set_error_line({});
     });
 }
 
 namespace {
-void end_browser_login_wait(AppState& s, std::string text) {
-    s.browser_login_pending.set(false);
+void end_browser_login_wait(UiViews& v, std::string text) {
+    v.sign_in.set_login_pending(false);
     // A replaced attempt says so only to end its own wait; the newer attempt is what counts.
-    if (text != NEW_LOGIN_STARTED) s.error_text.set(std::move(text));
+    if (text != NEW_LOGIN_STARTED) v.notices.set_error_line(std::move(text));
 }
 }  // namespace
 
 void ui_browser_login_status(const WeakWindow& window, std::string text) {
-    post(window, [text = std::move(text)](AppState& s) mutable { end_browser_login_wait(s, std::move(text)); });
+    post(window, [text = std::move(text)](UiViews& v) mutable { end_browser_login_wait(v, std::move(text)); });
 }
 
 void ui_browser_login_status(const WeakWindow& window, std::shared_ptr<SharedState> state, std::uint64_t attempt,
                              std::string text) {
-    post(window, [state = std::move(state), attempt, text = std::move(text)](AppState& s) mutable {
+    post(window, [state = std::move(state), attempt, text = std::move(text)](UiViews& v) mutable {
         // Judged when the update runs: whatever order the attempts' updates arrive in, only the
         // newest attempt ends the wait.
         if (state->lock()->browser_login_attempt != attempt) return;
-        end_browser_login_wait(s, std::move(text));
+        end_browser_login_wait(v, std::move(text));
     });
 }
 
 void ui_login_cancelled(const WeakWindow& window) {
-    post(window, [](AppState& s) { s.browser_login_pending.set(false); });
+    post(window, [](UiViews& v) { v.sign_in.set_login_pending(false); });
 }
 
 void ui_signed_in(const WeakWindow& window, std::string email, std::string name) {
     post_ui_update(window, [email = std::move(email), name = std::move(name)](UiWindow& w) mutable {
-        AppState& s = w.app_state();
-        s.user_name.set(std::move(name));
-        s.user_email.set(std::move(email));
-        s.signed_in.set(true);
-        s.busy.set(false);
-        s.browser_login_pending.set(false);
-        s.error_text.set({});
-        s.page.set("home");
+        UiViews v = w.views();
+        v.sign_in.set_user(std::move(email), std::move(name));
+        v.sign_in.set_signed_in(true);
+        v.notices.set_busy(false);
+        v.sign_in.set_login_pending(false);
+        v.notices.set_error_line({});
+        v.pages.open_page("home");
         w.show();
     });
 }
@@ -127,171 +136,154 @@ void ui_signed_in(const WeakWindow& window, std::string email, std::string name)
 // Sign-out also forgets the meeting list and its selection, so whoever signs in next never sees
 // the previous account's meetings.
 void ui_signed_out(const WeakWindow& window) {
-    post(window, [](AppState& s) {
-        s.signed_in.set(false);
-        s.user_name.set({});
-        s.user_email.set({});
-        ui::sync_rows(s.history, std::vector<HistoryRow>{});
-        s.selected_index.set(-1);
+    post(window, [](UiViews& v) {
+        v.sign_in.set_signed_in(false);
+        v.sign_in.set_user({}, {});
+        v.history.show_history({});
+        v.history.select_meeting(-1);
     });
 }
 
 void ui_providers(const WeakWindow& window, std::vector<std::string> ids) {
-    post(window, [ids = std::move(ids)](AppState& s) mutable { ui::sync_rows(s.login_providers, std::move(ids)); });
+    post(window, [ids = std::move(ids)](UiViews& v) mutable { v.sign_in.show_providers(std::move(ids)); });
 }
 
 void ui_history(const WeakWindow& window, std::vector<HistoryRow> rows) {
-    post(window, [rows = std::move(rows)](AppState& s) mutable { ui::sync_rows(s.history, std::move(rows)); });
+    post(window, [rows = std::move(rows)](UiViews& v) mutable { v.history.show_history(std::move(rows)); });
 }
 
 void ui_select_meeting(const WeakWindow& window, std::int32_t index) {
-    post(window, [index](AppState& s) { s.selected_index.set(index); });
+    post(window, [index](UiViews& v) { v.history.select_meeting(index); });
 }
 
 void ui_session_started(const WeakWindow& window, std::string title, bool talk) {
-    post(window, [title = std::move(title), talk](AppState& s) mutable {
-        s.session_title.set(std::move(title));
-        s.session_is_talk.set(talk);
+    post(window, [title = std::move(title), talk](UiViews& v) mutable {
+        v.session.set_title(std::move(title), talk);
         // A new session starts from zero, not live yet, even when it replaced one that ran.
-        s.elapsed.set("00:00");
-        s.live.set(false);
-        s.input_level.set(0.0f);
-        s.connecting.set(true);
-        s.status_text.set("연결 중");
-        ui::sync_rows(s.suggestions, std::vector<SuggestionRow>{});
-        s.summary_mine.set({});
-        s.summary_theirs.set({});
-        s.suggestion_status.set({});
-        s.page.set(talk ? "talk" : "meeting");
+        v.session.set_elapsed("00:00");
+        v.session.set_live(false);
+        v.session.set_level(0.0f);
+        v.session.set_connecting(true);
+        v.session.set_status("연결 중");
+        v.suggestions.show_suggestions({});
+        v.session.set_summary({}, {});
+        v.suggestions.set_suggestion_status({});
+        v.pages.open_page(talk ? "talk" : "meeting");
     });
 }
 
 void ui_session_failed(const WeakWindow& window, std::string text, FailureLine where) {
-    post(window, [text = std::move(text), where](AppState& s) mutable {
-        s.busy.set(false);
-        s.connecting.set(false);
-        show_failure(s, std::move(text), where);
-        s.status_text.set("시작 못 함");
+    post(window, [text = std::move(text), where](UiViews& v) mutable {
+        v.notices.set_busy(false);
+        v.session.set_connecting(false);
+        show_failure(v, std::move(text), where);
+        v.session.set_status("시작 못 함");
     });
 }
 
 void ui_stream_ready(const WeakWindow& window) {
-    post(window, [](AppState& s) {
-        s.live.set(true);
-        s.connecting.set(false);
-        s.status_text.set("통역 중");
+    post(window, [](UiViews& v) {
+        v.session.set_live(true);
+        v.session.set_connecting(false);
+        v.session.set_status("통역 중");
     });
 }
 
 void ui_reconnecting(const WeakWindow& window) {
-    post(window, [](AppState& s) { s.status_text.set("다시 연결 중"); });
+    post(window, [](UiViews& v) { v.session.set_status("다시 연결 중"); });
 }
 
 void ui_interpreting(const WeakWindow& window) {
-    post(window, [](AppState& s) { s.status_text.set("통역 중"); });
+    post(window, [](UiViews& v) { v.session.set_status("통역 중"); });
 }
 
 void ui_level(const WeakWindow& window, float level) {
-    post(window, [level](AppState& s) { s.input_level.set(level); });
+    post(window, [level](UiViews& v) { v.session.set_level(level); });
 }
 
 void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows) {
-    post(window, [rows = std::move(rows)](AppState& s) mutable { ui::sync_rows(s.transcript, std::move(rows)); });
+    post(window, [rows = std::move(rows)](UiViews& v) mutable { v.transcript.show_transcript(std::move(rows)); });
 }
 
 void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes) {
-    post(window, [changes = std::move(changes)](AppState& s) {
-        auto* rows = dynamic_cast<ui::VectorModel<TranscriptLine>*>(s.transcript.get_untracked().get());
-        if (rows == nullptr) return;
-        for (const LineChange& change : changes) {
-            const std::size_t row = row_of_line(rows->rows(), change.line);
-            if (row < rows->rows().size()) {
-                rows->edit_row(row, [&](TranscriptLine& line) { apply_change(line, change); });
-            } else {
-                TranscriptLine line;
-                apply_change(line, change);
-                rows->push_back(std::move(line));
-            }
-        }
-    });
+    post(window, [changes = std::move(changes)](UiViews& v) { v.transcript.apply_transcript_changes(changes); });
 }
 
 void ui_session_ended(const WeakWindow& window, std::optional<std::string> error) {
-    post(window, [error = std::move(error)](AppState& s) mutable {
-        s.live.set(false);
-        s.connecting.set(false);
-        s.input_level.set(0.0f);
-        s.status_text.set("끝남");
-        if (error) s.error_text.set(std::move(*error));
+    post(window, [error = std::move(error)](UiViews& v) mutable {
+        v.session.set_live(false);
+        v.session.set_connecting(false);
+        v.session.set_level(0.0f);
+        v.session.set_status("끝남");
+        if (error) v.notices.set_error_line(std::move(*error));
     });
 }
 
 void ui_summary(const WeakWindow& window, std::string mine, std::string theirs) {
-    post(window, [mine = std::move(mine), theirs = std::move(theirs)](AppState& s) mutable {
-        s.summary_mine.set(bulleted(std::move(mine)));
-        s.summary_theirs.set(bulleted(std::move(theirs)));
+    post(window, [mine = std::move(mine), theirs = std::move(theirs)](UiViews& v) mutable {
+        v.session.set_summary(bulleted(std::move(mine)), bulleted(std::move(theirs)));
     });
 }
 
 void ui_suggest_busy(const WeakWindow& window) {
-    post(window, [](AppState& s) { s.suggestion_status.set("답변을 고르는 중…"); });
+    post(window, [](UiViews& v) { v.suggestions.set_suggestion_status("답변을 고르는 중…"); });
 }
 
 void ui_suggestions(const WeakWindow& window, std::vector<SuggestionRow> rows, std::string footer) {
-    post(window, [rows = std::move(rows), footer = std::move(footer)](AppState& s) mutable {
-        ui::sync_rows(s.suggestions, std::move(rows));
-        s.suggestion_status.set(std::move(footer));
+    post(window, [rows = std::move(rows), footer = std::move(footer)](UiViews& v) mutable {
+        v.suggestions.show_suggestions(std::move(rows));
+        v.suggestions.set_suggestion_status(std::move(footer));
     });
 }
 
 void ui_suggest_status(const WeakWindow& window, std::string text) {
-    post(window, [text = std::move(text)](AppState& s) mutable { s.suggestion_status.set(std::move(text)); });
+    post(window, [text = std::move(text)](UiViews& v) mutable { v.suggestions.set_suggestion_status(std::move(text)); });
 }
 
 void ui_vault_indexed(const WeakWindow& window, std::string path, std::vector<NoteHit> rows) {
-    post(window, [path = std::move(path), rows = std::move(rows)](AppState& s) mutable {
-        s.vault_path.set(std::move(path));
-        ui::sync_rows(s.notes, std::move(rows));
+    post(window, [path = std::move(path), rows = std::move(rows)](UiViews& v) mutable {
+        v.notes.set_vault_path(std::move(path));
+        v.notes.show_notes(std::move(rows));
     });
 }
 
 void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows) {
-    post(window, [rows = std::move(rows)](AppState& s) mutable { ui::sync_rows(s.notes, std::move(rows)); });
+    post(window, [rows = std::move(rows)](UiViews& v) mutable { v.notes.show_notes(std::move(rows)); });
 }
 
 void ui_vault_linked(const WeakWindow& window, std::string notice) { ui_notice(window, std::move(notice)); }
 
 void ui_notice(const WeakWindow& window, std::string notice) {
-    post(window, [notice = std::move(notice)](AppState& s) mutable { s.notice.set(std::move(notice)); });
+    post(window, [notice = std::move(notice)](UiViews& v) mutable { v.notices.set_notice(std::move(notice)); });
 }
 
 void ui_notice_clear(const WeakWindow& window) {
-    post(window, [](AppState& s) { s.notice.set({}); });
+    post(window, [](UiViews& v) { v.notices.set_notice({}); });
 }
 
 void ui_vault_disconnected(const WeakWindow& window) {
-    post(window, [](AppState& s) {
-        s.vault_path.set({});
-        ui::sync_rows(s.notes, std::vector<NoteHit>{});
+    post(window, [](UiViews& v) {
+        v.notes.set_vault_path({});
+        v.notes.show_notes({});
     });
 }
 
 void ui_my_lang(const WeakWindow& window, std::string my_code, std::string their_code) {
-    post(window, [my = std::move(my_code), their = std::move(their_code)](AppState& s) mutable {
-        set_language(s.my_lang, s.my_lang_name, std::move(my));
-        set_language(s.their_lang, s.their_lang_name, std::move(their));
+    post(window, [my = std::move(my_code), their = std::move(their_code)](UiViews& v) mutable {
+        show_my_lang(v, std::move(my));
+        show_their_lang(v, std::move(their));
     });
 }
 
 void ui_their_lang(const WeakWindow& window, std::string their_code, std::string my_code) {
-    post(window, [their = std::move(their_code), my = std::move(my_code)](AppState& s) mutable {
-        set_language(s.their_lang, s.their_lang_name, std::move(their));
-        set_language(s.my_lang, s.my_lang_name, std::move(my));
+    post(window, [their = std::move(their_code), my = std::move(my_code)](UiViews& v) mutable {
+        show_their_lang(v, std::move(their));
+        show_my_lang(v, std::move(my));
     });
 }
 
 void ui_talk_layout(const WeakWindow& window, std::int32_t mode) {
-    post(window, [mode](AppState& s) { s.talk_layout.set(mode); });
+    post(window, [mode](UiViews& v) { v.languages.set_talk_layout(mode); });
 }
 
 void post_transcript(const WeakWindow& window, std::span<const TranscriptLine> lines) {

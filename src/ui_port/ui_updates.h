@@ -2,11 +2,11 @@
 //
 // Each `ui_*` function packs its values (owned, moved in) into a one-shot closure and posts it
 // through the weak window handle. It never blocks. The closure runs later on the UI thread, does
-// nothing when the window is gone or when it runs on another thread, and otherwise writes the
-// `AppState` properties it names, in the order listed. A row list keeps its model: new rows are
-// synced into it (only the rows that differ are rewritten, added or removed), and a running
-// session's transcript changes edit its lines in place, so that a refresh, a new search or a long
-// line costs only what changed and the window keeps every row that stayed.
+// nothing when the window is gone or when it runs on another thread, and otherwise tells the
+// window's views (ui_views.h) what it names, in the order listed. A row list keeps its model: new
+// rows are synced into it (only the rows that differ are rewritten, added or removed), and a
+// running session's transcript changes edit its lines in place, so that a refresh, a new search or
+// a long line costs only what changed and the window keeps every row that stayed.
 #pragma once
 
 #include <chrono>

@@ -7,17 +7,16 @@
 #include <memory>
 #include <thread>
 
-namespace mirevox::ui {
-class AppState;
-}
-
 namespace mirevox {
+
+struct UiViews;
 
 // The main window as the logic sees it; used on the UI thread only.
 class UiWindow {
 public:
     virtual ~UiWindow() = default;
-    virtual ui::AppState& app_state() = 0;
+    // What the domain tells the window goes through these (src/ui_port/ui_views.h).
+    virtual UiViews views() = 0;
     // Makes the window visible; a failure is ignored by the callers.
     virtual void show() = 0;
     // Runs `work` on the UI thread once the window's first frame is on the screen: start-up work

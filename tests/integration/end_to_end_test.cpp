@@ -23,7 +23,7 @@
 
 #include "src/account/account_file.h"
 #include "src/account/endpoints.h"
-#include "src/main/startup.h"
+#include "app/startup.h"
 #include "src/platform/desktop.h"
 #include "src/runtime/timings.h"
 #include "src/state/prefs.h"
@@ -32,7 +32,7 @@
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/speech_service.h"
 #include "ui/frame/app_shell.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/pages/live_meeting/live_meeting_page.h"
 #include "tests/ui_qt/qt_test_support.h"

@@ -18,7 +18,7 @@
 #include "tests/support/service_fixture.h"
 #include "tests/ui_port/fake_window.h"
 #include "tools/devserver/speech_service.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox {
 namespace {

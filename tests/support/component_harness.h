@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/qt/qt_window.h"
 
@@ -107,6 +107,8 @@ public:
 
     // Where an item is drawn, in window pixels; an empty rectangle when it is not drawn.
     QRectF rect(const TreeObject& tree, std::uint32_t node);
+    // The same for a tree that may not exist (a row out of a list's kept band): empty when null.
+    QRectF rect(const TreeObject* tree, std::uint32_t node) { return tree ? rect(*tree, node) : QRectF(); }
     // The instance i of a dynamic node of `tree`, or null.
     static TreeObject* instance(const TreeObject& tree, std::uint32_t dynamic_index, std::uint64_t i = 0);
 

@@ -13,11 +13,11 @@
 #include <utility>
 
 #include "src/account/endpoints.h"
-#include "src/main/startup.h"
+#include "app/startup.h"
 #include "src/records/result.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/speech_service.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 
 namespace mirevox::testing {

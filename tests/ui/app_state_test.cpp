@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox::ui {
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "src/records/ui_rows.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/bindings.h"
 #include "ui/structure/popup.h"
 #include "ui/structure/text_part.h"

@@ -1,6 +1,6 @@
 // A window and event loop for tests: the loop queues what is posted from any thread and runs it
 // only when the test pumps it, on the test thread (which made the weak handle, so it is the UI
-// thread). The window holds a fresh AppState with its defaults.
+// thread). The window holds a fresh AppState with its defaults, written through the window's views.
 #pragma once
 
 #include <chrono>
@@ -12,7 +12,8 @@
 #include <utility>
 
 #include "src/ui_port/window_handle.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
+#include "ui/app_state/app_views.h"
 
 namespace mirevox::testing {
 
@@ -66,9 +67,10 @@ private:
 
 class FakeWindow : public UiWindow {
 public:
-    ui::AppState& app_state() override { return *state; }
+    UiViews views() override { return app_views.views(); }
     void show() override { ++shown; }
     std::shared_ptr<ui::AppState> state = ui::make_app_state();
+    ui::AppStateViews app_views{state};
     int shown = 0;
 };
 

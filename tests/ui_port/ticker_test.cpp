@@ -9,7 +9,7 @@
 #include "tests/support/block_on.h"
 #include "tests/support/scoped_timings.h"
 #include "tests/ui_port/fake_window.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 
 namespace mirevox {
 namespace {

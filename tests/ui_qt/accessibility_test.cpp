@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/ui_qt/qt_test_support.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"

@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "src/ui_port/ui_views.h"
 #include "src/ui_port/window_handle.h"
 #include "tests/ui_qt/qt_test_support.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_loop.h"
 
@@ -37,11 +38,11 @@ TEST(UiLoop, ClosuresFromFourThreadsRunInPerThreadOrder) {
             for (int i = 0; i < kEach; ++i)
                 weak.post([&seen, t, i](UiWindow& w) {
                     seen.emplace_back(t, i);
-                    w.app_state().elapsed.set(std::to_string(i));
+                    w.views().session.set_elapsed(std::to_string(i));
                 });
         });
     for (auto& th : threads) th.join();
-    weak.post([](UiWindow& w) { w.app_state().notice.set("알림"); });
+    weak.post([](UiWindow& w) { w.views().notices.set_notice("알림"); });
     ASSERT_TRUE(wait_until([&] { return seen.size() == kThreads * kEach && window->app_state().notice.get() == "알림"; }));
     // After the batch the window has brought its conditional parts up to date by itself.
     EXPECT_NE(window->root().overlay.instance.get(), nullptr);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/ui_qt/qt_test_support.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"

@@ -5,12 +5,14 @@
 #include <QtCore/QResource>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontInfo>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ namespace {
 
 using testing::SampleTree;
 using testing::SampleWindow;
+using testing::TextsTree;
+using testing::TextsWindow;
 
 // Pixels in a rectangle darker than the window background: the ink of a text.
 int ink(const QImage& img, QRect r) {
@@ -241,6 +245,205 @@ TEST(Render, NegativeOrNanSizesDrawNothingAndScrollAreasClip) {
     EXPECT_FLOAT_EQ(w.tree().scroll.viewport_y.get(), 300.0f - 30 * 28);
     for (int i = 0; i < 40; ++i) w.qt_backend().wheel(QPointF(700, 300), QPointF(0, 120));
     EXPECT_FLOAT_EQ(w.tree().scroll.viewport_y.get(), 0.0f);
+}
+
+// Long texts: a link, a pasted blob or a whole document in one reply.
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// Each line of a layout: where it starts, how long it is, its width, its place and its height.
+std::vector<std::vector<qreal>> lines_of(const QTextLayout& layout) {
+    std::vector<std::vector<qreal>> lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine l = layout.lineAt(i);
+        lines.push_back({qreal(l.textStart()), qreal(l.textLength()), l.naturalTextWidth(), l.y(), l.height()});
+    }
+    return lines;
+}
+
+// Runs without a break opportunity longer than a line are wrapped in time linear in their length;
+// the lines are the ones the word-boundary wrap gives, where it breaks them anywhere, and where it
+// breaks words and links at their boundaries before and after them.
+TEST(LongText, UnbrokenRunsWrapIntoTheLinesOfTheWordBoundaryWrap) {
+    SampleWindow w;  // the application and the fonts
+    ASSERT_TRUE(w.backend);
+    const TextStyle styles[] = {{"Pretendard", 14, 400}, {"Pretendard", 24, 700}};
+    const std::string texts[] = {
+        std::string(1500, 'x'),
+        "see " + std::string(1500, 'x') + " and the words after it wrap at their boundaries as before",
+        repeated("가", 600) + " 다음 말은 띄어 쓴 말",
+        "https://example.com/" + repeated("path-segment/", 90) + "?q=" + std::string(300, 'a') + " end",
+        std::string(1500, 'i') + " il ll",
+        repeated("e\u0301", 700) + " after",
+        repeated("a\u00A0", 700),
+        std::string(700, 'x') + "\n" + repeated("가", 700) + "\n짧은 줄\n\n" + std::string(40, 'y'),
+        repeated("1234567890.,", 120) + " 끝",
+        repeated("word ", 30) + std::string(2000, 'z') + repeated(" word", 30),
+    };
+    const float widths[] = {0, 17, 40, 120, 333.5f, 1000};
+    for (const TextStyle& st : styles) {
+        for (const std::string& t : texts) {
+            for (float width : widths) {
+                SCOPED_TRACE(t.substr(0, 40) + "... at " + std::to_string(width) + ", size " +
+                             std::to_string(st.pixel_size));
+                QTextLayout plain(qt::display_text(t), qt::font_for(st));
+                plain.setCacheEnabled(true);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                plain.setTextOption(option);
+                qreal y = 0;
+                plain.beginLayout();
+                for (QTextLine line = plain.createLine(); line.isValid(); line = plain.createLine()) {
+                    line.setLineWidth(width);
+                    line.setPosition(QPointF(0, y));
+                    y += line.height();
+                }
+                plain.endLayout();
+                QTextLayout ours;
+                EXPECT_EQ(qt::lay_out(ours, qt::display_text(t), qt::font_for(st), width), y);
+                EXPECT_EQ(lines_of(ours), lines_of(plain));
+            }
+        }
+    }
+}
+
+// A text longer than what is ever shown is cut between two graphemes and ends in "…"; a text up
+// to that length (counted in UTF-16 units, not bytes) is shown whole.
+TEST(LongText, ATextLongerThanIsShownIsCutBetweenGraphemes) {
+    const int k = static_cast<int>(qt::kShownTextUnits);
+    const QString ellipsis = QString(QChar(0x2026));
+    struct Case {
+        const char* what;
+        std::string text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"exactly the bound", std::string(k, 'a'), QString(k, QChar('a'))},
+        {"one more", std::string(k + 1, 'a'), QString(k, QChar('a')) + ellipsis},
+        {"Korean: three bytes a unit", repeated("가", k), QString(k, QChar(0xAC00))},
+        {"Korean, longer", repeated("가", k + 10), QString(k, QChar(0xAC00)) + ellipsis},
+        {"a surrogate pair across the bound", std::string(k - 1, 'a') + repeated("😀", 3),
+         QString(k - 1, QChar('a')) + ellipsis},
+        {"a combining mark across the bound", std::string(k - 1, 'a') + "e\u0301" + std::string(10, 'b'),
+         QString(k - 1, QChar('a')) + ellipsis},
+        {"line breaks in the part kept", "x\ny" + std::string(k, 'a'),
+         QStringLiteral("x") + QChar::LineSeparator + QStringLiteral("y") + QString(k - 3, QChar('a')) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = qt::display_text(c.text);
+        EXPECT_EQ(shown.size(), c.shown.size());
+        EXPECT_TRUE(shown == c.shown);
+    }
+}
+
+// However long a text (one unbroken word, a document of lines, a paste into an input), writing it,
+// measuring it and drawing the frame that shows it stays far within a second (a frame or two; the
+// benchmark BM_LongTextToFrame gives the figures); the lines drawn are the lines measured.
+TEST(LongText, AHugeTextIsMeasuredAndDrawnFarWithinASecond) {
+    TextsWindow w;
+    ASSERT_TRUE(w.backend);
+    TextsTree& tree = w.tree();
+    const std::string family = w.backend->default_font_family();
+    enum Item { Wrapping, Eliding, OneLine, Input };
+    struct Case {
+        const char* what;
+        std::string text;
+        Item item;
+        float width = TextsTree::kWrapWidth;  // where the wrapping text's height is asked
+    };
+    const std::size_t mib = 1 << 20;
+    const Case cases[] = {
+        {"a 1 MiB word", std::string(mib, 'w'), Wrapping},
+        {"a 1 MiB word at no width: a line for each letter", std::string(mib, 'n'), Wrapping, 0},
+        {"a 1 MiB Korean word", repeated("가", mib / 3), Wrapping},
+        {"a 256 KiB word among words", "보낸 링크: " + std::string(mib / 4, 'q') + " 확인 부탁드립니다", Wrapping},
+        {"5 MiB of lines", repeated("Could you send the revised price list before Friday? 네, 보내 드릴게요.\n", 5 * mib / 80),
+         Wrapping},
+        {"an eliding 1 MiB word", std::string(mib, 'e'), Eliding},
+        {"a one-line 1 MiB word", std::string(mib, 'o'), OneLine},
+        {"a 1 MiB paste in an input", repeated("pasted ", mib / 7), Input},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        float height = 0;
+        switch (c.item) {
+            case Wrapping:
+                tree.wrapping.text.set(c.text);
+                measure_styled_text(c.text, 16, 400, TextShape::Wrapping, w.root, *w.backend, Orientation::Horizontal, -1);
+                height = measure_styled_text(c.text, 16, 400, TextShape::Wrapping, w.root, *w.backend,
+                                             Orientation::Vertical, c.width)
+                             .preferred;
+                tree.wrapping.height.set(height);
+                break;
+            case Eliding: tree.elided.text.set(c.text); break;
+            case OneLine: tree.line.text.set(c.text); break;
+            case Input:
+                tree.input.text.set(c.text);
+                tree.input.cursor_position.set(static_cast<int>(c.text.size()));
+                measure_text_input(tree.input, w.root, *w.backend, Orientation::Horizontal);
+                break;
+        }
+        const QImage img = w.qt_backend().render(QSize(900, 600));
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(ms, 1000.0);
+        switch (c.item) {
+            case Wrapping: {
+                QTextLayout drawn;
+                EXPECT_EQ(height, static_cast<float>(qt::lay_out(drawn, qt::display_text(c.text),
+                                                                 qt::font_for({family, 16, 400}), c.width)));
+                EXPECT_GT(ink(img, QRect(20, 20, 504, 20)), 100) << "the first line is drawn";
+                break;
+            }
+            case Eliding:
+            case OneLine: EXPECT_GT(ink(img, QRect(560, 20 + 40 * (c.item == OneLine ? 0 : 1), 300, 24)), 100); break;
+            case Input: EXPECT_GT(ink(img, QRect(560, 100, 300, 28)), 100); break;
+        }
+        tree.wrapping.text.set("");
+        tree.elided.text.set("");
+        tree.line.text.set("");
+        tree.input.text.set("");
+    }
+}
+
+// Only what can be in view of a long text is drawn: the lines in the clip, the start of an eliding
+// line. The pixels are those of the whole text drawn.
+TEST(LongText, WhatIsOutOfViewIsLeftOutWithoutChangingAPixel) {
+    TextsWindow w;
+    ASSERT_TRUE(w.backend);
+    TextsTree& tree = w.tree();
+    const std::string text = repeated("줄마다 조금씩 다른 말이 이어지는 긴 글입니다 and some English words too. ", 400);
+    const QFont font = qt::font_for({w.backend->default_font_family(), 16, 400});
+    QTextLayout layout;
+    const qreal height = qt::lay_out(layout, qt::display_text(text), font, TextsTree::kWrapWidth);
+    ASSERT_GT(height, 5000);
+    QTextLayout elided;
+    qt::lay_out(elided, QFontMetricsF(font).elidedText(qt::display_text(text), Qt::ElideRight, 300), font, INFINITY);
+    tree.wrapping.text.set(text);
+    tree.wrapping.height.set(static_cast<float>(height));
+    tree.elided.text.set(text);
+    for (float scrolled : {0.0f, -3017.5f, static_cast<float>(560 - height)}) {
+        SCOPED_TRACE(scrolled);
+        tree.scroll.viewport_y.set(scrolled);
+        const QImage img = w.qt_backend().render(QSize(900, 600));
+        QImage whole(img.size(), img.format());
+        whole.fill(Qt::white);
+        QPainter p(&whole);
+        p.setPen(QColor(0x19, 0x1F, 0x28));
+        elided.lineAt(0).draw(&p, QPointF(560, 60));
+        p.setClipRect(QRectF(20, 20, TextsTree::kWrapWidth, 560));
+        for (int i = 0; i < layout.lineCount(); ++i) layout.lineAt(i).draw(&p, QPointF(20, 20 + scrolled));
+        p.end();
+        EXPECT_GT(ink(img, QRect(20, 20, 504, 560)), 1000);
+        EXPECT_TRUE(img.copy(20, 20, 504, 560) == whole.copy(20, 20, 504, 560));
+        EXPECT_TRUE(img.copy(540, 40, 360, 60) == whole.copy(540, 40, 360, 60)) << "the eliding line";
+    }
 }
 
 }  // namespace

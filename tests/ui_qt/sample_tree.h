@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assets/assets.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/bindings.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/qt/qt_platform.h"
@@ -111,26 +111,72 @@ struct SampleTree : TreeKind<SampleTree> {
     ModelHandle<std::string> model = make_model<std::string>();
 };
 
-// A Qt window showing a SampleTree.
-struct SampleWindow {
+// One text of each kind, for the tests and benchmarks of long texts: window > { one-line text,
+// eliding text, text input, scroll area > wrapping text (504 px wide, as high as `wrapping.height`
+// says) }.
+struct TextsTree : TreeKind<TextsTree> {
+    static constexpr bool is_root = true;
+    static constexpr float kWrapWidth = 504;
+    WindowItem window;
+    ScrollAreaItem scroll;
+    WrappingTextItem wrapping;
+    TextItem line, elided;
+    TextInputItem input;
+
+    static constexpr auto nodes() {
+        return std::array{item<&TextsTree::window>(0), item<&TextsTree::line>(1),   item<&TextsTree::elided>(1),
+                          item<&TextsTree::input>(1),  item<&TextsTree::scroll>(1), item<&TextsTree::wrapping>(2)};
+    }
+    void init() {
+        window.background.set(Color::rgb(0xFFFFFF));
+        wrapping.width.set(kWrapWidth);
+        wrapping.height.set(20);
+        elided.overflow.set(Overflow::Elide);
+        scroll.viewport_width.set(kWrapWidth);
+        for (TextItem* t : {static_cast<TextItem*>(&wrapping), &line, &elided}) t->font_size.set(16);
+        input.font_size.set(16);
+    }
+    ItemRect item_rect(std::uint32_t i) const {
+        switch (i) {
+            case 0: return {0, 0, window.width.get(), window.height.get()};
+            case 1: return {560, 20, 300, 24};
+            case 2: return {560, 60, 300, 24};
+            case 3: return {560, 100, 300, 28};
+            case 4: return {20, 20, kWrapWidth, 560};
+            case 5: return {0, 0, kWrapWidth, wrapping.height.get()};
+            default: return {};
+        }
+    }
+    LayoutConstraints layout_constraints(std::uint8_t o) const {
+        LayoutConstraints c;
+        c.preferred = o == 1 ? 600.0f : 900.0f;
+        return c;
+    }
+};
+
+// A Qt window showing a tree (a SampleTree unless said otherwise).
+template <class Tree>
+struct BasicSampleWindow {
     std::shared_ptr<UiSharedGlobals> globals = std::make_shared<UiSharedGlobals>();
     TreeHandle root;
     std::shared_ptr<WindowBackend> backend;
 
-    SampleWindow() {
+    BasicSampleWindow() {
         auto context = qt::make_context();
         if (!context) return;
         globals->app_state = make_app_state();
         globals->style = std::make_shared<StyleGlobal>();
         globals->context = *context;
-        root = create_root<SampleTree>(globals);
+        root = create_root<Tree>(globals);
         auto b = shared_window_handle(*globals);
         if (!b) return;
         backend = *b;
         qt::register_embedded_fonts();
     }
-    SampleTree& tree() { return *static_cast<SampleTree*>(root.get()); }
+    Tree& tree() { return *static_cast<Tree*>(root.get()); }
     qt::QtWindowBackend& qt_backend() { return *static_cast<qt::QtWindowBackend*>(backend.get()); }
 };
+using SampleWindow = BasicSampleWindow<SampleTree>;
+using TextsWindow = BasicSampleWindow<TextsTree>;
 
 }  // namespace mirevox::ui::testing

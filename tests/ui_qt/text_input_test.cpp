@@ -5,12 +5,13 @@
 #include <QtGui/QInputMethodQueryEvent>
 
 #include <algorithm>
+#include <chrono>
 
 #include <string>
 #include <vector>
 
 #include "tests/ui_qt/qt_test_support.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"
@@ -147,6 +148,104 @@ TEST_F(TextInputTest, EditingKeysAndTheClipboard) {
     ASSERT_NE(it, nodes.end());
     EXPECT_TRUE(it->password);
     EXPECT_EQ(it->value, "\u25CF\u25CF\u25CF\u25CF");  // "acac" as its mask
+}
+
+std::string repeated(std::string_view piece, std::size_t bytes) {
+    std::string s;
+    while (s.size() < bytes) s += piece;
+    return s;
+}
+
+// A long line (a huge paste) is laid out only around the caret: what the field shows, and where a
+// click puts the caret, are what the same words around the caret show alone: the caret, the
+// selection and the pre-edit in their places, whatever lies beyond the field's edges.
+TEST_F(TextInputTest, ALongLineShowsAroundTheCaretWhatTheSameWordsAloneShow) {
+    const std::string latin = repeated("could you send the list ", 60000);
+    const std::string korean = repeated("가격표를 같이 보내 드릴게요 ", 60000);
+    struct Case {
+        const char* what;
+        const std::string& text;
+        int caret, anchor;  // bytes
+        const char* preedit;
+        bool password;
+    };
+    const Case cases[] = {
+        {"caret in the middle", latin, 30000, 30000, "", false},
+        {"caret at the end", latin, static_cast<int>(latin.size()), static_cast<int>(latin.size()), "", false},
+        {"caret near the start", latin, 5, 5, "", false},
+        {"Korean, a selection before the caret", korean, 30003, 29913, "", false},
+        {"a selection reaching far behind, a pre-edit", latin, 30000, 0, "한", false},
+        {"a selection reaching far ahead", latin, 30000, 59000, "", false},
+        {"password", latin, 30000, 30000, "", true},
+    };
+    const QRect field(24, 64, 320, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The words around the caret alone, cut at character starts.
+        auto char_start = [&](int at) {
+            at = std::clamp(at, 0, static_cast<int>(c.text.size()));
+            while (at > 0 && at < static_cast<int>(c.text.size()) && (c.text[static_cast<std::size_t>(at)] & 0xC0) == 0x80) --at;
+            return at;
+        };
+        const int from = char_start(c.caret - 600), to = char_start(c.caret + 600);
+        const std::string alone = c.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        const auto show = [&](const std::string& text, int shift) {
+            input->password.set(c.password);
+            input->text.set(text);
+            input->cursor_position.set(c.caret - shift);
+            input->anchor_position.set(std::clamp(c.anchor - shift, 0, static_cast<int>(text.size())));
+            input->preedit.set(c.preedit);
+        };
+        show(c.text, 0);
+        const QImage whole = backend->render(QSize(1200, 800)).copy(field);
+        show(alone, from);
+        const QImage part = backend->render(QSize(1200, 800)).copy(field);
+        EXPECT_TRUE(whole == part);
+        // Either way the text fills the field from edge to edge.
+        const auto ink = [](const QImage& img, QRect r) {
+            int n = 0;
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y) n += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT(ink(whole, QRect(0, 0, 30, 40)), 20) << "at the left edge";
+        EXPECT_GT(ink(whole, QRect(290, 0, 30, 40)), 20) << "at the right edge";
+        if (*c.preedit) continue;
+        backend->pointer_press(QPointF(150, 84));
+        backend->pointer_release(QPointF(150, 84));
+        const int clicked_alone = input->cursor_position.get();
+        show(c.text, 0);
+        backend->pointer_press(QPointF(150, 84));
+        backend->pointer_release(QPointF(150, 84));
+        EXPECT_EQ(input->cursor_position.get(), clicked_alone + from);
+    }
+}
+
+// A paste of a megabyte is taken whole; each key after it, with the frame it brings, stays far
+// within a second (the benchmark BM_LongTextToFrame gives the figures).
+TEST_F(TextInputTest, AHugePasteIsTakenWholeAndEachKeyAfterItStaysQuick) {
+    const std::string blob = repeated("pasted-link/", 1 << 20);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(blob));
+    const auto turn = [&](int key, Qt::KeyboardModifiers mods, const char* typed) {
+        const auto start = std::chrono::steady_clock::now();
+        send_key(qwindow(), key, mods, QString::fromUtf8(typed));
+        const QImage frame = backend->render(QSize(1200, 800));
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(ms, 1000.0) << typed;
+        return frame;
+    };
+    turn(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(input->text.get(), blob);
+    for (const char* c : {"a", "b", "c"}) turn(Qt::Key_A, Qt::NoModifier, c);
+    turn(Qt::Key_Left, Qt::NoModifier, "");
+    turn(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    turn(Qt::Key_Home, Qt::NoModifier, "");
+    const QImage frame = turn(Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(input->text.get(), "x" + blob + "ac");
+    int ink = 0;  // the text fills the field again from its start
+    for (int x = 314; x < 344; ++x)
+        for (int y = 64; y < 104; ++y) ink += qGray(frame.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(ink, 20);
 }
 
 TEST(KeyEventText, BuiltFromTheKeyForControlLetters) {

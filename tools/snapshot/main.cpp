@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/main/demo.h"
+#include "app/demo.h"
 #include "tools/snapshot/gallery.h"
 #include "tools/snapshot/snapshot.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/toolkit/model.h"
 
 namespace mirevox::ui {

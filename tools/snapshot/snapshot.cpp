@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "src/main/demo.h"
+#include "app/demo.h"
 #include "src/records/json.h"
 #include "tools/snapshot/meetings_states.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/model.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/frame/page_host.h"
+#include "ui/pages/page_host.h"
 #include "ui/frame/page_slots.h"
 #include "ui/frame/session_header.h"
 #include "ui/frame/sidebar.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/frame/page_host.h"
+#include "ui/pages/page_host.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/items.h"
 

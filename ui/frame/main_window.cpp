@@ -3,7 +3,7 @@
 #include <string>
 
 #include "assets/assets.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/structure/bindings.h"
 #include "ui/toolkit/qt/qt_loop.h"
 #include "ui/toolkit/qt/qt_platform.h"
@@ -27,6 +27,7 @@ Result<std::shared_ptr<MainWindow>> MainWindow::create() {
     w->globals_ = std::make_shared<UiSharedGlobals>();
     w->root_ = create_root<MainWindowTree>(w->globals_);
     w->globals_->app_state = make_app_state();
+    w->views_ = std::make_unique<AppStateViews>(w->globals_->app_state);
     w->globals_->style = std::make_shared<StyleGlobal>();
     w->globals_->context = *context;
 
@@ -76,6 +77,8 @@ Status MainWindow::run() {
 }
 
 AppState& MainWindow::app_state() { return *globals_->app_state; }
+
+UiViews MainWindow::views() { return views_->views(); }
 
 void MainWindow::show() { backend_->show(); }
 

@@ -10,6 +10,7 @@
 
 #include "src/records/result.h"
 #include "src/ui_port/window_handle.h"
+#include "ui/app_state/app_views.h"
 #include "ui/frame/app_shell.h"
 #include "ui/frame/root_overlay.h"
 #include "ui/pages/login/login_screen.h"
@@ -66,7 +67,9 @@ public:
     // The focus scope's key handler: Ctrl+N sets page "new" while signed in and not live.
     static EventResult key_pressed(AppState& state, const KeyEvent& event);
 
-    AppState& app_state() override;
+    // The window's AppState, which start-up, the handlers and the tests read and write directly.
+    AppState& app_state();
+    UiViews views() override;
     void show() override;
     void after_first_frame(std::function<void()> work) override;
 
@@ -78,6 +81,7 @@ public:
 private:
     MainWindow() = default;
     std::shared_ptr<UiSharedGlobals> globals_;
+    std::unique_ptr<AppStateViews> views_;
     TreeHandle root_;
     std::shared_ptr<qt::QtWindowBackend> backend_;
 };

@@ -3,7 +3,7 @@
 // Plugging a page in: replace its placeholder below by the page's component (and add the page's
 // library to mirevox_ui_frame in ui/frame/CMakeLists.txt). Nothing else in the frame changes. A page
 // component is a tree kind (`X : TreeKind<X>`) that
-// - answers item_rect(0) with `page_rect(*this)` (ui/frame/page_host.h): x 0, the column's width,
+// - answers item_rect(0) with `page_rect(*this)` (ui/pages/page_host.h): x 0, the column's width,
 //   its cell's y and height;
 // - answers layout_constraints(0), its horizontal constraints (the shell clamps them);
 // - has `LayoutConstraints measured_layout(float width)`, its vertical constraints at that width

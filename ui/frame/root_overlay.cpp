@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/style/style.h"
 #include "ui/structure/widget.h"
 #include "ui/structure/text_part.h"

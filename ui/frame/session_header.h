@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/frame/page_host.h"
+#include "ui/pages/page_host.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"

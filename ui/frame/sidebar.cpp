@@ -5,7 +5,7 @@
 
 #include "assets/assets.h"
 #include "ui/frame/app_shell.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/style/style.h"
 #include "ui/structure/widget.h"
 #include "ui/structure/bindings.h"

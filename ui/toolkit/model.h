@@ -191,12 +191,21 @@ ModelHandle<Row> make_model(std::vector<Row> rows = {}) {
 // that stayed; a list that holds no model, one that keeps no rows of its own, or one whose model
 // a binding gives (a default, maybe shared) gets a new model of its own.
 template <class Row>
+void sync_rows(Property<ModelHandle<Row>>& list, std::vector<Row> rows);
+
+// The model a list property holds when its rows can be edited in place: a `VectorModel` the
+// property was given (not one a binding gives); null otherwise.
+template <class Row>
+VectorModel<Row>* editable_model(const Property<ModelHandle<Row>>& list) {
+    if (list.bound()) return nullptr;
+    return dynamic_cast<VectorModel<Row>*>(list.get_untracked().get());
+}
+
+template <class Row>
 void sync_rows(Property<ModelHandle<Row>>& list, std::vector<Row> rows) {
-    if (!list.bound()) {
-        if (auto* kept = dynamic_cast<VectorModel<Row>*>(list.get_untracked().get())) {
-            kept->sync(std::move(rows));
-            return;
-        }
+    if (VectorModel<Row>* kept = editable_model(list)) {
+        kept->sync(std::move(rows));
+        return;
     }
     list.set(make_model<Row>(std::move(rows)));
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/frame/app_shell.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_window.h"
 

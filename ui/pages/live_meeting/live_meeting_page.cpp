@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/frame/app_state.h"
-#include "ui/frame/page_host.h"
+#include "ui/app_state/app_state.h"
+#include "ui/pages/page_host.h"
 #include "ui/structure/layout_rules.h"
 #include "ui/pages/live_meeting/follow_bottom.h"
 #include "ui/style/style.h"

@@ -1,6 +1,6 @@
 #include "ui/pages/login/browser_sign_in_notice.h"
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/login/login_screen.h"
 #include "ui/pages/login/text_pair.h"
 #include "ui/structure/widget.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/login/login_screen.h"
 #include "ui/structure/widget.h"
 #include "ui/style/style.h"

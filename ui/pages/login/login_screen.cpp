@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "assets/assets.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/style/style.h"
 
 namespace mirevox::ui {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/meetings/meeting_list_page.h"
 #include "ui/pages/meetings/meetings_look.h"
 #include "ui/pages/meetings/page_common.h"

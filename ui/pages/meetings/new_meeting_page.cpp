@@ -1,7 +1,7 @@
 #include "ui/pages/meetings/new_meeting_page.h"
 
-#include "ui/frame/app_state.h"
-#include "ui/frame/page_host.h"
+#include "ui/app_state/app_state.h"
+#include "ui/pages/page_host.h"
 #include "ui/pages/meetings/meetings_look.h"
 #include "ui/pages/meetings/page_common.h"
 

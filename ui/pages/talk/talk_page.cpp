@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/frame/app_state.h"
-#include "ui/frame/page_host.h"
+#include "ui/app_state/app_state.h"
+#include "ui/pages/page_host.h"
 #include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"
 #include "ui/toolkit/box_layout.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <span>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/talk/talk_page.h"
 #include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"

@@ -163,6 +163,8 @@ const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, b
     auto text = std::make_unique<LaidOutText>();
     const QFont font = font_for(style);
     QString shown = display_text(s);
+    // An eliding line shows no more than fits in its width: a text with more is surely elided.
+    if (!wrap && elide) shown = first_graphemes(shown, graphemes_wider_than(font, width));
     text->height = lay_out(text->layout, shown, font, wrap ? width : INFINITY);
     if (!wrap && elide && text->layout.lineCount() > 0 && text->layout.lineAt(0).naturalTextWidth() > width) {
         shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, width);
@@ -209,8 +211,14 @@ void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, c
     } else {
         const LaidOutText& text = laid_out_text(s, style, wrap, elide, rect.width());
         const qreal y0 = rect.y() + (rect.height() - text.height) * vk;
+        // Only the lines in the clip are drawn (a long text has thousands below it); a line's ink
+        // may reach past its box, by less than another line's height.
+        const QRectF visible = p.clipBoundingRect();
         for (int i = 0; i < text.layout.lineCount(); ++i) {
             QTextLine line = text.layout.lineAt(i);
+            const qreal top = y0 + line.y();
+            if (p.hasClipping() && top + 2 * line.height() < visible.top()) continue;
+            if (p.hasClipping() && top - line.height() > visible.bottom()) break;
             line.draw(&p, QPointF(rect.x() + (rect.width() - line.naturalTextWidth()) * hk, y0));
         }
     }
@@ -416,6 +424,10 @@ InputLine::InputLine(const TextInputItem& input, const std::string& family, cons
     shown_.insert(preedit_start_, preedit);
     shown_caret_ = preedit_start_ + preedit_length_;
     QFont font = font_for(TextStyle{family, input.font_size.get(), input.font_weight.get()});
+    // Of a long text only the part around the caret is laid out: the rest cannot be in view.
+    const auto [first, last] = line_part_around(shown_, preedit_start_, shown_caret_, font, rect.width());
+    first_ = static_cast<int>(first);
+    if (first > 0 || last < shown_.size()) shown_ = shown_.mid(first, last - first);
     const qreal h = lay_out(layout_, shown_, font, INFINITY);
     top_ = rect.y() + (rect.height() - h) / 2;
     const qreal caret = x_of_shown(shown_caret_) - rect.x();
@@ -426,7 +438,7 @@ int InputLine::to_shown(int byte) const { return shown_offset(text_, password_, 
 
 qreal InputLine::x_of_shown(int pos) const {
     if (layout_.lineCount() == 0) return rect_.x() - shift_;
-    return rect_.x() - shift_ + layout_.lineAt(0).cursorToX(pos);
+    return rect_.x() - shift_ + layout_.lineAt(0).cursorToX(std::clamp(pos - first_, 0, static_cast<int>(shown_.size())));
 }
 
 qreal InputLine::x_of(int byte) const {
@@ -437,7 +449,7 @@ qreal InputLine::x_of(int byte) const {
 
 int InputLine::byte_at(qreal x) const {
     if (layout_.lineCount() == 0) return 0;
-    int pos = layout_.lineAt(0).xToCursor(x - rect_.x() + shift_);
+    int pos = first_ + layout_.lineAt(0).xToCursor(x - rect_.x() + shift_);
     if (pos > preedit_start_) pos = std::max(preedit_start_, pos - preedit_length_);
     if (!password_) return byte_offset(text_, pos);
     // One bullet per code point: walk that many code points.
@@ -461,17 +473,19 @@ void InputLine::draw(QPainter& p, const TextInputItem& input, bool focused) cons
     QList<QTextLayout::FormatRange> formats;
     if (a != c) {
         QTextLayout::FormatRange sel;
-        sel.start = std::min(a, c) + (a > c ? preedit_length_ : 0);  // the pre-edit sits at the caret
-        sel.length = std::abs(a - c);
+        // The pre-edit sits at the caret; the selection is cut to the part laid out.
+        const int start = std::min(a, c) + (a > c ? preedit_length_ : 0) - first_;
+        sel.start = std::max(0, start);
+        sel.length = std::min(start + std::abs(a - c), static_cast<int>(shown_.size())) - sel.start;
         const Brush bg = input.selection_background.get();
         const Brush fg = input.selection_foreground.get();
         sel.format.setBackground(bg ? qcolor(*bg) : QColor(0x2F, 0x6B, 0xFF, 0x55));
         if (fg) sel.format.setForeground(qcolor(*fg));
-        formats.push_back(sel);
+        if (sel.length > 0) formats.push_back(sel);
     }
     if (preedit_length_ > 0) {
         QTextLayout::FormatRange pre;
-        pre.start = preedit_start_;
+        pre.start = preedit_start_ - first_;
         pre.length = preedit_length_;
         pre.format.setFontUnderline(true);
         formats.push_back(pre);

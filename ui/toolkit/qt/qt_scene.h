@@ -71,7 +71,8 @@ void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx
 QImage image_for(const std::string& source, QSizeF size, std::uint32_t tint, int fit, qreal dpr);
 
 // The one line of a text input as drawn: its text (or bullets) with the input-method pre-edit at
-// the caret, scrolled so that the caret stays visible.
+// the caret, scrolled so that the caret stays visible. Of a long text only the part around the
+// caret is laid out.
 class InputLine {
 public:
     InputLine(const TextInputItem& input, const std::string& family, const QRectF& rect);
@@ -91,6 +92,7 @@ private:
     QString shown_;
     int caret_ = 0;        // byte offset of the caret in the text
     int shown_caret_ = 0;  // UTF-16 position of the caret in the shown line, after the pre-edit
+    int first_ = 0;        // where the part laid out (`shown_`) starts in the shown line
     int preedit_start_ = 0;
     int preedit_length_ = 0;
     QTextLayout layout_;

@@ -1,5 +1,6 @@
 #include "ui/toolkit/qt/qt_text.h"
 
+#include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QTextOption>
 
 #include <algorithm>
@@ -15,26 +16,109 @@ QFont font_for(const TextStyle& style) {
 }
 
 QString display_text(std::string_view utf8) {
-    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // A UTF-16 unit takes one to three bytes (a pair of them four): a text of no more bytes than
+    // the bound needs no cut, and three bytes a unit past the bound are more than enough to decode.
+    std::size_t bytes = utf8.size();
+    if (bytes > static_cast<std::size_t>(kShownTextUnits)) {
+        bytes = std::min(bytes, static_cast<std::size_t>(3 * (kShownTextUnits + 64)));
+        while (bytes > 0 && bytes < utf8.size() && (static_cast<unsigned char>(utf8[bytes]) & 0xC0) == 0x80) --bytes;
+    }
+    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(bytes));
+    if (bytes < utf8.size() || s.size() > kShownTextUnits) {
+        // The characters decoded past the bound let the grapheme boundary before it be found as
+        // in the whole text: the cut falls between two whole graphemes.
+        qsizetype at = std::min(kShownTextUnits, s.size());
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s);
+        graphemes.setPosition(at);
+        if (!graphemes.isAtBoundary()) at = std::max<qsizetype>(0, graphemes.toPreviousBoundary());
+        s.truncate(at);
+        s.append(QChar(0x2026));  // "…": there is more than what is shown
+    }
     s.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return s;
 }
 
 namespace {
 
+// Runs of a text that hold no break opportunity, longer than `longer_than` UTF-16 units.
+struct Run {
+    int start;
+    int end;
+};
+
+// Whether a text may hold such a run at all: a run holds no white space, so a text whose every
+// stretch between spaces is short has none (the common case costs one pass over the characters).
+bool has_stretch_longer_than(const QString& text, int longer_than) {
+    int stretch = 0;
+    for (const QChar c : text) {
+        // A no-break space joins what stands on either side of it.
+        stretch = c.isSpace() && c.decompositionTag() != QChar::NoBreak ? 0 : stretch + 1;
+        if (stretch > longer_than) return true;
+    }
+    return false;
+}
+
+// The runs longer than `longer_than`, as the layout itself finds them: wrapped at no width at word
+// boundaries, each line is one run and the spaces after it.
+std::vector<Run> long_runs(QTextLayout& layout, int longer_than) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const QString& text = layout.text();
+    std::vector<Run> runs;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(0);
+        const int start = line.textStart();
+        int end = start + line.textLength();
+        while (end > start && text.at(end - 1).isSpace()) --end;
+        if (end - start > longer_than) runs.push_back(Run{start, end});
+    }
+    layout.endLayout();
+    return runs;
+}
+
 // Breaks the shaped text of `layout` into lines at `width` (not finite: one line per paragraph);
 // answers the height of all lines.
+//
+// Wrapping at word boundaries looks for the end of the word before it decides where a line ends,
+// so a line that starts inside a run with no break opportunity reads the rest of the run: over a
+// long unbroken run (a link, a pasted blob) that is the square of its length. A line that starts
+// with more of such a run than can fit on it is broken between graphemes instead, which places
+// its end where the word-boundary wrap would (it too breaks such a run anywhere) and reads only
+// the characters of the line.
 qreal break_lines(QTextLayout& layout, qreal width) {
+    const bool wrap = std::isfinite(width);
+    const qreal line_width = wrap ? std::max<qreal>(0, width) : 16777215.0;
+    const int fits = wrap ? graphemes_wider_than(layout.font(), line_width) : 0;
+    std::vector<Run> runs;
+    if (wrap && has_stretch_longer_than(layout.text(), fits)) runs = long_runs(layout, fits);
     QTextOption option;
-    option.setWrapMode(std::isfinite(width) ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
+    auto run = runs.begin();
     qreal y = 0;
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
+        if (!runs.empty()) {
+            const int start = line.textStart();
+            while (run != runs.end() && run->end <= start) ++run;
+            bool overfull = false;
+            if (run != runs.end() && run->start <= start && run->end - start > fits) {
+                int graphemes = 0;
+                for (int at = start; at < run->end && graphemes <= fits; ++graphemes)
+                    at = layout.nextCursorPosition(at);
+                overfull = graphemes > fits;
+            }
+            option.setWrapMode(overfull ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+        }
         // Laying the line out now (not at the next line) gives it its height.
-        line.setLineWidth(std::isfinite(width) ? std::max<qreal>(0, width) : 16777215.0);
+        line.setLineWidth(line_width);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -43,6 +127,43 @@ qreal break_lines(QTextLayout& layout, qreal width) {
 }
 
 }  // namespace
+
+int graphemes_wider_than(const QFont& font, qreal width) {
+    const qreal narrowest = 0.1 * std::max(1, font.pixelSize());
+    return static_cast<int>(std::min<qreal>(std::ceil(std::max<qreal>(0, width) / narrowest) + 1, 1 << 30));
+}
+
+namespace {
+
+// The grapheme boundary at or before `at` in `text`, found from the characters around it.
+qsizetype grapheme_start(const QString& text, qsizetype at) {
+    if (at <= 0 || at >= text.size()) return std::clamp<qsizetype>(at, 0, text.size());
+    const qsizetype lo = std::max<qsizetype>(0, at - 32);
+    const qsizetype hi = std::min(text.size(), at + 32);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + lo, hi - lo);
+    graphemes.setPosition(at - lo);
+    if (graphemes.isAtBoundary()) return at;
+    const qsizetype before = graphemes.toPreviousBoundary();
+    return before < 0 ? at : lo + before;
+}
+
+}  // namespace
+
+QString first_graphemes(const QString& text, int graphemes) {
+    if (text.size() <= graphemes) return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (int n = 0; n < graphemes; ++n)
+        if (finder.toNextBoundary() < 0) return text;
+    return text.left(finder.position());
+}
+
+std::pair<qsizetype, qsizetype> line_part_around(const QString& text, qsizetype from, qsizetype to,
+                                                 const QFont& font, qreal width) {
+    // A grapheme is one UTF-16 unit or a few: a margin of some units per grapheme that fits.
+    const qsizetype margin = 4 * static_cast<qsizetype>(graphemes_wider_than(font, width)) + 64;
+    if (text.size() <= 2 * margin) return {0, text.size()};
+    return {grapheme_start(text, from - margin), grapheme_start(text, to + margin)};
+}
 
 qreal lay_out(QTextLayout& layout, const QString& text, const QFont& font, qreal width) {
     layout.setText(text);

@@ -1,6 +1,7 @@
 // Text with the real fonts: measuring and drawing plain text through QTextLayout. Lines wrap at
 // word boundaries and, where a word does not fit (Korean without spaces), between any two
-// characters; "\n" breaks a line. Nothing is ever interpreted as rich text.
+// characters; "\n" breaks a line. Nothing is ever interpreted as rich text. The cost of a text is
+// linear in its length, and bounded: a text longer than a few screens' worth is shown cut.
 #pragma once
 
 #include <QtGui/QFont>
@@ -25,8 +26,27 @@ QFont font_for(const TextStyle& style);
 // height of all lines. Lines stand at x 0, one below the other from y 0.
 qreal lay_out(QTextLayout& layout, const QString& text, const QFont& font, qreal width);
 
-// Plain text for drawing: "\n" becomes a line separator.
+// The most UTF-16 units of one text that are shaped and drawn: many screens of a text column, a
+// single line wider than any screen, and a few milliseconds to lay out.
+inline constexpr qsizetype kShownTextUnits = 1 << 14;
+
+// Plain text for drawing: "\n" becomes a line separator. A text longer than `kShownTextUnits` is
+// cut there (between two graphemes) and ends in "…".
 QString display_text(std::string_view utf8);
+
+// The fewest graphemes that are always wider than `width` in `font`: no grapheme is narrower
+// than a tenth of the font's size.
+int graphemes_wider_than(const QFont& font, qreal width);
+
+// The first `graphemes` graphemes of `text` (all of it when it has no more).
+QString first_graphemes(const QString& text, int graphemes);
+
+// The part [first, last) of a one-line text that is worth laying out when the view follows the
+// part from `from` to `to` in a line `width` wide: everything when the text is short; else what
+// lies less than a line's width of characters before `from` and after `to` (cut between
+// graphemes). Beyond that nothing can be in view.
+std::pair<qsizetype, qsizetype> line_part_around(const QString& text, qsizetype from, qsizetype to,
+                                                 const QFont& font, qreal width);
 
 // Shaping is the cost of a measurement: a text measured on one line and then asked for its height
 // at a width it fits in (a bubble as wide as its text) is answered from that one line, and a text

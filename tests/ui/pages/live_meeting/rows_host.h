@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/live_meeting/row_lists.h"
 #include "ui/pages/live_meeting/suggestion_card.h"
 #include "ui/pages/live_meeting/transcript_row.h"

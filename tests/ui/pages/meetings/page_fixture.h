@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/meetings/standalone_host.h"
 #include "ui/toolkit/headless.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/component_harness.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/notes_settings/notes_page.h"
 #include "ui/toolkit/model.h"
 

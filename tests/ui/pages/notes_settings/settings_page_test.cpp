@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/support/component_harness.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/notes_settings/settings_page.h"
 
 namespace mirevox::ui::testing {

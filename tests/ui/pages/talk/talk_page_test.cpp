@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/component_harness.h"
-#include "ui/frame/app_state.h"
+#include "ui/app_state/app_state.h"
 #include "ui/pages/talk/talk_page.h"
 
 namespace mirevox::ui {
@@ -245,12 +245,12 @@ TEST_F(TalkPageTest, BubblesClampTheirWidthAndTakeTheirSideAndColours) {
     }
     // A long line wraps inside 532 (66 characters) and makes its bubble taller: two lines of 24,
     // 10 above and 30 below.
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 2), 1).height(), 2 * 24 + 40);
+    EXPECT_EQ(h.rect(h.instance(view, 1, 2), 1).height(), 2 * 24 + 40);
     // With a secondary line: 10, main 24, 13, secondary 18, 20.
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 3), 1).height(), 10 + 24 + 13 + 18 + 20);
+    EXPECT_EQ(h.rect(h.instance(view, 1, 3), 1).height(), 10 + 24 + 13 + 18 + 20);
     // Rows stand from the top, 6 apart.
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0).top(), viewport.top());
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 1), 0).top(), h.rect(*h.instance(view, 1, 0), 0).bottom() + 6);
+    EXPECT_EQ(h.rect(h.instance(view, 1, 0), 0).top(), viewport.top());
+    EXPECT_EQ(h.rect(h.instance(view, 1, 1), 0).top(), h.rect(h.instance(view, 1, 0), 0).bottom() + 6);
 }
 
 TEST_F(TalkPageTest, HintByLiveFlagUntilTheFirstLine) {
@@ -283,7 +283,7 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     const QRectF viewport = h.rect(view, 2);
     auto last_bottom = [&] {
         const std::size_t n = view.rows.count();
-        return h.rect(*h.instance(view, 1, n - 1), 1).bottom();
+        return h.rect(h.instance(view, 1, n - 1), 1).bottom();
     };
     EXPECT_EQ(last_bottom(), viewport.bottom());
     set_talk(talk(31));
@@ -301,18 +301,18 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     auto content_bottom = [&] { return h.rect(view, 3).bottom(); };
     const double bottom_after_scroll = content_bottom();
     EXPECT_GT(bottom_after_scroll, viewport.bottom());
-    EXPECT_TRUE(h.rect(*h.instance(view, 1, view.rows.count() - 1), 0).isNull());
-    auto drawn = [&](std::size_t i) { return !h.rect(*h.instance(view, 1, i), 0).isNull(); };
+    EXPECT_TRUE(h.rect(h.instance(view, 1, view.rows.count() - 1), 0).isNull());
+    auto drawn = [&](std::size_t i) { return !h.rect(h.instance(view, 1, i), 0).isNull(); };
     std::size_t lowest = 0;
     while (!drawn(lowest)) ++lowest;
     while (drawn(lowest + 1)) ++lowest;
-    const QRectF lowest_after_scroll = h.rect(*h.instance(view, 1, lowest), 0);
+    const QRectF lowest_after_scroll = h.rect(h.instance(view, 1, lowest), 0);
     EXPECT_LT(lowest_after_scroll.top(), viewport.bottom());
     EXPECT_GE(h.rect(view, 3).top() + view.row_y(static_cast<std::int32_t>(lowest) + 1), viewport.bottom());
     auto more = grown;
     for (const auto& l : talk(4)) more.push_back(l);
     set_talk(more);
-    EXPECT_EQ(h.rect(*h.instance(view, 1, lowest), 0), lowest_after_scroll);
+    EXPECT_EQ(h.rect(h.instance(view, 1, lowest), 0), lowest_after_scroll);
     EXPECT_GT(content_bottom(), bottom_after_scroll);
 
     // A new list view follows again.
@@ -321,7 +321,7 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     h.state().talk_layout.set(0);
     h.sync();
     auto& fresh = part_as<TalkListView>(kList);
-    EXPECT_EQ(h.rect(*h.instance(fresh, 1, fresh.rows.count() - 1), 1).bottom(), h.rect(fresh, 2).bottom());
+    EXPECT_EQ(h.rect(h.instance(fresh, 1, fresh.rows.count() - 1), 1).bottom(), h.rect(fresh, 2).bottom());
 }
 
 // A talk that arrives whole (the page opened over a long talk): the rows around what shows are
@@ -352,7 +352,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
         EXPECT_TRUE(exact(i)) << i;
         EXPECT_EQ(static_cast<TalkRow*>(h.instance(view, 1, i))->size.get(), view.row_sizes.get()[i]) << i;
     }
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 1499), 1).bottom(), viewport.bottom());
+    EXPECT_EQ(h.rect(h.instance(view, 1, 1499), 1).bottom(), viewport.bottom());
     const auto measured = [&] {
         std::size_t n = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) n += exact(i) ? 1 : 0;
@@ -370,7 +370,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
     EXPECT_EQ(kept.front(), 0u);
     EXPECT_LT(kept.back(), 60u);
     for (std::size_t i : kept) EXPECT_TRUE(exact(i)) << i;
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0).top(), viewport.top());
+    EXPECT_EQ(h.rect(h.instance(view, 1, 0), 0).top(), viewport.top());
     EXPECT_TRUE(has_label(lines[0].text));
     EXPECT_LT(measured(), lines.size());
 
@@ -380,7 +380,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
     for (std::int32_t i = 1; i < 1500; ++i)
         ASSERT_FLOAT_EQ(view.row_y(i), view.row_y(i - 1) + sizes[static_cast<std::size_t>(i - 1)].row_height +
                                            TalkListView::kRowSpacing);
-    EXPECT_EQ(h.rect(*h.instance(view, 1, 0), 0).top(), viewport.top());
+    EXPECT_EQ(h.rect(h.instance(view, 1, 0), 0).top(), viewport.top());
 }
 
 // The facing cards are as wide as their widest lines, every line counting: over a long talk the
@@ -471,9 +471,9 @@ TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
     EXPECT_EQ(h.instance(view, 0, 0), nullptr);
     for (int side = 0; side < 2; ++side) {
         std::int32_t highest = 299;
-        while (h.instance(view, side, highest - 1) != nullptr && !h.rect(*h.instance(view, side, highest - 1), 0).isNull())
+        while (h.instance(view, side, highest - 1) != nullptr && !h.rect(h.instance(view, side, highest - 1), 0).isNull())
             --highest;
-        EXPECT_GT(h.rect(*h.instance(view, side, highest), 0).bottom(), card.top()) << side;
+        EXPECT_GT(h.rect(h.instance(view, side, highest), 0).bottom(), card.top()) << side;
         EXPECT_LE(view.row_y(side, highest - 1) + view.row_height(side, highest - 1), 0) << side;
     }
     h.clear_calls();

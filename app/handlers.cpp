@@ -1,0 +1,212 @@
+#include "app/handlers.h"
+
+#include <utility>
+
+#include "src/account/account_file.h"
+#include "src/account/endpoints.h"
+#include "src/knowledge/search.h"
+#include "src/login/browser_login.h"
+#include "src/login/password_login.h"
+#include "src/runtime/task.h"
+#include "src/session/session.h"
+#include "src/text/text.h"
+#include "app/sign_in.h"
+#include "src/ui_port/ticker.h"
+#include "src/ui_port/ui_updates.h"
+#include "ui/app_state/app_state.h"
+
+namespace mirevox {
+
+namespace {
+
+using StatePtr = std::shared_ptr<SharedState>;
+
+void open_web_page(const HandlerServices& services, std::string_view path) {
+    if (!services.url_opener) return;
+    if (auto url = web_page_url(endpoints().web_origin, path)) (void)services.url_opener->open_url(*url);
+}
+
+void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTaskCell& cell,
+                      const std::string& provider) {
+    // Numbered before anything is posted: from here on the replaced attempt's reports are stale.
+    const std::uint64_t attempt = begin_browser_login_attempt(*state);
+    ui_browser_login_busy(window);
+    // The new attempt starts before the one it replaces is aborted.
+    TaskHandle task = spawn_abortable(browser_login_task(provider, window, state, attempt, login_next()));
+    cell.replace([task] { task.abort(); });
+}
+
+void on_logout(const WeakWindow& window, const StatePtr& state) {
+    // A running session ends first, as ending it from its page does but without a summary:
+    // otherwise capture and streaming would go on with no page left to stop them, and the next
+    // account would find this one's lines.
+    std::shared_ptr<SessionBlock> session;
+    save_account(std::nullopt);
+    {
+        auto s = state->lock();
+        s->session_started.reset();  // ends the elapsed-time ticker
+        session = std::move(s->session);
+        s->session.reset();
+        ++s->session_count;  // a session still starting finds itself replaced and stops
+        s->transcript.clear();
+        s->account.reset();
+        s->tenant_id.reset();
+        s->meetings.clear();
+    }
+    if (session) spawn(stop_session_block(std::move(session)));
+    ui_session_ended(window, std::nullopt);
+    post_transcript(window, {});
+    ui_signed_out(window);
+}
+
+void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const HandlerServices& services,
+                        std::int32_t row) {
+    std::optional<Meeting> meeting;
+    {
+        auto s = state->lock();
+        if (row < 0 || static_cast<std::size_t>(row) >= s->meetings.size()) return;
+        meeting = s->meetings[static_cast<std::size_t>(row)];
+    }
+    const bool talk = meeting->useCase == "talk";
+    services.start_session(window, state, std::move(meeting), talk, talk, std::string());
+}
+
+// The user's input is read from `app` only while the window is there, on the UI thread.
+void on_start_meeting(ui::AppState& app, const WeakWindow& window, const StatePtr& state,
+                      const HandlerServices& services) {
+    bool microphone = false;
+    std::string name;
+    const bool ran = window.run_now([&](UiWindow&) {
+        microphone = app.use_microphone.get();
+        name = app.meeting_name.get();
+        app.meeting_name.set(std::string());
+    });
+    if (!ran) return;
+    services.start_session(window, state, std::nullopt, false, microphone, std::move(name));
+}
+
+void on_my_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
+    auto s = state->lock();
+    std::string theirs = choose_my_lang(s->prefs, code);
+    save_prefs(s->prefs);
+    ui_my_lang(window, code, std::move(theirs));
+}
+
+void on_their_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
+    auto s = state->lock();
+    std::string mine = choose_their_lang(s->prefs, code);
+    save_prefs(s->prefs);
+    ui_their_lang(window, code, std::move(mine));
+}
+
+void on_talk_layout(const WeakWindow& window, const StatePtr& state, std::int32_t mode) {
+    auto s = state->lock();
+    s->prefs.talk_layout = mode;
+    save_prefs(s->prefs);
+    ui_talk_layout(window, mode);
+}
+
+void on_ask(ui::AppState& app, const WeakWindow& window, const StatePtr& state, const HandlerServices& services) {
+    std::string question;
+    const bool ran = window.run_now([&](UiWindow&) {
+        question = app.compose_text.get();
+        app.compose_text.set(std::string());
+    });
+    if (!ran || text::trim(question).empty()) return;
+    services.request_suggestions(window, state, std::move(question));
+}
+
+void on_pick_vault(const WeakWindow& window, const StatePtr& state, const HandlerServices& services) {
+    if (!services.folder_picker) return;
+    std::optional<std::string> folder = services.folder_picker->pick_folder(std::string(VAULT_DIALOG_TITLE));
+    if (!folder) return;
+    {
+        auto s = state->lock();
+        s->prefs.vault = *folder;
+        save_prefs(s->prefs);
+    }
+    services.start_vault_index(window, state, std::move(*folder));
+    ui_vault_linked(window, std::string(VAULT_LINKED));
+    spawn(notice_reset(window));
+}
+
+void on_disconnect_vault(const WeakWindow& window, const StatePtr& state) {
+    {
+        auto s = state->lock();
+        s->prefs.vault.reset();
+        s->note_index.reset();
+        ++s->vault_generation;  // a load still running must not bring the folder back
+        save_prefs(s->prefs);
+    }
+    ui_vault_disconnected(window);
+}
+
+void on_note_search(const WeakWindow& window, const StatePtr& state, const std::string& query) {
+    std::vector<NoteHit> rows;
+    {
+        auto s = state->lock();
+        if (s->note_index) rows = search_notes(*s->note_index, query);
+    }
+    ui_note_results(window, std::move(rows));
+}
+
+}  // namespace
+
+std::string choose_my_lang(Prefs& prefs, const std::string& code) {
+    if (prefs.their_lang.value_or("en") == code) prefs.their_lang = code == "en" ? "ko" : "en";
+    prefs.my_lang = code;
+    return prefs.their_lang.value_or("en");
+}
+
+std::string choose_their_lang(Prefs& prefs, const std::string& code) {
+    if (prefs.my_lang.value_or("ko") == code) prefs.my_lang = code == "ko" ? "en" : "ko";
+    prefs.their_lang = code;
+    return prefs.my_lang.value_or("ko");
+}
+
+std::optional<std::string> web_page_url(std::string_view origin, std::string_view path) {
+    if (!path.starts_with('/') || path.starts_with("//")) return std::nullopt;
+    return std::string(origin) + std::string(path);
+}
+
+void install_handlers(ui::AppState& app, const WeakWindow& window, const std::shared_ptr<SharedState>& state,
+                      const std::shared_ptr<LoginTaskCell>& login_cell, const HandlerServices& services) {
+    // Each handler owns its captures; `svc` is one shared copy of the services.
+    auto svc = std::make_shared<const HandlerServices>(services);
+    const WeakWindow& w = window;
+    const StatePtr& st = state;
+    ui::AppState* a = &app;  // each handler lives inside `app`, so it never outlives it
+
+    app.browser_login.set_handler([w, st, cell = login_cell](const std::string& provider) {
+        on_browser_login(w, st, *cell, provider);
+    });
+    app.cancel_login.set_handler([cell = login_cell, w, st] {
+        begin_browser_login_attempt(*st);  // whatever the aborted attempt still reports is stale
+        cell->cancel();
+        ui_login_cancelled(w);
+    });
+    app.email_login.set_handler([w, st](const std::string& email, const std::string& password) {
+        ui_busy_start(w);
+        spawn(password_login_task(w, st, email, password, login_next()));
+    });
+    app.open_signup.set_handler([svc] { open_web_page(*svc, "/ko/signup"); });
+    app.open_password_reset.set_handler([svc] { open_web_page(*svc, "/ko/auth/forgot"); });
+    app.open_web_path.set_handler([svc](const std::string& path) { open_web_page(*svc, path); });
+    app.logout.set_handler([w, st] { on_logout(w, st); });
+    app.refresh.set_handler([w, st, svc] { svc->refresh_account(w, st); });
+    app.select_meeting.set_handler([w](std::int32_t row) { ui_select_meeting(w, row); });
+    app.start_meeting.set_handler([a, w, st, svc] { on_start_meeting(*a, w, st, *svc); });
+    app.start_talk.set_handler([w, st, svc] { svc->start_session(w, st, std::nullopt, true, true, std::string()); });
+    app.restart_meeting.set_handler([w, st, svc](std::int32_t row) { on_restart_meeting(w, st, *svc, row); });
+    app.end_session.set_handler([w, st, svc] { svc->request_summary(w, st, std::nullopt); });
+    app.their_lang_changed.set_handler([w, st](const std::string& code) { on_their_lang(w, st, code); });
+    app.my_lang_changed.set_handler([w, st](const std::string& code) { on_my_lang(w, st, code); });
+    app.talk_layout_changed.set_handler([w, st](std::int32_t mode) { on_talk_layout(w, st, mode); });
+    app.suggest_now.set_handler([w, st, svc] { svc->request_suggestions(w, st, std::nullopt); });
+    app.ask.set_handler([a, w, st, svc] { on_ask(*a, w, st, *svc); });
+    app.pick_vault.set_handler([w, st, svc] { on_pick_vault(w, st, *svc); });
+    app.disconnect_vault.set_handler([w, st] { on_disconnect_vault(w, st); });
+    app.note_search.set_handler([w, st](const std::string& query) { on_note_search(w, st, query); });
+}
+
+}  // namespace mirevox

@@ -1,0 +1,85 @@
+#include "app/launchers.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "src/account/refresh.h"
+#include "src/knowledge/suggest.h"
+#include "src/knowledge/tasks.h"
+#include "src/runtime/task.h"
+#include "src/runtime/timings.h"
+#include "src/session/session.h"
+#include "app/sign_in.h"
+#include "src/ui_port/ticker.h"
+#include "src/ui_port/ui_updates.h"
+
+namespace mirevox {
+
+namespace {
+
+// The steps each task takes next: these launchers and the sign-in application, so that the tasks
+// never start one another themselves.
+// A session's failures show on its own page's error line; those of a meeting started again from
+// the meeting list, which has no error line, as the window's notice.
+SessionNext session_next(FailureLine where) {
+    if (where == FailureLine::notice)
+        return {show_error_notice, request_summary, schedule_suggestions,
+                [](WeakWindow window, std::shared_ptr<SharedState>, std::string text) {
+                    ui_session_failed(window, std::move(text), FailureLine::notice);
+                    spawn(notice_reset(std::move(window)));
+                }};
+    return {show_error, request_summary, schedule_suggestions,
+            [](WeakWindow window, std::shared_ptr<SharedState>, std::string text) {
+                ui_session_failed(window, std::move(text));
+            }};
+}
+SummaryNext summary_next() { return {stop_session_block, refresh_account}; }
+DebounceNext debounce_next() { return {request_suggestions}; }
+// The refresh fills only the meeting list: its failures show as a notice wherever it was started
+// (the list's button or entry, a sign-in, the end of a session).
+RefreshNext refresh_next() { return {show_error_notice}; }
+
+}  // namespace
+
+void start_session(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<Meeting> meeting,
+                   bool is_talk, bool use_microphone, std::string title) {
+    // Only the meeting list starts a given meeting again.
+    const FailureLine where = meeting ? FailureLine::notice : FailureLine::error_text;
+    spawn(run_session(std::move(window), std::move(state), std::move(meeting), is_talk, use_microphone,
+                      std::move(title), session_next(where)));
+}
+
+void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {
+    spawn(suggestions_task(std::move(window), std::move(state), std::move(question)));
+}
+
+void request_summary(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error) {
+    spawn(summary_task(std::move(window), std::move(state), std::move(error), summary_next()));
+}
+
+void start_vault_index(WeakWindow window, std::shared_ptr<SharedState> state, std::string path) {
+    // Every load gets a generation of its own; an older load that ends later is dropped.
+    const std::uint64_t generation = ++state->lock()->vault_generation;
+    spawn(vault_load_task(std::move(window), std::move(state), std::move(path), generation));
+}
+
+void refresh_account(WeakWindow window, std::shared_ptr<SharedState> state) {
+    spawn(account_refresh_task(std::move(window), std::move(state), refresh_next()));
+}
+
+bool suggestions_due(const StateFields& s, std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::duration freshness) {
+    return debounce_should_start(s.is_talk, s.note_index != nullptr, s.last_transcript_change, now, freshness);
+}
+
+void schedule_suggestions(WeakWindow window, std::shared_ptr<SharedState> state) {
+    const auto freshness = timings().debounce_freshness;
+    bool due = false;
+    {
+        auto s = state->lock();
+        due = suggestions_due(*s, std::chrono::steady_clock::now(), freshness);
+    }
+    if (due) spawn(suggestion_debounce_task(std::move(window), std::move(state), debounce_next()));
+}
+
+}  // namespace mirevox

@@ -1,0 +1,301 @@
+// Applying sign-ins and failures, and the account refresh, against the local stand-in service.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/account/account_file.h"
+#include "src/account/refresh.h"
+#include "src/records/meeting.h"
+#include "app/launchers.h"
+#include "app/sign_in.h"
+#include "tests/support/block_on.h"
+#include "tests/support/scoped_timings.h"
+#include "tests/ui_port/service_fixture.h"
+#include "ui/toolkit/model.h"
+
+namespace mirevox {
+namespace {
+
+using devserver::Reply;
+using Clock = std::chrono::steady_clock;
+
+const char* kExpired = "로그인이 만료되었습니다. 다시 로그인해 주세요.";
+
+class SignIn : public testing::ServiceTest {
+protected:
+    Account account() { return Account{server->issue_token(), "tester@mirevox.test", "테스터"}; }
+    std::vector<std::string> history_ids() {
+        std::vector<std::string> ids;
+        auto model = ui.app().history.get();
+        for (std::size_t i = 0; model && i < model->row_count(); ++i) ids.push_back(model->row_data(i)->id);
+        return ids;
+    }
+    std::vector<std::string> stored_ids() {
+        std::vector<std::string> ids;
+        for (const auto& m : state->lock()->meetings) ids.push_back(m.id);
+        return ids;
+    }
+    bool refreshed() { return ui.app().history.get() != nullptr && !ui.app().busy.get(); }
+};
+
+TEST_F(SignIn, ApplyLoginSavesShowsHomeAndRefreshes) {
+    server->add_event(json::Value{{"id", "e1"}, {"useCase", "meeting"}});
+    const Account a = account();
+    ui.app().page.set("settings");
+    ui.app().error_text.set("틀림");
+    apply_login(ui.handle, state, a);
+    EXPECT_EQ(load_account(), a);
+    EXPECT_EQ(state->lock()->account, a);
+    ASSERT_TRUE(pump_until([&] { return refreshed(); }));
+    EXPECT_TRUE(ui.app().signed_in.get());
+    EXPECT_EQ(ui.app().page.get(), "home");
+    EXPECT_EQ(ui.app().user_email.get(), a.email);
+    EXPECT_EQ(ui.app().user_name.get(), "테스터");
+    EXPECT_EQ(ui.app().error_text.get(), "");
+    EXPECT_EQ(ui.window->shown, 1);
+    EXPECT_EQ(history_ids(), std::vector<std::string>{"e1"});
+    EXPECT_EQ(state->lock()->tenant_id, "tenant-1");
+    EXPECT_EQ(stored_ids(), std::vector<std::string>{"e1"});
+}
+
+TEST_F(SignIn, ShowErrorSignsOutOnlyWhenExpired) {
+    const Account a = account();
+    save_account(a);
+    {
+        auto s = state->lock();
+        s->account = a;
+        s->tenant_id = "tenant-1";
+        s->meetings.push_back(Meeting{});
+    }
+    ui.app().signed_in.set(true);
+    ui.app().busy.set(true);
+    show_error(ui.handle, state, ApiError{"요청이 실패했습니다(500).", false});
+    ui.pump();
+    EXPECT_TRUE(ui.app().signed_in.get());
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_EQ(ui.app().error_text.get(), "요청이 실패했습니다(500).");
+    EXPECT_EQ(load_account(), a);
+
+    show_error(ui.handle, state, ApiError::sign_in_expired());
+    ui.pump();
+    EXPECT_FALSE(ui.app().signed_in.get());
+    EXPECT_EQ(ui.app().error_text.get(), kExpired);
+    EXPECT_EQ(load_account(), std::nullopt);
+    auto s = state->lock();
+    EXPECT_FALSE(s->account);
+    EXPECT_FALSE(s->tenant_id);
+    EXPECT_EQ(s->meetings.size(), 1u);  // kept until the next refresh or sign-out
+}
+
+TEST_F(SignIn, RefreshWithoutAccountDoesNothing) {
+    testing::block_on(account_refresh_task(ui.handle, state, {show_error}));
+    EXPECT_EQ(ui.pump(), 0);
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(SignIn, RefreshFiltersMeetingsAndTalksNewestFirst) {
+    const json::Value events = json::Value::array({
+        {{"id", "old-created"}, {"useCase", "meeting"}, {"createdAt", 1000.0}},
+        {{"id", "webinar"}, {"useCase", "webinar"}, {"lastUsedAt", 9e12}},
+        {{"id", "upper"}, {"useCase", "Meeting"}, {"lastUsedAt", 9e12}},
+        {{"id", "none"}, {"lastUsedAt", 9e12}},
+        {{"id", "null-use"}, {"useCase", nullptr}, {"lastUsedAt", 9e12}},
+        {{"id", "talk-a"}, {"useCase", "talk"}, {"lastUsedAt", 5000.0}, {"createdAt", 1.0}},
+        {{"id", "no-time"}, {"useCase", "talk"}},
+        {{"id", "talk-b"}, {"useCase", "talk"}, {"lastUsedAt", 5000.0}},
+        {{"id", "newest"}, {"useCase", "meeting"}, {"lastUsedAt", 8000.0}, {"createdAt", 1.0}},
+        {{"id", "created-mid"}, {"useCase", "meeting"}, {"createdAt", 6000.0}},
+    });
+    const json::Value common = {{"slug", "s"}, {"title", "t"}, {"sourceLang", "en"},
+                                {"targetLangs", json::Value::array({"ko"})}, {"status", "ended"}};
+    json::Value full = json::Value::array();
+    for (auto e : events) {
+        e.update(common);
+        full.push_back(e);
+    }
+    server->script("GET", "/api/tenants/tenant-1/events", Reply::json(200, {{"events", full}}));
+    state->lock()->account = account();
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return refreshed(); }));
+    const std::vector<std::string> want = {"newest", "created-mid", "talk-a", "talk-b", "old-created", "no-time"};
+    EXPECT_EQ(history_ids(), want);
+    EXPECT_EQ(stored_ids(), want);
+    EXPECT_EQ(count_requests("/api/auth/me"), 1u);
+
+    // The tenant is known now: only the events are asked for; one unreadable event empties the list.
+    full[0]["title"] = nullptr;
+    server->script("GET", "/api/tenants/tenant-1/events", Reply::json(200, {{"events", full}}));
+    ui.app().history.set(nullptr);
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return refreshed(); }));
+    EXPECT_TRUE(history_ids().empty());
+    EXPECT_TRUE(stored_ids().empty());
+    EXPECT_EQ(count_requests("/api/auth/me"), 1u);
+    EXPECT_EQ(count_requests("/api/tenants/tenant-1/events"), 2u);
+    const auto last = server->requests().back();
+    EXPECT_EQ(last.header("X-Tenant-Id"), "tenant-1");
+}
+
+TEST_F(SignIn, UserWithoutTenantInItsFirstMembershipIsNotReady) {
+    server->script("GET", "/api/auth/me",
+                   Reply::json(200, {{"memberships", json::Value::array({{{"role", "owner"}},
+                                                                          {{"tenant", {{"id", "tenant-2"}}}}})}}));
+    state->lock()->account = account();
+    ui.app().signed_in.set(true);
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), ACCOUNT_NOT_READY);
+    EXPECT_EQ(ui.app().error_text.get(), "");
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_TRUE(ui.app().signed_in.get());
+    EXPECT_FALSE(state->lock()->tenant_id);
+    EXPECT_EQ(count_requests("/api/tenants/tenant-2/events"), 0u);
+}
+
+TEST_F(SignIn, RejectedTokenOnEventsSignsOut) {
+    const Account a = account();
+    save_account(a);
+    {
+        auto s = state->lock();
+        s->account = a;
+        s->meetings.push_back(Meeting{});
+    }
+    ui.app().signed_in.set(true);
+    server->script("GET", "/api/tenants/tenant-1/events", Reply::error(401, "Unauthorized"));
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().signed_in.get(); }));
+    EXPECT_EQ(ui.app().error_text.get(), kExpired);
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_EQ(load_account(), std::nullopt);
+    auto s = state->lock();
+    EXPECT_FALSE(s->account);
+    EXPECT_FALSE(s->tenant_id);
+    EXPECT_EQ(s->meetings.size(), 1u);
+}
+
+// The refresh fills only the meeting list, which has no error line: its failures show as the
+// window's notice, which goes again after its time, and never reach `error_text`, the error line
+// of other pages.
+TEST_F(SignIn, RefreshFailuresShowTheServersSentenceAsANotice) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
+    state->lock()->account = account();
+    state->lock()->tenant_id = "tenant 1/x";
+    server->script("GET", "/api/tenants/tenant%201%2Fx/events", Reply::error(403, "권한이 없습니다."));
+    ui.app().error_text.set("이 페이지의 오류");
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), "권한이 없습니다.");
+    EXPECT_EQ(ui.app().error_text.get(), "이 페이지의 오류");
+    EXPECT_FALSE(ui.app().busy.get());
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get().empty(); }));
+
+    server.reset();  // no server at all
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), ApiError::connection_failed().message);
+    EXPECT_EQ(ui.app().error_text.get(), "이 페이지의 오류");
+}
+
+// Failures of the meeting list's actions: a notice, except an expired sign-in, which signs out
+// with its sentence on the login screen.
+TEST_F(SignIn, ShowErrorNoticeKeepsTheErrorLineForOtherPages) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
+    save_account(account());
+    state->lock()->account = account();
+    ui.app().signed_in.set(true);
+    ui.app().busy.set(true);
+    show_error_notice(ui.handle, state, ApiError{"요청이 실패했습니다(500).", false});
+    ui.pump();
+    EXPECT_EQ(ui.app().notice.get(), "요청이 실패했습니다(500).");
+    EXPECT_EQ(ui.app().error_text.get(), "");
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_TRUE(ui.app().signed_in.get());
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get().empty(); }));
+
+    show_error_notice(ui.handle, state, ApiError::sign_in_expired());
+    ui.pump();
+    EXPECT_FALSE(ui.app().signed_in.get());
+    EXPECT_EQ(ui.app().error_text.get(), kExpired);
+    EXPECT_EQ(ui.app().notice.get(), "");
+    EXPECT_EQ(load_account(), std::nullopt);
+}
+
+// A meeting started again is the meeting list's action: its failures, before and after the
+// session is announced, show as the notice. A new meeting's show on the error line of its page.
+TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
+    const json::Value same = server->add_event(json::Value{{"title", "한국어 회의"}, {"sourceLang", "ko"}});
+    const json::Value listed = server->add_event(json::Value{{"title", "지난 회의"}});
+    const std::string same_languages = "두 언어가 같습니다. 상대 언어를 바꿔 주세요.";
+    struct Case {
+        const char* what;
+        const json::Value* restarted;  // the meeting the list starts again; null: a new meeting
+        bool refused;                  // the event's detail (or the new event) is refused
+        const char* their_lang;
+        std::string sentence;
+        bool as_notice;
+    } const cases[] = {
+        {"restart refused", &listed, true, "en", "권한이 없습니다.", true},
+        {"restart in one language", &same, false, "en", same_languages, true},
+        {"new meeting refused", nullptr, true, "en", "권한이 없습니다.", false},
+        {"new meeting in one language", nullptr, false, "ko", same_languages, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto st = state->lock();
+            st->account = account();
+            st->tenant_id = "tenant-1";
+            st->prefs.their_lang = c.their_lang;
+        }
+        ui.app().error_text.set("");
+        ui.app().notice.set("");
+        std::optional<Meeting> meeting;
+        if (c.restarted != nullptr) meeting = meeting_from_value(*c.restarted).value();
+        if (c.refused)
+            server->script(meeting ? "GET" : "POST",
+                           "/api/tenants/tenant-1/events" + (meeting ? "/" + meeting->id : std::string()),
+                           Reply::error(403, "권한이 없습니다."));
+        start_session(ui.handle, state, meeting, false, false, "");
+        ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get() && !ui.app().connecting.get() &&
+                                            !(ui.app().notice.get() + ui.app().error_text.get()).empty(); }));
+        EXPECT_EQ(ui.app().notice.get(), c.as_notice ? c.sentence : "");
+        EXPECT_EQ(ui.app().error_text.get(), c.as_notice ? "" : c.sentence);
+        if (c.as_notice) {
+            EXPECT_TRUE(pump_until([&] { return ui.app().notice.get().empty(); }));
+        }
+    }
+}
+
+TEST(SuggestionsDue, OnlyRightAfterALineOfTheOtherPartyInAMeetingWithNotes) {
+    const auto now = Clock::now();
+    const auto fresh = std::chrono::milliseconds(200);
+    struct Case {
+        const char* what;
+        bool talk;
+        bool notes;
+        std::optional<Clock::duration> age;
+        bool due;
+    } cases[] = {
+        {"just now", false, true, std::chrono::milliseconds(0), true},
+        {"0.2 s, inclusive", false, true, std::chrono::milliseconds(200), true},
+        {"0.3 s", false, true, std::chrono::milliseconds(300), false},
+        {"in the future", false, true, -std::chrono::seconds(5), true},
+        {"in a talk", true, true, std::chrono::milliseconds(0), false},
+        {"without notes", false, false, std::chrono::milliseconds(0), false},
+        {"no line yet", false, true, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        StateFields s;
+        s.is_talk = c.talk;
+        if (c.notes) s.note_index = std::shared_ptr<const NoteIndex>(reinterpret_cast<const NoteIndex*>(&c), [](auto*) {});
+        if (c.age) s.last_transcript_change = now - *c.age;
+        EXPECT_EQ(suggestions_due(s, now, fresh), c.due) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace mirevox
