@@ -25,8 +25,10 @@ HistoryRow history_row(std::string id, std::string title, std::string subtitle, 
     return r;
 }
 
-TranscriptLine line(std::string text, std::string second, std::string speaker, bool mine) {
-    return TranscriptLine{std::move(text), std::move(second), std::move(speaker), true, mine, false};
+TranscriptLine line(std::uint64_t id, std::string first, std::string second, bool mine) {
+    TranscriptLine l = line_reading(std::move(first), std::move(second), mine);
+    l.id = id;
+    return l;
 }
 
 }  // namespace
@@ -43,10 +45,10 @@ void fill_demo(ui::AppState& app, std::string_view page) {
         history_row("4", "투자사 IR 미팅", "회의 · 영어 ↔ 한국어", "3일 전", false),
     }));
     app.transcript.set(model<TranscriptLine>({
-        line("HB-200을 2,000롤 주문하면 단가가 얼마인가요?", "What's your price for HB-200 if we order 2,000 rolls?",
-             "상대", false),
-        line("두께는 0.1mm로 생각하시나요?", "Are you thinking of the 0.1mm thickness?", "나", true),
-        line("네, 그리고 3월 말까지 받을 수 있을까요?", "Yes, and could we get them by the end of March?", "상대", false),
+        line(1, "HB-200을 2,000롤 주문하면 단가가 얼마인가요?", "What's your price for HB-200 if we order 2,000 rolls?",
+             false),
+        line(2, "두께는 0.1mm로 생각하시나요?", "Are you thinking of the 0.1mm thickness?", true),
+        line(3, "네, 그리고 3월 말까지 받을 수 있을까요?", "Yes, and could we get them by the end of March?", false),
     }));
     app.suggestions.set(model<SuggestionRow>({
         {"For 2,000 rolls of 0.1mm, the price is $3.90 per roll, FOB Busan.",

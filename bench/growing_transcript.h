@@ -12,11 +12,11 @@ namespace mirevox::bench {
 class GrowingTranscript {
 public:
     explicit GrowingTranscript(std::vector<TranscriptLine> lines) : lines_(std::move(lines)) {
-        lines_.push_back({"So", "", "상대", false, false, true});
+        lines_.push_back(line_reading("So", "", false, false));
     }
     // The rows of the next update (the background work's copy).
     std::vector<TranscriptLine> next() {
-        if (++step_ % 8 == 0) lines_.push_back({"And", "", "상대", false, false, true});
+        if (++step_ % 8 == 0) lines_.push_back(line_reading("And", "", false, false));
         else lines_.back().text += " word";
         return lines_;
     }

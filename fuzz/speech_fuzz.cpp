@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/soniox/reply.h"
 
@@ -14,7 +15,8 @@ using namespace mirevox;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     LineAssembler assembler;
-    std::map<std::uint64_t, RecognizedLine> held;
+    std::map<std::uint64_t, TranscriptLine> held;
+    std::vector<TranscriptLine> transcript;  // the same lines kept in order, as the session keeps them
     std::uint64_t highest = 0;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -25,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.line < highest) std::abort();
             highest = line.final ? line.line + 1 : line.line;
             // A change keeps only what the receiver holds.
-            RecognizedLine& whole = held[line.line];
+            TranscriptLine& whole = held[line.line];
             if (line.text.keep > whole.text.size() || line.translation.keep > whole.translation.size()) std::abort();
             apply_change(whole, line);
+            TranscriptLine& kept = edit_line(transcript, line.line);
+            apply_change(kept, line);
+            if (kept != whole) std::abort();
         }
     }
     if (!assembler.text.empty() || !assembler.translation.empty()) {

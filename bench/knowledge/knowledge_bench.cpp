@@ -211,13 +211,14 @@ void BM_ScoreAndContext(benchmark::State& state) {
     const NoteIndex& index = index_of(n);
     const NotesFolder& f = folder(n);
     std::mt19937 rng(7);
-    std::vector<std::vector<TranscriptItem>> meetings;
+    std::vector<std::vector<TranscriptLine>> meetings;
     for (int m = 0; m < 20; ++m) {
-        std::vector<TranscriptItem> lines;
+        std::vector<TranscriptLine> lines;
         for (int i = 0; i < 8; ++i) {
             std::string line = testing::make_sentence(rng, false);
             if (i % 3 == 1) line += " About " + f.titles[rng() % f.titles.size()] + ".";
-            lines.push_back({testing::make_sentence(rng, true), line, static_cast<std::uint64_t>(i), i % 2 == 0, false, true});
+            lines.push_back(line_reading(testing::make_sentence(rng, true), line, i % 2 == 0));
+            lines.back().id = static_cast<std::uint64_t>(i);
         }
         meetings.push_back(std::move(lines));
     }

@@ -19,15 +19,17 @@ namespace {
 using namespace mirevox;
 using namespace mirevox::ui;
 
-ModelHandle<HistoryRow> history(std::size_t n, int generation) {
+std::vector<HistoryRow> history_rows(std::size_t n, int generation) {
     std::vector<HistoryRow> rows;
     rows.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         rows.push_back(HistoryRow{"ev-" + std::to_string(i), i % 3 == 1 ? "대화 · 일본어 ↔ 한국어" : "회의 · 영어 ↔ 한국어",
                                   "주간 회의 " + std::to_string(i) + (generation % 2 == 0 ? "" : " (수정)"),
                                   std::to_string(i % 59 + 1) + "분 전", i % 3 == 1});
-    return make_model(std::move(rows));
+    return rows;
 }
+
+ModelHandle<HistoryRow> history(std::size_t n, int generation) { return make_model(history_rows(n, generation)); }
 
 void BM_HistoryScrollFrame(benchmark::State& state) {
     testing::ComponentHarness<MeetingListPage> w(964, 740);
@@ -59,17 +61,18 @@ void BM_HistoryModelReplace(benchmark::State& state) {
     w.state().history.set(history(n, 0));
     w.sync();
     w.render();
-    std::vector<ModelHandle<HistoryRow>> models;
-    for (int k = 0; k < 64; ++k) models.push_back(history(n, changed_rows ? k : 0));
+    std::vector<std::vector<HistoryRow>> lists;
+    for (int k = 0; k < 64; ++k) lists.push_back(history_rows(n, changed_rows ? k : 0));
     std::size_t k = 0;
     for (auto _ : state) {
+        state.PauseTiming();  // the background work builds the row list
+        std::vector<HistoryRow> rows = lists[k++ % lists.size()];
         if (first_fill) {
-            state.PauseTiming();
-            w.state().history.set(ModelHandle<HistoryRow>{});
+            sync_rows(w.state().history, {});
             w.sync();
-            state.ResumeTiming();
         }
-        w.state().history.set(models[k++ % models.size()]);
+        state.ResumeTiming();
+        sync_rows(w.state().history, std::move(rows));  // the posted update
         // Ready to draw: parts and rows up to date, the page and its visible rows laid out.
         w.sync();
         MeetingListPage& p = w.component();

@@ -1,8 +1,8 @@
 // A transcript line that never ends: the other party talks for an hour without an endpoint or a
 // sentence end. Each reply settles one more word of the line and of its translation and re-sends
 // a short provisional tail of both. One iteration is one reply through the whole core: the reply
-// read and assembled, the session's transcript items brought up to date, the window's transcript
-// model updated by the posted closure, and the live meeting page's kept rows following it.
+// read and assembled, the session's transcript lines brought up to date, the window's transcript
+// model edited by the posted closure, and the live meeting page reading the changed line.
 // Measured at a point of the hour (the argument, in minutes; one reply every 120 ms), so that the
 // figures show how the cost of one reply grows with the line.
 #include <benchmark/benchmark.h>
@@ -16,7 +16,6 @@
 #include "src/ui_port/display_rows.h"
 #include "src/ui_port/ui_updates.h"
 #include "tests/ui_port/fake_window.h"
-#include "ui/structure/kept_rows.h"
 
 namespace mirevox {
 namespace {
@@ -40,9 +39,8 @@ std::string reply(int n) {
 struct Core {
     LineAssembler assembler;
     std::shared_ptr<SharedState> state = std::make_shared<SharedState>(Prefs{"en", "ko", {}, {}});
-    TranscriptBuilder builder{1'000'000};
     testing::FakeUi ui;
-    ui::KeptRows<TranscriptLine> page;
+    TranscriptLine page;  // the page's copy of the changed line, as its measuring keeps it
 
     Core() {
         state->lock()->session_count = 1;
@@ -51,9 +49,12 @@ struct Core {
     }
     void run(const std::string& text, bool page_rows) {
         SpeechReply r = read_reply(text, assembler);
-        apply_transcript(*state, 1, builder, r.lines, ui.handle);
+        apply_transcript(*state, 1, std::move(r.lines), ui.handle);
         ui.pump();
-        if (page_rows) page.follow(ui.app().transcript.get_untracked());
+        if (page_rows) {
+            const auto& rows = ui.app().transcript.get_untracked();
+            page = *rows->row_ref(rows->row_count() - 1);
+        }
     }
 };
 
@@ -76,8 +77,8 @@ void replies(benchmark::State& state, bool page_rows) {
 void BM_NeverEndingLineReply(benchmark::State& state) { replies(state, false); }
 BENCHMARK(BM_NeverEndingLineReply)->Arg(1)->Arg(15)->Arg(30)->Arg(60)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// The same and the page's kept rows following the model (the changed row copied once: the page's
-// own cost, like laying that row out).
+// The same and the page reading the changed line from the model (copied once: the page's own
+// cost, like laying that row out).
 void BM_NeverEndingLineReplyWithPageRows(benchmark::State& state) { replies(state, true); }
 BENCHMARK(BM_NeverEndingLineReplyWithPageRows)->Arg(1)->Arg(60)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 

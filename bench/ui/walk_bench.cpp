@@ -48,11 +48,9 @@ struct FullWalk {
 
 void BM_WalkWithItemRect(benchmark::State& state) {
     TestWindow w;
-    std::vector<TranscriptLine> rows(static_cast<std::size_t>(state.range(0)));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i].text = "줄 " + std::to_string(i);
-        rows[i].second_text = i % 2 == 0 ? "line" : "";
-    }
+    std::vector<TranscriptLine> rows;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(state.range(0)); ++i)
+        rows.push_back(line_reading("줄 " + std::to_string(i), i % 2 == 0 ? "line" : "", false, false));
     w.state().transcript.set(make_model(rows));
     w.state().notice.set("알림");
     w.update();

@@ -51,19 +51,9 @@ std::vector<TranscriptLine> meeting_lines(std::size_t n) {
     std::vector<TranscriptLine> rows;
     rows.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        TranscriptLine l;
-        l.final = true;
-        l.mine = i % 3 == 2;
-        l.speaker = l.mine ? "나" : "상대";
-        if (l.mine) {
-            l.text = mine[i % 2];
-        } else if (i % 2 == 0) {
-            l.text = ko[i % 4];
-            l.second_text = en[i % 4];
-        } else {
-            l.text = en[i % 4];
-        }
-        rows.push_back(std::move(l));
+        if (i % 3 == 2) rows.push_back(line_reading(mine[i % 2], "", true));
+        else if (i % 2 == 0) rows.push_back(line_reading(ko[i % 4], en[i % 4], false));
+        else rows.push_back(line_reading(en[i % 4], "", false));
     }
     return rows;
 }
@@ -122,7 +112,7 @@ void transcript_updates(benchmark::State& state, bool paint) {
         state.PauseTiming();  // the background work builds the row list
         std::vector<TranscriptLine> rows = transcript.next();
         state.ResumeTiming();
-        w.window->app_state().transcript.set(make_model(std::move(rows)));  // the posted update
+        sync_rows(w.window->app_state().transcript, std::move(rows));  // the posted update
         w.window->backend().sync();
         const auto& kept = w.page->rows;
         const TreeHandle* newest = kept.instance_at(kept.count() - 1);

@@ -42,13 +42,8 @@ std::vector<TranscriptLine> talk_lines(std::size_t n) {
     std::vector<TranscriptLine> rows;
     rows.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        TranscriptLine l;
-        l.final = true;
-        l.mine = i % 2 == 0;
-        l.speaker = l.mine ? "나" : "상대";
-        l.text = l.mine ? ko[i % 3] : en[i % 3];
-        l.second_text = l.mine ? en_t[i % 3] : ko_t[i % 3];
-        rows.push_back(std::move(l));
+        const bool mine = i % 2 == 0;
+        rows.push_back(line_reading(mine ? ko[i % 3] : en[i % 3], mine ? en_t[i % 3] : ko_t[i % 3], mine));
     }
     return rows;
 }
@@ -121,7 +116,7 @@ void BM_TalkUpdateToReady(benchmark::State& state) {
         state.PauseTiming();  // the background work builds the row list
         std::vector<TranscriptLine> rows = transcript.next();
         state.ResumeTiming();
-        w.window->app_state().transcript.set(make_model(std::move(rows)));  // the posted update
+        sync_rows(w.window->app_state().transcript, std::move(rows));  // the posted update
         w.window->backend().sync();
         benchmark::DoNotOptimize(w.newest());
     }

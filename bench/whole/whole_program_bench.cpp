@@ -498,11 +498,11 @@ void page_frames(benchmark::State& state, std::string page) {
             std::vector<TranscriptLine> lines;
             for (int i = 0; i < (page == "meeting" ? 1200 : 1000); ++i) {
                 const bool mine = i % 2 == 1;
-                lines.push_back({mine ? "네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다. " + std::to_string(i)
-                                      : "Could you send the revised price list before Friday? " + std::to_string(i),
-                                 mine ? "Yes, I will organise that part and share it by next week."
-                                      : "금요일 전에 수정된 가격표를 보내 주실 수 있나요?",
-                                 mine ? "나" : "상대", true, mine, false});
+                lines.push_back(line_reading(mine ? "네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다. " + std::to_string(i)
+                                                  : "Could you send the revised price list before Friday? " + std::to_string(i),
+                                             mine ? "Yes, I will organise that part and share it by next week."
+                                                  : "금요일 전에 수정된 가격표를 보내 주실 수 있나요?",
+                                             mine));
             }
             app.transcript.set(ui::make_model<TranscriptLine>(std::move(lines)));
             app.session_title.set("대면 대화");

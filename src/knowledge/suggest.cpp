@@ -14,16 +14,16 @@ std::optional<json::Value> success_body(const WebReply& reply) {
 
 }  // namespace
 
-std::vector<SuggestLine> suggest_lines(const std::vector<TranscriptItem>& transcript) {
+std::vector<SuggestLine> suggest_lines(const std::vector<TranscriptLine>& transcript) {
     std::vector<SuggestLine> lines;
-    for (const auto& item : transcript) {
-        if (!item.final) continue;
-        if (item.mine)
-            lines.push_back({"me", item.text, std::nullopt});
-        else if (!item.second_text.empty())
-            lines.push_back({"them", item.second_text, item.text});
+    for (const auto& line : transcript) {
+        if (!line.final) continue;
+        if (line.mine)
+            lines.push_back({"me", line.text, std::nullopt});
+        else if (!line.translation.empty())
+            lines.push_back({"them", line.text, line.translation});
         else
-            lines.push_back({"them", item.text, std::nullopt});
+            lines.push_back({"them", line.text, std::nullopt});
     }
     return lines;
 }
@@ -42,7 +42,7 @@ std::vector<SuggestionRow> suggestion_rows(const std::vector<Suggestion>& sugges
 }
 
 SuggestRequest prepare_suggest_request(std::optional<std::string> question, EventRef event,
-                                       const std::vector<TranscriptItem>& transcript, const NoteIndex* index,
+                                       const std::vector<TranscriptLine>& transcript, const NoteIndex* index,
                                        std::string their_lang) {
     SuggestRequest r{std::move(question), std::move(event), suggest_lines(transcript), {}, std::move(their_lang)};
     std::vector<std::string> texts = recent_lines(r.lines, kSuggestScoredLines);
@@ -99,22 +99,22 @@ bool debounce_should_request(std::optional<SteadyTime> last_change, SteadyTime n
     return last_change && *last_change <= now && now - *last_change >= quiet;
 }
 
-json::Value summary_lines(const std::vector<TranscriptItem>& transcript) {
+json::Value summary_lines(const std::vector<TranscriptLine>& transcript) {
     json::Value lines = json::Value::array();
-    for (const auto& item : transcript) {
-        if (!item.final) continue;
-        if (item.mine)
-            lines.push_back({{"text", item.text}, {"translation", item.second_text}, {"who", "me"}});
-        else
-            lines.push_back({{"text", item.second_text.empty() ? item.text : item.second_text},
-                             {"translation", item.text},
+    for (const auto& line : transcript) {
+        if (!line.final) continue;
+        if (line.mine)
+            lines.push_back({{"text", line.text}, {"translation", line.translation}, {"who", "me"}});
+        else  // an untranslated line of theirs stands for its own translation
+            lines.push_back({{"text", line.text},
+                             {"translation", line.translation.empty() ? line.text : line.translation},
                              {"who", "them"}});
     }
     return lines;
 }
 
 std::optional<json::Value> summary_request_body(bool is_talk, const std::optional<EventRef>& event,
-                                                const std::vector<TranscriptItem>& transcript,
+                                                const std::vector<TranscriptLine>& transcript,
                                                 const std::string& my_lang, const std::string& their_lang) {
     if (!is_talk || !event) return std::nullopt;
     json::Value lines = summary_lines(transcript);

@@ -15,7 +15,7 @@
 #include "src/knowledge/scoring.h"
 #include "src/records/json.h"
 #include "src/records/suggestion.h"
-#include "src/records/transcript_item.h"
+#include "src/records/transcript_line.h"
 #include "src/records/ui_rows.h"
 
 namespace mirevox {
@@ -51,7 +51,7 @@ struct EventRef {
 
 // The final lines of the transcript: the user's own as "me"; the other party's as "them" with the
 // spoken words as text and, when there is a translation, the translation as ko.
-std::vector<SuggestLine> suggest_lines(const std::vector<TranscriptItem>& transcript);
+std::vector<SuggestLine> suggest_lines(const std::vector<TranscriptLine>& transcript);
 
 // The last n lines as scoring texts, oldest first: text, a blank, ko (or nothing).
 std::vector<std::string> recent_lines(const std::vector<SuggestLine>& lines, std::size_t n);
@@ -69,7 +69,7 @@ struct SuggestRequest {
 // One run up to the request: its lines, and the notes chosen for the last six lines and the
 // question (the newest text). `index` may be null: no notes folder is loaded.
 SuggestRequest prepare_suggest_request(std::optional<std::string> question, EventRef event,
-                                       const std::vector<TranscriptItem>& transcript, const NoteIndex* index,
+                                       const std::vector<TranscriptLine>& transcript, const NoteIndex* index,
                                        std::string their_lang);
 
 // The JSON body; its object members are written in byte order of their keys.
@@ -105,12 +105,12 @@ bool debounce_should_request(std::optional<SteadyTime> last_change, SteadyTime n
 // --- Summary of a talk ---
 
 // The final lines as {text, translation, who}; text is always the speaker's own words.
-json::Value summary_lines(const std::vector<TranscriptItem>& transcript);
+json::Value summary_lines(const std::vector<TranscriptLine>& transcript);
 
 // The request body, or nothing when no summary is asked for: not a talk, no event, or not both
 // sides with a final line.
 std::optional<json::Value> summary_request_body(bool is_talk, const std::optional<EventRef>& event,
-                                                const std::vector<TranscriptItem>& transcript,
+                                                const std::vector<TranscriptLine>& transcript,
                                                 const std::string& my_lang, const std::string& their_lang);
 
 // The points of each side joined with "\n· " (mine, theirs), or nothing when the reply does not

@@ -21,7 +21,7 @@ namespace {
 struct ScoringJob {
     std::optional<std::string> question;
     EventRef event;
-    std::vector<TranscriptItem> transcript;
+    std::vector<TranscriptLine> transcript;
     std::shared_ptr<const NoteIndex> index;
     std::string their_lang;
     SuggestRequest request;  // the result
@@ -126,7 +126,7 @@ Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, s
     std::shared_ptr<SessionBlock> session;
     bool is_talk = false;
     std::optional<EventRef> event;
-    std::vector<TranscriptItem> transcript;
+    std::vector<TranscriptLine> transcript;
     std::string my_lang, their_lang;
     {
         auto s = state->lock();

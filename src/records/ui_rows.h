@@ -4,17 +4,9 @@
 
 #include <string>
 
-namespace mirevox {
+#include "src/records/transcript_line.h"
 
-struct TranscriptLine {
-    std::string text;
-    std::string second_text;
-    std::string speaker;  // "나" or "상대"
-    bool final = false;
-    bool mine = false;
-    bool pending = false;
-    bool operator==(const TranscriptLine&) const = default;
-};
+namespace mirevox {
 
 struct SuggestionRow {
     std::string text;

@@ -82,18 +82,19 @@ std::optional<std::string> operator_code_of(const json::Value& reply) {
 
 }  // namespace
 
-bool apply_transcript(SharedState& state, std::uint64_t number, TranscriptBuilder& builder,
-                      const std::vector<LineChange>& lines, const WeakWindow& window) {
+bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<LineChange> lines,
+                      const WeakWindow& window) {
     auto s = state.lock();
     if (s->session_count != number) return false;  // a newer session owns the transcript
-    const std::string mine = s->prefs.my_lang.value_or("ko");
-    std::vector<TranscriptChange> rows;
-    rows.reserve(lines.size());
-    for (const LineChange& line : lines) {
-        rows.push_back(builder.apply(s->transcript, line, mine));
-        if (rows.back().final && !rows.back().mine) s->last_transcript_change = Clock::now();
+    const std::string my_lang = s->prefs.my_lang.value_or("ko");
+    for (LineChange& change : lines) {
+        change.line += number * 1'000'000;
+        change.mine = is_mine(change.language, my_lang);
+        TranscriptLine& line = edit_line(s->transcript, change.line);
+        apply_change(line, change);
+        if (line.final && !line.mine) s->last_transcript_change = Clock::now();
     }
-    ui_transcript_changes(window, std::move(rows));
+    ui_transcript_changes(window, std::move(lines));
     return true;
 }
 
@@ -273,7 +274,6 @@ Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> stat
     if (replaced) co_await stop_session_block(std::move(replaced));
     ui_busy_off(window);
     spawn(elapsed_ticker(state, window));
-    TranscriptBuilder builder(number * 1'000'000);
 
     // Until the stream has ended.
     while (auto msg = co_await session.messages.receive()) {
@@ -302,7 +302,7 @@ Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> stat
             if (running) take_step(next.request_summary, window, state, connection_lost_text());
             co_return;
         } else if (auto* transcript = std::get_if<stream_event::Transcript>(&event_of_stream)) {
-            if (!apply_transcript(*state, number, builder, transcript->lines, window)) continue;
+            if (!apply_transcript(*state, number, std::move(transcript->lines), window)) continue;
             take_step(next.transcript_changed, window, state);
         }
     }

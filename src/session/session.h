@@ -116,12 +116,14 @@ struct SessionNext {
     NextStep<std::string> start_failed;
 };
 
-// Applies one batch of the stream's line changes to the transcript of session `number`: its items
-// in the shared state and, through one posted update, the rows of the window. Changes nothing and
+// Applies one batch of the stream's line changes to the transcript of session `number`: its lines
+// in the shared state and, through one posted update, the rows of the window. Each change is first
+// given the line's number in the transcript (line n of session `number` is number * 1'000'000 + n)
+// and whether the line is the user's own. Changes nothing and
 // answers false once a newer session owns the transcript. The update is posted while the state is
 // locked, so that it reaches the window before any later reset of the transcript.
-bool apply_transcript(SharedState& state, std::uint64_t number, TranscriptBuilder& builder,
-                      const std::vector<LineChange>& lines, const WeakWindow& window);
+bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<LineChange> lines,
+                      const WeakWindow& window);
 
 // A session made ready to run: its event reported live, its number taken and the session shown.
 struct PreparedSession {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/records/recognized_line.h"
+#include "src/records/transcript_line.h"
 #include "src/records/soniox_token.h"
 
 namespace mirevox {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/records/recognized_line.h"
+#include "src/records/transcript_line.h"
 #include "src/soniox/line_assembler.h"
 
 namespace mirevox {

@@ -18,7 +18,7 @@
 
 #include "src/soniox/reply.h"
 #include "src/audio/resampler.h"
-#include "src/records/recognized_line.h"
+#include "src/records/transcript_line.h"
 #include "src/records/result.h"
 #include "src/runtime/queue.h"
 #include "src/runtime/runtime.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "src/audio/resampler.h"
-#include "src/records/recognized_line.h"
+#include "src/records/transcript_line.h"
 #include "src/records/result.h"
 #include "src/runtime/timings.h"
 #include "src/soniox/line_assembler.h"

@@ -13,7 +13,7 @@
 
 #include "src/records/account.h"
 #include "src/records/meeting.h"
-#include "src/records/transcript_item.h"
+#include "src/records/transcript_line.h"
 #include "src/state/guarded.h"
 #include "src/state/prefs.h"
 
@@ -33,7 +33,7 @@ struct StateFields {
     using Clock = std::chrono::steady_clock;
 
     std::vector<Meeting> meetings;          // from the last account refresh
-    std::vector<TranscriptItem> transcript;  // lines of the current or last session
+    std::vector<TranscriptLine> transcript;  // lines of the current or last session
     std::optional<Account> account;
     std::optional<std::string> tenant_id;
     Prefs prefs;  // exactly as prefs.json holds them

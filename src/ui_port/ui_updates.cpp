@@ -205,7 +205,7 @@ void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows) {
     post(window, [rows = std::move(rows)](UiViews& v) mutable { v.transcript.show_transcript(std::move(rows)); });
 }
 
-void ui_transcript_changes(const WeakWindow& window, std::vector<TranscriptChange> changes) {
+void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes) {
     post(window, [changes = std::move(changes)](UiViews& v) { v.transcript.apply_transcript_changes(changes); });
 }
 
@@ -286,8 +286,8 @@ void ui_talk_layout(const WeakWindow& window, std::int32_t mode) {
     post(window, [mode](UiViews& v) { v.languages.set_talk_layout(mode); });
 }
 
-void post_transcript(const WeakWindow& window, std::span<const TranscriptItem> items) {
-    ui_transcript(window, transcript_rows(items));
+void post_transcript(const WeakWindow& window, std::span<const TranscriptLine> lines) {
+    ui_transcript(window, std::vector<TranscriptLine>(lines.begin(), lines.end()));
 }
 
 void post_history(const WeakWindow& window, std::span<const Meeting> meetings) {

@@ -3,9 +3,10 @@
 // Each `ui_*` function packs its values (owned, moved in) into a one-shot closure and posts it
 // through the weak window handle. It never blocks. The closure runs later on the UI thread, does
 // nothing when the window is gone or when it runs on another thread, and otherwise tells the
-// window's views (ui_views.h) what it names, in the order listed. Row lists replace the rows the
-// window shows whole, except a running session's transcript changes, which edit the rows the
-// window holds, so that a long line costs each reply only what changed.
+// window's views (ui_views.h) what it names, in the order listed. A row list keeps its model: new
+// rows are synced into it (only the rows that differ are rewritten, added or removed), and a
+// running session's transcript changes edit its lines in place, so that a refresh, a new search or
+// a long line costs only what changed and the window keeps every row that stayed.
 #pragma once
 
 #include <chrono>
@@ -19,7 +20,7 @@
 #include <vector>
 
 #include "src/records/meeting.h"
-#include "src/records/transcript_item.h"
+#include "src/records/transcript_line.h"
 #include "src/records/ui_rows.h"
 #include "src/ui_port/display_rows.h"
 #include "src/state/shared_state.h"
@@ -72,10 +73,10 @@ void ui_reconnecting(const WeakWindow& window);                               //
 void ui_interpreting(const WeakWindow& window);                               // "통역 중"
 void ui_level(const WeakWindow& window, float level);                         // input_level, unclamped
 void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows);
-// Applies the changes, in order, to the rows of the transcript model the window holds (the one the
-// last `ui_transcript` or `post_transcript` gave it): a change for the next row adds it, one past
-// that is dropped. Rows that did not change are neither copied nor compared.
-void ui_transcript_changes(const WeakWindow& window, std::vector<TranscriptChange> changes);
+// Applies the changes, in order, to the lines of the transcript model the window holds (the one the
+// last `ui_transcript` or `post_transcript` gave it): each to the line of its number, a line not
+// there yet added at the end. Lines that did not change are neither copied nor compared.
+void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes);
 // Not live, not connecting, level 0, "끝남"; error_text only when a text is given.
 void ui_session_ended(const WeakWindow& window, std::optional<std::string> error);
 // Each side "· " + its points (already joined with "\n· "), or empty for an empty side.
@@ -94,8 +95,8 @@ void ui_my_lang(const WeakWindow& window, std::string my_code, std::string their
 void ui_their_lang(const WeakWindow& window, std::string their_code, std::string my_code);
 void ui_talk_layout(const WeakWindow& window, std::int32_t mode);             // talk_layout, unchecked
 
-// Builds the whole row list and posts it.
-void post_transcript(const WeakWindow& window, std::span<const TranscriptItem> items);
+// Posts the whole transcript.
+void post_transcript(const WeakWindow& window, std::span<const TranscriptLine> lines);
 void post_history(const WeakWindow& window, std::span<const Meeting> meetings);
 
 }  // namespace mirevox

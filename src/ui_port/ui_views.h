@@ -32,12 +32,11 @@ public:
 class TranscriptView {
 public:
     virtual ~TranscriptView() = default;
-    // The whole list, replacing what was shown.
+    // The whole list; only the lines that differ from those shown change.
     virtual void show_transcript(std::vector<TranscriptLine> rows) = 0;
-    // Applies the changes, in order, to the rows the last `show_transcript` gave: a change for the
-    // next row adds it, one past that is dropped. Rows that did not change are neither copied nor
-    // compared.
-    virtual void apply_transcript_changes(const std::vector<TranscriptChange>& changes) = 0;
+    // Applies the changes, in order, to the lines shown: each to the line of its number, a line not
+    // there yet added at the end. Lines that did not change are neither copied nor compared.
+    virtual void apply_transcript_changes(const std::vector<LineChange>& changes) = 0;
 };
 
 // The answers offered to the user and the line under them.

@@ -261,10 +261,10 @@ TEST_F(HandlersTest, SignOutEndsARunningSessionFirst) {
         auto s = state->lock();
         s->session = std::make_shared<mirevox::SessionBlock>(std::move(handle));
         s->session_started = std::chrono::steady_clock::now();
-        s->transcript.push_back(TranscriptItem{});
+        s->transcript.push_back(TranscriptLine{});
     }
     app().live.set(true);
-    app().transcript.set(ui::make_model<TranscriptLine>({TranscriptLine{"안녕하세요", "", "나", true, true, false}}));
+    app().transcript.set(ui::make_model<TranscriptLine>({line_reading("안녕하세요", "", true)}));
     const std::uint64_t before = state->lock()->session_count;
 
     app().logout.call();

@@ -148,8 +148,11 @@ TEST_F(StartupTest, DemoModeShowsTheSampleData) {
     EXPECT_EQ(history[3].id, "4");
     const auto lines = rows_of(a.transcript.get());
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], (TranscriptLine{"두께는 0.1mm로 생각하시나요?", "Are you thinking of the 0.1mm thickness?", "나",
-                                        true, true, false}));
+    EXPECT_EQ(first_text(lines[1]), "두께는 0.1mm로 생각하시나요?");
+    EXPECT_EQ(second_text(lines[1]), "Are you thinking of the 0.1mm thickness?");
+    EXPECT_EQ(speaker_label(lines[1]), "나");
+    EXPECT_TRUE(lines[1].final);
+    EXPECT_FALSE(waits_for_translation(lines[1]));
     const auto suggestions = rows_of(a.suggestions.get());
     ASSERT_EQ(suggestions.size(), 2u);
     EXPECT_EQ(suggestions[0].text, "For 2,000 rolls of 0.1mm, the price is $3.90 per roll, FOB Busan.");

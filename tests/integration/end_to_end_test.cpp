@@ -77,10 +77,12 @@ std::vector<Row> rows_of(const ui::ModelHandle<Row>& model) {
     return out;
 }
 
+// The rows as they read: speaker, first and second text, final, waiting for a translation.
 std::string describe(const std::vector<TranscriptLine>& rows) {
     std::string out;
     for (const auto& r : rows)
-        out += "[" + r.speaker + "|" + r.text + "|" + r.second_text + (r.final ? "|final" : "") + "] ";
+        out += "[" + speaker_label(r) + "|" + first_text(r) + "|" + second_text(r) + (r.final ? "|final" : "") +
+               (waits_for_translation(r) ? "|waits" : "") + "] ";
     return out;
 }
 
@@ -159,11 +161,8 @@ TEST_F(EndToEnd, SignInTalkOnPulseAudioAndEndWithASummary) {
     EXPECT_EQ(app().page.get(), "talk");
     EXPECT_EQ(app().status_text.get(), "통역 중");
 
-    const std::vector<TranscriptLine> expected = {
-        {"안녕하세요.", "Hello there.", "상대", true, false, false},
-        {"반갑습니다.", "Nice to meet you.", "나", true, true, false},
-    };
-    ASSERT_TRUE(pump_until([&] { return rows_of(app().transcript.get()) == expected; }))
+    const std::string expected = "[상대|안녕하세요.|Hello there.|final] [나|반갑습니다.|Nice to meet you.|final] ";
+    ASSERT_TRUE(pump_until([&] { return describe(rows_of(app().transcript.get())) == expected; }))
         << describe(rows_of(app().transcript.get()));
 
     // What reached the speech service: whole 100 ms frames carrying the tone.
@@ -421,7 +420,7 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     ASSERT_TRUE(pump_until([&] {
         backend.sync();
         return list->rows.count() == 2 &&
-               static_cast<ui::TalkRow*>(list->rows.instance_at(1)->get())->data.get().second_text == "Nice to meet you.";
+               second_text(static_cast<ui::TalkRow*>(list->rows.instance_at(1)->get())->data.get()) == "Nice to meet you.";
     })) << describe(rows_of(app().transcript.get()));
     const QImage live = backend.render(QSize(1200, 800));
     save("talk-e2e-live");

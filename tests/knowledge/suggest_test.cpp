@@ -5,12 +5,12 @@
 namespace mirevox {
 namespace {
 
-TranscriptItem item(std::string text, std::string second, bool mine, bool final = true) {
-    return {std::move(text), std::move(second), 0, mine, false, final};
+TranscriptLine item(std::string first, std::string second, bool mine, bool final = true) {
+    return line_reading(std::move(first), std::move(second), mine, final);
 }
 
 TEST(Suggest, LinesScoringTextsAndBody) {
-    std::vector<TranscriptItem> transcript{
+    std::vector<TranscriptLine> transcript{
         item("안녕하세요", "Hello", true),
         item("가격이 얼마예요?", "How much is it?", false),  // translated line of the other party
         item("Still talking", "", false),                   // no translation yet
@@ -33,7 +33,7 @@ TEST(Suggest, LinesScoringTextsAndBody) {
 }
 
 TEST(Suggest, WithoutNotesOrLines) {
-    std::vector<TranscriptItem> partial{item("x", "", false, false)};
+    std::vector<TranscriptLine> partial{item("x", "", false, false)};
     SuggestRequest r = prepare_suggest_request(std::nullopt, {"e", "o"}, partial, nullptr, "ja");
     EXPECT_EQ(json::write(suggest_request_body(r)),
               R"({"eventId":"e","lines":[],"notes":[],"operatorCode":"o","theirLang":"ja"})");
@@ -44,7 +44,7 @@ TEST(Suggest, WithoutNotesOrLines) {
 }
 
 TEST(Suggest, SendsTwelveLinesAndScoresSix) {
-    std::vector<TranscriptItem> transcript;
+    std::vector<TranscriptLine> transcript;
     for (int i = 0; i < 13; ++i) transcript.push_back(item("line" + std::to_string(i), "", true));
     NoteIndex index = build_note_index({{"line6.md", ""}, {"line7.md", ""}});
     SuggestRequest r = prepare_suggest_request(std::nullopt, {"e", "o"}, transcript, &index, "en");
@@ -107,7 +107,7 @@ TEST(Debounce, StartAndRequestDecisions) {
 }
 
 TEST(Summary, RequestBodyOnlyForATalkWithBothSides) {
-    std::vector<TranscriptItem> both{
+    std::vector<TranscriptLine> both{
         item("안녕하세요", "", true),             // own line without translation
         item("Hi", "", false),                     // their line without translation
         item("반가워요", "Nice to meet you", false),
@@ -122,7 +122,7 @@ TEST(Summary, RequestBodyOnlyForATalkWithBothSides) {
               R"("myLang":"ko","operatorCode":"op","theirLang":"en"})");
     EXPECT_FALSE(summary_request_body(false, EventRef{"ev", "op"}, both, "ko", "en"));
     EXPECT_FALSE(summary_request_body(true, std::nullopt, both, "ko", "en"));
-    std::vector<TranscriptItem> one_side{item("a", "", true), item("b", "", false, false)};
+    std::vector<TranscriptLine> one_side{item("a", "", true), item("b", "", false, false)};
     EXPECT_FALSE(summary_request_body(true, EventRef{"ev", "op"}, one_side, "ko", "en"));
     EXPECT_FALSE(summary_request_body(true, EventRef{"ev", "op"}, {}, "ko", "en"));
 }

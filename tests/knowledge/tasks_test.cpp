@@ -25,8 +25,8 @@ using devserver::Reply;
 using testing::block_on;
 using Clock = std::chrono::steady_clock;
 
-TranscriptItem item(std::string text, std::string second, bool mine, bool final = true) {
-    return {std::move(text), std::move(second), 0, mine, false, final};
+TranscriptLine item(std::string first, std::string second, bool mine, bool final = true) {
+    return line_reading(std::move(first), std::move(second), mine, final);
 }
 
 class NotesTasks : public testing::ServiceTest {
@@ -172,7 +172,7 @@ protected:
 };
 
 TEST_F(Suggestions, SendsTheLastTwelveLinesAndTheChosenNotes) {
-    std::vector<TranscriptItem> transcript;
+    std::vector<TranscriptLine> transcript;
     for (int i = 0; i < 12; ++i) transcript.push_back(item("me " + std::to_string(i), "", true));
     transcript.push_back(item("가격표 있어요?", "Do you have the HB-200 price list?", false));
     transcript.push_back(item("still talking", "", false, false));

@@ -117,11 +117,11 @@ protected:
         for (auto& r : requests("POST", "/api/rooms/")) out.push_back(r.body);
         return out;
     }
-    std::vector<TranscriptItem> transcript() const { return state->lock()->transcript; }
+    std::vector<TranscriptLine> transcript() const { return state->lock()->transcript; }
     std::string row_texts() {
         auto model = ui.app().transcript.get();
         std::string out;
-        for (std::size_t i = 0; model && i < model->row_count(); ++i) out += model->row_data(i)->text + ";";
+        for (std::size_t i = 0; model && i < model->row_count(); ++i) out += first_text(*model->row_data(i)) + ";";
         return out;
     }
 
@@ -154,9 +154,9 @@ TEST_F(SessionTest, AMeetingRunsFromItsEventToTheEndedReportWithoutLosingTheLast
     ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
     const auto items = transcript();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].line, 1'000'000u);
-    EXPECT_EQ(items[1].line, 1'000'001u);
-    EXPECT_EQ(items[1].text, "안녕히 계세요.");  // the last words arrived after the stop
+    EXPECT_EQ(items[0].id, 1'000'000u);
+    EXPECT_EQ(items[1].id, 1'000'001u);
+    EXPECT_EQ(first_text(items[1]), "안녕히 계세요.");  // the last words arrived after the stop
     EXPECT_TRUE(items[1].final);
     ASSERT_TRUE(pump_until([&] { return row_texts() == "안녕하세요.;안녕히 계세요.;"; })) << row_texts();
     EXPECT_TRUE(host->wait_until([](const auto& log) { return log.released == 1; }));
@@ -326,8 +326,8 @@ TEST_F(SessionTest, ANewStartStopsTheRunningSessionAndNumbersItsOwnLines) {
     EXPECT_TRUE(first_host->wait_until([](const auto& log) { return log.released == 1; }));
     ASSERT_TRUE(second_host->wait_until([](const auto& log) { return log.started == 1; }));
     ASSERT_TRUE(second_host->deliver(tone()) && second_host->deliver(tone()));
-    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 1 && transcript()[0].text == "둘째."; }));
-    EXPECT_EQ(transcript()[0].line, 2'000'000u);
+    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 1 && first_text(transcript()[0]) == "둘째."; }));
+    EXPECT_EQ(transcript()[0].id, 2'000'000u);
     EXPECT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 2 && c[0].ended && c[0].end_of_audio; }));
     EXPECT_EQ(statuses(), (std::vector<std::string>{R"({"status":"live"})", R"({"status":"ended"})",
                                                     R"({"status":"live"})"}));
@@ -346,8 +346,8 @@ TEST_F(SessionTest, AReconnectFetchesAFreshKeyAndKeepsTheLineBase) {
     ASSERT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 2 && !c[1].start_request.empty(); }));
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->deliver(tone()));
     ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 2; }));
-    EXPECT_EQ(transcript()[0].line, 1'000'000u);
-    EXPECT_EQ(transcript()[1].line, 1'000'001u);
+    EXPECT_EQ(transcript()[0].id, 1'000'000u);
+    EXPECT_EQ(transcript()[1].id, 1'000'001u);
     const auto c = speech->connections();
     EXPECT_NE(c[0].authorization, c[1].authorization);  // a new key for every connection
     EXPECT_EQ(requests("POST", "/api/realtime/token").size(), 2u);

@@ -14,7 +14,7 @@ namespace mirevox {
 namespace {
 
 using Tokens = std::vector<SonioxToken>;
-using Lines = std::vector<RecognizedLine>;
+using Lines = std::vector<TranscriptLine>;
 
 using Text = std::optional<std::string>;
 
@@ -40,10 +40,10 @@ SonioxToken translated(std::string text, bool final, Text source_language = {}, 
 }
 SonioxToken endpoint(std::string marker = "<end>") { return token(std::move(marker), true, {}, {}, {}, {}); }
 
-RecognizedLine line(std::uint64_t number, std::string text, bool final, bool settled = false,
+TranscriptLine line(std::uint64_t number, std::string text, bool final, bool settled = false,
                     std::string translation = "", std::optional<std::string> speaker = std::nullopt,
                     std::optional<std::string> language = std::nullopt) {
-    return {std::move(text), std::move(translation), std::move(language), std::move(speaker), number, settled, final};
+    return {std::move(text), std::move(translation), std::move(language), std::move(speaker), number, false, settled, final};
 }
 
 struct Step {
@@ -205,8 +205,8 @@ struct WholeCopyAssembler {
     }
     void make(Lines& out, const std::string& t, const std::string& tr, bool final, const std::optional<std::string>& lang,
               const std::optional<std::string>& who) {
-        RecognizedLine l{joined(text, t), joined(translation, tr), language ? language : lang, speaker ? speaker : who,
-                         line, false, final};
+        TranscriptLine l{joined(text, t), joined(translation, tr), language ? language : lang, speaker ? speaker : who,
+                         line, false, false, final};
         l.settled = !l.translation.empty() || original_status;
         out.push_back(std::move(l));
     }

@@ -15,8 +15,8 @@
 
 namespace mirevox::testing {
 
-inline std::string render_line(const RecognizedLine& l) {
-    return std::to_string(l.line) + (l.final ? "F" : "P") + ":" + l.text + (l.translation.empty() ? "" : "|" + l.translation);
+inline std::string render_line(const TranscriptLine& l) {
+    return std::to_string(l.id) + (l.final ? "F" : "P") + ":" + l.text + (l.translation.empty() ? "" : "|" + l.translation);
 }
 
 // A transcript event shows each line whole, as a receiver holding the earlier ones has it.

@@ -29,8 +29,8 @@ std::string describe_event(const StreamEvent& event, HeldLines& held) {
     if (auto* t = std::get_if<stream_event::Transcript>(&event)) {
         std::string out = "Transcript";
         for (const auto& change : t->lines) {
-            const RecognizedLine& line = held.apply(change);
-            out += " [" + std::to_string(line.line) + (line.final ? " final " : " open ") + line.text + "]";
+            const TranscriptLine& line = held.apply(change);
+            out += " [" + std::to_string(line.id) + (line.final ? " final " : " open ") + line.text + "]";
         }
         return out;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/structure/bindings.h"
 #include "ui/toolkit/model.h"
@@ -145,6 +147,73 @@ TEST(Model, RowCountIsTrackedSoNoRowsFollowsAddedRows) {
     EXPECT_EQ(evals, 4);
     EXPECT_EQ(row_count(ModelHandle<int>()), 0u);
     EXPECT_EQ(model->row_data(3), std::nullopt);
+}
+
+// What a listener of a model hears, one entry per report: "~2+1" (row 2 changed, 1 row),
+// "+1:2" (2 rows added at 1), "-0:1" (1 row removed at 0), "reset".
+struct HeardReports : ModelListener {
+    std::string heard;
+    void note(const std::string& s) { heard += (heard.empty() ? "" : " ") + s; }
+    void rows_changed(std::size_t row, std::size_t n) override { note("~" + std::to_string(row) + "+" + std::to_string(n)); }
+    void rows_added(std::size_t row, std::size_t n) override { note("+" + std::to_string(row) + ":" + std::to_string(n)); }
+    void rows_removed(std::size_t row, std::size_t n) override { note("-" + std::to_string(row) + ":" + std::to_string(n)); }
+    void reset() override { note("reset"); }
+};
+
+// A sync reports only the rows that differ; equal rows are untouched, whatever moves around them.
+TEST(Model, SyncReportsOnlyTheRowsThatDiffer) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> from, to;
+        const char* heard;
+    } cases[] = {
+        {"equal rows", {"a", "b", "c"}, {"a", "b", "c"}, ""},
+        {"one row changed", {"a", "b", "c"}, {"a", "B", "c"}, "~1+1"},
+        {"two apart", {"a", "b", "c", "d"}, {"A", "b", "c", "D"}, "~0+1 ~3+1"},
+        {"a run of changed rows is heard once", {"a", "b", "c", "d", "e"}, {"a", "B", "C", "d", "E"}, "~1+2 ~4+1"},
+        {"appended", {"a", "b"}, {"a", "b", "c", "d"}, "+2:2"},
+        {"inserted at the top", {"a", "b"}, {"n", "a", "b"}, "+0:1"},
+        {"inserted in the middle", {"a", "b"}, {"a", "n", "m", "b"}, "+1:2"},
+        {"removed at the end", {"a", "b", "c"}, {"a"}, "-1:2"},
+        {"removed at the top", {"a", "b", "c"}, {"c"}, "-0:2"},
+        {"emptied", {"a", "b"}, {}, "-0:2"},
+        {"filled", {}, {"a", "b"}, "+0:2"},
+        {"changed and grown", {"a", "b", "c"}, {"a", "x", "y", "z", "c"}, "~1+1 +2:2"},
+        {"changed and shrunk", {"a", "b", "c", "d"}, {"x", "d"}, "~0+1 -1:2"},
+        {"a repeated row", {"a", "a"}, {"a", "a", "a"}, "+2:1"},
+    };
+    for (const auto& c : cases) {
+        auto model = std::make_shared<VectorModel<std::string>>(c.from);
+        HeardReports reports;
+        model->attach(&reports);
+        model->sync(c.to);
+        EXPECT_EQ(model->rows(), c.to) << c.what;
+        EXPECT_EQ(reports.heard, c.heard) << c.what;
+        model->detach(&reports);
+    }
+}
+
+// A list property keeps the model it holds; only one it cannot sync (none, another kind, or one
+// a binding gives) is replaced.
+TEST(Model, SyncRowsKeepsTheListsModelObject) {
+    auto kept = std::make_shared<VectorModel<int>>(std::vector<int>{1, 2});
+    Property<ModelHandle<int>> list{kept};
+    sync_rows(list, {1, 3});
+    EXPECT_EQ(list.get_untracked(), kept);
+    EXPECT_EQ(kept->rows(), (std::vector<int>{1, 3}));
+
+    Property<ModelHandle<int>> none;
+    sync_rows(none, {4});
+    ASSERT_TRUE(none.get_untracked());
+    EXPECT_EQ(none.get_untracked()->row_data(0), 4);
+
+    const ModelHandle<int> shared_default = make_model<int>({7});
+    Property<ModelHandle<int>> bound;
+    bind(bound, [&] { return shared_default; });
+    sync_rows(bound, {8});
+    EXPECT_NE(bound.get_untracked(), shared_default) << "a bound default is replaced, never edited";
+    EXPECT_EQ(shared_default->row_data(0), 7);
+    EXPECT_EQ(bound.get_untracked()->row_data(0), 8);
 }
 
 TEST(Comparisons, NumbersWithinOneMillionthAreEqualTextsByBytes) {

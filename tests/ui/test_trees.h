@@ -11,7 +11,7 @@
 // Line (row of TranscriptLine)
 //   rectangle (0)
 //     text (1): the line's text
-//     dynamic 0: Hint, while the line's second_text is not empty (2)
+//     dynamic 0: Hint, while the line's translation is not empty (2)
 // Hint: one wrapping text.
 #pragma once
 
@@ -48,7 +48,7 @@ struct Line : RowTree<Line, TranscriptLine> {
         bind_expression<std::string>(text.text, *this, this,
                                      [](void* self) { return static_cast<Line*>(self)->data.get().text; });
         bind_inline<bool>(second.condition, *this, this, [](void* self, TreeInstance&) {
-            return not_empty(static_cast<Line*>(self)->data.get().second_text);
+            return not_empty(static_cast<Line*>(self)->data.get().translation);
         });
     }
     ItemRect item_rect(std::uint32_t i) const {
@@ -115,7 +115,7 @@ inline void Hint::init() {
         auto* h = static_cast<Hint*>(self);
         TreeObject* parent_tree = h->parent.tree.peek();
         if (parent_tree == nullptr) return {};
-        if (parent_tree->table() == &tree_table<Line>) return static_cast<Line*>(parent_tree)->data.get().second_text;
+        if (parent_tree->table() == &tree_table<Line>) return static_cast<Line*>(parent_tree)->data.get().translation;
         return h->app_state().notice.get();
     });
 }

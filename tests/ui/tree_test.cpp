@@ -186,9 +186,8 @@ TEST(Conditional, CreatedOnceDroppedAndRangeFollows) {
 TEST(Repeater, RowsGetIndexDataAndInstanceIndex) {
     TestWindow w;
     TreeObject* t = w.root.get();
-    std::vector<TranscriptLine> rows{{"하나", "", "나", true, true, false},
-                                     {"둘", "two", "상대", true, false, false},
-                                     {"셋", "", "나", false, true, true}};
+    std::vector<TranscriptLine> rows{line_reading("하나", "", true), line_reading("둘", "two", true),
+                                     line_reading("셋", "", true, false)};
     w.state().transcript.set(make_model(rows));
     EXPECT_TRUE(w.update());
     EXPECT_FALSE(w.update());
@@ -241,7 +240,7 @@ struct HoleModel : Model<TranscriptLine> {
     std::size_t count() const override { return 2; }
     std::optional<TranscriptLine> row_at(std::size_t i) const override {
         if (i == 1) return std::nullopt;
-        return TranscriptLine{"x", "y", "나", true, true, true};
+        return line_reading("x", "y", true);
     }
 };
 
@@ -256,9 +255,8 @@ TEST(Repeater, MissingRowGivesTheEmptyRow) {
     EXPECT_EQ(line->text.text.get(), "");
 }
 
-TEST(Repeater, KeptRowsWhoseDataIsEqualAreNotRewritten) {
+TEST(Repeater, SyncedRowsWhoseDataIsEqualAreNotRewritten) {
     TestWindow w;
-    w.page().lines.keep_rows_across_models(true);
     w.state().transcript.set(make_model<TranscriptLine>({line("a"), line("b"), line("c")}));
     w.update();
     std::vector<TreeWeak> rows;
@@ -266,9 +264,9 @@ TEST(Repeater, KeptRowsWhoseDataIsEqualAreNotRewritten) {
     auto text_of = [&](std::size_t i) -> Property<std::string>& { return static_cast<Line*>(rows[i].peek())->text.text; };
     for (std::size_t i = 0; i < 3; ++i) text_of(i).get();
 
-    // Another model object with one row changed: the same instances; only that row's bindings
-    // have anything to do, the equal rows are left as they were.
-    w.state().transcript.set(make_model<TranscriptLine>({line("a"), line("B"), line("c")}));
+    // New rows synced into the model, one of them changed: the same instances; only that row's
+    // bindings have anything to do, the equal rows are left as they were.
+    sync_rows(w.state().transcript, {line("a"), line("B"), line("c")});
     EXPECT_TRUE(w.update());
     for (std::size_t i = 0; i < 3; ++i) ASSERT_EQ(w.instance(1, i).peek(), rows[i].peek());
     EXPECT_FALSE(text_of(0).binding()->dirty());
@@ -277,7 +275,7 @@ TEST(Repeater, KeptRowsWhoseDataIsEqualAreNotRewritten) {
     EXPECT_EQ(text_of(1).get(), "B");
 
     // Fewer rows: the tail goes, the rows before it stay untouched.
-    w.state().transcript.set(make_model<TranscriptLine>({line("a")}));
+    sync_rows(w.state().transcript, {line("a")});
     EXPECT_TRUE(w.update());
     EXPECT_EQ(w.table().subtree_range(w.root.get(), 1), (IndexRange{0, 1}));
     EXPECT_FALSE(text_of(0).binding()->dirty());
@@ -349,12 +347,11 @@ struct BandOf {
 TEST(Repeater, ABandKeepsInstancesOnlyForItsRowsAndBringsRowsBackUpToDate) {
     TestWindow w;
     BandOf band{2, 5};
-    w.page().lines.keep_rows_across_models(true);
     w.page().lines.keep_instances_in(&BandOf::of, &band);
     std::vector<TranscriptLine> rows;
     for (int i = 0; i < 10; ++i) {
         rows.push_back(line(std::to_string(i)));
-        if (i % 3 == 0) rows.back().second_text = "two";
+        if (i % 3 == 0) rows.back().translation = "two";
     }
     auto model = std::make_shared<VectorModel<TranscriptLine>>(rows);
     w.state().transcript.set(model);
@@ -392,9 +389,9 @@ TEST(Repeater, ABandKeepsInstancesOnlyForItsRowsAndBringsRowsBackUpToDate) {
     EXPECT_EQ(text_at(4), "four");
     EXPECT_EQ(text_at(6), "six");
 
-    // Another model with fewer rows; a band past the end is cut to the rows there are.
+    // Fewer rows synced into the model; a band past the end is cut to the rows there are.
     band = BandOf{3, 50};
-    w.state().transcript.set(make_model<TranscriptLine>({line("a"), line("b"), line("c"), line("d"), line("e")}));
+    sync_rows(w.state().transcript, {line("a"), line("b"), line("c"), line("d"), line("e")});
     EXPECT_TRUE(w.update());
     EXPECT_EQ(w.table().subtree_range(w.root.get(), 1), (IndexRange{0, 5}));
     EXPECT_EQ(w.instance(1, 4).peek(), kept.peek());

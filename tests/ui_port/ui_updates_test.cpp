@@ -19,9 +19,10 @@ namespace {
 using testing::FakeUi;
 using Snap = std::map<std::string, std::string>;
 
+// A transcript line as its row reads it.
 std::string render(const TranscriptLine& r) {
-    return r.text + "|" + r.second_text + "|" + r.speaker + "|" + std::to_string(r.final) + std::to_string(r.mine) +
-           std::to_string(r.pending);
+    return first_text(r) + "|" + second_text(r) + "|" + speaker_label(r) + "|" + std::to_string(r.final) +
+           std::to_string(r.mine) + std::to_string(waits_for_translation(r));
 }
 std::string render(const HistoryRow& r) {
     return r.id + "|" + r.subtitle + "|" + r.title + "|" + r.last_used + "|" + std::to_string(r.is_talk);
@@ -79,7 +80,7 @@ void dirty(ui::AppState& s) {
     s.input_level.set(0.5f);
     s.selected_index.set(3);
     s.talk_layout.set(1);
-    s.transcript.set(ui::make_model<TranscriptLine>({{"old", "", "나", true, true, false}}));
+    s.transcript.set(ui::make_model<TranscriptLine>({line_reading("old", "", true)}));
     s.history.set(ui::make_model<HistoryRow>({{"old", "", "", "", false}}));
     s.my_lang_options.set(ui::make_model<LanguageOption>({{"ko", "한국어", ""}}));
     s.their_lang_options.set(ui::make_model<LanguageOption>({{"en", "영어", "English"}}));
@@ -145,7 +146,7 @@ TEST(UiUpdates, EachWritesExactlyItsPropertiesAndLeavesTheRestAlone) {
         {"ui_reconnecting", [](auto& w) { ui_reconnecting(w); }, {{"status_text", "다시 연결 중"}}},
         {"ui_interpreting", [](auto& w) { ui_interpreting(w); }, {{"status_text", "통역 중"}}},
         {"ui_level, unclamped", [](auto& w) { ui_level(w, 3.25f); }, {{"input_level", render(3.25f)}}},
-        {"ui_transcript", [](auto& w) { ui_transcript(w, {{"Hi", "안녕", "상대", true, false, false}}); },
+        {"ui_transcript", [](auto& w) { ui_transcript(w, {line_reading("Hi", "안녕", false)}); },
          {{"transcript", "[Hi|안녕|상대|100]"}}},
         {"ui_session_ended without text", [](auto& w) { ui_session_ended(w, std::nullopt); },
          {{"live", "false"}, {"connecting", "false"}, {"input_level", render(0.0f)}, {"status_text", "끝남"}}},
@@ -229,21 +230,53 @@ TEST(UiUpdates, SignedInTurnsTheLoginScreenIntoHome) {
     EXPECT_EQ(ui.window->shown, 1);
 }
 
-TEST(UiUpdates, ListUpdatesAlwaysInstallANewModel) {
+// Each list keeps its model: new rows are synced into it, so that a refresh, a new search or a new
+// session changes only the rows that differ, and a list emptied is the same model without rows.
+TEST(UiUpdates, ListUpdatesKeepTheModelAndChangeOnlyWhatDiffers) {
     FakeUi ui;
     ui_note_results(ui.handle, {{"a", "", ""}});
-    ui_note_results(ui.handle, {{"b", "", ""}});
+    ui_note_results(ui.handle, {{"a", "", ""}, {"b", "", ""}});
     ui.pump();
-    auto second = ui.app().notes.get();
-    EXPECT_EQ(render(second), "[b||]");
-    ui_note_results(ui.handle, {{"b", "", ""}});  // equal rows still give a new model object
+    auto notes = ui.app().notes.get();
+    EXPECT_EQ(render(notes), "[a||; b||]");
+    struct Heard : ui::ModelListener {
+        int changed = 0, added = 0, removed = 0;
+        void rows_changed(std::size_t, std::size_t n) override { changed += static_cast<int>(n); }
+        void rows_added(std::size_t, std::size_t n) override { added += static_cast<int>(n); }
+        void rows_removed(std::size_t, std::size_t n) override { removed += static_cast<int>(n); }
+        void reset() override { changed = added = removed = -1000; }
+    } heard;
+    notes->attach(&heard);
+    ui_note_results(ui.handle, {{"a", "", ""}, {"b", "", ""}});  // equal rows: nothing happens
     ui.pump();
-    EXPECT_NE(ui.app().notes.get(), second);
-    auto empty = ui.app().suggestions.get();
+    EXPECT_EQ(heard.changed + heard.added + heard.removed, 0);
+    ui_note_results(ui.handle, {{"a", "", ""}, {"B", "", ""}, {"c", "", ""}});
+    ui.pump();
+    EXPECT_EQ(ui.app().notes.get(), notes);
+    EXPECT_EQ(render(notes), "[a||; B||; c||]");
+    EXPECT_EQ(heard.changed, 1);
+    EXPECT_EQ(heard.added, 1);
+    ui_vault_disconnected(ui.handle);
+    ui.pump();
+    EXPECT_EQ(ui.app().notes.get(), notes);
+    EXPECT_EQ(render(notes), "[]");
+    EXPECT_EQ(heard.removed, 3);
+    notes->detach(&heard);
+
+    ui_history(ui.handle, {{"e1", "", "", "", false}});
+    ui.pump();
+    auto history = ui.app().history.get();
+    ui_signed_out(ui.handle);
+    ui.pump();
+    EXPECT_EQ(ui.app().history.get(), history);
+    EXPECT_EQ(render(history), "[]");
+    ui_suggestions(ui.handle, {{"s", "", ""}}, "");
+    ui.pump();
+    auto suggestions = ui.app().suggestions.get();
     ui_session_started(ui.handle, "", false);
     ui.pump();
-    ASSERT_TRUE(ui.app().suggestions.get());
-    EXPECT_NE(ui.app().suggestions.get(), empty);
+    EXPECT_EQ(ui.app().suggestions.get(), suggestions);
+    EXPECT_EQ(render(suggestions), "[]");
 }
 
 TEST(UiUpdates, RunInPostingOrder) {
@@ -287,11 +320,11 @@ TEST(UiUpdates, DroppedWithoutALoopAfterTheWindowAndOffTheUiThread) {
 
 TEST(UiUpdates, PostedRowListsComeFromTheRecords) {
     FakeUi ui;
-    std::vector<TranscriptItem> items(1);
-    items[0].text = "안녕";
-    items[0].mine = true;
-    items[0].final = true;
-    post_transcript(ui.handle, items);
+    std::vector<TranscriptLine> lines(1);
+    lines[0].text = "안녕";
+    lines[0].mine = true;
+    lines[0].final = true;
+    post_transcript(ui.handle, lines);
     Meeting m;
     m.id = "e1";
     m.title = "대화";
@@ -312,22 +345,22 @@ TEST(UiUpdates, TranscriptChangesEditTheRowsOfTheModelInPlace) {
     post_transcript(ui.handle, {});
     ui.pump();
     const auto model = ui.app().transcript.get();
+    // Changes: text, translation, language, speaker, line, settled, final, mine.
     ui_transcript_changes(ui.handle, {
-                                         {0, false, {0, "Hel"}, {}, false, true, false},
-                                         {0, false, {3, "lo"}, {}, false, true, false},
-                                         {1, false, {0, "네"}, {0, "Yes"}, true, false, true},
-                                         {3, false, {0, "lost"}, {}, false, false, false},  // past the next row
+                                         {{0, "Hel"}, {}, "en", {}, 5, false, false, false},
+                                         {{3, "lo"}, {}, "en", {}, 5, false, false, false},
+                                         {{0, "네"}, {0, "Yes"}, "ko", {}, 6, true, true, true},
                                      });
     ui.pump();
     EXPECT_EQ(ui.app().transcript.get(), model) << "the model the window holds is changed, not replaced";
     EXPECT_EQ(render(model), "[Hello||상대|001; 네|Yes|나|110]");
-    // The translation arrives: the texts trade places, then the translation is written first.
-    ui_transcript_changes(ui.handle, {{0, true, {0, "안녕"}, {5, ""}, false, false, true}});
+    // The translation of the earlier line arrives: its row now reads the translation first.
+    ui_transcript_changes(ui.handle, {{{5, ""}, {0, "안녕"}, "en", {}, 5, true, true, false}});
     ui.pump();
     EXPECT_EQ(render(model), "[안녕|Hello|상대|100; 네|Yes|나|110]");
     // A model of other rows than the transcript's is left alone.
     ui.app().transcript.set(nullptr);
-    ui_transcript_changes(ui.handle, {{0, false, {0, "x"}, {}, false, false, false}});
+    ui_transcript_changes(ui.handle, {{{0, "x"}, {}, {}, {}, 7, false, false, false}});
     EXPECT_EQ(ui.pump(), 1);
     EXPECT_EQ(render(ui.app().transcript.get()), "<none>");
 }

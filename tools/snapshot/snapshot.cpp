@@ -76,19 +76,10 @@ ModelHandle<TranscriptLine> long_transcript(std::size_t n) {
     static const char* mine[] = {"좋습니다. 단가는 기존 조건 그대로 유지할게요.", "창고 일정부터 확인해 보겠습니다."};
     std::vector<TranscriptLine> rows;
     for (std::size_t i = 0; i < n; ++i) {
-        TranscriptLine l;
-        l.mine = i % 3 == 1;
-        l.speaker = l.mine ? "나" : "상대";
-        l.final = true;
-        if (l.mine) {
-            l.text = mine[i % 2];
-        } else {
-            l.text = theirs[i % 3];
-            if (i % 2 == 0) l.second_text = theirs_en[i % 3];
-        }
-        rows.push_back(std::move(l));
+        if (i % 3 == 1) rows.push_back(line_reading(mine[i % 2], "", true));
+        else rows.push_back(line_reading(theirs[i % 3], i % 2 == 0 ? theirs_en[i % 3] : "", false));
     }
-    rows.push_back({"And one more thing about the packaging", "", "상대", false, false, true});
+    rows.push_back(line_reading("And one more thing about the packaging", "", false, false));
     return make_model(std::move(rows));
 }
 
@@ -103,12 +94,11 @@ void providers(AppState& s, std::vector<std::string> ids) { s.login_providers.se
 // A face-to-face talk: the user speaks Korean, the other person English.
 ModelHandle<TranscriptLine> talk_lines(std::size_t repeat = 1) {
     std::vector<TranscriptLine> base = {
-        {"안녕하세요, 오늘 와 주셔서 감사합니다.", "Hello, thank you for coming today.", "나", true, true, false},
-        {"Thanks for having me. Shall we start with the schedule?", "초대해 주셔서 감사해요. 일정부터 시작할까요?", "상대",
-         true, false, false},
-        {"네, 다음 주 화요일까지 초안을 보내 드릴게요.", "Yes, I will send you the draft by next Tuesday.", "나", true,
-         true, false},
-        {"That works. Could you also include the budget?", "", "상대", false, false, true},
+        line_reading("안녕하세요, 오늘 와 주셔서 감사합니다.", "Hello, thank you for coming today.", true),
+        line_reading("Thanks for having me. Shall we start with the schedule?", "초대해 주셔서 감사해요. 일정부터 시작할까요?",
+                     false),
+        line_reading("네, 다음 주 화요일까지 초안을 보내 드릴게요.", "Yes, I will send you the draft by next Tuesday.", true),
+        line_reading("That works. Could you also include the budget?", "", false, false),
     };
     std::vector<TranscriptLine> rows;
     for (std::size_t r = 0; r < repeat; ++r) rows.insert(rows.end(), base.begin(), base.end());

@@ -4,15 +4,6 @@
 
 namespace mirevox::ui {
 
-namespace {
-
-template <class Row>
-ModelHandle<Row> model_of(std::vector<Row>&& rows) {
-    return make_model<Row>(std::move(rows));
-}
-
-}  // namespace
-
 void AppStateViews::set_title(std::string title, bool talk) {
     state_->session_title.set(std::move(title));
     state_->session_is_talk.set(talk);
@@ -29,26 +20,24 @@ void AppStateViews::set_summary(std::string mine, std::string theirs) {
     state_->summary_theirs.set(std::move(theirs));
 }
 
-void AppStateViews::show_transcript(std::vector<TranscriptLine> rows) {
-    transcript_ = std::make_shared<VectorModel<TranscriptLine>>(std::move(rows));
-    state_->transcript.set(transcript_);
-}
+void AppStateViews::show_transcript(std::vector<TranscriptLine> rows) { sync_rows(state_->transcript, std::move(rows)); }
 
-void AppStateViews::apply_transcript_changes(const std::vector<TranscriptChange>& changes) {
-    if (!transcript_ || state_->transcript.get_untracked() != transcript_) return;
-    VectorModel<TranscriptLine>& rows = *transcript_;
-    for (const TranscriptChange& change : changes) {
-        if (change.row < rows.rows().size()) {
-            rows.edit_row(change.row, [&](TranscriptLine& row) { apply_transcript_change(row, change); });
-        } else if (change.row == rows.rows().size()) {
-            TranscriptLine row;
-            apply_transcript_change(row, change);
-            rows.push_back(std::move(row));
+void AppStateViews::apply_transcript_changes(const std::vector<LineChange>& changes) {
+    VectorModel<TranscriptLine>* lines = editable_model(state_->transcript);
+    if (lines == nullptr) return;
+    for (const LineChange& change : changes) {
+        const std::size_t row = row_of_line(lines->rows(), change.line);
+        if (row < lines->rows().size()) {
+            lines->edit_row(row, [&](TranscriptLine& line) { apply_change(line, change); });
+        } else {
+            TranscriptLine line;
+            apply_change(line, change);
+            lines->push_back(std::move(line));
         }
     }
 }
 
-void AppStateViews::show_suggestions(std::vector<SuggestionRow> rows) { state_->suggestions.set(model_of(std::move(rows))); }
+void AppStateViews::show_suggestions(std::vector<SuggestionRow> rows) { sync_rows(state_->suggestions, std::move(rows)); }
 void AppStateViews::set_suggestion_status(std::string text) { state_->suggestion_status.set(std::move(text)); }
 
 void AppStateViews::set_user(std::string email, std::string name) {
@@ -58,13 +47,13 @@ void AppStateViews::set_user(std::string email, std::string name) {
 
 void AppStateViews::set_signed_in(bool signed_in) { state_->signed_in.set(signed_in); }
 void AppStateViews::set_login_pending(bool pending) { state_->browser_login_pending.set(pending); }
-void AppStateViews::show_providers(std::vector<std::string> ids) { state_->login_providers.set(model_of(std::move(ids))); }
+void AppStateViews::show_providers(std::vector<std::string> ids) { sync_rows(state_->login_providers, std::move(ids)); }
 
-void AppStateViews::show_history(std::vector<HistoryRow> rows) { state_->history.set(model_of(std::move(rows))); }
+void AppStateViews::show_history(std::vector<HistoryRow> rows) { sync_rows(state_->history, std::move(rows)); }
 void AppStateViews::select_meeting(std::int32_t index) { state_->selected_index.set(index); }
 
 void AppStateViews::set_vault_path(std::string path) { state_->vault_path.set(std::move(path)); }
-void AppStateViews::show_notes(std::vector<NoteHit> rows) { state_->notes.set(model_of(std::move(rows))); }
+void AppStateViews::show_notes(std::vector<NoteHit> rows) { sync_rows(state_->notes, std::move(rows)); }
 
 // The name first, then the code, so that whatever reads the code finds its name already there.
 void AppStateViews::set_my_lang(std::string code, std::string name) {

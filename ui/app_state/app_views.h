@@ -1,6 +1,7 @@
 // The window's side of the port's views: each view written into the window's AppState, on the UI
-// thread. The transcript's rows are the model this object made last, edited in place by the
-// session's changes.
+// thread. Each list keeps its model: the rows a view is given are synced into the model the list
+// property holds (`sync_rows`), so only the rows that differ change and the window keeps every
+// row that stayed; the session's transcript changes edit the lines of that model in place.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,8 @@ public:
     void set_summary(std::string mine, std::string theirs) override;
 
     void show_transcript(std::vector<TranscriptLine> rows) override;
-    // Changes nothing once the transcript shows another model than the one made here.
-    void apply_transcript_changes(const std::vector<TranscriptChange>& changes) override;
+    // Changes nothing while the transcript shows no model whose lines can be edited in place.
+    void apply_transcript_changes(const std::vector<LineChange>& changes) override;
 
     void show_suggestions(std::vector<SuggestionRow> rows) override;
     void set_suggestion_status(std::string text) override;
@@ -66,7 +67,6 @@ public:
 
 private:
     std::shared_ptr<AppState> state_;
-    std::shared_ptr<VectorModel<TranscriptLine>> transcript_;
 };
 
 }  // namespace mirevox::ui

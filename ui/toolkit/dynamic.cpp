@@ -80,13 +80,11 @@ bool RepeaterBase::update(TreeObject* parent, std::uint32_t parent_node) {
         std::shared_ptr<ModelBase> m = current_model();
         if (m != attached_) {
             if (attached_) attached_->detach(this);
-            if (!keep_rows_) {
-                dropped = std::move(slots_);
-                slots_.clear();
-            }
+            dropped = std::move(slots_);
+            slots_.clear();
             attached_ = m;
             if (m) m->attach(this);
-            dirty_from_ = keep_rows_ ? 0 : SIZE_MAX;
+            dirty_from_ = SIZE_MAX;
         }
         std::size_t n = m ? m->row_count() : 0;
         for (std::size_t i = std::min(dirty_from_, slots_.size()); i < slots_.size(); ++i) slots_[i].dirty = true;

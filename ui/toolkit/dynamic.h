@@ -105,9 +105,6 @@ public:
     std::size_t count() const { return slots_.size(); }
     const RowShims* shims() const { return shims_; }
     void set_owner(void* owner) { owner_ = owner; }
-    // Rows kept when another model object arrives: every row is rewritten from the new model
-    // (equal rows change nothing) instead of being dropped and built anew. Off by default.
-    void keep_rows_across_models(bool keep) { keep_rows_ = keep; }
     // A long list keeps instances only for the rows it may show: after each update only the model
     // rows [first, last) that `band(list)` answers have one; rows leaving the band are dropped and
     // rows coming into it are created. The band is asked once the rows follow the model, outside
@@ -143,7 +140,6 @@ private:
     std::vector<Slot> slots_;
     std::shared_ptr<ModelBase> attached_;  // kept alive so its identity cannot be reused
     std::size_t dirty_from_ = SIZE_MAX;
-    bool keep_rows_ = false;
     Band band_ = nullptr;
     void* band_list_ = nullptr;
     BorrowFlag borrow_;

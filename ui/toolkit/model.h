@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -127,6 +128,45 @@ public:
         rows_ = std::move(rows);
         this->notify_reset();
     }
+    // Brings the rows in line with `rows` and reports only what differs: the rows both hold at
+    // their start and at their end stay untouched (unreported), rows between them are rewritten
+    // where they differ, and the rest is added or removed where the two lists part. A list shown
+    // from this model then keeps every row instance whose row stayed, with its measured texts.
+    void sync(std::vector<Row> rows) {
+        if (rows_.empty()) {  // a first fill takes the list whole
+            if (rows.empty()) return;
+            rows_ = std::move(rows);
+            this->notify_added(0, rows_.size());
+            return;
+        }
+        const std::size_t old_n = rows_.size(), new_n = rows.size();
+        std::size_t head = 0;
+        while (head < old_n && head < new_n && rows_[head] == rows[head]) ++head;
+        std::size_t tail = 0;
+        while (tail < old_n - head && tail < new_n - head && rows_[old_n - 1 - tail] == rows[new_n - 1 - tail]) ++tail;
+        const std::size_t old_mid = old_n - head - tail, new_mid = new_n - head - tail;
+        const std::size_t both = std::min(old_mid, new_mid);
+        // Rewritten rows are reported in runs: a list whose every row changed hears it once.
+        std::size_t run = head;
+        for (std::size_t i = head; i < head + both; ++i) {
+            if (rows_[i] == rows[i]) {
+                if (run < i) this->notify_changed(run, i - run);
+                run = i + 1;
+                continue;
+            }
+            rows_[i] = std::move(rows[i]);
+        }
+        if (run < head + both) this->notify_changed(run, head + both - run);
+        const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+        if (new_mid > old_mid) {
+            rows_.insert(at(rows_, head + both), std::make_move_iterator(at(rows, head + both)),
+                         std::make_move_iterator(at(rows, head + new_mid)));
+            this->notify_added(head + both, new_mid - old_mid);
+        } else if (old_mid > new_mid) {
+            rows_.erase(at(rows_, head + both), at(rows_, head + old_mid));
+            this->notify_removed(head + both, old_mid - new_mid);
+        }
+    }
     const std::vector<Row>& rows() const { return rows_; }
 
 protected:
@@ -144,6 +184,30 @@ private:
 template <class Row>
 ModelHandle<Row> make_model(std::vector<Row> rows = {}) {
     return std::make_shared<VectorModel<Row>>(std::move(rows));
+}
+
+// Gives the list `list` the rows `rows` through the model it holds, synced in place (see
+// `VectorModel::sync`), so that the list keeps its model object and the row instances of the rows
+// that stayed; a list that holds no model, one that keeps no rows of its own, or one whose model
+// a binding gives (a default, maybe shared) gets a new model of its own.
+template <class Row>
+void sync_rows(Property<ModelHandle<Row>>& list, std::vector<Row> rows);
+
+// The model a list property holds when its rows can be edited in place: a `VectorModel` the
+// property was given (not one a binding gives); null otherwise.
+template <class Row>
+VectorModel<Row>* editable_model(const Property<ModelHandle<Row>>& list) {
+    if (list.bound()) return nullptr;
+    return dynamic_cast<VectorModel<Row>*>(list.get_untracked().get());
+}
+
+template <class Row>
+void sync_rows(Property<ModelHandle<Row>>& list, std::vector<Row> rows) {
+    if (VectorModel<Row>* kept = editable_model(list)) {
+        kept->sync(std::move(rows));
+        return;
+    }
+    list.set(make_model<Row>(std::move(rows)));
 }
 
 // Calls `f(i, row)` for each row of a handle that may be empty (tracked), lending the rows where

@@ -229,6 +229,8 @@ public:
         value_ = std::move(value);
         notify();
     }
+    // Whether a binding gives the value (a write would replace it).
+    bool bound() const { return binding_ != nullptr; }
     // Takes ownership of a binding record.
     void set_binding(BindingHeader* b) {
         if (binding_ != nullptr && binding_->ops->intercept_binding(binding_, b)) return;

@@ -170,8 +170,8 @@ void LiveMeetingPage::init() {
     end.height.set(kEndHeight);
 
     // ---- lists
-    rows.model.set(kept_lines_.model());
-    cards.model.set(kept_cards_.model());
+    bind_owned(rows.model, *this, *this, [](P& p) { return p.app_state().transcript.get(); });
+    bind_owned(cards.model, *this, *this, [](P& p) { return p.app_state().suggestions.get(); });
 
     // ---- layouts
     bind_owned(columns, *this, *this, [](P& p) {
@@ -223,17 +223,17 @@ void LiveMeetingPage::init() {
     // (see update_dynamic_nodes), and only the rows around the viewport have an instance.
     rows.keep_instances_in(&P::rows_to_keep, this);
     bind_owned(transcript_min_width, *this, *this, [](P& p) {
-        // A meeting has a few speakers: each speaker (and the pending hint) is measured once.
+        // A meeting has two speakers: each speaker (and the pending hint) is measured once.
         struct Seen {
-            std::string speaker;
+            bool mine;
             bool pending;
         };
         std::vector<Seen> seen;
         float widest = 0;
         for_each_row(p.rows.model.get(), [&](std::size_t, const TranscriptLine& l) {
             for (const Seen& s : seen)
-                if (s.pending == l.pending && s.speaker == l.speaker) return;
-            if (seen.size() < 16) seen.push_back({l.speaker, l.pending});
+                if (s.pending == waits_for_translation(l) && s.mine == l.mine) return;
+            seen.push_back({l.mine, waits_for_translation(l)});
             widest = std::max(widest, MeetingTranscriptRow::min_width_of(p, l));
         });
         return widest;
@@ -266,9 +266,7 @@ void LiveMeetingPage::init() {
 }
 
 bool LiveMeetingPage::update_dynamic_nodes() {
-    AppState& s = app_state();
-    bool changed = kept_lines_.follow(s.transcript.get_untracked());
-    if (kept_cards_.follow(s.suggestions.get_untracked())) changed = true;
+    bool changed = false;
     // The rows' width follows the list only when its value changes: a new line that leaves the
     // width as it was re-measures no other row. Rows are as wide as the area, or as their widest
     // one-line text needs when the area is narrower.
@@ -282,7 +280,8 @@ std::vector<LayoutConstraints> LiveMeetingPage::size_lines() {
     const float width = transcript.row_width.get();
     measuring.follow_rows(rows.model.get(), sized_, [&](SizedLine& s, const TranscriptLine& l) {
         const TranscriptLine& was = s.line;
-        if (s.width == width && was.text == l.text && was.second_text == l.second_text && was.pending == l.pending)
+        if (s.width == width && first_text(was) == first_text(l) && second_text(was) == second_text(l) &&
+            waits_for_translation(was) == waits_for_translation(l))
             return false;
         s.line = l;
         s.width = width;

@@ -7,13 +7,14 @@
 // the live dot, the elapsed time, the level meter and "끝내기". The page keeps no state of its own
 // beyond its scroll positions; it reads AppState and raises its callbacks.
 //
-// Speed: the transcript's rows are kept across whole-model replacements (`KeptRows`), the list's
-// width reaches the rows only when it really changes, and a walk of the transcript visits only the
-// rows inside its viewport. The transcript is laid out from its lines' words, each line measured
-// once until its words or the width change, and only the rows around the viewport have an
-// instance; a long meeting that arrives whole (coming back to the page) is measured over several
-// turns of the event loop, the rows the viewport needs first. So a frame and an update cost what
-// is visible and what changed, not the length of the meeting.
+// Speed: the transcript's and the cards' models are the ones AppState keeps and edits in place, so
+// a changed line rewrites only its own row; the list's width reaches the rows only when it really
+// changes, and a walk of the transcript visits only the rows inside its viewport. The transcript is
+// laid out from its lines' words, each line measured once until its words or the width change, and
+// only the rows around the viewport have an instance; a long meeting that arrives whole (coming
+// back to the page) is measured over several turns of the event loop, the rows the viewport needs
+// first. So a frame and an update cost what is visible and what changed, not the length of the
+// meeting.
 #pragma once
 
 #include <array>
@@ -26,7 +27,6 @@
 #include "ui/pages/live_meeting/row_lists.h"
 #include "ui/pages/live_meeting/suggestion_card.h"
 #include "ui/pages/live_meeting/transcript_row.h"
-#include "ui/structure/kept_rows.h"
 #include "ui/structure/row_measures.h"
 #include "ui/structure/widget.h"
 #include "ui/widgets/button.h"
@@ -145,7 +145,7 @@ public:
     }
 
     void init();
-    // Brings the kept rows in line with AppState, then the rows, cards and the placeholder.
+    // Gives the rows their width, then updates the rows, cards and the placeholder.
     bool update_dynamic_nodes();
     // The transcript's rows: only those inside the viewport are walked.
     std::uint64_t visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v);
@@ -189,8 +189,6 @@ private:
 
     std::vector<SizedLine> sized_;
     std::vector<SizedCard> sized_cards_;
-    KeptRows<TranscriptLine> kept_lines_;
-    KeptRows<SuggestionRow> kept_cards_;
 };
 
 }  // namespace mirevox::ui

@@ -63,10 +63,10 @@ TranscriptRowSize size_at(TreeInstance& tree, const TranscriptLine& line, float 
             .preferred;
     };
     s.speaker = one_line_height(tree, kSpeaker);
-    s.text = wrapping(line.text, kText);
-    s.has_second = not_empty(line.second_text);
-    if (s.has_second) s.second = wrapping(line.second_text, kSecond);
-    s.has_pending = line.pending;
+    s.text = wrapping(first_text(line), kText);
+    s.has_second = not_empty(second_text(line));
+    if (s.has_second) s.second = wrapping(second_text(line), kSecond);
+    s.has_pending = waits_for_translation(line);
     if (s.has_pending) s.pending = one_line_height(tree, kPending);
     s.column = combine_along(column_cells(s), kColumnBox);
     return s;
@@ -94,8 +94,8 @@ TranscriptRowSize MeetingTranscriptRow::estimate_of(TreeInstance& tree, const Tr
 }
 
 float MeetingTranscriptRow::min_width_of(TreeInstance& tree, const TranscriptLine& line) {
-    float widest = one_line_width(tree, line.speaker, kSpeaker, TextShape::OneLine);
-    if (line.pending)
+    float widest = one_line_width(tree, speaker_label(line), kSpeaker, TextShape::OneLine);
+    if (waits_for_translation(line))
         widest = std::max(widest, one_line_width(tree, kPendingHintText, kPending, TextShape::OneLine));
     return widest + kBarWidth + kBarGap;
 }
@@ -130,22 +130,22 @@ void MeetingTranscriptRow::init() {
     TranscriptEntry& e = entry;
     bind_owned(e.line, *this, *this, [](R& r) { return r.data.get(); });
     bind_inline<bool>(e.second.condition, *this, this, [](void* s, TreeInstance&) {
-        return not_empty(static_cast<R*>(s)->entry.line.get().second_text);
+        return not_empty(second_text(static_cast<R*>(s)->entry.line.get()));
     });
     bind_inline<bool>(e.pending.condition, *this, this,
-                      [](void* s, TreeInstance&) { return static_cast<R*>(s)->entry.line.get().pending; });
+                      [](void* s, TreeInstance&) { return waits_for_translation(static_cast<R*>(s)->entry.line.get()); });
 
     bind_owned(e.dim.opacity, *this, *this, [](R& r) { return r.entry.line.get().final ? 1.0f : 0.4f; });
     e.bar.border_radius.set(2);
     bind_owned(e.bar.background, *this, *this, [](R& r) -> Brush { return bar_color(r.entry.line.get()); });
 
     style::apply(e.speaker, kSpeaker);
-    bind_owned(e.speaker.text, *this, *this, [](R& r) { return r.entry.line.get().speaker; });
+    bind_owned(e.speaker.text, *this, *this, [](R& r) { return speaker_label(r.entry.line.get()); });
     bind_owned(e.speaker.color, *this, *this, [](R& r) -> Brush { return bar_color(r.entry.line.get()); });
     bind_owned(e.speaker.width, *this, *this, [](R& r) { return r.entry.column_width(); });
 
     style::apply(e.text, kText);
-    bind_owned(e.text.text, *this, *this, [](R& r) { return r.entry.line.get().text; });
+    bind_owned(e.text.text, *this, *this, [](R& r) { return first_text(r.entry.line.get()); });
     bind_owned(e.text.color, *this, *this,
             [](R& r) -> Brush { return r.entry.line.get().final ? style::palette::text : style::palette::text_secondary; });
     bind_owned(e.text.width, *this, *this, [](R& r) { return r.entry.column_width(); });
@@ -164,11 +164,11 @@ void MeetingTranscriptRow::init() {
     // As wide as its widest text on one line; never narrower than its one-line texts.
     bind_owned(e.h_constraints, *this, *this, [](R& r) {
         const TranscriptLine& l = r.entry.line.get();
-        float widest = one_line_width(r, l.speaker, kSpeaker, TextShape::OneLine);
-        widest = std::max(widest, one_line_width(r, l.text, kText, TextShape::Wrapping));
-        if (not_empty(l.second_text))
-            widest = std::max(widest, one_line_width(r, l.second_text, kSecond, TextShape::Wrapping));
-        if (l.pending)
+        float widest = one_line_width(r, speaker_label(l), kSpeaker, TextShape::OneLine);
+        widest = std::max(widest, one_line_width(r, first_text(l), kText, TextShape::Wrapping));
+        if (not_empty(second_text(l)))
+            widest = std::max(widest, one_line_width(r, second_text(l), kSecond, TextShape::Wrapping));
+        if (waits_for_translation(l))
             widest = std::max(widest, one_line_width(r, kPendingHintText, kPending, TextShape::OneLine));
         LayoutConstraints h;
         h.min = min_width_of(r, l);
@@ -206,8 +206,8 @@ LayoutConstraints MeetingTranscriptRow::layout_constraints(std::uint8_t orientat
 
 bool MeetingTranscriptRow::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
     if (kind != LABEL) return false;
-    if (i == kSpeakerNode) out = entry.line.get().speaker;
-    else if (i == kTextNode) out = entry.line.get().text;
+    if (i == kSpeakerNode) out = speaker_label(entry.line.get());
+    else if (i == kTextNode) out = first_text(entry.line.get());
     else return false;
     return true;
 }
@@ -218,7 +218,7 @@ void TranscriptSecondaryLine::init() {
     style::apply(text, kSecond, style::palette::text_tertiary);
     bind_owned(text.text, *this, *this, [](TranscriptSecondaryLine& p) {
         const TranscriptEntry* e = entry_of(p);
-        return e != nullptr ? e->line.get().second_text : std::string();
+        return e != nullptr ? second_text(e->line.get()) : std::string();
     });
     bind_owned(text.width, *this, *this, [](TranscriptSecondaryLine& p) {
         const TranscriptEntry* e = entry_of(p);
@@ -234,7 +234,7 @@ ItemRect TranscriptSecondaryLine::text_rect() const {
 
 std::string TranscriptSecondaryLine::label() const {
     const TranscriptEntry* e = entry_of(*this);
-    return e != nullptr ? e->line.get().second_text : std::string();
+    return e != nullptr ? second_text(e->line.get()) : std::string();
 }
 
 void TranscriptPendingHint::init() {

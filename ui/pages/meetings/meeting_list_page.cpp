@@ -73,9 +73,6 @@ void MeetingListPage::init() {
 
     bind_inline<bool>(empty_state.condition, *this, this,
                       [](void*, TreeInstance& t) { return has_no_rows(t.app_state().history.get()); });
-    // A refresh replaces the history whole, mostly with the same rows: keep the rows and their
-    // measurements, rewriting only what changed.
-    rows.keep_rows_across_models(true);
     rows.keep_instances_in(&MeetingListPage::rows_to_keep, this);
     bind_inline<ModelHandle<HistoryRow>>(rows.model, *this, this,
                                         [](void*, TreeInstance& t) { return t.app_state().history.get(); });

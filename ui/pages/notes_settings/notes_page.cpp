@@ -247,7 +247,6 @@ void NotesPage::init() {
                       [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
     bind_inline<bool>(note_search.condition, *this, this,
                       [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
-    rows.keep_rows_across_models(true);  // a search result rewrites the rows it shares with the last
     rows.keep_instances_in(&NotesPage::rows_to_keep, this);
     bind_inline<ModelHandle<NoteHit>>(rows.model, *this, this,
                                       [](void*, TreeInstance& t) { return t.app_state().notes.get(); });

@@ -64,7 +64,7 @@ void TalkRowSecondaryLine::init() {
     style::apply(text, TalkRow::kSecond);
     bind_owned(text.text, *this, *this, [](TalkRowSecondaryLine& l) {
         const auto* row = l.owner_as<TalkRow>();
-        return row != nullptr ? row->data.get().second_text : std::string();
+        return row != nullptr ? second_text(row->data.get()) : std::string();
     });
     bind_owned(text.color, *this, *this, [](TalkRowSecondaryLine& l) -> Brush {
         const auto* row = l.owner_as<TalkRow>();
@@ -91,7 +91,7 @@ void TalkRow::init() {
     bubble.border_color.set(style::palette::line);
     style::apply(main_text, kMain);
     bind_inline<bool>(secondary.condition, *this, this,
-                      [](void* self, TreeInstance&) { return !static_cast<TalkRow*>(self)->data.get().second_text.empty(); });
+                      [](void* self, TreeInstance&) { return !second_text(static_cast<TalkRow*>(self)->data.get()).empty(); });
     bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush {
         return r.data.get().mine ? style::palette::accent : style::palette::surface;
     });
@@ -99,11 +99,11 @@ void TalkRow::init() {
     bind_owned(main_text.color, *this, *this, [](TalkRow& r) -> Brush {
         return r.data.get().mine ? style::palette::on_accent : style::palette::text;
     });
-    bind_owned(main_text.text, *this, *this, [](TalkRow& r) { return r.data.get().text; });
+    bind_owned(main_text.text, *this, *this, [](TalkRow& r) { return first_text(r.data.get()); });
 
     bind_owned(size, *this, *this, [](TalkRow& r) {
         const TranscriptLine& line = r.data.get();
-        return size_of(r, line.text, line.second_text);
+        return size_of(r, first_text(line), second_text(line));
     });
     bind_owned(bubble_width, *this, *this, [](TalkRow& r) { return r.size.get().bubble_width; });
     bind_owned(main_text.width, *this, *this, [](TalkRow& r) { return non_negative(r.bubble_width.get() - 28); });
@@ -176,7 +176,7 @@ ItemRect TalkRow::item_rect(std::uint32_t node) const {
 
 bool TalkRow::accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
     if (node != node_of<&TalkRow::main_text>() || kind != LABEL) return false;
-    out = data.get().text;
+    out = first_text(data.get());
     return true;
 }
 
@@ -195,9 +195,8 @@ void TalkListView::init() {
     style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
     bind_inline<bool>(hint.condition, *this, this,
                       [](void*, TreeInstance& t) { return has_no_rows(t.app_state().transcript.get()); });
-    // The core sends the whole talk again on every update: the rows stay and only the lines that
-    // changed are rewritten, so a long talk is not rebuilt and measured anew for one growing line.
-    rows.keep_rows_across_models(true);
+    // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
+    // long talk is not rebuilt and measured anew.
     rows.keep_instances_in(&TalkListView::rows_to_keep, this);
     bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
@@ -277,9 +276,9 @@ std::vector<LayoutConstraints> TalkListView::row_vertical_cells() const {
 
 std::vector<TalkRowSize> TalkListView::size_rows() {
     measuring.follow_rows(rows.model.get(), sized_, [&](SizedLine& s, const TranscriptLine& l) {
-        if (s.size.row_height != 0 && s.text == l.text && s.second == l.second_text) return false;
-        s.text = l.text;
-        s.second = l.second_text;
+        if (s.size.row_height != 0 && s.text == first_text(l) && s.second == second_text(l)) return false;
+        s.text = first_text(l);
+        s.second = second_text(l);
         s.size = TalkRow::estimate_of(*this, s.second);
         return true;
     });
@@ -345,15 +344,13 @@ LayoutConstraints TalkListView::layout_constraints(std::uint8_t orientation) con
 
 // ---- the two facing cards
 
+// Whoever spoke: the line in the other language where it has one.
 std::string FaceToFaceRowA::shown(const TranscriptLine& line) {
-    if (line.mine) return line.second_text.empty() ? line.text : line.second_text;
-    return line.text;
+    return line.translation.empty() ? line.text : line.translation;
 }
 
-std::string FaceToFaceRowB::shown(const TranscriptLine& line) {
-    if (line.mine) return line.text;
-    return line.second_text.empty() ? line.text : line.second_text;
-}
+// Whoever spoke: the words as spoken.
+std::string FaceToFaceRowB::shown(const TranscriptLine& line) { return line.text; }
 
 template <class D>
 void FaceToFaceRow<D>::init() {
@@ -488,8 +485,6 @@ void FaceToFaceView::init() {
     own_label.text.set("내가 보는 쪽");
     for (TextItem* label : {&partner_label, &own_label})
         style::apply(*label, style::type::card_heading, style::palette::text_tertiary);
-    partner_rows.keep_rows_across_models(true);  // as in the list: rows stay across whole-talk updates
-    own_rows.keep_rows_across_models(true);
     partner_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<0>, this);
     own_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<1>, this);
     bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,

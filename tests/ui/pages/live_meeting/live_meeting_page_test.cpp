@@ -27,7 +27,7 @@ struct PageHarness : ComponentHarness<P> {
 };
 
 TranscriptLine line(std::string text, bool mine = false) {
-    return TranscriptLine{std::move(text), "", mine ? "나" : "상대", true, mine, false};
+    return line_reading(std::move(text), "", mine);
 }
 
 void live(HarnessWindow& h) {
@@ -402,9 +402,8 @@ TEST(LiveMeetingPage, ALongMeetingIsMeasuredOverRoundsNewestFirst) {
     PageHarness h(964, 800, Measure::Fake);
     std::vector<TranscriptLine> lines;
     for (int i = 0; i < 1000; ++i) {
-        TranscriptLine l = line(std::string(i % 3 == 0 ? 150 : 20, 'a') + std::to_string(i), i % 2 == 1);
-        if (i % 5 == 0) l.second_text = std::string(100, 'b');
-        lines.push_back(std::move(l));
+        lines.push_back(line_reading(std::string(i % 3 == 0 ? 150 : 20, 'a') + std::to_string(i),
+                                     i % 5 == 0 ? std::string(100, 'b') : std::string(), i % 2 == 1));
     }
     P& p = show(h, lines);
     const QRectF area = h.rect(p, node_of<&P::transcript_area>());
@@ -434,14 +433,14 @@ TEST(LiveMeetingPage, TheListLaysRowsOutAsTheRowsMeasureThemselves) {
     const std::string long_en = "We expect this quarter's volume to be a little higher than last time, mostly because of the new "
                                 "store openings, so could you bring the delivery forward by about two weeks?";
     const std::vector<TranscriptLine> lines{
-        {"안녕하세요", "", "상대", true, false, false},
-        {"Hello there", "안녕하세요", "상대", true, false, false},
-        {"번역을 기다리는 줄", "", "상대", false, false, true},
-        {"Pending with a draft", "초안", "상대", false, false, true},
-        {long_ko, long_en, "상대", true, false, false},
-        {long_en, "", "나", true, true, false},
-        {"", " ", "나", false, true, false},
-        {long_ko + " " + long_ko, long_en + " " + long_en, "상대", false, false, true},
+        line_reading("안녕하세요", "", false),
+        line_reading("Hello there", "안녕하세요", false),
+        line_reading("번역을 기다리는 줄", "", false, false),
+        line_reading("Provisional with a draft", "초안", false, false),
+        line_reading(long_ko, long_en, false),
+        line_reading(long_en, "", true),
+        line_reading("", " ", true, false),
+        line_reading(long_ko + " " + long_ko, long_en + " " + long_en, false, false),
     };
     for (const auto& [w, ht] : {std::pair{964, 800}, std::pair{724, 640}}) {
         SCOPED_TRACE(std::to_string(w) + " wide");
@@ -464,13 +463,13 @@ TEST(LiveMeetingPage, TheListLaysRowsOutAsTheRowsMeasureThemselves) {
             EXPECT_FLOAT_EQ(row->item_rect(4).height,
                             measure_text(*row, row->entry.speaker, Orientation::Vertical, column).preferred);
             auto* second = static_cast<TranscriptSecondaryLine*>(row->entry.second.instance.get());
-            ASSERT_EQ(second != nullptr, !lines[i].second_text.empty());
+            ASSERT_EQ(second != nullptr, !second_text(lines[i]).empty());
             if (second != nullptr) {
                 EXPECT_FLOAT_EQ(second->item_rect(0).height,
                                 measure_text(*second, second->text, Orientation::Vertical, column).preferred);
             }
             auto* hint = static_cast<TranscriptPendingHint*>(row->entry.pending.instance.get());
-            ASSERT_EQ(hint != nullptr, lines[i].pending);
+            ASSERT_EQ(hint != nullptr, waits_for_translation(lines[i]));
             if (hint != nullptr) {
                 EXPECT_FLOAT_EQ(hint->item_rect(0).height,
                                 measure_text(*hint, hint->text, Orientation::Vertical, column).preferred);

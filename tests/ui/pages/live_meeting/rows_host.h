@@ -12,7 +12,6 @@
 #include "ui/pages/live_meeting/suggestion_card.h"
 #include "ui/pages/live_meeting/transcript_row.h"
 #include "ui/structure/bindings.h"
-#include "ui/structure/kept_rows.h"
 #include "ui/toolkit/headless.h"
 
 namespace mirevox::ui::testing {
@@ -22,7 +21,6 @@ struct RowsHost : TreeKind<RowsHost> {
     EmptyItem root;
     TranscriptList transcript;
     RowRepeater<MeetingTranscriptRow> rows;
-    KeptRows<TranscriptLine> kept;
     CardList cards_list;
     RowRepeater<SuggestionCard> cards;
 
@@ -33,7 +31,8 @@ struct RowsHost : TreeKind<RowsHost> {
         return std::array{repeater_node<&RowsHost::rows>(&transcript_of), repeater_node<&RowsHost::cards>(&cards_of)};
     }
     void init() {
-        rows.model.set(kept.model());
+        bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
+                                                 [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
         bind_inline<ModelHandle<SuggestionRow>>(cards.model, *this, this,
                                                 [](void*, TreeInstance& t) { return t.app_state().suggestions.get(); });
         transcript.row_width.set(216);
@@ -46,10 +45,6 @@ struct RowsHost : TreeKind<RowsHost> {
             auto cells = row_cells(cards);
             return stack_rows(cells, BoxParams{8, 0, 0, Alignment::Start}, 0);
         });
-    }
-    bool update_dynamic_nodes() {
-        kept.follow(app_state().transcript.get_untracked());
-        return TreeKind::update_dynamic_nodes();
     }
 };
 
@@ -74,8 +69,9 @@ struct RowsWindow {
         return *static_cast<MeetingTranscriptRow*>(host().rows.instance_at(i)->get());
     }
     SuggestionCard& card(std::size_t i) { return *static_cast<SuggestionCard*>(host().cards.instance_at(i)->get()); }
+    // The rows as the window is given them: synced into the model the list shows.
     void show(std::vector<TranscriptLine> lines) {
-        state().transcript.set(make_model(std::move(lines)));
+        sync_rows(state().transcript, std::move(lines));
         update();
     }
     void show(std::vector<SuggestionRow> cards) {

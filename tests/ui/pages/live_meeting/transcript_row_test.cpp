@@ -9,8 +9,13 @@ namespace {
 
 // Fake measurer at a row 216 wide (column 200): speaker 11 px -> 16.5 per line; line text
 // 17 px -> 25.5 per line, 23 characters; second line 13 px -> 19.5, 30 characters; hint 18.
+// A line that reads `text` and then `second`; the other party's line without a second text waits
+// for its translation when `pending` (or while it is not final).
 TranscriptLine line(std::string text, bool mine, bool final, std::string second = {}, bool pending = false) {
-    return TranscriptLine{std::move(text), std::move(second), mine ? "나" : "상대", final, mine, pending};
+    const bool untranslated = !mine && second.empty();
+    TranscriptLine l = line_reading(std::move(text), std::move(second), mine, final);
+    if (untranslated) l.settled = !pending;
+    return l;
 }
 
 constexpr std::uint32_t kBar = 3, kOpacity = 1, kSpeaker = 4, kText = 5;
@@ -28,8 +33,6 @@ TEST(TranscriptRow, HeightFollowsThePresentParts) {
         {"second line", line("hello", false, true, "안녕"), 16.5f + 4 + 25.5f + 4 + 19.5f + 16, 50, -1},
         {"one blank is a second line", line("hello", false, true, " "), 16.5f + 4 + 25.5f + 4 + 19.5f + 16, 50, -1},
         {"pending only", line("hello", false, false, "", true), 16.5f + 4 + 25.5f + 4 + 18 + 16, -1, 50},
-        {"both, second first", line("hello", false, false, "안녕", true),
-         16.5f + 4 + 25.5f + 4 + 19.5f + 4 + 18 + 16, 50, 73.5f},
         {"wrapped text grows by whole lines", line(long_text, true, true), 16.5f + 4 + 3 * 25.5f + 16, -1, -1},
     };
     for (const Case& c : cases) {
@@ -99,7 +102,7 @@ TEST(TranscriptRow, FollowsItsLineAcrossUpdates) {
     EXPECT_FLOAT_EQ(r.height.get(), pending_height - 18 + 19.5f);
     EXPECT_EQ(r.entry.text.color.get(), Brush(Color::rgb(0x191F28)));
     // Pending off with no second text shortens the row by the hint and its gap.
-    w.show(std::vector{line("hello", false, false, "", false)});
+    w.show(std::vector{line("hello", false, true, "", false)});
     EXPECT_FLOAT_EQ(r.height.get(), pending_height - 18 - 4);
 }
 
@@ -138,7 +141,7 @@ TEST(TranscriptRow, StackedRowsGetTheirPositions) {
     EXPECT_FLOAT_EQ(w.row(2).item_rect(0).y, h0 + h1 + 4);
 }
 
-TEST(TranscriptRow, AnEqualModelKeepsEveryRowAndMeasuresNothing) {
+TEST(TranscriptRow, EqualRowsKeepEveryRowAndMeasureNothing) {
     RowsWindow w;
     std::vector<TranscriptLine> lines;
     for (int i = 0; i < 50; ++i) lines.push_back(line("line " + std::to_string(i), i % 2 == 0, true));
@@ -148,7 +151,7 @@ TEST(TranscriptRow, AnEqualModelKeepsEveryRowAndMeasuresNothing) {
     for (std::size_t i = 0; i < 50; ++i) w.row(i).item_rect(5);  // lay every row out
     w.measurer().calls = 0;
 
-    w.show(lines);  // a new model object, equal rows
+    w.show(lines);  // equal rows synced into the model
     for (std::size_t i = 0; i < 50; ++i) {
         EXPECT_EQ(&w.row(i), before[i]);
         w.row(i).item_rect(5);

@@ -214,7 +214,7 @@ TEST(ListRows, ARefreshWithEqualRowsKeepsTheRowsAndMeasuresNothingAgain) {
     p.table()->layout_constraints(&p, 0);
     TreeObject* row7 = instance_of<MeetingRow>(p, ROWS, 7);
     const std::size_t measured = f.measurer().calls;
-    f.state().history.set(history_of(50));  // another model object, the same rows
+    sync_rows(f.state().history, history_rows_of(50));  // a refresh: the same rows synced into the model
     f.update();
     p.table()->layout_constraints(&p, 0);
     EXPECT_EQ(instance_of<MeetingRow>(p, ROWS, 7), row7);
@@ -224,7 +224,7 @@ TEST(ListRows, ARefreshWithEqualRowsKeepsTheRowsAndMeasuresNothingAgain) {
     EXPECT_FALSE(p.rows_horizontal.binding()->dirty());
     EXPECT_EQ(p.rows_standing_in(), 0u);
     // Fewer rows drop the rest; a changed row shows its new text.
-    f.state().history.set(make_model(std::vector{history_row("바뀐 제목"), history_row("b"), history_row("c")}));
+    sync_rows(f.state().history, std::vector{history_row("바뀐 제목"), history_row("b"), history_row("c")});
     f.update();
     EXPECT_EQ(p.table()->subtree_range(&p, ROWS).end, 3u);
     EXPECT_EQ(label_of(*instance_of<MeetingRow>(p, ROWS, 0), 6), "바뀐 제목");

@@ -76,11 +76,13 @@ inline HistoryRow history_row(std::string title, bool is_talk = false, std::stri
                       std::move(last_used), is_talk};
 }
 
-inline ModelHandle<HistoryRow> history_of(std::size_t n) {
+inline std::vector<HistoryRow> history_rows_of(std::size_t n) {
     std::vector<HistoryRow> rows;
     for (std::size_t i = 0; i < n; ++i) rows.push_back(history_row("회의 " + std::to_string(i), i % 3 == 1));
-    return make_model(std::move(rows));
+    return rows;
 }
+
+inline ModelHandle<HistoryRow> history_of(std::size_t n) { return make_model(history_rows_of(n)); }
 
 }  // namespace mirevox::ui::testing
 

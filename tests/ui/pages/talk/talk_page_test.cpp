@@ -21,14 +21,12 @@ using P = TalkPage;
 enum Part : std::uint32_t { kToggle, kList, kFace, kSummary, kError, kMeter, kStatus };
 
 TranscriptLine line(std::string text, std::string second, bool mine, bool final = true) {
-    TranscriptLine l;
-    l.text = std::move(text);
-    l.second_text = std::move(second);
-    l.mine = mine;
-    l.final = final;
-    l.speaker = mine ? "나" : "상대";
-    return l;
+    return line_reading(std::move(text), std::move(second), mine, final);
 }
+
+// The text a line's row reads first, and the one it reads second, to change in place.
+std::string& first_of(TranscriptLine& l) { return translation_first(l) ? l.translation : l.text; }
+std::string& second_of(TranscriptLine& l) { return translation_first(l) ? l.text : l.translation; }
 
 std::vector<TranscriptLine> talk(std::size_t n) {
     std::vector<TranscriptLine> out;
@@ -65,7 +63,7 @@ protected:
         return QPointF();
     }
     void set_talk(std::vector<TranscriptLine> lines) {
-        h.state().transcript.set(make_model<TranscriptLine>(std::move(lines)));
+        sync_rows(h.state().transcript, std::move(lines));  // as the window is given a talk
         h.sync();
     }
     std::vector<std::string> labels() {
@@ -292,7 +290,7 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     EXPECT_EQ(last_bottom(), viewport.bottom());
     // The last line grows: the content moves up at once.
     auto grown = talk(31);
-    grown.back().text += std::string(200, 'x');
+    first_of(grown.back()) += std::string(200, 'x');
     set_talk(grown);
     EXPECT_EQ(last_bottom(), viewport.bottom());
 
@@ -332,13 +330,13 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
 // instance, wherever it is scrolled to.
 TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTurns) {
     std::vector<TranscriptLine> lines = talk(1500);
-    for (std::size_t i = 0; i < lines.size(); i += 7) lines[i].text += std::string(150, 'w');  // wraps
-    for (std::size_t i = 3; i < lines.size(); i += 11) lines[i].second_text.clear();
+    for (std::size_t i = 0; i < lines.size(); i += 7) first_of(lines[i]) += std::string(150, 'w');  // wraps
+    for (std::size_t i = 3; i < lines.size(); i += 11) second_of(lines[i]).clear();
     set_talk(lines);
     auto& view = part_as<TalkListView>(kList);
     const QRectF viewport = h.rect(view, 2);
     const auto exact = [&](std::size_t i) {
-        return view.row_sizes.get()[i] == TalkRow::size_of(view, lines[i].text, lines[i].second_text);
+        return view.row_sizes.get()[i] == TalkRow::size_of(view, first_text(lines[i]), second_text(lines[i]));
     };
     const auto with_instance = [&] {
         std::vector<std::size_t> out;
@@ -391,7 +389,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
 TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
     h.state().talk_layout.set(1);
     std::vector<TranscriptLine> lines = talk(600);
-    lines[50].second_text = std::string(40, 'v');  // my line: the other person's card shows it
+    second_of(lines[50]) = std::string(40, 'v');  // my line: the other person's card shows it
     set_talk(lines);
     const auto widths = [&](FaceToFaceView& v) { return std::pair(v.card_width(0), v.card_width(1)); };
     auto& face = part_as<FaceToFaceView>(kFace);
@@ -450,7 +448,7 @@ TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOp
     EXPECT_EQ(h.rect(view, 2).left(), h.rect(view, 1).right() + 12);
     EXPECT_EQ(h.rect(view, 2).right(), 976);
     // The translation arrives: the other person's card switches to it at once.
-    lines[1].second_text = "Hi";
+    second_of(lines[1]) = "Hi";
     lines[1].final = true;
     set_talk(lines);
     EXPECT_EQ(static_cast<FaceToFaceRowA*>(h.instance(view, 0, 1))->text.text.get(), "Hi");
@@ -723,8 +721,8 @@ TEST_F(TalkPageTest, RowsStayAcrossWholeTalkUpdates) {
                                                : static_cast<FaceToFaceView*>(view)->partner_rows;
         const TreeWeak first = rows.instance_at(0)->downgrade();  // gone if the row were built anew
         auto grown = talk(4);
-        grown[0].text = "바뀐 첫 줄";
-        grown[0].second_text = "changed first line";
+        first_of(grown[0]) = "바뀐 첫 줄";
+        second_of(grown[0]) = "changed first line";
         set_talk(grown);
         EXPECT_EQ(first.peek(), h.instance(*view, layout == 0 ? 1 : 0, 0));
         EXPECT_NE(first.peek(), nullptr);
