@@ -507,7 +507,7 @@ TEST_F(SessionTest, ARunningSessionTakesOverFromItsPreparationUntilItIsEnded) {
     }
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->deliver(tone()));
     ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 1; }));
-    EXPECT_EQ(transcript()[0].line, 7'000'000u);  // numbered by the prepared session
+    EXPECT_EQ(transcript()[0].id, 7'000'000u);  // numbered by the prepared session
     EXPECT_TRUE(requests("POST", "/api/tenants/").empty());
     EXPECT_TRUE(requests("GET", "/api/tenants/").empty());
     EXPECT_EQ(requests("POST", "/api/realtime/token").size(), 1u);
