@@ -88,7 +88,7 @@ ItemRect FrameTest::child_rect(const ConditionalState& slot) {
     if (!slot.instance) return {};
     TreeObject* t = slot.instance.get();
     ItemRect r = t->table()->item_rect(t, 0);
-    const ItemRect column = shell().item_rect(2);
+    const ItemRect column = shell().item_rect(node_of<&AppShell::page_column>());
     r.x += column.x;
     r.y += column.y;
     return r;

@@ -124,7 +124,7 @@ protected:
 
 TEST_F(WideHeaderTest, SixtyHighWithItsLineAndTheControlsAtTheRightEnd) {
     EXPECT_EQ(h.rect(header(), 0), QRectF(0, 0, 1664, 60));  // 60 high in a taller cell
-    EXPECT_EQ(h.rect(header(), 1), QRectF(0, 59, 1664, 1));
+    EXPECT_EQ(rect_of(node_of<&SessionHeader::bottom_line>()), QRectF(0, 59, 1664, 1));
     EXPECT_EQ(h.pixel(800, 59), 0xE5E8EBu);
     EXPECT_EQ(h.pixel(800, 30), 0xFFFFFFu);
     EXPECT_EQ(button().right(), 1664 - 20);

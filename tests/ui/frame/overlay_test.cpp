@@ -38,7 +38,7 @@ TEST_F(OverlayTest, PillIsCentredNearTheBottomAndTwentyWiderThanItsText) {
         EXPECT_EQ(pill.y, static_cast<float>(c.height) - 70);
         EXPECT_FLOAT_EQ(pill.width, pill_w);
         EXPECT_EQ(pill.height, 44);
-        const ItemRect text = overlay()->item_rect(1);
+        const ItemRect text = overlay()->item_rect(node_of<&RootOverlay::text>());
         EXPECT_FLOAT_EQ(text.x + text.width / 2, pill_w / 2);  // centred both ways, also when it runs past
         EXPECT_FLOAT_EQ(text.y + text.height / 2, 22);
         EXPECT_GE(text.width, p - 1);  // the text keeps its full width

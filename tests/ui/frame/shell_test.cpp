@@ -32,8 +32,8 @@ TEST_F(ShellTest, EveryPageValueAtBothWindowSizesPlacesSidebarHeaderAndPage) {
             SCOPED_TRACE(std::string("page \"") + c.page + "\" at " + std::to_string(w));
             show_page(c.page);
             EXPECT_EQ(shell().item_rect(0), (ItemRect{0, 0, fw, fh}));
-            EXPECT_EQ(shell().item_rect(1), (ItemRect{0, 0, kSidebar, fh}));
-            EXPECT_EQ(shell().item_rect(2), (ItemRect{kSidebar, 0, fw - kSidebar, fh}));
+            EXPECT_EQ(shell().item_rect(node_of<&AppShell::sidebar, &Sidebar::root>()), (ItemRect{0, 0, kSidebar, fh}));
+            EXPECT_EQ(shell().item_rect(node_of<&AppShell::page_column>()), (ItemRect{kSidebar, 0, fw - kSidebar, fh}));
             EXPECT_EQ(static_cast<bool>(shell().header.instance), c.header);
             if (c.header) {
                 EXPECT_EQ(child_rect(shell().header), (ItemRect{kSidebar, 0, fw - kSidebar, 60}));
