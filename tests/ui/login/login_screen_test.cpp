@@ -132,9 +132,9 @@ TEST(LoginScreen, InnerPlacesOfLogoDividerLinksAndRowTexts) {
     SocialSignInButton& row = h.row(0);
     const QRectF face = h.rect(row, 0);
     const double group = 9 + 10 + 60;
-    EXPECT_EQ(h.rect(row, 1), QRectF(face.x() + (400 - group) / 2, face.y(), 9, 48));
-    EXPECT_EQ(h.rect(row, 2), QRectF(face.x() + (400 - group) / 2 + 19, face.y(), 60, 48));
-    EXPECT_EQ(h.rect(row, 3), face);
+    EXPECT_EQ(h.rect(row, node_of<&SocialSignInButton::initial>()), QRectF(face.x() + (400 - group) / 2, face.y(), 9, 48));
+    EXPECT_EQ(h.rect(row, node_of<&SocialSignInButton::label>()), QRectF(face.x() + (400 - group) / 2 + 19, face.y(), 60, 48));
+    EXPECT_EQ(h.rect(row, node_of<&SocialSignInButton::touch>()), face);
     EXPECT_EQ(row.layout_constraints(0).preferred, group);
     EXPECT_EQ(row.layout_constraints(1).min, 48);
     EXPECT_EQ(row.layout_constraints(1).max, 48);
@@ -154,12 +154,12 @@ TEST(LoginScreen, PartsHangUnderTheirDynamicNodes) {
         EXPECT_EQ(up.tree.peek(), &s);
         return up.index;
     };
-    // The rows under node 7, the browser-wait line under 8, the banner under 12; the hints of the
-    // two fields are dynamic nodes 3 and 4.
-    EXPECT_EQ(parent_node(&h.row(2)), 7u);
+    // The rows under the repeater's node, the browser-wait line and the banner under their
+    // conditionals' nodes; the hints of the two fields are dynamic nodes 3 and 4.
+    EXPECT_EQ(parent_node(&h.row(2)), dynamic_node_of<S>(0));
     EXPECT_EQ(h.row(2).instance_index(), 2u);
-    EXPECT_EQ(parent_node(h.notice()), 8u);
-    EXPECT_EQ(parent_node(h.banner()), 12u);
+    EXPECT_EQ(parent_node(h.notice()), dynamic_node_of<S>(1));
+    EXPECT_EQ(parent_node(h.banner()), dynamic_node_of<S>(2));
     constexpr std::uint32_t email = node_of<&S::email, &TextField::frame>();
     constexpr std::uint32_t password = node_of<&S::password, &TextField::frame>();
     constexpr std::uint32_t button = node_of<&S::login_button, &Button::frame>();
@@ -246,11 +246,11 @@ TEST(SocialSignInButton, ProviderLooksTheWaitingLabelAndClicks) {
             SCOPED_TRACE("row " + std::to_string(i) + (pending ? ", pending" : ""));
             SocialSignInButton& row = h.row(i);
             EXPECT_EQ(row.instance_index(), i);
-            EXPECT_EQ(h.label(row, 1), c.initial);
+            EXPECT_EQ(h.label(row, node_of<&SocialSignInButton::initial>()), c.initial);
             EXPECT_EQ(row.initial.color.get(), Brush(Color::rgb(c.colour)));
-            EXPECT_EQ(h.label(row, 2), pending ? "브라우저에서 로그인을 마쳐 주세요…" : c.label);
+            EXPECT_EQ(h.label(row, node_of<&SocialSignInButton::label>()), pending ? "브라우저에서 로그인을 마쳐 주세요…" : c.label);
             EXPECT_EQ(h.label(row, 0), "<none>");
-            EXPECT_EQ(h.label(row, 3), "<none>");
+            EXPECT_EQ(h.label(row, node_of<&SocialSignInButton::touch>()), "<none>");
             h.click(h.rect(row, 0).topLeft() + QPointF(30, 24));  // anywhere on the pill
         }
         Calls expected;
@@ -273,7 +273,7 @@ TEST(SocialSignInButton, HoverFillAndCursorOnlyWhileNotBusy) {
     EXPECT_EQ(h.cursor(), Qt::ArrowCursor);
     h.click(on);
     EXPECT_EQ(h.count("browser_login"), 0);
-    EXPECT_EQ(h.label(row, 2), "구글로 계속하기");  // looks the same while busy
+    EXPECT_EQ(h.label(row, node_of<&SocialSignInButton::label>()), "구글로 계속하기");  // looks the same while busy
     h.press(on);  // holding the pointer down changes nothing either
     EXPECT_EQ(h.pixel(on), 0xFFFFFFu);
     h.release(on);
@@ -359,17 +359,17 @@ TEST(BrowserSignInNotice, OneCentredLineWhoseCancelEndsTheWait) {
     const QRectF row = h.rect(n, 0);
     // 29 code points of 6.5 and 2 of 6.5, 8 apart, centred in 400.
     const double group = 188.5 + 8 + 13;
-    const QRectF message = h.rect(n, 1);
-    const QRectF cancel = h.rect(n, 2);
+    const QRectF message = h.rect(n, node_of<&BrowserSignInNotice::message>());
+    const QRectF cancel = h.rect(n, node_of<&BrowserSignInNotice::cancel>());
     EXPECT_EQ(message, QRectF(row.x() + (400 - group) / 2, row.y(), 188.5, 19.5));
     EXPECT_EQ(cancel, QRectF(message.x() + 188.5 + 8, row.y(), 13, 19.5));
-    EXPECT_EQ(h.rect(n, 3), cancel);
+    EXPECT_EQ(h.rect(n, node_of<&BrowserSignInNotice::cancel_touch>()), cancel);
     EXPECT_EQ(n.message.color.get(), Brush(Color::rgb(0x8B95A1)));
     EXPECT_EQ(n.cancel.color.get(), Brush(Color::rgb(0x2F6BFF)));
-    EXPECT_EQ(h.label(n, 1), "브라우저 창이 열렸어요. 로그인하면 앱으로 돌아와요.");
-    EXPECT_EQ(h.label(n, 2), "취소");
+    EXPECT_EQ(h.label(n, node_of<&BrowserSignInNotice::message>()), "브라우저 창이 열렸어요. 로그인하면 앱으로 돌아와요.");
+    EXPECT_EQ(h.label(n, node_of<&BrowserSignInNotice::cancel>()), "취소");
     EXPECT_EQ(h.label(n, 0), "<none>");
-    EXPECT_EQ(n.item_role(3), ROLE_NONE);
+    EXPECT_EQ(n.item_role(node_of<&BrowserSignInNotice::cancel_touch>()), ROLE_NONE);
     h.click(message.center());  // the message takes no clicks
     h.click(cancel.center());
     h.click(cancel.center());
@@ -396,8 +396,8 @@ TEST(LoginErrorBanner, MessageCentredOnAFixedBanner) {
         LoginErrorBanner& b = *h.banner();
         const QRectF banner = h.rect(b, 0);
         EXPECT_EQ(banner.height(), 36);
-        EXPECT_EQ(h.rect(b, 1), QRectF(banner.x() + 12, banner.y() + (36 - c.text_height) / 2, 376, c.text_height));
-        EXPECT_EQ(h.label(b, 1), c.text);  // as the server sent it: never read as markup
+        EXPECT_EQ(h.rect(b, node_of<&LoginErrorBanner::message>()), QRectF(banner.x() + 12, banner.y() + (36 - c.text_height) / 2, 376, c.text_height));
+        EXPECT_EQ(h.label(b, node_of<&LoginErrorBanner::message>()), c.text);  // as the server sent it: never read as markup
         EXPECT_EQ(b.layout_constraints(1).min, 36);
         EXPECT_EQ(h.pixel(banner.left() + 4, banner.center().y()), 0xFDECEEu);
         EXPECT_EQ(b.message.color.get(), Brush(Color::rgb(0xF04452)));
