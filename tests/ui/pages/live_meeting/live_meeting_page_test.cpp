@@ -12,6 +12,10 @@ namespace mirevox::ui::testing {
 namespace {
 
 using P = LiveMeetingPage;
+constexpr std::uint32_t kRowColumn = node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::column>();
+constexpr std::uint32_t kRowSpeaker = node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::speaker>();
+constexpr std::uint32_t kRowText = node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::text>();
+constexpr std::uint32_t kCardAnswer = node_of<&SuggestionCard::answer>();
 
 // The page held as the shell holds it (a Placement owner filling the window); `rebuild` leaves the
 // page and comes back, which builds a new page.
@@ -184,8 +188,8 @@ TEST(LiveMeetingPage, ElapsedTimeKeepsItsWidthAndItsFiguresTheirPlaces) {
 TEST(LiveMeetingPage, DynamicNodesSitWhereTheTreeSays) {
     EXPECT_EQ(dynamic_node_of<P>(0), 12u);
     EXPECT_EQ(dynamic_node_of<P>(1), 23u);
-    EXPECT_EQ(tree_shape<P>.nodes[12].parent_entry, 11u);
-    EXPECT_EQ(tree_shape<P>.nodes[23].parent_entry, 22u);
+    EXPECT_EQ(tree_shape<P>.nodes[dynamic_node_of<P>(0)].parent_entry, node_of<&P::transcript_content>());
+    EXPECT_EQ(tree_shape<P>.nodes[dynamic_node_of<P>(1)].parent_entry, node_of<&P::cards_content>());
     EXPECT_EQ(tree_shape<P>.roles[node_of<&P::bar_space>()], ROLE_NONE);
 }
 
@@ -456,11 +460,11 @@ TEST(LiveMeetingPage, TheListLaysRowsOutAsTheRowsMeasureThemselves) {
             EXPECT_EQ(row->layout_constraints(1), cells[i]);
             // In the row's own coordinates (rows out of view are not drawn).
             EXPECT_FLOAT_EQ(row->item_rect(0).height, cells[i].preferred);
-            const float column = row->item_rect(2).width;
+            const float column = row->item_rect(kRowColumn).width;
             EXPECT_FLOAT_EQ(column, p.transcript.row_width.get() - 16);
-            EXPECT_FLOAT_EQ(row->item_rect(5).height,
+            EXPECT_FLOAT_EQ(row->item_rect(kRowText).height,
                             measure_text(*row, row->entry.text, Orientation::Vertical, column).preferred);
-            EXPECT_FLOAT_EQ(row->item_rect(4).height,
+            EXPECT_FLOAT_EQ(row->item_rect(kRowSpeaker).height,
                             measure_text(*row, row->entry.speaker, Orientation::Vertical, column).preferred);
             auto* second = static_cast<TranscriptSecondaryLine*>(row->entry.second.instance.get());
             ASSERT_EQ(second != nullptr, !second_text(lines[i]).empty());
@@ -475,9 +479,9 @@ TEST(LiveMeetingPage, TheListLaysRowsOutAsTheRowsMeasureThemselves) {
                                 measure_text(*hint, hint->text, Orientation::Vertical, column).preferred);
             }
             // The column's last part ends at the column's bottom, 8 above the row's.
-            const ItemRect last = hint != nullptr ? hint->item_rect(0) : second != nullptr ? second->item_rect(0) : row->item_rect(5);
-            EXPECT_FLOAT_EQ(last.y + last.height, row->item_rect(2).height);
-            EXPECT_FLOAT_EQ(row->item_rect(2).y + row->item_rect(2).height + 8, row->item_rect(0).height);
+            const ItemRect last = hint != nullptr ? hint->item_rect(0) : second != nullptr ? second->item_rect(0) : row->item_rect(kRowText);
+            EXPECT_FLOAT_EQ(last.y + last.height, row->item_rect(kRowColumn).height);
+            EXPECT_FLOAT_EQ(row->item_rect(kRowColumn).y + row->item_rect(kRowColumn).height + 8, row->item_rect(0).height);
             // The row's narrowest width is what the list keeps its rows at least as wide as.
             EXPECT_LE(row->layout_constraints(0).min, p.transcript.row_width.get());
             EXPECT_FLOAT_EQ(row->layout_constraints(0).min, MeetingTranscriptRow::min_width_of(p, lines[i]));
@@ -636,9 +640,9 @@ TEST(LiveMeetingPage, TheCardListLaysCardsOutAsTheCardsMeasureThemselves) {
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->layout_constraints(1), cells[i]);
         EXPECT_FLOAT_EQ(card->item_rect(0).height, cells[i].preferred);
-        const float inner = card->item_rect(1).width;
+        const float inner = card->item_rect(kCardAnswer).width;
         EXPECT_FLOAT_EQ(inner, p.cards_list.row_width.get() - 24);
-        EXPECT_FLOAT_EQ(card->item_rect(1).height,
+        EXPECT_FLOAT_EQ(card->item_rect(kCardAnswer).height,
                         measure_text(*card, card->answer, Orientation::Vertical, inner).preferred);
         auto* meaning = static_cast<SuggestionMeaning*>(card->meaning.instance.get());
         ASSERT_EQ(meaning != nullptr, !rows[i].meaning.empty());

@@ -30,9 +30,9 @@ TEST(SuggestionCard, PartsStackBelowTheAnswer) {
         SuggestionCard& card = w.card(0);
         EXPECT_FLOAT_EQ(card.layout_constraints(1).preferred, c.height);
         EXPECT_EQ(card.item_rect(0), (ItemRect{0, 0, 284, c.height}));
-        EXPECT_FLOAT_EQ(card.item_rect(1).x, 12);
-        EXPECT_FLOAT_EQ(card.item_rect(1).y, 12);
-        EXPECT_FLOAT_EQ(card.item_rect(1).width, 260);
+        EXPECT_FLOAT_EQ(card.item_rect(node_of<&SuggestionCard::answer>()).x, 12);
+        EXPECT_FLOAT_EQ(card.item_rect(node_of<&SuggestionCard::answer>()).y, 12);
+        EXPECT_FLOAT_EQ(card.item_rect(node_of<&SuggestionCard::answer>()).width, 260);
         auto* meaning = static_cast<SuggestionMeaning*>(card.meaning.instance.get());
         auto* sources = static_cast<SuggestionSources*>(card.sources.instance.get());
         ASSERT_EQ(meaning != nullptr, c.meaning_y >= 0);
@@ -55,7 +55,7 @@ TEST(SuggestionCard, LooksAndLabels) {
     EXPECT_EQ(card.answer.color.get(), Brush(Color::rgb(0x191F28)));
     EXPECT_EQ(card.answer.font_weight.get(), 600);
     std::string label;
-    EXPECT_TRUE(card.accessible_text(1, LABEL, label));
+    EXPECT_TRUE(card.accessible_text(node_of<&SuggestionCard::answer>(), LABEL, label));
     EXPECT_EQ(label, "<i>Yes</i>");
     EXPECT_FALSE(card.accessible_text(0, LABEL, label));
     auto* meaning = static_cast<SuggestionMeaning*>(card.meaning.instance.get());
@@ -67,7 +67,7 @@ TEST(SuggestionCard, LooksAndLabels) {
     EXPECT_EQ(label, "참고: 노트 A, 노트 B") << "one prefix, the sources exactly as the row holds them";
     EXPECT_EQ(sources->text.color.get(), Brush(Color::rgb(0x8B95A1)));
     EXPECT_EQ(card.table()->item_role(&card, 0), ROLE_NONE);
-    for (std::uint32_t i : {2u, 3u, 50u}) EXPECT_EQ(card.item_rect(i), ItemRect{});
+    for (std::uint32_t i : {dynamic_node_of<SuggestionCard>(0), dynamic_node_of<SuggestionCard>(1), 50u}) EXPECT_EQ(card.item_rect(i), ItemRect{});
 }
 
 TEST(SuggestionCard, AMeaningArrivingOnAKeptCard) {

@@ -18,7 +18,11 @@ TranscriptLine line(std::string text, bool mine, bool final, std::string second 
     return l;
 }
 
-constexpr std::uint32_t kBar = 3, kOpacity = 1, kSpeaker = 4, kText = 5;
+using R = MeetingTranscriptRow;
+using E = TranscriptEntry;
+constexpr std::uint32_t kOpacity = node_of<&R::entry, &E::dim>(), kBar = node_of<&R::entry, &E::bar>(),
+                        kColumn = node_of<&R::entry, &E::column>(), kSpeaker = node_of<&R::entry, &E::speaker>(),
+                        kText = node_of<&R::entry, &E::text>();
 
 TEST(TranscriptRow, HeightFollowsThePresentParts) {
     struct Case {
@@ -45,7 +49,7 @@ TEST(TranscriptRow, HeightFollowsThePresentParts) {
         EXPECT_FLOAT_EQ(v.min, c.height);
         EXPECT_FLOAT_EQ(r.height.get(), c.height);
         EXPECT_EQ(r.item_rect(0), (ItemRect{0, 0, 216, c.height}));
-        EXPECT_EQ(r.item_rect(2), (ItemRect{16, 8, 200, c.height - 16}));
+        EXPECT_EQ(r.item_rect(kColumn), (ItemRect{16, 8, 200, c.height - 16}));
         EXPECT_EQ(r.item_rect(kSpeaker), (ItemRect{0, 0, 200, 16.5f}));
         EXPECT_FLOAT_EQ(r.item_rect(kText).y, 20.5f);
         auto* second = static_cast<TranscriptSecondaryLine*>(r.entry.second.instance.get());
@@ -116,16 +120,16 @@ TEST(TranscriptRow, AccessibleItemsAndNeutralAnswers) {
     EXPECT_TRUE(r.accessible_text(kText, LABEL, label));
     EXPECT_EQ(label, "<b>bold</b> &amp;") << "texts are plain, never markup";
     EXPECT_FALSE(r.accessible_text(kSpeaker, 13, label));
-    EXPECT_FALSE(r.accessible_text(3, LABEL, label));
-    for (std::uint32_t i : {6u, 7u, 100u}) EXPECT_EQ(r.item_rect(i), ItemRect{});
-    for (std::uint32_t i = 0; i < 8; ++i)
+    EXPECT_FALSE(r.accessible_text(kBar, LABEL, label));
+    for (std::uint32_t i : {dynamic_node_of<R>(0), dynamic_node_of<R>(1), 100u}) EXPECT_EQ(r.item_rect(i), ItemRect{});
+    for (std::uint32_t i = 0; i < tree_shape<R>.nodes.size(); ++i)
         EXPECT_EQ(r.table()->item_role(&r, i), i == kSpeaker || i == kText ? ROLE_TEXT : ROLE_NONE);
     EXPECT_EQ(r.table()->accessible_action_mask(&r, kText), 0u);
-    // The parts hang under nodes 6 and 7 and carry their own label.
+    // The parts hang under the row's dynamic nodes and carry their own label.
     auto* second = static_cast<TranscriptSecondaryLine*>(r.entry.second.instance.get());
     WeakItem parent;
     second->parent_item(parent);
-    EXPECT_EQ(parent.index, 6u);
+    EXPECT_EQ(parent.index, dynamic_node_of<R>(0));
     EXPECT_TRUE(second->accessible_text(0, LABEL, label));
     EXPECT_EQ(label, "둘째");
     // The row hangs under the host's dynamic node 0 and answers its model index.
@@ -148,20 +152,20 @@ TEST(TranscriptRow, EqualRowsKeepEveryRowAndMeasureNothing) {
     w.show(lines);
     std::vector<const TreeObject*> before;
     for (std::size_t i = 0; i < 50; ++i) before.push_back(&w.row(i));
-    for (std::size_t i = 0; i < 50; ++i) w.row(i).item_rect(5);  // lay every row out
+    for (std::size_t i = 0; i < 50; ++i) w.row(i).item_rect(kText);  // lay every row out
     w.measurer().calls = 0;
 
     w.show(lines);  // equal rows synced into the model
     for (std::size_t i = 0; i < 50; ++i) {
         EXPECT_EQ(&w.row(i), before[i]);
-        w.row(i).item_rect(5);
+        w.row(i).item_rect(kText);
     }
     EXPECT_EQ(w.measurer().calls, 0u);
 
     lines.back().text += " grows";  // the last line grows, then a new line comes
     lines.push_back(line("new", false, false, "", true));
     w.show(lines);
-    for (std::size_t i = 0; i < 51; ++i) w.row(i).item_rect(5);
+    for (std::size_t i = 0; i < 51; ++i) w.row(i).item_rect(kText);
     EXPECT_EQ(&w.row(49), before[49]);
     EXPECT_EQ(w.row(49).entry.text.text.get(), "line 49 grows");
     EXPECT_LE(w.measurer().calls, 6u) << "only the grown row and the new row are measured";
@@ -181,7 +185,7 @@ TEST(TranscriptRow, ALineGrownInPlaceRemeasuresOnlyItsRow) {
     w.update();
     std::vector<const TreeObject*> before;
     for (std::size_t i = 0; i < 50; ++i) before.push_back(&w.row(i));
-    for (std::size_t i = 0; i < 50; ++i) w.row(i).item_rect(5);
+    for (std::size_t i = 0; i < 50; ++i) w.row(i).item_rect(kText);
     w.measurer().calls = 0;
 
     // The session's updates change the model the window holds: the open line grows, then a new one.
@@ -189,7 +193,7 @@ TEST(TranscriptRow, ALineGrownInPlaceRemeasuresOnlyItsRow) {
     w.update();
     model->push_back(line("new", false, false, "", true));
     w.update();
-    for (std::size_t i = 0; i < 51; ++i) w.row(i).item_rect(5);
+    for (std::size_t i = 0; i < 51; ++i) w.row(i).item_rect(kText);
     for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(&w.row(i), before[i]) << i;
     EXPECT_EQ(w.row(49).entry.text.text.get(), "line 49 grows");
     EXPECT_EQ(w.row(50).entry.text.text.get(), "new");
