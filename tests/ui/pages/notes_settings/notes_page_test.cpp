@@ -118,7 +118,7 @@ TEST_F(NotesPageTest, EveryEditSearchesWithTheWholeQuery) {
     EXPECT_EQ(h.state().note_query.get(), "a한");
 
     // Assistive technology sets the value as typing would.
-    search->run_accessible_action(1, AccessibleAction{5, "노트", 0, 0});
+    search->run_accessible_action(node_of<&NoteSearch::field, &TextField::input>(), AccessibleAction{5, "노트", 0, 0});
     EXPECT_EQ(h.args_of("note_search").back(), std::vector<std::string>{"노트"});
 
     // A new search box (folder linked again) shows the query and searches nothing by itself.
@@ -174,7 +174,7 @@ TEST_F(NotesPageTest, RowsShowKindTitleAndSnippetToScreenReaders) {
 TEST_F(NotesPageGeometry, ColumnPlacesEveryCellAndTheListTakesTheRest) {
     link("/notes", hits(2));
     // Fake text: 0.5 x size per character wide, 1.5 x size per line high.
-    const QRectF title = h.rect(page(), 1);
+    const QRectF title = h.rect(page(), node_of<&N::title>());
     EXPECT_EQ(title, QRectF(28, 28, 964 - 56, 33));  // 22 px: one line of 33
     const QRectF button = h.rect(page(), kFolderButton);
     EXPECT_EQ(button.left(), 28);

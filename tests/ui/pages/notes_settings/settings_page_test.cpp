@@ -84,8 +84,8 @@ TEST_F(SettingsPageTest, ClicksRaiseWhatEachControlSays) {
 }
 
 TEST_F(SettingsPageTest, CardsControlsAndRowsKeepTheirPlaces) {
-    const QRectF title = h.rect(page(), 3);
-    const QRectF account = h.rect(page(), 4);
+    const QRectF title = h.rect(page(), node_of<&S::page_title>());
+    const QRectF account = h.rect(page(), node_of<&S::account_card>());
     EXPECT_EQ(title.left(), 32);
     EXPECT_EQ(title.top(), 32);
     EXPECT_DOUBLE_EQ(account.top(), title.bottom() + 14);
@@ -98,8 +98,8 @@ TEST_F(SettingsPageTest, CardsControlsAndRowsKeepTheirPlaces) {
     // A permission row: the title 100 wide, the description 16 to its right.
     auto* row = static_cast<PermissionRow*>(HarnessWindow::instance(page(), 0, 4));
     ASSERT_NE(row, nullptr);
-    const QRectF row_title = h.rect(*row, 1);
-    const QRectF row_text = h.rect(*row, 2);
+    const QRectF row_title = h.rect(*row, node_of<&PermissionRow::title>());
+    const QRectF row_text = h.rect(*row, node_of<&PermissionRow::description>());
     EXPECT_EQ(row_title.width(), 100);
     EXPECT_DOUBLE_EQ(row_text.left(), row_title.left() + 116);
 }
@@ -112,9 +112,9 @@ protected:
 TEST_F(SmallSettingsPage, AShortPageScrollsAndALongDescriptionWraps) {
     // The content keeps the column's minimum height and the wheel moves it.
     EXPECT_GT(page().viewport_height.get(), 300);
-    const double before = h.rect(page(), 3).top();
+    const double before = h.rect(page(), node_of<&S::page_title>()).top();
     h.wheel(QPointF(250, 150), -120);
-    EXPECT_LT(h.rect(page(), 3).top(), before);
+    EXPECT_LT(h.rect(page(), node_of<&S::page_title>()).top(), before);
     // At 500 wide the internet row's description takes more than one line, so its row is taller
     // than the microphone's.
     auto* mic = static_cast<PermissionRow*>(HarnessWindow::instance(page(), 0, 2));
