@@ -19,6 +19,15 @@ using testing::Measure;
 using P = TalkPage;
 
 enum Part : std::uint32_t { kToggle, kList, kFace, kSummary, kError, kMeter, kStatus };
+constexpr std::uint32_t kViewport = node_of<&TalkListView::viewport>(), kContent = node_of<&TalkListView::content>(),
+                        kBubble = node_of<&TalkRow::bubble>();
+constexpr std::uint32_t kPartnerSide = node_of<&FaceToFaceView::partner_side>(),
+                        kOwnSide = node_of<&FaceToFaceView::own_side>(),
+                        kPartnerLabel = node_of<&FaceToFaceView::partner_label>(),
+                        kOwnLabel = node_of<&FaceToFaceView::own_label>();
+constexpr std::uint32_t kHeading = node_of<&SummaryPanel::heading>(), kMine = node_of<&SummaryPanel::mine>(),
+                        kTheirs = node_of<&SummaryPanel::theirs>();
+constexpr std::uint32_t kMeterFill = node_of<&TalkLevelMeter::fill>();
 
 TranscriptLine line(std::string text, std::string second, bool mine, bool final = true) {
     return line_reading(std::move(text), std::move(second), mine, final);
@@ -226,12 +235,12 @@ TEST_F(TalkPageTest, BubblesClampTheirWidthAndTakeTheirSideAndColours) {
     };
     // 16 px main text: 8 per character; 12 px secondary: 6; a bubble is its widest text + 56.
     const Case cases[] = {{120, true}, {30 * 8 + 56, false}, {560, false}, {60 * 6 + 56, true}};
-    const QRectF viewport = h.rect(view, 2);
+    const QRectF viewport = h.rect(view, kViewport);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         TreeObject* row = h.instance(view, 1, i);
         ASSERT_NE(row, nullptr);
-        const QRectF bubble = h.rect(*row, 1);
+        const QRectF bubble = h.rect(*row, kBubble);
         EXPECT_EQ(bubble.width(), cases[i].width);
         EXPECT_EQ(cases[i].right ? bubble.right() : bubble.left(), cases[i].right ? viewport.right() : viewport.left());
         const std::uint32_t fill = h.pixel(bubble.left() + 6, bubble.bottom() - 6);
@@ -245,9 +254,9 @@ TEST_F(TalkPageTest, BubblesClampTheirWidthAndTakeTheirSideAndColours) {
     }
     // A long line wraps inside 532 (66 characters) and makes its bubble taller: two lines of 24,
     // 10 above and 30 below.
-    EXPECT_EQ(h.rect(h.instance(view, 1, 2), 1).height(), 2 * 24 + 40);
+    EXPECT_EQ(h.rect(h.instance(view, 1, 2), kBubble).height(), 2 * 24 + 40);
     // With a secondary line: 10, main 24, 13, secondary 18, 20.
-    EXPECT_EQ(h.rect(h.instance(view, 1, 3), 1).height(), 10 + 24 + 13 + 18 + 20);
+    EXPECT_EQ(h.rect(h.instance(view, 1, 3), kBubble).height(), 10 + 24 + 13 + 18 + 20);
     // Rows stand from the top, 6 apart.
     EXPECT_EQ(h.rect(h.instance(view, 1, 0), 0).top(), viewport.top());
     EXPECT_EQ(h.rect(h.instance(view, 1, 1), 0).top(), h.rect(h.instance(view, 1, 0), 0).bottom() + 6);
@@ -273,17 +282,17 @@ TEST_F(TalkPageTest, HintByLiveFlagUntilTheFirstLine) {
     set_talk({line("첫 줄", "", true)});
     EXPECT_EQ(h.instance(*part(kList), 0), nullptr);
     const QRectF frame = h.rect(*part(kList), 0);
-    EXPECT_EQ(h.rect(*part(kList), 2).top(), frame.top() + 18);
-    EXPECT_EQ(h.rect(*part(kList), 2).height(), frame.height() - 36);
+    EXPECT_EQ(h.rect(*part(kList), kViewport).top(), frame.top() + 18);
+    EXPECT_EQ(h.rect(*part(kList), kViewport).height(), frame.height() - 36);
 }
 
 TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     set_talk(talk(30));
     auto& view = part_as<TalkListView>(kList);
-    const QRectF viewport = h.rect(view, 2);
+    const QRectF viewport = h.rect(view, kViewport);
     auto last_bottom = [&] {
         const std::size_t n = view.rows.count();
-        return h.rect(h.instance(view, 1, n - 1), 1).bottom();
+        return h.rect(h.instance(view, 1, n - 1), kBubble).bottom();
     };
     EXPECT_EQ(last_bottom(), viewport.bottom());
     set_talk(talk(31));
@@ -298,7 +307,7 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     h.sync();
     // The end has left the view: the content runs on below it and the last row is no longer
     // walked. The lowest row still in view is the one to watch.
-    auto content_bottom = [&] { return h.rect(view, 3).bottom(); };
+    auto content_bottom = [&] { return h.rect(view, kContent).bottom(); };
     const double bottom_after_scroll = content_bottom();
     EXPECT_GT(bottom_after_scroll, viewport.bottom());
     EXPECT_TRUE(h.rect(h.instance(view, 1, view.rows.count() - 1), 0).isNull());
@@ -308,7 +317,7 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     while (drawn(lowest + 1)) ++lowest;
     const QRectF lowest_after_scroll = h.rect(h.instance(view, 1, lowest), 0);
     EXPECT_LT(lowest_after_scroll.top(), viewport.bottom());
-    EXPECT_GE(h.rect(view, 3).top() + view.row_y(static_cast<std::int32_t>(lowest) + 1), viewport.bottom());
+    EXPECT_GE(h.rect(view, kContent).top() + view.row_y(static_cast<std::int32_t>(lowest) + 1), viewport.bottom());
     auto more = grown;
     for (const auto& l : talk(4)) more.push_back(l);
     set_talk(more);
@@ -321,7 +330,7 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     h.state().talk_layout.set(0);
     h.sync();
     auto& fresh = part_as<TalkListView>(kList);
-    EXPECT_EQ(h.rect(h.instance(fresh, 1, fresh.rows.count() - 1), 1).bottom(), h.rect(fresh, 2).bottom());
+    EXPECT_EQ(h.rect(h.instance(fresh, 1, fresh.rows.count() - 1), kBubble).bottom(), h.rect(fresh, kViewport).bottom());
 }
 
 // A talk that arrives whole (the page opened over a long talk): the rows around what shows are
@@ -334,7 +343,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
     for (std::size_t i = 3; i < lines.size(); i += 11) second_of(lines[i]).clear();
     set_talk(lines);
     auto& view = part_as<TalkListView>(kList);
-    const QRectF viewport = h.rect(view, 2);
+    const QRectF viewport = h.rect(view, kViewport);
     const auto exact = [&](std::size_t i) {
         return view.row_sizes.get()[i] == TalkRow::size_of(view, first_text(lines[i]), second_text(lines[i]));
     };
@@ -352,7 +361,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
         EXPECT_TRUE(exact(i)) << i;
         EXPECT_EQ(static_cast<TalkRow*>(h.instance(view, 1, i))->size.get(), view.row_sizes.get()[i]) << i;
     }
-    EXPECT_EQ(h.rect(h.instance(view, 1, 1499), 1).bottom(), viewport.bottom());
+    EXPECT_EQ(h.rect(h.instance(view, 1, 1499), kBubble).bottom(), viewport.bottom());
     const auto measured = [&] {
         std::size_t n = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) n += exact(i) ? 1 : 0;
@@ -442,11 +451,11 @@ TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOp
         EXPECT_FLOAT_EQ(a->layer.opacity.get(), cases[i].opacity);
         EXPECT_FLOAT_EQ(b->layer.opacity.get(), cases[i].opacity);
         // The partner card on the left, the own card on the right; rows at x 22 in their cards.
-        EXPECT_EQ(h.rect(*a, 0).left(), h.rect(view, 1).left() + 22);
-        EXPECT_EQ(h.rect(*b, 0).left(), h.rect(view, 2).left() + 22);
+        EXPECT_EQ(h.rect(*a, 0).left(), h.rect(view, kPartnerSide).left() + 22);
+        EXPECT_EQ(h.rect(*b, 0).left(), h.rect(view, kOwnSide).left() + 22);
     }
-    EXPECT_EQ(h.rect(view, 2).left(), h.rect(view, 1).right() + 12);
-    EXPECT_EQ(h.rect(view, 2).right(), 976);
+    EXPECT_EQ(h.rect(view, kOwnSide).left(), h.rect(view, kPartnerSide).right() + 12);
+    EXPECT_EQ(h.rect(view, kOwnSide).right(), 976);
     // The translation arrives: the other person's card switches to it at once.
     second_of(lines[1]) = "Hi";
     lines[1].final = true;
@@ -464,7 +473,7 @@ TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
     EXPECT_EQ(button().bottom(), 700 - 24);
     EXPECT_EQ(page().main_button.text.get(), "대화 끝내기");
     auto& view = part_as<FaceToFaceView>(kFace);
-    const QRectF card = h.rect(view, 1);
+    const QRectF card = h.rect(view, kPartnerSide);
     EXPECT_EQ(card.bottom() + 14, h.rect(page(), node_of<&P::action_row>()).top());
     // The columns reach past the cards' tops and are cut there: the rows above are not walked.
     EXPECT_LT(view.row_y(0, 0) + view.row_height(0, 0), 0);
@@ -504,8 +513,8 @@ TEST_F(TalkPageTest, FacingCardsShowTheNewestLineAtTheirBottoms) {
         auto& view = part_as<FaceToFaceView>(kFace);
         for (int side = 0; side < 2; ++side) {
             SCOPED_TRACE(side == 0 ? "the other person's card" : "the user's card");
-            const QRectF card = h.rect(view, side == 0 ? 1 : 2);
-            const QRectF label = h.rect(view, side == 0 ? 3 : 5);
+            const QRectF card = h.rect(view, side == 0 ? kPartnerSide : kOwnSide);
+            const QRectF label = h.rect(view, side == 0 ? kPartnerLabel : kOwnLabel);
             if (c.lines == 0) {
                 EXPECT_EQ(label.top(), card.top() + 22);
                 continue;
@@ -566,7 +575,7 @@ TEST_F(TalkPageTest, LevelMeterFillFollowsTheClampedLevel) {
         SCOPED_TRACE(c.level);
         h.state().input_level.set(c.level);
         h.sync();
-        EXPECT_NEAR(h.rect(*part(kMeter), 1).width(), c.width, 0.01);
+        EXPECT_NEAR(h.rect(*part(kMeter), kMeterFill).width(), c.width, 0.01);
     }
     // Colours: green fill on the grey track.
     h.state().input_level.set(0.1f);
@@ -630,7 +639,7 @@ TEST_F(TalkPageTest, SummaryShowsWithEitherSide) {
         h.sync();
         auto& s = part_as<SummaryPanel>(kSummary);
         const QRectF panel = h.rect(s, 0);
-        const QRectF heading = h.rect(s, 1), mine = h.rect(s, 2), theirs = h.rect(s, 3);
+        const QRectF heading = h.rect(s, kHeading), mine = h.rect(s, kMine), theirs = h.rect(s, kTheirs);
         EXPECT_EQ(heading.topLeft(), panel.topLeft() + QPointF(16, 16));
         EXPECT_EQ(mine.top(), heading.bottom() + 6);    // an empty side keeps its slot
         EXPECT_EQ(theirs.top(), mine.bottom() + 6);
@@ -671,8 +680,8 @@ TEST_F(TalkPageTest, ALongSummaryLeavesTheMainButtonInTheWindow) {
         EXPECT_TRUE(button().intersects(QRectF(0, 0, 1000, 700)));
         EXPECT_LE(panel.bottom() + 14, action.top());
         EXPECT_GE(panel.height(), 16 + 1.5 * 14 + 16);  // the heading at least
-        EXPECT_LE(h.rect(s, 3).bottom(), panel.bottom() - 16);
-        EXPECT_EQ(h.rect(s, 1).topLeft(), panel.topLeft() + QPointF(16, 16));
+        EXPECT_LE(h.rect(s, kTheirs).bottom(), panel.bottom() - 16);
+        EXPECT_EQ(h.rect(s, kHeading).topLeft(), panel.topLeft() + QPointF(16, 16));
         h.click(button().center());
         EXPECT_EQ(h.count("start_talk"), layout + 1);
     }
@@ -681,8 +690,8 @@ TEST_F(TalkPageTest, ALongSummaryLeavesTheMainButtonInTheWindow) {
     h.state().summary_theirs.set("");
     h.sync();
     auto& s = part_as<SummaryPanel>(kSummary);
-    EXPECT_EQ(h.rect(s, 0).bottom(), h.rect(s, 3).bottom() + 16);
-    EXPECT_EQ(h.rect(s, 2).height(), std::ceil(1.5 * 13));
+    EXPECT_EQ(h.rect(s, 0).bottom(), h.rect(s, kTheirs).bottom() + 16);
+    EXPECT_EQ(h.rect(s, kMine).height(), std::ceil(1.5 * 13));
 }
 
 TEST_F(TalkPageTest, AccessibleTextsOfThePage) {
