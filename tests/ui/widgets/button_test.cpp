@@ -119,10 +119,10 @@ TEST_F(ButtonTest, AssistiveTechnologyReadsTheLabelOnly) {
     b.text.set("종료");
     EXPECT_EQ(h.accessible()[0].label, "종료");
     std::string out;
-    EXPECT_FALSE(b.accessible_text(0, LABEL, out));
-    EXPECT_FALSE(b.accessible_text(2, LABEL, out));
-    EXPECT_FALSE(b.accessible_text(1, ACCESSIBLE_VALUE, out));
-    EXPECT_EQ(b.item_rect(3), ItemRect{});
+    EXPECT_FALSE(b.accessible_text(local_of<&Button::frame>(), LABEL, out));
+    EXPECT_FALSE(b.accessible_text(local_of<&Button::touch>(), LABEL, out));
+    EXPECT_FALSE(b.accessible_text(local_of<&Button::label>(), ACCESSIBLE_VALUE, out));
+    EXPECT_EQ(b.item_rect(local_of<&Button::touch>() + 1), ItemRect{});  // past its items
 }
 
 TEST(Badge, PillFollowsItsLabelAndRecoloursAtOnce) {

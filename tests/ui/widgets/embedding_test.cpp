@@ -31,14 +31,20 @@ static_assert(dynamic_node_of<FieldHost>(0) == 3);
 TEST(Embedding, HostNodesMapToLocalIndices) {
     ComponentHarness<ButtonHost> h(300, 100, Measure::Fake);
     ButtonHost& host = h.component();
-    EXPECT_EQ(host.button.root_node(), 1u);
-    EXPECT_EQ(host.button.first_child(), 3u);
+    using H = ButtonHost;
+    constexpr std::uint32_t frame = node_of<&H::button, &Button::frame>(), label = node_of<&H::button, &Button::label>(),
+                            touch = node_of<&H::button, &Button::touch>(), pill = node_of<&H::badge, &Badge::pill>(),
+                            badge_label = node_of<&H::badge, &Badge::label>();
+    constexpr auto past_the_end = static_cast<std::uint32_t>(tree_shape<H>.nodes.size());
+    EXPECT_EQ(host.button.root_node(), frame);
+    EXPECT_EQ(host.button.first_child(), label);
     struct Case {
         std::uint32_t node;
         std::optional<std::uint32_t> button, badge;
     };
-    for (const Case& c : {Case{0, {}, {}}, Case{1, 0, {}}, Case{2, {}, 0}, Case{3, 1, {}}, Case{4, 2, {}}, Case{5, {}, 1},
-                          Case{6, {}, {}}}) {
+    for (const Case& c : {Case{0, {}, {}}, Case{frame, local_of<&Button::frame>(), {}}, Case{pill, {}, local_of<&Badge::pill>()},
+                          Case{label, local_of<&Button::label>(), {}}, Case{touch, local_of<&Button::touch>(), {}},
+                          Case{badge_label, {}, local_of<&Badge::label>()}, Case{past_the_end, {}, {}}}) {
         EXPECT_EQ(host.button.local_index(c.node, Button::kChildCount), c.button) << c.node;
         EXPECT_EQ(host.badge.local_index(c.node, Badge::kChildCount), c.badge) << c.node;
     }
@@ -48,15 +54,15 @@ TEST(Embedding, HostNodesMapToLocalIndices) {
     host.button.height.set(40);
     const ItemTreeTable& t = *host.table();
     EXPECT_EQ(t.item_rect(&host, 0), (ItemRect{0, 0, 300, 100}));
-    EXPECT_EQ(t.item_rect(&host, 4), (ItemRect{0, 0, 120, 40}));
-    EXPECT_EQ(t.item_rect(&host, 3).width, 14);
+    EXPECT_EQ(t.item_rect(&host, touch), (ItemRect{0, 0, 120, 40}));
+    EXPECT_EQ(t.item_rect(&host, label).width, 14);
     std::string out;
-    EXPECT_TRUE(t.accessible_text(&host, 3, LABEL, out));
+    EXPECT_TRUE(t.accessible_text(&host, label, LABEL, out));
     EXPECT_EQ(out, "확인");
     EXPECT_FALSE(t.accessible_text(&host, 0, LABEL, out));
-    EXPECT_EQ(t.item_role(&host, 3), ROLE_TEXT);
-    EXPECT_EQ(t.item_role(&host, 1), ROLE_NONE);
-    EXPECT_EQ(t.item_role(&host, 4), ROLE_NONE);
+    EXPECT_EQ(t.item_role(&host, label), ROLE_TEXT);
+    EXPECT_EQ(t.item_role(&host, frame), ROLE_NONE);
+    EXPECT_EQ(t.item_role(&host, touch), ROLE_NONE);
 }
 
 TEST(Embedding, OwnedBindingsGiveTheDefaultOnceTheOwnerIsGone) {
@@ -116,7 +122,8 @@ TEST(Embedding, RowsAndPlaceholderAnswerDefaultsOnceTheirParentIsGone) {
         EXPECT_EQ(kept.table()->item_rect(kept.get(), 0).height, 44);
         h.drop_component();
         EXPECT_EQ(kept.table()->item_rect(kept.get(), 0).height, 0);
-        EXPECT_EQ(kept.table()->item_rect(kept.get(), 1), ItemRect{});
+        EXPECT_EQ(kept.table()->item_rect(kept.get(), static_cast<std::uint32_t>(tree_shape<TextFieldPlaceholder>.nodes.size())),
+                  ItemRect{});  // past its one node
     }
 }
 
