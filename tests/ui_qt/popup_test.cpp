@@ -33,7 +33,7 @@ struct TestPopup : TreeKind<TestPopup> {
     }
     ItemRect item_rect(std::uint32_t i) const {
         if (i == 0) return {0, 0, 100, 60};
-        if (i <= 2) return {0, 0, 100, 60};
+        if (i == node_of<&TestPopup::box>() || i == node_of<&TestPopup::area>()) return {0, 0, 100, 60};
         return {};
     }
 };
@@ -46,7 +46,7 @@ protected:
     }
     // Opens the popup 10 px right of and below the card (which stands at 300, 40).
     void open(PopupClosePolicy policy) {
-        open_popup<TestPopup>(keeper, w.tree(), nullptr, WeakItem{w.root.downgrade(), 3},
+        open_popup<TestPopup>(keeper, w.tree(), nullptr, WeakItem{w.root.downgrade(), node_of<&testing::SampleTree::card>()},
                               [] { return std::pair{10.0f, 10.0f}; }, policy);
         EXPECT_EQ(w.qt_backend().popup_count(), 1u);
         EXPECT_EQ(TestPopup::alive, 1);
