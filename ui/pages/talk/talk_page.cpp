@@ -123,8 +123,10 @@ void TalkPage::init() {
         solve_box(entries, cells, kHeader, p.column_width(), out);
         return out;
     });
-    bind_owned(language_cells, *this, *this,
-               [](P& p) { return solve_cells(language_cells_of(p), kLanguages, p.column_width()); });
+    bind_owned(languages, *this, *this, [](P& p) {
+        const auto [their, mine] = solve_spans(language_cells_of(p), kLanguages, p.column_width());
+        return LanguageSpans{their, mine};
+    });
     bind_owned(action_cells, *this, *this, [](P& p) {
         const std::vector<LayoutConstraints> cells = p.action_horizontal_cells();
         const bool live = cells.size() > 1;
@@ -135,10 +137,10 @@ void TalkPage::init() {
     });
 
     // Widgets and texts take the rectangles of their cells.
-    bind_owned(their.x, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 0); });
-    bind_owned(their.width, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 1); });
-    bind_owned(mine.x, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 2); });
-    bind_owned(mine.width, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 3); });
+    bind_owned(their.x, *this, *this, [](P& p) { return p.languages.get().their.pos; });
+    bind_owned(their.width, *this, *this, [](P& p) { return p.languages.get().their.size; });
+    bind_owned(mine.x, *this, *this, [](P& p) { return p.languages.get().mine.pos; });
+    bind_owned(mine.width, *this, *this, [](P& p) { return p.languages.get().mine.size; });
     for (LanguageSelector* s : {&their, &mine}) {
         s->y.set(0);
         s->height.set(style::size::control_height);

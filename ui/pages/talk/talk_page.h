@@ -20,6 +20,12 @@
 
 namespace mirevox::ui {
 
+// The two language selectors across the column: the other person's, then the user's.
+struct LanguageSpans {
+    Span their, mine;
+    bool operator==(const LanguageSpans&) const = default;
+};
+
 class TalkPage : public WidgetHost<TalkPage> {
 public:
     static constexpr float kMargin = 24;
@@ -49,7 +55,7 @@ public:
     // action row; a group's places hold where its instance pair stands.
     Property<std::vector<float>> column_cells;
     Property<std::vector<float>> header_cells;  // title, spacer, then the toggle's group
-    Property<std::vector<float>> language_cells;
+    Property<LanguageSpans> languages;
     Property<std::vector<float>> action_cells;  // meter group, status group, button
 
     static constexpr auto nodes() {

@@ -77,13 +77,13 @@ void TalkRowSecondaryLine::init() {
     });
     bind_owned(text.height, *this, *this, [](TalkRowSecondaryLine& l) {
         const auto* row = l.owner_as<TalkRow>();
-        return row != nullptr ? result_at(row->column.get(), 3) : 0.0f;
+        return row != nullptr ? row->column.get().second.size : 0.0f;
     });
 }
 
 ItemRect TalkRowSecondaryLine::text_rect() const {
     const auto* row = owner_as<TalkRow>();
-    return {14, row != nullptr ? result_at(row->column.get(), 2) : 0.0f, text.width.get(), text.height.get()};
+    return {14, row != nullptr ? row->column.get().second.pos : 0.0f, text.width.get(), text.height.get()};
 }
 
 void TalkRow::init() {
@@ -111,14 +111,16 @@ void TalkRow::init() {
     bind_owned(row_height, *this, *this, [](TalkRow& r) { return r.size.get().row_height; });
     // The bubble's texts share its whole height: 20 more than they need, in equal parts.
     bind_owned(column, *this, *this, [](TalkRow& r) {
-        std::vector<LayoutConstraints> cells{fixed_size(r.main_height.get())};
-        if (r.secondary_line() != nullptr) cells.push_back(fixed_size(r.size.get().second_height));
-        for (LayoutConstraints& c : cells) c.max = kMaxFloat;
-        std::vector<float> out = solve_cells(cells, kBubble, r.row_height.get());
-        out.resize(4, 0.0f);
-        return out;
+        LayoutConstraints main = fixed_size(r.main_height.get());
+        main.max = kMaxFloat;
+        if (r.secondary_line() == nullptr)
+            return BubbleTexts{solve_spans(std::array{main}, kBubble, r.row_height.get())[0], {}};
+        LayoutConstraints second = fixed_size(r.size.get().second_height);
+        second.max = kMaxFloat;
+        const auto [main_span, second_span] = solve_spans(std::array{main, second}, kBubble, r.row_height.get());
+        return BubbleTexts{main_span, second_span};
     });
-    bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return result_at(r.column.get(), 1); });
+    bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return r.column.get().main.size; });
 }
 
 // The bubble is its widest text on one line + 56, held within 120 and 560; its texts wrap at
@@ -169,7 +171,7 @@ ItemRect TalkRow::item_rect(std::uint32_t node) const {
             return {0, view != nullptr ? view->row_y(index.get()) : 0.0f, width, row_height.get()};
         case node_of<&TalkRow::bubble>(): return {data.get().mine ? width - w : 0.0f, 0, w, row_height.get()};
         case node_of<&TalkRow::main_text>():
-            return {14, result_at(column.get(), 0), main_text.width.get(), main_text.height.get()};
+            return {14, column.get().main.pos, main_text.width.get(), main_text.height.get()};
         default: return {};
     }
 }
@@ -587,7 +589,8 @@ void SummaryPanel::init() {
         // Given less than it asks (a summary longer than the window has room for), the texts
         // give way and are cut at their rectangles' bottoms.
         c[1].min = c[2].min = 0;
-        return solve_cells(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
+        const auto [heading, mine, theirs] = solve_spans(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
+        return SummarySpans{heading, mine, theirs};
     });
     for (WrappingTextItem* t : {&mine, &theirs})
         bind_owned(t->width, *this, *this, [](SummaryPanel& s) {
@@ -596,22 +599,17 @@ void SummaryPanel::init() {
         });
 }
 
-// The three texts are consecutive nodes in the order of the panel's cells.
-static_assert(consecutive_nodes<&SummaryPanel::heading, &SummaryPanel::mine, &SummaryPanel::theirs>());
-
 ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
     if (page == nullptr) return {};
     const float inner = non_negative(page->column_width() - 2 * kPadding);
+    const auto text_rect = [&](Span s) { return ItemRect{kPadding, s.pos, inner, s.size}; };
     switch (node) {
         case node_of<&SummaryPanel::panel>():
             return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
-        case node_of<&SummaryPanel::heading>():
-        case node_of<&SummaryPanel::mine>():
-        case node_of<&SummaryPanel::theirs>(): {
-            const std::uint64_t k = node - node_of<&SummaryPanel::heading>();
-            return {kPadding, result_at(cells.get(), 2 * k), inner, result_at(cells.get(), 2 * k + 1)};
-        }
+        case node_of<&SummaryPanel::heading>(): return text_rect(cells.get().heading);
+        case node_of<&SummaryPanel::mine>(): return text_rect(cells.get().mine);
+        case node_of<&SummaryPanel::theirs>(): return text_rect(cells.get().theirs);
         default: return {};
     }
 }
