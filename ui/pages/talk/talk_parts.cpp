@@ -225,23 +225,21 @@ void TalkListView::init() {
     bind_owned(frame_cells, *this, *this, [](TalkListView& v) {
         const TalkPage* page = page_of(v);
         const float height = page != nullptr ? page->part_height(1) : 0.0f;
-        std::vector<LayoutConstraints> cells;
-        TalkEmptyState* h = v.hint_part();
-        if (h != nullptr) cells.push_back(one_line_vertical_of(*h, h->text));
         LayoutConstraints viewport_cell;
         viewport_cell.preferred = v.column_v.get().preferred;
         viewport_cell.stretch = 1;
-        cells.push_back(viewport_cell);
-        const std::array entries{BoxEntry{true, h != nullptr ? 1u : 0u}, BoxEntry{}};
-        std::vector<float> out;
-        solve_box(entries, cells, kFrame, height, out);
-        return out;
+        if (TalkEmptyState* h = v.hint_part()) {
+            const auto [hint, viewport] =
+                solve_spans(std::array{one_line_vertical_of(*h, h->text), viewport_cell}, kFrame, height);
+            return TalkListFrame{hint, viewport};
+        }
+        return TalkListFrame{{}, solve_spans(std::array{viewport_cell}, kFrame, height)[0]};
     });
     bind_owned(visible_width, *this, *this, [](TalkListView& v) { return v.inner_width(); });
     bind_owned(content_width, *this, *this,
                [](TalkListView& v) { return std::max(v.visible_width.get(), v.column_h.get().min); });
     bind_owned(content_height, *this, *this, [](TalkListView& v) {
-        return std::max(result_at(v.frame_cells.get(), 3), v.column_v.get().min);
+        return std::max(v.frame_cells.get().viewport.size, v.column_v.get().min);
     });
     bind_owned(row_cells, *this, *this, [](TalkListView& v) {
         const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
@@ -254,14 +252,14 @@ void TalkListView::init() {
     bind_owned(viewport.viewport_height, *this, *this, [](TalkListView& v) { return v.content_height.get(); });
     // The newest line stays in sight until the user scrolls: the scroll then replaces this rule.
     bind_owned(viewport.viewport_y, *this, *this, [](TalkListView& v) {
-        return std::min(0.0f, result_at(v.frame_cells.get(), 3) - v.content_height.get());
+        return std::min(0.0f, v.frame_cells.get().viewport.size - v.content_height.get());
     });
 }
 
 std::uint64_t TalkListView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 1) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -viewport.viewport_y.get();
-    return rows.visit_in_view(row_cells.get(), top, top + result_at(frame_cells.get(), 3), order, v);
+    return rows.visit_in_view(row_cells.get(), top, top + frame_cells.get().viewport.size, order, v);
 }
 
 TalkEmptyState* TalkListView::hint_part() const {
@@ -297,13 +295,13 @@ std::pair<std::size_t, std::size_t> TalkListView::rows_to_keep(void* view) {
     auto& v = *static_cast<TalkListView*>(view);
     return v.measuring.keep(v, [&v] {
         return RowMeasures::around_view(v.row_cells.get(), v.row_sizes.get().size(), v.viewport.viewport_y.get(),
-                                        result_at(v.frame_cells.get(), 3));
+                                        v.frame_cells.get().viewport.size);
     });
 }
 
 float TalkListView::inner_width() const { return non_negative(page_width_of(*this) - 84); }
-float TalkListView::hint_y() const { return group_at(frame_cells.get(), 0, 0); }
-float TalkListView::hint_height() const { return group_at(frame_cells.get(), 1, 0); }
+float TalkListView::hint_y() const { return frame_cells.get().hint.pos; }
+float TalkListView::hint_height() const { return frame_cells.get().hint.size; }
 float TalkListView::row_y(std::int32_t index) const {
     return index < 0 ? 0.0f : group_at(row_cells.get(), 0, static_cast<std::uint64_t>(index));
 }
@@ -315,7 +313,7 @@ ItemRect TalkListView::item_rect(std::uint32_t node) const {
             if (page == nullptr) return {};
             return {TalkPage::kMargin, page->part_y(1), page->column_width(), page->part_height(1)};
         case node_of<&TalkListView::viewport>():
-            return {kInset, result_at(frame_cells.get(), 2), visible_width.get(), result_at(frame_cells.get(), 3)};
+            return {kInset, frame_cells.get().viewport.pos, visible_width.get(), frame_cells.get().viewport.size};
         // The backend shifts the content by the viewport's scroll position.
         case node_of<&TalkListView::content>(): return {0, 0, content_width.get(), content_height.get()};
         default: return {};

@@ -96,6 +96,12 @@ public:
     static TalkRowSize estimate_of(TreeInstance& tree, const std::string& second);
 };
 
+// The list's frame down: the hint (empty without one), then the rows' viewport.
+struct TalkListFrame {
+    Span hint, viewport;
+    bool operator==(const TalkListFrame&) const = default;
+};
+
 class TalkListView : public TreeKind<TalkListView> {
 public:
     static constexpr float kInset = 18;
@@ -106,7 +112,7 @@ public:
     ConditionalState hint;      // dynamic 0
     RowRepeater<TalkRow> rows;  // dynamic 1
 
-    Property<std::vector<float>> frame_cells;  // the hint's group, then the viewport (y, height)
+    Property<TalkListFrame> frame_cells;
     Property<LayoutConstraints> column_v;      // the rows' column
     Property<LayoutConstraints> column_h;
     Property<std::vector<float>> row_cells;    // the rows' group: (y, height) per row
