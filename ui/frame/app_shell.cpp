@@ -91,9 +91,10 @@ LayoutConstraints sidebar_cell(const AppShell& shell) {
     return c;
 }
 
-std::vector<float> solve_row(const AppShell& shell, float width) {
+ShellColumns solve_row(const AppShell& shell, float width) {
     const std::array cells{sidebar_cell(shell), shell.page_column_constraints.get()};
-    return solve_cells(cells, kPlain, width);
+    const auto [sidebar, page] = solve_spans(cells, kPlain, width);
+    return ShellColumns{sidebar, page};
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ void AppShell::init() {
 
     bind_owned(page_column_layout, *this, *this, [](AppShell& sh) {
         const AppShell& s = sh;
-        const ColumnCells c = column_cells(s, result_at(s.row_layout.get(), 3));
+        const ColumnCells c = column_cells(s, s.row_layout.get().page.size);
         std::vector<float> out;
         solve_box(c.entries, std::span(c.cells.data(), c.count), kPlain, s.window_height(), out);
         return out;
@@ -149,7 +150,7 @@ void AppShell::init() {
     [this]<std::size_t... I>(std::index_sequence<I...>) {
         ((bind_owned(cells[I].y, *this, *this, [](AppShell& sh) { return group_at(sh.page_column_layout.get(), 2 * I, 0); }),
           bind_owned(cells[I].height, *this, *this, [](AppShell& sh) { return group_at(sh.page_column_layout.get(), 2 * I + 1, 0); }),
-          bind_owned(cells[I].width, *this, *this, [](AppShell& sh) { return result_at(sh.row_layout.get(), 3); })),
+          bind_owned(cells[I].width, *this, *this, [](AppShell& sh) { return sh.row_layout.get().page.size; })),
          ...);
     }(std::make_index_sequence<kColumnChildren>());
     bind_owned(sidebar_height, *this, *this, [](AppShell& sh) { return sh.window_height(); });
@@ -178,9 +179,9 @@ ItemRect AppShell::item_rect(std::uint32_t node) const {
     switch (node) {
         case node_of<&AppShell::root>(): return {0, 0, window_width(), window_height()};
         case node_of<&AppShell::sidebar, &Sidebar::root>():
-            return {result_at(row_layout.get(), 0), 0, Sidebar::kWidth, window_height()};
+            return {row_layout.get().sidebar.pos, 0, Sidebar::kWidth, window_height()};
         case node_of<&AppShell::page_column>():
-            return {result_at(row_layout.get(), 2), 0, result_at(row_layout.get(), 3), window_height()};
+            return {row_layout.get().page.pos, 0, row_layout.get().page.size, window_height()};
         default: return sidebar.item_rect(node);
     }
 }
@@ -205,7 +206,7 @@ LayoutConstraints AppShell::layout_constraints(std::uint8_t orientation) {
 }
 
 LayoutConstraints AppShell::layout_pages(float w) {
-    const float column_width = result_at(solve_row(*this, w), 3);
+    const float column_width = solve_row(*this, w).page.size;
     const ColumnCells cells = column_cells(*this, column_width);
     const LayoutConstraints column = combine_along(std::span(cells.cells.data(), cells.count), kPlain);
     LayoutConstraints side = sidebar.vertical_constraints.get();

@@ -26,9 +26,16 @@
 #include "ui/frame/session_header.h"
 #include "ui/frame/sidebar.h"
 #include "ui/structure/tree.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 
 namespace mirevox::ui {
+
+// The window across: the sidebar, then the page column.
+struct ShellColumns {
+    Span sidebar, page;
+    bool operator==(const ShellColumns&) const = default;
+};
 
 class AppShell : public TreeKind<AppShell> {
 public:
@@ -47,7 +54,7 @@ public:
     std::array<Placement, 7> cells;
 
     // Layout values (bindings).
-    Property<std::vector<float>> row_layout;          // sidebar, page column: (x, width) each
+    Property<ShellColumns> row_layout;
     Property<LayoutConstraints> page_column_constraints;
     Property<LayoutConstraints> horizontal_constraints;
     Property<std::vector<float>> page_column_layout;  // one group of 0 or 1 cells per dynamic node 0-6

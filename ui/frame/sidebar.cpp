@@ -37,8 +37,6 @@ LayoutConstraints stretched(LayoutConstraints c) {
     return c;
 }
 
-float at(const std::vector<float>& v, std::uint64_t i) { return result_at(v, i); }
-
 // A fixed text: its words, size, weight and colour; captions are centred in their entry's height.
 void set_text(TextItem& t, const char* text, style::TypePair type, Color color, VAlign v = VAlign::Top) {
     if (text != nullptr) t.text.set(text);
@@ -48,7 +46,7 @@ void set_text(TextItem& t, const char* text, style::TypePair type, Color color, 
 
 // The two lines of the account block, stacked, at the text column's width.
 LayoutConstraints text_column_vertical(const Sidebar& s) {
-    const float w = at(s.account_row_layout.get(), 3);
+    const float w = s.account_row_layout.get().text.size;
     const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
                            s.shell().measure(s.email, Orientation::Vertical, w)};
     return combine_along(cells, kAccountText);
@@ -124,8 +122,11 @@ LayoutConstraints in_range(LayoutConstraints c) {
     return c;
 }
 
-ItemRect entry_rect(const Sidebar& s, std::uint64_t cell, float height) {
-    return {kPad, at(s.column_layout.get(), 2 * cell), kInner, height};
+ItemRect entry_rect(Span entry, float height) { return {kPad, entry.pos, kInner, height}; }
+
+SidebarEntryRow entry_row(const std::array<LayoutConstraints, 2>& cells, const BoxParams& p) {
+    const auto [icon, caption] = solve_spans(cells, p, kInner);
+    return SidebarEntryRow{icon, caption};
 }
 
 // The looks of a navigation entry follow its active flag and its touch area's hover; an active
@@ -180,21 +181,31 @@ void Sidebar::init(AppShell& shell) {
     // The layouts.
     bind_owned(column_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        return solve_cells(column_cells(s), kColumn, s.height.get());
+        const auto [account, new_meeting, talk, small_spacer, meeting_list, notes, settings, flex_spacer] =
+            solve_spans(column_cells(s), kColumn, s.height.get());
+        return SidebarColumn{account, new_meeting, talk, small_spacer, meeting_list, notes, settings, flex_spacer};
     });
-    bind_owned(account_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_cells(account_row_cells(sb), kAccountRow, kInner); });
+    bind_owned(account_row_layout, *shell_, *this, [](Sidebar& sb) {
+        const auto [logo_span, text] = solve_spans(account_row_cells(sb), kAccountRow, kInner);
+        return SidebarAccountRow{logo_span, text};
+    });
     bind_owned(account_text_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        const float w = at(s.account_row_layout.get(), 3);
+        const float w = s.account_row_layout.get().text.size;
         const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
                                s.shell().measure(s.email, Orientation::Vertical, w)};
-        return solve_cells(cells, kAccountText, at(s.column_layout.get(), 1) - kBlockGap);
+        const auto [name_span, email_span] =
+            solve_spans(cells, kAccountText, s.column_layout.get().account.size - kBlockGap);
+        return SidebarAccountLines{name_span, email_span};
     });
-    bind_owned(new_meeting_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_cells(new_meeting_cells(sb), kNewMeetingRow, kInner); });
-    bind_owned(talk_row_layout, *shell_, *this, [](Sidebar& sb) { return solve_cells(talk_cells(sb), kTalkRow, kInner); });
+    bind_owned(new_meeting_row_layout, *shell_, *this, [](Sidebar& sb) {
+        const auto [icon, caption, chip] = solve_spans(new_meeting_cells(sb), kNewMeetingRow, kInner);
+        return SidebarNewMeetingRow{icon, caption, chip};
+    });
+    bind_owned(talk_row_layout, *shell_, *this, [](Sidebar& sb) { return entry_row(talk_cells(sb), kTalkRow); });
     bind_owned(meeting_list_row_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        return solve_cells(nav_cells(s, s.meeting_list), kNavRow, kInner);
+        return entry_row(nav_cells(s, s.meeting_list), kNavRow);
     });
 
     // The account block.
@@ -250,7 +261,7 @@ void Sidebar::init_bottom(AppShell&) {
     });
     bind_owned(settings_row_layout, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        return solve_cells(nav_cells(s, s.settings), kNavRow, kInner);
+        return entry_row(nav_cells(s, s.settings), kNavRow);
     });
     bind_owned(horizontal_constraints, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
@@ -289,22 +300,22 @@ ItemRect Sidebar::item_rect(std::uint32_t node) const {
     using S = Sidebar;
     using E = NavEntry;
     using A = AppShell;
-    const auto& col = column_layout;
+    const SidebarColumn& col = column_layout.get();
+    const SidebarAccountRow& account_row = account_row_layout.get();
+    const SidebarAccountLines& lines = account_text_layout.get();
+    const SidebarNewMeetingRow& new_row = new_meeting_row_layout.get();
     switch (node) {
         case node_of<&A::sidebar, &S::separator>(): return {kWidth - 1, 0, 1, height.get()};
-        case node_of<&A::sidebar, &S::account>(): return {kPad, at(col.get(), 0), kInner, at(col.get(), 1)};
-        case node_of<&A::sidebar, &S::logo>(): return {at(account_row_layout.get(), 0), 0, kLogo, kLogo};
+        case node_of<&A::sidebar, &S::account>(): return {kPad, col.account.pos, kInner, col.account.size};
+        case node_of<&A::sidebar, &S::logo>(): return {account_row.logo.pos, 0, kLogo, kLogo};
         case node_of<&A::sidebar, &S::text_column>():
-            return {at(account_row_layout.get(), 2), 0, at(account_row_layout.get(), 3), at(col.get(), 1) - kBlockGap};
-        case node_of<&A::sidebar, &S::name>():
-            return {0, at(account_text_layout.get(), 0), at(account_row_layout.get(), 3), at(account_text_layout.get(), 1)};
-        case node_of<&A::sidebar, &S::email>():
-            return {0, at(account_text_layout.get(), 2), at(account_row_layout.get(), 3), at(account_text_layout.get(), 3)};
-        case node_of<&A::sidebar, &S::new_entry>(): return entry_rect(*this, 1, kActionHeight);
-        case node_of<&A::sidebar, &S::new_icon>(): return {at(new_meeting_row_layout.get(), 0), 12, 16, 16};
-        case node_of<&A::sidebar, &S::new_caption>():
-            return {at(new_meeting_row_layout.get(), 2), 0, at(new_meeting_row_layout.get(), 3), kActionHeight};
-        case node_of<&A::sidebar, &S::hint_chip>(): return {at(new_meeting_row_layout.get(), 4), 9, kChipWidth, kChipHeight};
+            return {account_row.text.pos, 0, account_row.text.size, col.account.size - kBlockGap};
+        case node_of<&A::sidebar, &S::name>(): return {0, lines.name.pos, account_row.text.size, lines.name.size};
+        case node_of<&A::sidebar, &S::email>(): return {0, lines.email.pos, account_row.text.size, lines.email.size};
+        case node_of<&A::sidebar, &S::new_entry>(): return entry_rect(col.new_meeting, kActionHeight);
+        case node_of<&A::sidebar, &S::new_icon>(): return {new_row.icon.pos, 12, 16, 16};
+        case node_of<&A::sidebar, &S::new_caption>(): return {new_row.caption.pos, 0, new_row.caption.size, kActionHeight};
+        case node_of<&A::sidebar, &S::hint_chip>(): return {new_row.chip.pos, 9, kChipWidth, kChipHeight};
         case node_of<&A::sidebar, &S::hint>(): {
             const LayoutConstraints h = shell().measure(hint, Orientation::Horizontal);
             const LayoutConstraints v = shell().measure(hint, Orientation::Vertical);
@@ -313,31 +324,31 @@ ItemRect Sidebar::item_rect(std::uint32_t node) const {
             return {(kChipWidth - w) / 2, (kChipHeight - ht) / 2, w, ht};
         }
         case node_of<&A::sidebar, &S::new_touch>(): return {0, 0, kInner, kActionHeight};
-        case node_of<&A::sidebar, &S::talk_entry>(): return entry_rect(*this, 2, kActionHeight);
-        case node_of<&A::sidebar, &S::talk_icon>(): return {at(talk_row_layout.get(), 0), 12, 16, 16};
+        case node_of<&A::sidebar, &S::talk_entry>(): return entry_rect(col.talk, kActionHeight);
+        case node_of<&A::sidebar, &S::talk_icon>(): return {talk_row_layout.get().icon.pos, 12, 16, 16};
         case node_of<&A::sidebar, &S::talk_caption>():
-            return {at(talk_row_layout.get(), 2), 0, at(talk_row_layout.get(), 3), kActionHeight};
+            return {talk_row_layout.get().caption.pos, 0, talk_row_layout.get().caption.size, kActionHeight};
         case node_of<&A::sidebar, &S::talk_touch>(): return {0, 0, kInner, kActionHeight};
-        case node_of<&A::sidebar, &S::small_spacer>(): return entry_rect(*this, 3, 8);
+        case node_of<&A::sidebar, &S::small_spacer>(): return entry_rect(col.small_spacer, 8);
         case node_of<&A::sidebar, &S::meeting_list, &E::shadow>():
-        case node_of<&A::sidebar, &S::meeting_list, &E::box>(): return entry_rect(*this, 4, kNavHeight);
-        case node_of<&A::sidebar, &S::meeting_list, &E::icon>(): return {at(meeting_list_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<&A::sidebar, &S::meeting_list, &E::box>(): return entry_rect(col.meeting_list, kNavHeight);
+        case node_of<&A::sidebar, &S::meeting_list, &E::icon>(): return {meeting_list_row_layout.get().icon.pos, 10.5f, 17, 17};
         case node_of<&A::sidebar, &S::meeting_list, &E::caption>():
-            return {at(meeting_list_row_layout.get(), 2), 0, at(meeting_list_row_layout.get(), 3), kNavHeight};
+            return {meeting_list_row_layout.get().caption.pos, 0, meeting_list_row_layout.get().caption.size, kNavHeight};
         case node_of<&A::sidebar, &S::notes, &E::shadow>():
-        case node_of<&A::sidebar, &S::notes, &E::box>(): return entry_rect(*this, 5, kNavHeight);
-        case node_of<&A::sidebar, &S::notes, &E::icon>(): return {at(notes_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<&A::sidebar, &S::notes, &E::box>(): return entry_rect(col.notes, kNavHeight);
+        case node_of<&A::sidebar, &S::notes, &E::icon>(): return {result_at(notes_row_layout.get(), 0), 10.5f, 17, 17};
         case node_of<&A::sidebar, &S::notes, &E::caption>():
-            return {at(notes_row_layout.get(), 2), 0, at(notes_row_layout.get(), 3), kNavHeight};
+            return {result_at(notes_row_layout.get(), 2), 0, result_at(notes_row_layout.get(), 3), kNavHeight};
         case node_of<&A::sidebar, &S::settings, &E::shadow>():
-        case node_of<&A::sidebar, &S::settings, &E::box>(): return entry_rect(*this, 6, kNavHeight);
-        case node_of<&A::sidebar, &S::settings, &E::icon>(): return {at(settings_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<&A::sidebar, &S::settings, &E::box>(): return entry_rect(col.settings, kNavHeight);
+        case node_of<&A::sidebar, &S::settings, &E::icon>(): return {settings_row_layout.get().icon.pos, 10.5f, 17, 17};
         case node_of<&A::sidebar, &S::settings, &E::caption>():
-            return {at(settings_row_layout.get(), 2), 0, at(settings_row_layout.get(), 3), kNavHeight};
+            return {settings_row_layout.get().caption.pos, 0, settings_row_layout.get().caption.size, kNavHeight};
         case node_of<&A::sidebar, &S::meeting_list, &E::touch>():
         case node_of<&A::sidebar, &S::notes, &E::touch>():
         case node_of<&A::sidebar, &S::settings, &E::touch>(): return {0, 0, kInner, kNavHeight};
-        case node_of<&A::sidebar, &S::flex_spacer>(): return {kPad, at(col.get(), 14), kInner, at(col.get(), 15)};
+        case node_of<&A::sidebar, &S::flex_spacer>(): return {kPad, col.flex_spacer.pos, kInner, col.flex_spacer.size};
         default: return {};
     }
 }

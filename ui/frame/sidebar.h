@@ -17,6 +17,7 @@
 
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/callback.h"
 #include "ui/toolkit/items.h"
 #include "ui/toolkit/property.h"
@@ -33,6 +34,37 @@ struct NavEntry {
     ImageItem icon;
     TextItem caption;
     PointerAreaItem touch;
+};
+
+// The sidebar down: the account block, the two actions, a small gap, the three navigation
+// entries and the room left below them.
+struct SidebarColumn {
+    Span account, new_meeting, talk, small_spacer, meeting_list, notes, settings, flex_spacer;
+    bool operator==(const SidebarColumn&) const = default;
+};
+
+// The account block across: the logo, then the column of name and e-mail.
+struct SidebarAccountRow {
+    Span logo, text;
+    bool operator==(const SidebarAccountRow&) const = default;
+};
+
+// The account block's text column down: the name, then the e-mail.
+struct SidebarAccountLines {
+    Span name, email;
+    bool operator==(const SidebarAccountLines&) const = default;
+};
+
+// "새 회의" across: its icon, its caption, the shortcut chip.
+struct SidebarNewMeetingRow {
+    Span icon, caption, chip;
+    bool operator==(const SidebarNewMeetingRow&) const = default;
+};
+
+// An entry across: its icon, then its caption.
+struct SidebarEntryRow {
+    Span icon, caption;
+    bool operator==(const SidebarEntryRow&) const = default;
 };
 
 class Sidebar {
@@ -75,15 +107,15 @@ public:
     Callback<void()> notes_clicked;
     Callback<void()> settings_clicked;
 
-    // Solved layouts: (position, size) per cell.
-    Property<std::vector<float>> column_layout;
-    Property<std::vector<float>> account_row_layout;
-    Property<std::vector<float>> account_text_layout;
-    Property<std::vector<float>> new_meeting_row_layout;
-    Property<std::vector<float>> talk_row_layout;
-    Property<std::vector<float>> meeting_list_row_layout;
-    Property<std::vector<float>> notes_row_layout;  // the note count is a group of 0 or 1 cells
-    Property<std::vector<float>> settings_row_layout;
+    // Solved layouts.
+    Property<SidebarColumn> column_layout;
+    Property<SidebarAccountRow> account_row_layout;
+    Property<SidebarAccountLines> account_text_layout;
+    Property<SidebarNewMeetingRow> new_meeting_row_layout;
+    Property<SidebarEntryRow> talk_row_layout;
+    Property<SidebarEntryRow> meeting_list_row_layout;
+    Property<std::vector<float>> notes_row_layout;  // icon, caption, then the note count: a group of 0 or 1 cells
+    Property<SidebarEntryRow> settings_row_layout;
     Property<LayoutConstraints> horizontal_constraints;
     Property<LayoutConstraints> vertical_constraints;
 

@@ -53,7 +53,7 @@ void MeetingDetail::init() {
     bind_owned(badge.text_colour, *this, *this,
                [](MeetingDetail& d) -> Brush { return look::kind(d.selected_row().is_talk).tint; });
     badge.x.set(INSET);
-    bind_owned(badge.y, *this, *this, [](MeetingDetail& d) { return d.cell(0); });
+    bind_owned(badge.y, *this, *this, [](MeetingDetail& d) { return d.cells.get().badge.pos; });
     bind_owned(restart.text, *this, *this, [](MeetingDetail& d) -> std::string {
         return d.selected_row().is_talk ? "이 대화 다시 시작" : "이 회의 다시 시작";
     });
@@ -68,8 +68,8 @@ void MeetingDetail::init() {
     });
     restart.x.set(INSET);
     restart.width.set(CONTENT_WIDTH);
-    bind_owned(restart.y, *this, *this, [](MeetingDetail& d) { return d.cell(10); });
-    bind_owned(restart.height, *this, *this, [](MeetingDetail& d) { return d.cell(11); });
+    bind_owned(restart.y, *this, *this, [](MeetingDetail& d) { return d.cells.get().restart.pos; });
+    bind_owned(restart.height, *this, *this, [](MeetingDetail& d) { return d.cells.get().restart.size; });
 
     bind_owned(panel_height, *this, *this, [](MeetingDetail& d) { return page_height_of(d); });
     bind_owned(title.text, *this, *this, [](MeetingDetail& d) { return d.selected_row().title; });
@@ -89,11 +89,13 @@ void MeetingDetail::init() {
                                 one_line_height(d, LAST_USED),
                                 gap,
                                 d.button_cell()};
-        return solve_cells(column, COLUMN, d.panel_height.get());
+        const auto [badge_span, title, subtitle, last_used, gap_span, restart] =
+            solve_spans(column, COLUMN, d.panel_height.get());
+        return MeetingDetailLines{badge_span, title, subtitle, last_used, gap_span, restart};
     });
-    bind_owned(title.height, *this, *this, [](MeetingDetail& d) { return d.cell(3); });
-    bind_owned(subtitle.height, *this, *this, [](MeetingDetail& d) { return d.cell(5); });
-    bind_owned(last_used.height, *this, *this, [](MeetingDetail& d) { return d.cell(7); });
+    bind_owned(title.height, *this, *this, [](MeetingDetail& d) { return d.cells.get().title.size; });
+    bind_owned(subtitle.height, *this, *this, [](MeetingDetail& d) { return d.cells.get().subtitle.size; });
+    bind_owned(last_used.height, *this, *this, [](MeetingDetail& d) { return d.cells.get().last_used.size; });
     bind_owned(horizontal, *this, *this, [](MeetingDetail& d) {
         const std::array children{d.badge.horizontal_constraints(), measure_text_part(d, TITLE, 0, -1.0f),
                                   measure_text_part(d, SUBTITLE, 0, -1.0f),
@@ -114,8 +116,6 @@ LayoutConstraints MeetingDetail::button_cell() const {
     b.stretch = std::min(b.stretch, 1.0f);
     return b;
 }
-
-float MeetingDetail::cell(std::size_t i) const { return result_at(cells.get(), i); }
 
 LayoutConstraints MeetingDetail::measure_constraints(float w) {
     const float content = non_negative(w - 2 * INSET);
@@ -145,12 +145,14 @@ LayoutConstraints MeetingDetail::layout_constraints(std::uint8_t orientation) {
 }
 
 ItemRect MeetingDetail::own_item_rect(std::uint32_t node) const {
+    const MeetingDetailLines& c = cells.get();
+    const auto line = [](Span s) { return ItemRect{INSET, s.pos, CONTENT_WIDTH, s.size}; };
     switch (node) {
         case node_of<&MeetingDetail::panel>(): return {0, 0, WIDTH, panel_height.get()};
-        case TITLE: return {INSET, cell(2), CONTENT_WIDTH, cell(3)};
-        case SUBTITLE: return {INSET, cell(4), CONTENT_WIDTH, cell(5)};
-        case LAST_USED: return {INSET, cell(6), CONTENT_WIDTH, cell(7)};
-        case node_of<&MeetingDetail::gap>(): return {INSET, cell(8), CONTENT_WIDTH, GAP};
+        case TITLE: return line(c.title);
+        case SUBTITLE: return line(c.subtitle);
+        case LAST_USED: return line(c.last_used);
+        case node_of<&MeetingDetail::gap>(): return {INSET, c.gap.pos, CONTENT_WIDTH, GAP};
         default: return {};
     }
 }
@@ -177,18 +179,19 @@ void MeetingDetailPlaceholder::init() {
     bind_owned(panel_height, *this, *this, [](MeetingDetailPlaceholder& p) { return page_height_of(p); });
     bind_owned(cells, *this, *this, [](MeetingDetailPlaceholder& p) {
         const std::array column{fixed_size(ICON), one_line_height(p, PLACEHOLDER_HINT)};
-        return solve_cells(column, BoxParams{0, 0, 0, Alignment::Center}, p.panel_height.get());
+        const auto [icon_row, hint] = solve_spans(column, BoxParams{0, 0, 0, Alignment::Center}, p.panel_height.get());
+        return PlaceholderLines{icon_row, hint};
     });
-    bind_owned(hint.height, *this, *this, [](MeetingDetailPlaceholder& p) { return result_at(p.cells.get(), 3); });
+    bind_owned(hint.height, *this, *this, [](MeetingDetailPlaceholder& p) { return p.cells.get().hint.size; });
 }
 
 ItemRect MeetingDetailPlaceholder::item_rect(std::uint32_t node) const {
-    const std::vector<float>& c = cells.get();
+    const PlaceholderLines& c = cells.get();
     switch (node) {
         case node_of<&MeetingDetailPlaceholder::root>(): return {0, 0, MeetingDetail::WIDTH, panel_height.get()};
         case node_of<&MeetingDetailPlaceholder::icon_row>():
-            return {0, result_at(c, 0), MeetingDetail::WIDTH, result_at(c, 1)};
-        case PLACEHOLDER_HINT: return {0, result_at(c, 2), MeetingDetail::WIDTH, result_at(c, 3)};
+            return {0, c.icon_row.pos, MeetingDetail::WIDTH, c.icon_row.size};
+        case PLACEHOLDER_HINT: return {0, c.hint.pos, MeetingDetail::WIDTH, c.hint.size};
         case node_of<&MeetingDetailPlaceholder::icon>(): return {(MeetingDetail::WIDTH - ICON) / 2, 0, ICON, ICON};
         default: return {};
     }

@@ -11,9 +11,22 @@
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
 #include "ui/widgets/button.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 
 namespace mirevox::ui {
+
+// The detail panel down: the badge, title, subtitle, last-use line, gap and button.
+struct MeetingDetailLines {
+    Span badge, title, subtitle, last_used, gap, restart;
+    bool operator==(const MeetingDetailLines&) const = default;
+};
+
+// The empty detail panel down: the icon row, then the hint.
+struct PlaceholderLines {
+    Span icon_row, hint;
+    bool operator==(const PlaceholderLines&) const = default;
+};
 
 class MeetingDetail : public WidgetHost<MeetingDetail> {
 public:
@@ -33,8 +46,7 @@ public:
     using HostedWidgets = Widgets<&MeetingDetail::badge, &MeetingDetail::restart>;
 
     Property<float> panel_height;
-    // y and height of the badge, title, subtitle, last-use line, gap and button.
-    Property<std::vector<float>> cells;
+    Property<MeetingDetailLines> cells;
     Property<LayoutConstraints> horizontal;
 
     static constexpr auto nodes() {
@@ -55,7 +67,6 @@ public:
     HistoryRow selected_row() const;
 
 private:
-    float cell(std::size_t i) const;
     LayoutConstraints button_cell() const;
 };
 
@@ -70,8 +81,7 @@ public:
     ImageItem icon;
 
     Property<float> panel_height;
-    // icon row y, height, hint y, height.
-    Property<std::vector<float>> cells;
+    Property<PlaceholderLines> cells;
 
     static constexpr auto nodes() {
         using P = MeetingDetailPlaceholder;

@@ -23,6 +23,11 @@ LayoutConstraints detail_column_cell() {
     return c;
 }
 
+MeetingListColumns columns_at(const LayoutConstraints& list_column, float width) {
+    const auto [list, detail] = solve_spans(std::array{list_column, detail_column_cell()}, COLUMNS, width);
+    return MeetingListColumns{list, detail};
+}
+
 }  // namespace
 
 // ---- the hint
@@ -62,10 +67,10 @@ void MeetingListPage::init() {
         if (TreeHandle keep = me.upgrade()) static_cast<MeetingListPage*>(keep.get())->app_state().refresh.call();
     });
     refresh.y.set(0);
-    bind_owned(refresh.x, *this, *this, [](MeetingListPage& p) { return p.cell(p.header_cells, 2); });
-    bind_owned(refresh.width, *this, *this, [](MeetingListPage& p) { return p.cell(p.header_cells, 3); });
+    bind_owned(refresh.x, *this, *this, [](MeetingListPage& p) { return p.header_cells.get().refresh.pos; });
+    bind_owned(refresh.width, *this, *this, [](MeetingListPage& p) { return p.header_cells.get().refresh.size; });
     bind_owned(refresh.height, *this, *this,
-               [](MeetingListPage& p) { return std::max(p.cell(p.list_column_cells, 1), HEADER_MIN); });
+               [](MeetingListPage& p) { return std::max(p.list_column_cells.get().header.size, HEADER_MIN); });
 
     bind_owned(page_width, *this, *this, [](MeetingListPage& p) { return page_rect(p).width; });
     bind_owned(page_height, *this, *this, [](MeetingListPage& p) { return page_rect(p).height; });
@@ -121,22 +126,24 @@ void MeetingListPage::init() {
         return across(cells, BoxParams{0, PADDING, PADDING, Alignment::Stretch});
     });
     bind_owned(columns, *this, *this, [](MeetingListPage& p) {
-        const std::array cells{p.list_column_horizontal.get(), detail_column_cell()};
-        return solve_cells(cells, COLUMNS, p.page_width.get());
+        return columns_at(p.list_column_horizontal.get(), p.page_width.get());
     });
     bind_owned(list_column_cells, *this, *this, [](MeetingListPage& p) {
         bool with_hint = false;
         const auto cells = p.list_column_cell_constraints(p.list_column_width() - 2 * PADDING, with_hint);
-        const std::span<const LayoutConstraints> present(cells.data(), with_hint ? 3 : 2);
-        std::vector<float> solved = solve_cells(present, LIST_COLUMN, p.page_height.get());
-        if (!with_hint) solved.insert(solved.begin() + 2, {0.0f, 0.0f});
-        return solved;
+        if (with_hint) {
+            const auto [header, hint, list] = solve_spans(cells, LIST_COLUMN, p.page_height.get());
+            return MeetingListLines{header, hint, list};
+        }
+        const auto [header, list] = solve_spans(std::array{cells[0], cells[1]}, LIST_COLUMN, p.page_height.get());
+        return MeetingListLines{header, {}, list};
     });
     bind_owned(header_cells, *this, *this, [](MeetingListPage& p) {
         LayoutConstraints t = measure_text_part(p, TITLE_NODE, 0, -1.0f);
         t.stretch = 1;
         const std::array cells{t, p.refresh_horizontal()};
-        return solve_cells(cells, HEADER, p.list_column_width() - 2 * PADDING);
+        const auto [title, refresh] = solve_spans(cells, HEADER, p.list_column_width() - 2 * PADDING);
+        return MeetingListHeader{title, refresh};
     });
     bind_owned(list_width, *this, *this, [](MeetingListPage& p) {
         return non_negative(std::min(p.list_column_width() - 2 * PADDING, p.rows_horizontal.get().max));
@@ -145,7 +152,7 @@ void MeetingListPage::init() {
         return std::max(p.list_width.get(), p.rows_horizontal.get().min);
     });
     bind_owned(list_content_height, *this, *this, [](MeetingListPage& p) {
-        return std::max(p.cell(p.list_column_cells, 5), p.rows_vertical.get().min);
+        return std::max(p.list_column_cells.get().list.size, p.rows_vertical.get().min);
     });
     bind_owned(rows_cells, *this, *this, [](MeetingListPage& p) {
         const std::vector<LayoutConstraints> cells = p.row_cells_vertical();
@@ -155,18 +162,14 @@ void MeetingListPage::init() {
                [](MeetingListPage& p) { return text_advance(p, look::ROW_TITLE, "…"); });
     bind_owned(list.viewport_width, *this, *this, [](MeetingListPage& p) { return p.list_content_width.get(); });
     bind_owned(list.viewport_height, *this, *this, [](MeetingListPage& p) { return p.list_content_height.get(); });
-    bind_owned(title.width, *this, *this, [](MeetingListPage& p) { return p.cell(p.header_cells, 1); });
-    bind_owned(title.height, *this, *this, [](MeetingListPage& p) { return p.cell(p.list_column_cells, 1); });
+    bind_owned(title.width, *this, *this, [](MeetingListPage& p) { return p.header_cells.get().title.size; });
+    bind_owned(title.height, *this, *this, [](MeetingListPage& p) { return p.list_column_cells.get().header.size; });
 }
 
 std::uint64_t MeetingListPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 1) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -list.viewport_y.get();
-    return rows.visit_pairs_in_view(rows_cells.get(), top, top + cell(list_column_cells, 5), order, v);
-}
-
-float MeetingListPage::cell(const Property<std::vector<float>>& cells, std::size_t i) const {
-    return result_at(cells.get(), i);
+    return rows.visit_pairs_in_view(rows_cells.get(), top, top + list_column_cells.get().list.size, order, v);
 }
 
 // The refresh button's cell in the header row: its own width, never stretched.
@@ -178,11 +181,11 @@ LayoutConstraints MeetingListPage::refresh_horizontal() const {
     return c;
 }
 
-float MeetingListPage::list_column_width() const { return cell(columns, 1); }
+float MeetingListPage::list_column_width() const { return columns.get().list.size; }
 
 float MeetingListPage::row_y(std::int32_t index) const {
     if (index < 0) return 0;
-    return cell(rows_cells, 2 * static_cast<std::size_t>(index));
+    return result_at(rows_cells.get(), 2 * static_cast<std::size_t>(index));
 }
 
 MeetingListEmptyState* MeetingListPage::hint() const {
@@ -221,7 +224,7 @@ std::pair<std::size_t, std::size_t> MeetingListPage::rows_to_keep(void* page) {
     auto& p = *static_cast<MeetingListPage*>(page);
     return p.measuring.keep(p, [&p] {
         return RowMeasures::around_view(RowMeasures::Layout::Pairs, p.rows_cells.get(), p.rows.count(),
-                                        p.list.viewport_y.get(), p.cell(p.list_column_cells, 5));
+                                        p.list.viewport_y.get(), p.list_column_cells.get().list.size);
     });
 }
 
@@ -272,23 +275,22 @@ LayoutConstraints MeetingListPage::layout_constraints(std::uint8_t orientation) 
 }
 
 LayoutConstraints MeetingListPage::measured_layout(float width) {
-    const std::array cells{list_column_horizontal.get(), detail_column_cell()};
-    const std::vector<float> solved = solve_cells(cells, COLUMNS, width);
-    return page_vertical(list_column_vertical(result_at(solved, 1) - 2 * PADDING));
+    return page_vertical(list_column_vertical(columns_at(list_column_horizontal.get(), width).list.size - 2 * PADDING));
 }
 
 ItemRect MeetingListPage::own_item_rect(std::uint32_t node) const {
     const float inner = non_negative(list_column_width() - 2 * PADDING);
-    const float header_h = cell(list_column_cells, 1);
+    const MeetingListLines& lines = list_column_cells.get();
+    const float header_h = lines.header.size;
     switch (node) {
         case node_of<&MeetingListPage::root>(): return {0, page_y.get(), page_width.get(), page_height.get()};
         case node_of<&MeetingListPage::list_column>():
-            return {cell(columns, 0), 0, list_column_width(), page_height.get()};
-        case node_of<&MeetingListPage::detail_column>(): return {cell(columns, 2), 0, DETAIL_WIDTH, page_height.get()};
-        case node_of<&MeetingListPage::header>(): return {PADDING, cell(list_column_cells, 0), inner, header_h};
+            return {columns.get().list.pos, 0, list_column_width(), page_height.get()};
+        case node_of<&MeetingListPage::detail_column>(): return {columns.get().detail.pos, 0, DETAIL_WIDTH, page_height.get()};
+        case node_of<&MeetingListPage::header>(): return {PADDING, lines.header.pos, inner, header_h};
         case node_of<&MeetingListPage::list>():
-            return {PADDING, cell(list_column_cells, 4), list_width.get(), cell(list_column_cells, 5)};
-        case TITLE_NODE: return {cell(header_cells, 0), 0, cell(header_cells, 1), header_h};
+            return {PADDING, lines.list.pos, list_width.get(), lines.list.size};
+        case TITLE_NODE: return {header_cells.get().title.pos, 0, header_cells.get().title.size, header_h};
         // The backend shifts the viewport's children by its scroll position.
         case node_of<&MeetingListPage::content>(): return {0, 0, list_content_width.get(), list_content_height.get()};
         case node_of<&MeetingListPage::divider>(): return {0, 0, 1, page_height.get()};

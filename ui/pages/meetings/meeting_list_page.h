@@ -29,6 +29,24 @@ public:
     ItemRect text_rect() const;
 };
 
+// The page across: the list column, then the detail column.
+struct MeetingListColumns {
+    Span list, detail;
+    bool operator==(const MeetingListColumns&) const = default;
+};
+
+// The list column down: the header, the hint (empty without one), the list.
+struct MeetingListLines {
+    Span header, hint, list;
+    bool operator==(const MeetingListLines&) const = default;
+};
+
+// The header row across: the title, then the refresh button.
+struct MeetingListHeader {
+    Span title, refresh;
+    bool operator==(const MeetingListHeader&) const = default;
+};
+
 class MeetingListPage : public WidgetHost<MeetingListPage> {
 public:
     static constexpr float DETAIL_WIDTH = 340;
@@ -63,12 +81,9 @@ public:
     Property<LayoutConstraints> rows_horizontal;
     Property<LayoutConstraints> rows_vertical;
     Property<LayoutConstraints> list_column_horizontal;
-    // Layout results: list column x, width, detail column x, width.
-    Property<std::vector<float>> columns;
-    // header y, height, hint y, height (0, 0 without the hint), list y, height.
-    Property<std::vector<float>> list_column_cells;
-    // title x, width, button x, width.
-    Property<std::vector<float>> header_cells;
+    Property<MeetingListColumns> columns;
+    Property<MeetingListLines> list_column_cells;
+    Property<MeetingListHeader> header_cells;
     // One (y, height) pair per row.
     Property<std::vector<float>> rows_cells;
     Property<float> list_width;
@@ -108,8 +123,8 @@ public:
     // What the parts read.
     float row_y(std::int32_t index) const;
     float list_column_width() const;
-    float hint_y() const { return cell(list_column_cells, 2); }
-    float hint_height() const { return cell(list_column_cells, 3); }
+    float hint_y() const { return list_column_cells.get().hint.pos; }
+    float hint_height() const { return list_column_cells.get().hint.size; }
     // Rows whose widths are not measured yet: they count for nothing until their round.
     std::size_t rows_standing_in() const {
         rows_horizontal.get();
@@ -131,7 +146,6 @@ private:
     LayoutConstraints measure_rows();
     std::vector<MeasuredRow> measured_;
 
-    float cell(const Property<std::vector<float>>& cells, std::size_t i) const;
     MeetingListEmptyState* hint() const;
     std::vector<LayoutConstraints> row_cells_vertical() const;
     LayoutConstraints refresh_horizontal() const;

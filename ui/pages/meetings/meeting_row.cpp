@@ -90,21 +90,23 @@ void MeetingRow::init() {
     bind_owned(age_horizontal, *this, *this, [](MeetingRow& r) { return r.widths.get().age; });
     bind_owned(row_horizontal, *this, *this, [](MeetingRow& r) { return r.widths.get().row(); });
 
-    bind_owned(outer_cells, *this, *this, [](MeetingRow& r) {
+    bind_owned(columns, *this, *this, [](MeetingRow& r) {
         LayoutConstraints col = r.column_horizontal.get();
         col.stretch = 1;
         const std::array cells{fixed_size(36), col, r.age_horizontal.get()};
-        return solve_cells(cells, OUTER, r.row_width.get());
+        const auto [icon, text, age] = solve_spans(cells, OUTER, r.row_width.get());
+        return MeetingRowColumns{icon, text, age};
     });
-    bind_owned(inner_cells, *this, *this, [](MeetingRow& r) {
+    bind_owned(lines, *this, *this, [](MeetingRow& r) {
         const std::array cells{one_line_height(r, TITLE), one_line_height(r, SUBTITLE)};
-        return solve_cells(cells, INNER, HEIGHT);
+        const auto [title, subtitle] = solve_spans(cells, INNER, HEIGHT);
+        return MeetingRowLines{title, subtitle};
     });
-    bind_owned(title.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 3); });
-    bind_owned(subtitle.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 3); });
-    bind_owned(age.width, *this, *this, [](MeetingRow& r) { return r.cell(r.outer_cells, 5); });
-    bind_owned(title.height, *this, *this, [](MeetingRow& r) { return r.cell(r.inner_cells, 1); });
-    bind_owned(subtitle.height, *this, *this, [](MeetingRow& r) { return r.cell(r.inner_cells, 3); });
+    bind_owned(title.width, *this, *this, [](MeetingRow& r) { return r.columns.get().text.size; });
+    bind_owned(subtitle.width, *this, *this, [](MeetingRow& r) { return r.columns.get().text.size; });
+    bind_owned(age.width, *this, *this, [](MeetingRow& r) { return r.columns.get().age.size; });
+    bind_owned(title.height, *this, *this, [](MeetingRow& r) { return r.lines.get().title.size; });
+    bind_owned(subtitle.height, *this, *this, [](MeetingRow& r) { return r.lines.get().subtitle.size; });
 
     TreeWeak me = self.weak;
     touch.clicked.set_handler([me] {
@@ -115,20 +117,18 @@ void MeetingRow::init() {
     });
 }
 
-float MeetingRow::cell(const Property<std::vector<float>>& cells, std::size_t i) const {
-    return result_at(cells.get(), i);
-}
-
 ItemRect MeetingRow::item_rect(std::uint32_t node) const {
+    const MeetingRowColumns& c = columns.get();
+    const MeetingRowLines& l = lines.get();
     switch (node) {
         case node_of<&MeetingRow::background>(): return {0, row_y.get(), row_width.get(), HEIGHT};
-        case node_of<&MeetingRow::icon_box>(): return {cell(outer_cells, 0), 14, 36, 36};
-        case node_of<&MeetingRow::column>(): return {cell(outer_cells, 2), 0, cell(outer_cells, 3), HEIGHT};
-        case AGE: return {cell(outer_cells, 4), 0, cell(outer_cells, 5), HEIGHT};
+        case node_of<&MeetingRow::icon_box>(): return {c.icon.pos, 14, 36, 36};
+        case node_of<&MeetingRow::column>(): return {c.text.pos, 0, c.text.size, HEIGHT};
+        case AGE: return {c.age.pos, 0, c.age.size, HEIGHT};
         case node_of<&MeetingRow::touch>(): return {0, 0, row_width.get(), HEIGHT};
         case node_of<&MeetingRow::icon>(): return {9, 9, 18, 18};
-        case TITLE: return {0, cell(inner_cells, 0), cell(outer_cells, 3), cell(inner_cells, 1)};
-        case SUBTITLE: return {0, cell(inner_cells, 2), cell(outer_cells, 3), cell(inner_cells, 3)};
+        case TITLE: return {0, l.title.pos, c.text.size, l.title.size};
+        case SUBTITLE: return {0, l.subtitle.pos, c.text.size, l.subtitle.size};
         default: return {};
     }
 }

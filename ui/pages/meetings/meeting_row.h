@@ -10,6 +10,7 @@
 
 #include "src/records/ui_rows.h"
 #include "ui/structure/tree.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 
 namespace mirevox::ui {
@@ -22,6 +23,18 @@ struct MeetingRowWidths {
     bool operator==(const MeetingRowWidths&) const = default;
     // The row's own horizontal constraints: the column and the age with the insets around them.
     LayoutConstraints row() const;
+};
+
+// A history row across: the icon box, the text column, the age.
+struct MeetingRowColumns {
+    Span icon, text, age;
+    bool operator==(const MeetingRowColumns&) const = default;
+};
+
+// The text column down: the title, then the subtitle.
+struct MeetingRowLines {
+    Span title, subtitle;
+    bool operator==(const MeetingRowLines&) const = default;
 };
 
 class MeetingRow : public RowTree<MeetingRow, HistoryRow> {
@@ -47,10 +60,8 @@ public:
     Property<LayoutConstraints> column_vertical;
     Property<LayoutConstraints> age_horizontal;
     Property<LayoutConstraints> row_horizontal;
-    // icon box x, width, column x, width, age x, width
-    Property<std::vector<float>> outer_cells;
-    // title y, height, subtitle y, height
-    Property<std::vector<float>> inner_cells;
+    Property<MeetingRowColumns> columns;  // across the row
+    Property<MeetingRowLines> lines;      // down the text column
 
     static constexpr auto nodes() {
         return std::array{item<&MeetingRow::background>(0), item<&MeetingRow::icon_box>(1),
@@ -68,9 +79,6 @@ public:
     // A history row's widths as a row would measure them, by `tree`'s window and without a row;
     // `ellipsis` is the width of "…" in the title's font. The list and the row both size so.
     static MeetingRowWidths widths_of(TreeInstance& tree, const HistoryRow& row, float ellipsis);
-
-private:
-    float cell(const Property<std::vector<float>>& cells, std::size_t i) const;
 };
 
 // The numbers told above.

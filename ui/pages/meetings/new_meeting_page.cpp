@@ -170,64 +170,69 @@ void NewMeetingPage::init() {
     bind_owned(root_cells, *this, *this, [](P& p) {
         const std::array cells{one_line_height(p, TITLE_NODE),
                                measure_text_part(p, EXPLANATION_NODE, 1, p.card_width()), p.card_vertical.get()};
-        return solve_cells(cells, ROOT, p.page_height.get());
+        const auto [title, explanation, card] = solve_spans(cells, ROOT, p.page_height.get());
+        return NewMeetingColumn{title, explanation, card};
     });
     bind_owned(card_cells, *this, *this, [](P& p) {
         bool with_error = false;
-        const std::vector<LayoutConstraints> cells = p.card_cell_constraints(p.column_width(), with_error);
-        std::vector<float> solved = solve_cells(cells, CARD, p.cell(p.root_cells, 5));
-        if (!with_error) solved.insert(solved.begin() + 10, {0.0f, 0.0f});
-        return solved;
+        const std::vector<LayoutConstraints> c = p.card_cell_constraints(p.column_width(), with_error);
+        const float height = p.root_cells.get().card.size;
+        if (with_error) {
+            const auto [name_label, name_field, languages, audio_label, audio_source, error, start] =
+                solve_spans(std::array{c[0], c[1], c[2], c[3], c[4], c[5], c[6]}, CARD, height);
+            return NewMeetingCard{name_label, name_field, languages, audio_label, audio_source, error, start};
+        }
+        const auto [name_label, name_field, languages, audio_label, audio_source, start] =
+            solve_spans(std::array{c[0], c[1], c[2], c[3], c[4], c[5]}, CARD, height);
+        return NewMeetingCard{name_label, name_field, languages, audio_label, audio_source, {}, start};
     });
     bind_owned(row_cells, *this, *this, [](P& p) {
         const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
                               column_horizontal_of(p, MY_LABEL, p.my_selector)};
-        return solve_cells(cols, ROW, p.column_width());
+        const auto [their, mine] = solve_spans(cols, ROW, p.column_width());
+        return NewMeetingLanguages{their, mine};
     });
     bind_owned(column_cells, *this, *this, [](P& p) {
         const std::array cells{one_line_height(p, THEIR_LABEL), fixed_size(SELECTOR_HEIGHT)};
-        return solve_cells(cells, COLUMN, p.cell(p.card_cells, 5));
+        const auto [label, selector] = solve_spans(cells, COLUMN, p.card_cells.get().languages.size);
+        return LanguageColumn{label, selector};
     });
 
     bind_owned(title.width, *this, *this, [](P& p) { return non_negative(p.page_width.get() - 2 * PADDING); });
-    bind_owned(title.height, *this, *this, [](P& p) { return p.cell(p.root_cells, 1); });
+    bind_owned(title.height, *this, *this, [](P& p) { return p.root_cells.get().title.size; });
     bind_owned(explanation.width, *this, *this, [](P& p) { return p.card_width(); });
-    bind_owned(explanation.height, *this, *this, [](P& p) { return p.cell(p.root_cells, 3); });
+    bind_owned(explanation.height, *this, *this, [](P& p) { return p.root_cells.get().explanation.size; });
     bind_owned(name_label.width, *this, *this, [](P& p) { return p.column_width(); });
-    bind_owned(name_label.height, *this, *this, [](P& p) { return p.cell(p.card_cells, 1); });
+    bind_owned(name_label.height, *this, *this, [](P& p) { return p.card_cells.get().name_label.size; });
     bind_owned(audio_label.width, *this, *this, [](P& p) { return p.column_width(); });
-    bind_owned(audio_label.height, *this, *this, [](P& p) { return p.cell(p.card_cells, 7); });
-    bind_owned(their_label.width, *this, *this, [](P& p) { return p.cell(p.row_cells, 1); });
-    bind_owned(their_label.height, *this, *this, [](P& p) { return p.cell(p.column_cells, 1); });
-    bind_owned(my_label.width, *this, *this, [](P& p) { return p.cell(p.row_cells, 3); });
-    bind_owned(my_label.height, *this, *this, [](P& p) { return p.cell(p.column_cells, 1); });
+    bind_owned(audio_label.height, *this, *this, [](P& p) { return p.card_cells.get().audio_label.size; });
+    bind_owned(their_label.width, *this, *this, [](P& p) { return p.row_cells.get().their.size; });
+    bind_owned(their_label.height, *this, *this, [](P& p) { return p.column_cells.get().label.size; });
+    bind_owned(my_label.width, *this, *this, [](P& p) { return p.row_cells.get().mine.size; });
+    bind_owned(my_label.height, *this, *this, [](P& p) { return p.column_cells.get().label.size; });
 
     name_field.x.set(CARD_PADDING);
-    bind_owned(name_field.y, *this, *this, [](P& p) { return p.cell(p.card_cells, 2); });
+    bind_owned(name_field.y, *this, *this, [](P& p) { return p.card_cells.get().name_field.pos; });
     bind_owned(name_field.width, *this, *this, [](P& p) { return p.column_width(); });
-    bind_owned(name_field.height, *this, *this, [](P& p) { return p.cell(p.card_cells, 3); });
+    bind_owned(name_field.height, *this, *this, [](P& p) { return p.card_cells.get().name_field.size; });
     for (LanguageSelector* sel : {&their_selector, &my_selector}) {
         sel->x.set(0);
         sel->height.set(SELECTOR_HEIGHT);
-        bind_owned(sel->y, *this, *this, [](P& p) { return p.cell(p.column_cells, 2); });
+        bind_owned(sel->y, *this, *this, [](P& p) { return p.column_cells.get().selector.pos; });
     }
     bind_owned(their_selector.width, *this, *this,
-               [](P& p) { return std::max(p.cell(p.row_cells, 1), SELECTOR_MIN_WIDTH); });
+               [](P& p) { return std::max(p.row_cells.get().their.size, SELECTOR_MIN_WIDTH); });
     bind_owned(my_selector.width, *this, *this,
-               [](P& p) { return std::max(p.cell(p.row_cells, 3), SELECTOR_MIN_WIDTH); });
+               [](P& p) { return std::max(p.row_cells.get().mine.size, SELECTOR_MIN_WIDTH); });
     audio_source.x.set(CARD_PADDING);
     audio_source.height.set(AUDIO_HEIGHT);
-    bind_owned(audio_source.y, *this, *this, [](P& p) { return p.cell(p.card_cells, 8); });
+    bind_owned(audio_source.y, *this, *this, [](P& p) { return p.card_cells.get().audio_source.pos; });
     bind_owned(audio_source.width, *this, *this, [](P& p) { return p.column_width(); });
     start.x.set(0);
     start.y.set(0);
     bind_owned(start.width, *this, *this, [](P& p) { return p.start_width(); });
     bind_owned(start.height, *this, *this,
-               [](P& p) { return std::max(p.cell(p.card_cells, 13), START_MIN_HEIGHT); });
-}
-
-float NewMeetingPage::cell(const Property<std::vector<float>>& cells, std::size_t i) const {
-    return result_at(cells.get(), i);
+               [](P& p) { return std::max(p.card_cells.get().start.size, START_MIN_HEIGHT); });
 }
 
 float NewMeetingPage::card_width() const {
@@ -317,23 +322,24 @@ ItemRect NewMeetingPage::own_item_rect(std::uint32_t node) const {
     const float w = page_width.get();
     const float k = card_width();
     const float c = column_width();
+    const NewMeetingColumn& page = root_cells.get();
+    const NewMeetingCard& card = card_cells.get();
+    const NewMeetingLanguages& row = row_cells.get();
+    const LanguageColumn& column = column_cells.get();
+    const auto in_card = [c](Span s) { return ItemRect{CARD_PADDING, s.pos, c, s.size}; };
     switch (node) {
         case node_of<&NewMeetingPage::root>(): return {0, page_y.get(), w, page_height.get()};
-        case TITLE_NODE: return {PADDING, cell(root_cells, 0), non_negative(w - 2 * PADDING), cell(root_cells, 1)};
-        case EXPLANATION_NODE: return {PADDING, cell(root_cells, 2), k, cell(root_cells, 3)};
-        case node_of<&NewMeetingPage::card>(): return {PADDING, cell(root_cells, 4), k, cell(root_cells, 5)};
-        case NAME_LABEL: return {CARD_PADDING, cell(card_cells, 0), c, cell(card_cells, 1)};
-        case node_of<&NewMeetingPage::language_row>():
-            return {CARD_PADDING, cell(card_cells, 4), c, cell(card_cells, 5)};
-        case AUDIO_LABEL: return {CARD_PADDING, cell(card_cells, 6), c, cell(card_cells, 7)};
-        case node_of<&NewMeetingPage::start_row>():
-            return {CARD_PADDING, cell(card_cells, 12), c, cell(card_cells, 13)};
-        case node_of<&NewMeetingPage::their_column>():
-            return {cell(row_cells, 0), 0, cell(row_cells, 1), cell(card_cells, 5)};
-        case node_of<&NewMeetingPage::my_column>():
-            return {cell(row_cells, 2), 0, cell(row_cells, 3), cell(card_cells, 5)};
-        case THEIR_LABEL: return {0, cell(column_cells, 0), cell(row_cells, 1), cell(column_cells, 1)};
-        case MY_LABEL: return {0, cell(column_cells, 0), cell(row_cells, 3), cell(column_cells, 1)};
+        case TITLE_NODE: return {PADDING, page.title.pos, non_negative(w - 2 * PADDING), page.title.size};
+        case EXPLANATION_NODE: return {PADDING, page.explanation.pos, k, page.explanation.size};
+        case node_of<&NewMeetingPage::card>(): return {PADDING, page.card.pos, k, page.card.size};
+        case NAME_LABEL: return in_card(card.name_label);
+        case node_of<&NewMeetingPage::language_row>(): return in_card(card.languages);
+        case AUDIO_LABEL: return in_card(card.audio_label);
+        case node_of<&NewMeetingPage::start_row>(): return in_card(card.start);
+        case node_of<&NewMeetingPage::their_column>(): return {row.their.pos, 0, row.their.size, card.languages.size};
+        case node_of<&NewMeetingPage::my_column>(): return {row.mine.pos, 0, row.mine.size, card.languages.size};
+        case THEIR_LABEL: return {0, column.label.pos, row.their.size, column.label.size};
+        case MY_LABEL: return {0, column.label.pos, row.mine.size, column.label.size};
         default: return {};
     }
 }

@@ -11,6 +11,7 @@
 
 #include "ui/structure/text_part.h"
 #include "ui/structure/widget.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/language_selector.h"
@@ -24,6 +25,30 @@ class NewMeetingError : public OneTextPart<NewMeetingError, WrappingTextItem> {
 public:
     void init();
     ItemRect text_rect() const;
+};
+
+// The page down: the title, the explanation, the card.
+struct NewMeetingColumn {
+    Span title, explanation, card;
+    bool operator==(const NewMeetingColumn&) const = default;
+};
+
+// The card down; the error line's span is empty without one.
+struct NewMeetingCard {
+    Span name_label, name_field, languages, audio_label, audio_source, error, start;
+    bool operator==(const NewMeetingCard&) const = default;
+};
+
+// The language row across: the other person's column, then the user's.
+struct NewMeetingLanguages {
+    Span their, mine;
+    bool operator==(const NewMeetingLanguages&) const = default;
+};
+
+// A language column down: its label, then its selector.
+struct LanguageColumn {
+    Span label, selector;
+    bool operator==(const LanguageColumn&) const = default;
 };
 
 class NewMeetingPage : public WidgetHost<NewMeetingPage> {
@@ -75,11 +100,11 @@ public:
     Property<LayoutConstraints> column_horizontal;  // each language column (they are alike)
     Property<LayoutConstraints> language_row_vertical;
     Property<LayoutConstraints> card_vertical;
-    // Layout results: (position, size) per cell.
-    Property<std::vector<float>> root_cells;      // title, explanation, card
-    Property<std::vector<float>> card_cells;      // seven cells; the error line's is 0, 0 without it
-    Property<std::vector<float>> row_cells;       // their column, my column
-    Property<std::vector<float>> column_cells;    // label, selector (both columns alike)
+    // Layout results.
+    Property<NewMeetingColumn> root_cells;
+    Property<NewMeetingCard> card_cells;
+    Property<NewMeetingLanguages> row_cells;
+    Property<LanguageColumn> column_cells;  // both columns alike
 
     static constexpr auto nodes() {
         using P = NewMeetingPage;
@@ -115,12 +140,11 @@ public:
     // min(W - 72, 640) and that less the card's insets.
     float card_width() const;
     float column_width() const;
-    float error_y() const { return cell(card_cells, 10); }
-    float error_height() const { return cell(card_cells, 11); }
+    float error_y() const { return card_cells.get().error.pos; }
+    float error_height() const { return card_cells.get().error.size; }
     NewMeetingError* error() const;
 
 private:
-    float cell(const Property<std::vector<float>>& cells, std::size_t i) const;
     // The card's cells with the texts measured at `inner` (the card's inner width).
     std::vector<LayoutConstraints> card_cell_constraints(float inner, bool& with_error);
     LayoutConstraints start_row_cell() const;

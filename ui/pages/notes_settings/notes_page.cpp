@@ -53,17 +53,18 @@ void NoteRow::init() {
         badge_cell.stretch = std::min(badge_cell.stretch, 1.0f);
         LayoutConstraints column = r.column_horizontal.get();
         column.stretch = 1;
-        const std::array cells{badge_cell, column};
-        return solve_cells(cells, kOuter, r.row_width());
+        const auto [badge_span, text] = solve_spans(std::array{badge_cell, column}, kOuter, r.row_width());
+        return NoteRowColumns{badge_span, text};
     });
     bind_owned(inner_cells, *this, *this, [](NoteRow& r) {
         const std::array cells{one_line_vertical_of(r, r.title), one_line_vertical_of(r, r.snippet)};
-        return solve_cells(cells, kInner, r.row_height() - 2 * kInset);
+        const auto [title_span, snippet_span] = solve_spans(cells, kInner, r.row_height() - 2 * kInset);
+        return NoteRowLines{title_span, snippet_span};
     });
-    bind_owned(title.width, *this, *this, [](NoteRow& r) { return result_at(r.outer_cells.get(), 3); });
-    bind_owned(snippet.width, *this, *this, [](NoteRow& r) { return result_at(r.outer_cells.get(), 3); });
-    bind_owned(title.height, *this, *this, [](NoteRow& r) { return result_at(r.inner_cells.get(), 1); });
-    bind_owned(snippet.height, *this, *this, [](NoteRow& r) { return result_at(r.inner_cells.get(), 3); });
+    bind_owned(title.width, *this, *this, [](NoteRow& r) { return r.outer_cells.get().text.size; });
+    bind_owned(snippet.width, *this, *this, [](NoteRow& r) { return r.outer_cells.get().text.size; });
+    bind_owned(title.height, *this, *this, [](NoteRow& r) { return r.inner_cells.get().title.size; });
+    bind_owned(snippet.height, *this, *this, [](NoteRow& r) { return r.inner_cells.get().snippet.size; });
 }
 
 // The title over the snippet, each on one line.
@@ -111,17 +112,17 @@ float NoteRow::row_height() const {
 }
 
 ItemRect NoteRow::own_item_rect(std::uint32_t node) const {
-    const auto& outer = outer_cells.get();
-    const auto& inner = inner_cells.get();
+    const NoteRowColumns& outer = outer_cells.get();
+    const NoteRowLines& inner = inner_cells.get();
     switch (node) {
         case node_of<&NoteRow::card>(): {
             const auto* page = owner_as<NotesPage>();
             return {0, page != nullptr ? page->row_y(index.get()) : 0.0f, row_width(), row_height()};
         }
         case node_of<&NoteRow::column>():
-            return {result_at(outer, 2), kInset, result_at(outer, 3), row_height() - 2 * kInset};
-        case node_of<&NoteRow::title>(): return {0, result_at(inner, 0), result_at(outer, 3), result_at(inner, 1)};
-        case node_of<&NoteRow::snippet>(): return {0, result_at(inner, 2), result_at(outer, 3), result_at(inner, 3)};
+            return {outer.text.pos, kInset, outer.text.size, row_height() - 2 * kInset};
+        case node_of<&NoteRow::title>(): return {0, inner.title.pos, outer.text.size, inner.title.size};
+        case node_of<&NoteRow::snippet>(): return {0, inner.snippet.pos, outer.text.size, inner.snippet.size};
         default: return {};
     }
 }

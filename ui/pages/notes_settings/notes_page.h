@@ -19,6 +19,7 @@
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
 #include "ui/style/style.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text_field.h"
@@ -28,6 +29,18 @@ namespace mirevox::ui {
 class NotesPage;
 
 // One note of the list: its kind in a badge, its title over a one-line snippet, on a white card.
+// A note row across: the badge, then the text column.
+struct NoteRowColumns {
+    Span badge, text;
+    bool operator==(const NoteRowColumns&) const = default;
+};
+
+// A note row's text column down: the title, then the snippet.
+struct NoteRowLines {
+    Span title, snippet;
+    bool operator==(const NoteRowLines&) const = default;
+};
+
 class NoteRow : public WidgetHost<NoteRow, RowTree<NoteRow, NoteHit>> {
 public:
     static constexpr float kInset = 14;
@@ -44,8 +57,8 @@ public:
     static constexpr style::TypePair kTitleType = style::type::body_strong;
     static constexpr style::TypePair kSnippetType = style::type::small;
 
-    Property<std::vector<float>> outer_cells;  // badge x, width, column x, width
-    Property<std::vector<float>> inner_cells;  // title y, height, snippet y, height
+    Property<NoteRowColumns> outer_cells;
+    Property<NoteRowLines> inner_cells;
     Property<LayoutConstraints> column_horizontal;
     Property<LayoutConstraints> row_horizontal;
     Property<LayoutConstraints> row_vertical;

@@ -86,10 +86,11 @@ void PermissionRow::init() {
         LayoutConstraints t = measure_text(r, r.title, Orientation::Horizontal);
         t.min = t.max = kTitleWidth;
         const std::array row{t, stretched(measure_text(r, r.description, Orientation::Horizontal), 1)};
-        return solve_cells(row, kPermissionRow, r.inner_width());
+        const auto [title, description] = solve_spans(row, kPermissionRow, r.inner_width());
+        return PermissionColumns{title, description};
     });
     title.width.set(kTitleWidth);
-    bind_owned(description.width, *this, *this, [](PermissionRow& r) { return result_at(r.cells.get(), 3); });
+    bind_owned(description.width, *this, *this, [](PermissionRow& r) { return r.cells.get().description.size; });
     bind_owned(title.height, *this, *this, [](PermissionRow& r) { return r.row_height(); });
     bind_owned(description.height, *this, *this, [](PermissionRow& r) { return r.row_height(); });
     bind_owned(row_horizontal, *this, *this, [](PermissionRow& r) {
@@ -105,7 +106,7 @@ void PermissionRow::init() {
     });
     bind_owned(row_vertical, *this, *this, [](PermissionRow& r) {
         const std::array texts{measure_text(r, r.title, Orientation::Vertical, kTitleWidth),
-                               measure_text(r, r.description, Orientation::Vertical, result_at(r.cells.get(), 3))};
+                               measure_text(r, r.description, Orientation::Vertical, r.cells.get().description.size)};
         return clamp_reported(combine_across(texts, kPlain));
     });
 }
@@ -126,9 +127,9 @@ ItemRect PermissionRow::item_rect(std::uint32_t node) const {
             const auto* page = owner_as<SettingsPage>();
             return {kCard, page != nullptr ? page->permission_row_y(index.get()) : 0.0f, inner_width(), row_height()};
         }
-        case node_of<&PermissionRow::title>(): return {result_at(cells.get(), 0), 0, kTitleWidth, row_height()};
+        case node_of<&PermissionRow::title>(): return {cells.get().title.pos, 0, kTitleWidth, row_height()};
         case node_of<&PermissionRow::description>():
-            return {result_at(cells.get(), 2), 0, result_at(cells.get(), 3), row_height()};
+            return {cells.get().description.pos, 0, cells.get().description.size, row_height()};
         default: return {};
     }
 }
@@ -280,53 +281,64 @@ void SettingsPage::init() {
     bind_owned(column_cells, *this, *this, [](P& p) {
         const std::array c{text_v(p, p.page_title), capped(p.account_v.get()), capped(p.defaults_v.get()),
                            capped(p.permissions_v.get()), capped(p.info_v.get())};
-        return solve_cells(c, kColumn, p.viewport_height.get());
+        const auto [title, account, defaults, permissions, info] = solve_spans(c, kColumn, p.viewport_height.get());
+        return SettingsColumn{title, account, defaults, permissions, info};
     });
     bind_owned(account_cells, *this, *this, [](P& p) {
         const std::array c{text_v(p, p.account_heading), p.account_row_v.get()};
-        return solve_cells(c, kAccountCard, result_at(p.column_cells.get(), 3));
+        const auto [heading, row] = solve_spans(c, kAccountCard, p.column_cells.get().account.size);
+        return AccountCard{heading, row};
     });
     bind_owned(account_row_cells, *this, *this, [](P& p) {
         const std::array c{stretched(p.names_h.get(), 1), stretched(p.logout_button.horizontal_constraints.get(), 0)};
-        return solve_cells(c, kPlain, p.inner_width());
+        const auto [names, logout] = solve_spans(c, kPlain, p.inner_width());
+        return AccountRow{names, logout};
     });
     bind_owned(names_cells, *this, *this, [](P& p) {
         const std::array c{text_v(p, p.account_name), text_v(p, p.account_email)};
-        return solve_cells(c, kPlain, result_at(p.account_cells.get(), 3));
+        const auto [name, email] = solve_spans(c, kPlain, p.account_cells.get().row.size);
+        return AccountNames{name, email};
     });
     bind_owned(defaults_cells, *this, *this, [](P& p) {
         const std::array c{text_v(p, p.defaults_heading), p.their_row_v.get(), p.my_row_v.get()};
-        return solve_cells(c, kDefaultsCard, result_at(p.column_cells.get(), 5));
+        const auto [heading, their_row, my_row] = solve_spans(c, kDefaultsCard, p.column_cells.get().defaults.size);
+        return DefaultsCard{heading, their_row, my_row};
     });
     bind_owned(their_row_cells, *this, *this, [](P& p) {
         const std::array c{stretched(p.their_labels_h.get(), 1), selector_cell(p.their_lang_selector)};
-        return solve_cells(c, kPlain, p.inner_width());
+        const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
+        return DefaultLanguageRow{labels, selector};
     });
     bind_owned(my_row_cells, *this, *this, [](P& p) {
         const std::array c{stretched(p.my_labels_h.get(), 1), selector_cell(p.my_lang_selector)};
-        return solve_cells(c, kPlain, p.inner_width());
+        const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
+        return DefaultLanguageRow{labels, selector};
     });
     bind_owned(their_labels_cells, *this, *this, [](P& p) {
         const std::array c{text_v(p, p.their_lang_label), text_v(p, p.their_lang_help)};
-        return solve_cells(c, kPlain, result_at(p.defaults_cells.get(), 3));
+        const auto [label, help] = solve_spans(c, kPlain, p.defaults_cells.get().their_row.size);
+        return DefaultLanguageLabels{label, help};
     });
     bind_owned(my_labels_cells, *this, *this, [](P& p) {
         const std::array c{text_v(p, p.my_lang_label), text_v(p, p.my_lang_help)};
-        return solve_cells(c, kPlain, result_at(p.defaults_cells.get(), 5));
+        const auto [label, help] = solve_spans(c, kPlain, p.defaults_cells.get().my_row.size);
+        return DefaultLanguageLabels{label, help};
     });
     bind_owned(permissions_cells, *this, *this, [](P& p) {
         std::vector<LayoutConstraints> c{text_v(p, p.permissions_heading)};
         for (const LayoutConstraints& row : p.permission_row_cells()) c.push_back(row);
-        return solve_cells(c, kPermissionsCard, result_at(p.column_cells.get(), 7));
+        return solve_cells(c, kPermissionsCard, p.column_cells.get().permissions.size);
     });
     bind_owned(info_cells, *this, *this, [](P& p) {
         const std::array c{text_v(p, p.info_heading), text_v(p, p.version_line), text_v(p, p.about_line),
                            p.links_v.get()};
-        return solve_cells(c, kInfoCard, result_at(p.column_cells.get(), 9));
+        const auto [heading, version, about, links] = solve_spans(c, kInfoCard, p.column_cells.get().info.size);
+        return InfoCard{heading, version, about, links};
     });
     bind_owned(links_cells, *this, *this, [](P& p) {
         const std::array c{text_h(p, p.terms_link), text_h(p, p.privacy_link)};
-        return solve_cells(c, kLinks, p.inner_width());
+        const auto [terms, privacy] = solve_spans(c, kLinks, p.inner_width());
+        return InfoLinks{terms, privacy};
     });
 
     // Looks, texts, widgets and handlers of the upper half.
@@ -349,11 +361,11 @@ void SettingsPage::init() {
     logout_button.style.set("secondary");
     logout_button.text.set("로그아웃");
     logout_button.clicked.set_handler([this] { app_state().logout.call(); });
-    bind_owned(logout_button.x, *this, *this, [](P& p) { return result_at(p.account_row_cells.get(), 2); });
-    bind_owned(logout_button.width, *this, *this, [](P& p) { return result_at(p.account_row_cells.get(), 3); });
+    bind_owned(logout_button.x, *this, *this, [](P& p) { return p.account_row_cells.get().logout.pos; });
+    bind_owned(logout_button.width, *this, *this, [](P& p) { return p.account_row_cells.get().logout.size; });
     logout_button.y.set(0);
     bind_owned(logout_button.height, *this, *this,
-               [](P& p) { return std::max(result_at(p.account_cells.get(), 3), kControlFloor); });
+               [](P& p) { return std::max(p.account_cells.get().row.size, kControlFloor); });
 
     their_lang_label.text.set("상대 언어");
     their_lang_help.text.set("새 회의를 시작할 때 처음 고르는 언어예요.");
@@ -372,10 +384,10 @@ void SettingsPage::init() {
     bind_owned(my_lang_selector.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
     bind_owned(my_lang_selector.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
     my_lang_selector.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
-    bind_owned(their_lang_selector.x, *this, *this, [](P& p) { return result_at(p.their_row_cells.get(), 2); });
-    bind_owned(their_lang_selector.width, *this, *this, [](P& p) { return result_at(p.their_row_cells.get(), 3); });
-    bind_owned(my_lang_selector.x, *this, *this, [](P& p) { return result_at(p.my_row_cells.get(), 2); });
-    bind_owned(my_lang_selector.width, *this, *this, [](P& p) { return result_at(p.my_row_cells.get(), 3); });
+    bind_owned(their_lang_selector.x, *this, *this, [](P& p) { return p.their_row_cells.get().selector.pos; });
+    bind_owned(their_lang_selector.width, *this, *this, [](P& p) { return p.their_row_cells.get().selector.size; });
+    bind_owned(my_lang_selector.x, *this, *this, [](P& p) { return p.my_row_cells.get().selector.pos; });
+    bind_owned(my_lang_selector.width, *this, *this, [](P& p) { return p.my_row_cells.get().selector.size; });
     for (LanguageSelector* s : {&their_lang_selector, &my_lang_selector}) {
         s->y.set(0);
         s->height.set(kControlFloor);
@@ -418,96 +430,62 @@ float SettingsPage::permission_row_height(std::int32_t index) const {
     return index < 0 ? 0.0f : result_at(permissions_cells.get(), 3 + 2 * static_cast<std::uint64_t>(index));
 }
 
-// Each card's, row's and column's items are consecutive nodes in the order of their box's cells:
-// the rectangles below read a cell by the node's place in its run.
-static_assert(consecutive_nodes<&SettingsPage::page_title, &SettingsPage::account_card, &SettingsPage::defaults_card,
-                                &SettingsPage::permissions_card, &SettingsPage::info_card>());
-static_assert(consecutive_nodes<&SettingsPage::account_heading, &SettingsPage::account_row>());
-static_assert(consecutive_nodes<&SettingsPage::account_name, &SettingsPage::account_email>());
-static_assert(consecutive_nodes<&SettingsPage::defaults_heading, &SettingsPage::their_lang_row,
-                                &SettingsPage::my_lang_row>());
-static_assert(consecutive_nodes<&SettingsPage::their_lang_label, &SettingsPage::their_lang_help>());
-static_assert(consecutive_nodes<&SettingsPage::my_lang_label, &SettingsPage::my_lang_help>());
-static_assert(consecutive_nodes<&SettingsPage::info_heading, &SettingsPage::version_line, &SettingsPage::about_line,
-                                &SettingsPage::links_row>());
-static_assert(consecutive_nodes<&SettingsPage::terms_link, &SettingsPage::privacy_link>());
-static_assert(consecutive_nodes<&SettingsPage::terms_touch, &SettingsPage::privacy_touch>());
-
 ItemRect SettingsPage::own_item_rect(std::uint32_t node) const {
     const float w = viewport_width.get();
     const float card_w = w - 2 * kPad;
     const float inner = inner_width();
-    const auto& col = column_cells.get();
-    const auto& acc = account_cells.get();
-    const auto& row = account_row_cells.get();
-    const auto& def = defaults_cells.get();
-    const auto& info = info_cells.get();
-    const auto& links = links_cells.get();
-    const auto cell_of = [](const std::vector<float>& v, std::uint32_t k) {
-        return std::pair{result_at(v, 2 * k), result_at(v, 2 * k + 1)};
-    };
+    const SettingsColumn& col = column_cells.get();
+    const AccountCard& acc = account_cells.get();
+    const AccountRow& row = account_row_cells.get();
+    const AccountNames& names = names_cells.get();
+    const DefaultsCard& def = defaults_cells.get();
+    const DefaultLanguageRow& their_row = their_row_cells.get();
+    const DefaultLanguageRow& my_row = my_row_cells.get();
+    const DefaultLanguageLabels& their_labels = their_labels_cells.get();
+    const DefaultLanguageLabels& my_labels = my_labels_cells.get();
+    const InfoCard& info = info_cells.get();
+    const InfoLinks& links = links_cells.get();
+    const auto card = [&](Span s) { return ItemRect{kPad, s.pos, card_w, s.size}; };
+    const auto in_card = [&](Span s) { return ItemRect{kCard, s.pos, inner, s.size}; };
+    const auto in_row = [](Span s, float width) { return ItemRect{0, s.pos, width, s.size}; };
+    const auto link = [&](Span s) { return ItemRect{s.pos, 0, s.size, info.links.size}; };
+    const auto touch = [&](Span s) { return ItemRect{0, 0, s.size, info.links.size}; };
     using P = SettingsPage;
     switch (node) {
         case node_of<&P::root>(): return page_rect(*this);
         case node_of<&P::scroll_area>(): return {0, 0, page_width.get(), page_height.get()};
         // The backend shifts the scroll area's content by its scroll position.
         case node_of<&P::page_column>(): return {0, 0, w, viewport_height.get()};
-        case node_of<&P::page_title>():
-        case node_of<&P::account_card>():
-        case node_of<&P::defaults_card>():
-        case node_of<&P::permissions_card>():
-        case node_of<&P::info_card>(): {
-            auto [y, h] = cell_of(col, node - node_of<&P::page_title>());
-            return {kPad, y, card_w, h};
-        }
-        case node_of<&P::account_heading>():
-        case node_of<&P::account_row>(): {
-            auto [y, h] = cell_of(acc, node - node_of<&P::account_heading>());
-            return {kCard, y, inner, h};
-        }
-        case node_of<&P::account_names>(): return {result_at(row, 0), 0, result_at(row, 1), result_at(acc, 3)};
-        case node_of<&P::account_name>():
-        case node_of<&P::account_email>(): {
-            auto [y, h] = cell_of(names_cells.get(), node - node_of<&P::account_name>());
-            return {0, y, result_at(row, 1), h};
-        }
-        case node_of<&P::defaults_heading>():
-        case node_of<&P::their_lang_row>():
-        case node_of<&P::my_lang_row>(): {
-            auto [y, h] = cell_of(def, node - node_of<&P::defaults_heading>());
-            return {kCard, y, inner, h};
-        }
+        case node_of<&P::page_title>(): return card(col.title);
+        case node_of<&P::account_card>(): return card(col.account);
+        case node_of<&P::defaults_card>(): return card(col.defaults);
+        case node_of<&P::permissions_card>(): return card(col.permissions);
+        case node_of<&P::info_card>(): return card(col.info);
+        case node_of<&P::account_heading>(): return in_card(acc.heading);
+        case node_of<&P::account_row>(): return in_card(acc.row);
+        case node_of<&P::account_names>(): return {row.names.pos, 0, row.names.size, acc.row.size};
+        case node_of<&P::account_name>(): return in_row(names.name, row.names.size);
+        case node_of<&P::account_email>(): return in_row(names.email, row.names.size);
+        case node_of<&P::defaults_heading>(): return in_card(def.heading);
+        case node_of<&P::their_lang_row>(): return in_card(def.their_row);
+        case node_of<&P::my_lang_row>(): return in_card(def.my_row);
         case node_of<&P::their_lang_labels>():
-            return {result_at(their_row_cells.get(), 0), 0, result_at(their_row_cells.get(), 1), result_at(def, 3)};
-        case node_of<&P::their_lang_label>():
-        case node_of<&P::their_lang_help>(): {
-            auto [y, h] = cell_of(their_labels_cells.get(), node - node_of<&P::their_lang_label>());
-            return {0, y, result_at(their_row_cells.get(), 1), h};
-        }
-        case node_of<&P::my_lang_labels>():
-            return {result_at(my_row_cells.get(), 0), 0, result_at(my_row_cells.get(), 1), result_at(def, 5)};
-        case node_of<&P::my_lang_label>():
-        case node_of<&P::my_lang_help>(): {
-            auto [y, h] = cell_of(my_labels_cells.get(), node - node_of<&P::my_lang_label>());
-            return {0, y, result_at(my_row_cells.get(), 1), h};
-        }
+            return {their_row.labels.pos, 0, their_row.labels.size, def.their_row.size};
+        case node_of<&P::their_lang_label>(): return in_row(their_labels.label, their_row.labels.size);
+        case node_of<&P::their_lang_help>(): return in_row(their_labels.help, their_row.labels.size);
+        case node_of<&P::my_lang_labels>(): return {my_row.labels.pos, 0, my_row.labels.size, def.my_row.size};
+        case node_of<&P::my_lang_label>(): return in_row(my_labels.label, my_row.labels.size);
+        case node_of<&P::my_lang_help>(): return in_row(my_labels.help, my_row.labels.size);
         case node_of<&P::permissions_heading>():
             return {kCard, result_at(permissions_cells.get(), 0), inner, result_at(permissions_cells.get(), 1)};
-        case node_of<&P::info_heading>():
-        case node_of<&P::version_line>():
-        case node_of<&P::about_line>():
-        case node_of<&P::links_row>(): {
-            auto [y, h] = cell_of(info, node - node_of<&P::info_heading>());
-            return {kCard, y, inner, h};
-        }
-        case node_of<&P::terms_link>():
-        case node_of<&P::privacy_link>(): {
-            auto [x, wl] = cell_of(links, node - node_of<&P::terms_link>());
-            return {x, 0, wl, result_at(info, 7)};
-        }
-        case node_of<&P::terms_touch>():
-        case node_of<&P::privacy_touch>():
-            return {0, 0, result_at(links, 2 * (node - node_of<&P::terms_touch>()) + 1), result_at(info, 7)};
+        case node_of<&P::info_heading>(): return in_card(info.heading);
+        case node_of<&P::version_line>(): return in_card(info.version);
+        case node_of<&P::about_line>(): return in_card(info.about);
+        case node_of<&P::links_row>(): return in_card(info.links);
+        case node_of<&P::terms_link>(): return link(links.terms);
+        case node_of<&P::privacy_link>(): return link(links.privacy);
+        case node_of<&P::terms_touch>(): return touch(links.terms);
+        case node_of<&P::privacy_touch>(): return touch(links.privacy);
         default: return {};
     }
 }

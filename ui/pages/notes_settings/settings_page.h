@@ -11,6 +11,7 @@
 
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 #include "ui/toolkit/model.h"
 #include "ui/widgets/button.h"
@@ -25,6 +26,66 @@ struct PermissionItem {
     bool operator==(const PermissionItem&) const = default;
 };
 
+// A permission row across: the access's name, then its use.
+struct PermissionColumns {
+    Span title, description;
+    bool operator==(const PermissionColumns&) const = default;
+};
+
+// The page's column down: the title, then the four cards.
+struct SettingsColumn {
+    Span title, account, defaults, permissions, info;
+    bool operator==(const SettingsColumn&) const = default;
+};
+
+// The account card down: its heading, then the row of names and the logout button.
+struct AccountCard {
+    Span heading, row;
+    bool operator==(const AccountCard&) const = default;
+};
+
+// The account row across: the names, then the logout button.
+struct AccountRow {
+    Span names, logout;
+    bool operator==(const AccountRow&) const = default;
+};
+
+// The names down: the user's name, then the e-mail address.
+struct AccountNames {
+    Span name, email;
+    bool operator==(const AccountNames&) const = default;
+};
+
+// The defaults card down: its heading, the other person's language row, the user's.
+struct DefaultsCard {
+    Span heading, their_row, my_row;
+    bool operator==(const DefaultsCard&) const = default;
+};
+
+// A default language row across: its labels, then its selector.
+struct DefaultLanguageRow {
+    Span labels, selector;
+    bool operator==(const DefaultLanguageRow&) const = default;
+};
+
+// A default language row's labels down: the label, then the help line.
+struct DefaultLanguageLabels {
+    Span label, help;
+    bool operator==(const DefaultLanguageLabels&) const = default;
+};
+
+// The information card down: its heading, the version, the about line, the links.
+struct InfoCard {
+    Span heading, version, about, links;
+    bool operator==(const InfoCard&) const = default;
+};
+
+// The links across: the terms, then the privacy policy.
+struct InfoLinks {
+    Span terms, privacy;
+    bool operator==(const InfoLinks&) const = default;
+};
+
 class SettingsPage;
 
 // The access's name in a 100 px column, its use wrapped to the rest of the card's width.
@@ -35,7 +96,7 @@ public:
     EmptyItem root;
     TextItem title;
     WrappingTextItem description;
-    Property<std::vector<float>> cells;  // title x, width, description x, width
+    Property<PermissionColumns> cells;
     Property<LayoutConstraints> row_horizontal;
     Property<LayoutConstraints> row_vertical;
 
@@ -90,9 +151,17 @@ public:
     Property<float> page_height;
     Property<float> viewport_width;   // W
     Property<float> viewport_height;  // H
-    // Solved boxes: (position, size) per cell.
-    Property<std::vector<float>> column_cells, account_cells, account_row_cells, names_cells, defaults_cells,
-        their_row_cells, my_row_cells, their_labels_cells, my_labels_cells, permissions_cells, info_cells, links_cells;
+    // Solved boxes.
+    Property<SettingsColumn> column_cells;
+    Property<AccountCard> account_cells;
+    Property<AccountRow> account_row_cells;
+    Property<AccountNames> names_cells;
+    Property<DefaultsCard> defaults_cells;
+    Property<DefaultLanguageRow> their_row_cells, my_row_cells;
+    Property<DefaultLanguageLabels> their_labels_cells, my_labels_cells;
+    Property<std::vector<float>> permissions_cells;  // the heading, then one (y, height) pair per row
+    Property<InfoCard> info_cells;
+    Property<InfoLinks> links_cells;
     // Box constraints (h: horizontal, v: vertical).
     Property<LayoutConstraints> column_h, column_v, account_h, account_v, account_row_h, account_row_v, names_h,
         names_v, defaults_h, defaults_v, their_row_h, their_row_v, my_row_h, my_row_v, their_labels_h,

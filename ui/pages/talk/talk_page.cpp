@@ -117,34 +117,38 @@ void TalkPage::init() {
         return out;
     });
     bind_owned(header_cells, *this, *this, [](P& p) {
-        const std::vector<LayoutConstraints> cells = p.header_horizontal_cells();
-        const std::array entries{BoxEntry{}, BoxEntry{}, BoxEntry{true, cells.size() > 2 ? 1u : 0u}};
-        std::vector<float> out;
-        solve_box(entries, cells, kHeader, p.column_width(), out);
-        return out;
+        const std::vector<LayoutConstraints> c = p.header_horizontal_cells();
+        if (c.size() > 2) {
+            const auto [title, spacer, toggle] = solve_spans(std::array{c[0], c[1], c[2]}, kHeader, p.column_width());
+            return TalkHeaderRow{title, spacer, toggle};
+        }
+        const auto [title, spacer] = solve_spans(std::array{c[0], c[1]}, kHeader, p.column_width());
+        return TalkHeaderRow{title, spacer, {}};
     });
-    bind_owned(language_cells, *this, *this,
-               [](P& p) { return solve_cells(language_cells_of(p), kLanguages, p.column_width()); });
+    bind_owned(languages, *this, *this, [](P& p) {
+        const auto [their, mine] = solve_spans(language_cells_of(p), kLanguages, p.column_width());
+        return LanguageSpans{their, mine};
+    });
     bind_owned(action_cells, *this, *this, [](P& p) {
-        const std::vector<LayoutConstraints> cells = p.action_horizontal_cells();
-        const bool live = cells.size() > 1;
-        const std::array entries{BoxEntry{true, live ? 1u : 0u}, BoxEntry{true, live ? 1u : 0u}, BoxEntry{}};
-        std::vector<float> out;
-        solve_box(entries, cells, kAction, p.column_width(), out);
-        return out;
+        const std::vector<LayoutConstraints> c = p.action_horizontal_cells();
+        if (c.size() > 1) {
+            const auto [meter, status, button] = solve_spans(std::array{c[0], c[1], c[2]}, kAction, p.column_width());
+            return TalkActionRow{meter, status, button};
+        }
+        return TalkActionRow{{}, {}, solve_spans(std::array{c[0]}, kAction, p.column_width())[0]};
     });
 
     // Widgets and texts take the rectangles of their cells.
-    bind_owned(their.x, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 0); });
-    bind_owned(their.width, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 1); });
-    bind_owned(mine.x, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 2); });
-    bind_owned(mine.width, *this, *this, [](P& p) { return result_at(p.language_cells.get(), 3); });
+    bind_owned(their.x, *this, *this, [](P& p) { return p.languages.get().their.pos; });
+    bind_owned(their.width, *this, *this, [](P& p) { return p.languages.get().their.size; });
+    bind_owned(mine.x, *this, *this, [](P& p) { return p.languages.get().mine.pos; });
+    bind_owned(mine.width, *this, *this, [](P& p) { return p.languages.get().mine.size; });
     for (LanguageSelector* s : {&their, &mine}) {
         s->y.set(0);
         s->height.set(style::size::control_height);
     }
-    bind_owned(main_button.x, *this, *this, [](P& p) { return result_at(p.action_cells.get(), 4); });
-    bind_owned(main_button.width, *this, *this, [](P& p) { return result_at(p.action_cells.get(), 5); });
+    bind_owned(main_button.x, *this, *this, [](P& p) { return p.action_cells.get().button.pos; });
+    bind_owned(main_button.width, *this, *this, [](P& p) { return p.action_cells.get().button.size; });
     main_button.y.set(0);
     bind_owned(main_button.height, *this, *this, [](P& p) { return std::max(kActionHeight, p.action_height()); });
     bind_owned(explanation.width, *this, *this, [](P& p) { return p.column_width(); });
@@ -231,11 +235,11 @@ float TalkPage::part_y(std::uint32_t part_index) const {
 float TalkPage::part_height(std::uint32_t part_index) const {
     return group_at(column_cells.get(), 2 * (kFirstPartEntry + part_index - 1) + 1, 0);
 }
-float TalkPage::toggle_x() const { return group_at(header_cells.get(), 4, 0); }
-float TalkPage::toggle_width() const { return group_at(header_cells.get(), 5, 0); }
-float TalkPage::meter_x() const { return group_at(action_cells.get(), 0, 0); }
-float TalkPage::status_x() const { return group_at(action_cells.get(), 2, 0); }
-float TalkPage::status_width() const { return group_at(action_cells.get(), 3, 0); }
+float TalkPage::toggle_x() const { return header_cells.get().toggle.pos; }
+float TalkPage::toggle_width() const { return header_cells.get().toggle.size; }
+float TalkPage::meter_x() const { return action_cells.get().meter.pos; }
+float TalkPage::status_x() const { return action_cells.get().status.pos; }
+float TalkPage::status_width() const { return action_cells.get().status.size; }
 float TalkPage::action_height() const { return result_at(column_cells.get(), 2 * kActionEntry + 1); }
 
 ItemRect TalkPage::own_item_rect(std::uint32_t node) const {
@@ -251,9 +255,9 @@ ItemRect TalkPage::own_item_rect(std::uint32_t node) const {
         case node_of<&TalkPage::language_row>(): return {kMargin, result_at(col, 4), w, result_at(col, 5)};
         case node_of<&TalkPage::action_row>(): return {kMargin, result_at(col, 2 * kActionEntry), w, action_height()};
         case node_of<&TalkPage::title>():
-            return {result_at(header_cells.get(), 0), 0, result_at(header_cells.get(), 1), result_at(col, 1)};
+            return {header_cells.get().title.pos, 0, header_cells.get().title.size, result_at(col, 1)};
         case node_of<&TalkPage::spacer>():
-            return {result_at(header_cells.get(), 2), 0, result_at(header_cells.get(), 3), result_at(col, 1)};
+            return {header_cells.get().spacer.pos, 0, header_cells.get().spacer.size, result_at(col, 1)};
         default: return {};
     }
 }

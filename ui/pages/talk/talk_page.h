@@ -20,6 +20,24 @@
 
 namespace mirevox::ui {
 
+// The header across: the title, the room between, the view toggle (empty without one).
+struct TalkHeaderRow {
+    Span title, spacer, toggle;
+    bool operator==(const TalkHeaderRow&) const = default;
+};
+
+// The action row across: the level meter and the status line (empty while not live), the button.
+struct TalkActionRow {
+    Span meter, status, button;
+    bool operator==(const TalkActionRow&) const = default;
+};
+
+// The two language selectors across the column: the other person's, then the user's.
+struct LanguageSpans {
+    Span their, mine;
+    bool operator==(const LanguageSpans&) const = default;
+};
+
 class TalkPage : public WidgetHost<TalkPage> {
 public:
     static constexpr float kMargin = 24;
@@ -48,9 +66,9 @@ public:
     // Column results: header, explanation, language row, then the groups of parts 1 to 4, then the
     // action row; a group's places hold where its instance pair stands.
     Property<std::vector<float>> column_cells;
-    Property<std::vector<float>> header_cells;  // title, spacer, then the toggle's group
-    Property<std::vector<float>> language_cells;
-    Property<std::vector<float>> action_cells;  // meter group, status group, button
+    Property<TalkHeaderRow> header_cells;
+    Property<LanguageSpans> languages;
+    Property<TalkActionRow> action_cells;
 
     static constexpr auto nodes() {
         using P = TalkPage;

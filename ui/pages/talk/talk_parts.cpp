@@ -77,13 +77,13 @@ void TalkRowSecondaryLine::init() {
     });
     bind_owned(text.height, *this, *this, [](TalkRowSecondaryLine& l) {
         const auto* row = l.owner_as<TalkRow>();
-        return row != nullptr ? result_at(row->column.get(), 3) : 0.0f;
+        return row != nullptr ? row->column.get().second.size : 0.0f;
     });
 }
 
 ItemRect TalkRowSecondaryLine::text_rect() const {
     const auto* row = owner_as<TalkRow>();
-    return {14, row != nullptr ? result_at(row->column.get(), 2) : 0.0f, text.width.get(), text.height.get()};
+    return {14, row != nullptr ? row->column.get().second.pos : 0.0f, text.width.get(), text.height.get()};
 }
 
 void TalkRow::init() {
@@ -111,14 +111,16 @@ void TalkRow::init() {
     bind_owned(row_height, *this, *this, [](TalkRow& r) { return r.size.get().row_height; });
     // The bubble's texts share its whole height: 20 more than they need, in equal parts.
     bind_owned(column, *this, *this, [](TalkRow& r) {
-        std::vector<LayoutConstraints> cells{fixed_size(r.main_height.get())};
-        if (r.secondary_line() != nullptr) cells.push_back(fixed_size(r.size.get().second_height));
-        for (LayoutConstraints& c : cells) c.max = kMaxFloat;
-        std::vector<float> out = solve_cells(cells, kBubble, r.row_height.get());
-        out.resize(4, 0.0f);
-        return out;
+        LayoutConstraints main = fixed_size(r.main_height.get());
+        main.max = kMaxFloat;
+        if (r.secondary_line() == nullptr)
+            return BubbleTexts{solve_spans(std::array{main}, kBubble, r.row_height.get())[0], {}};
+        LayoutConstraints second = fixed_size(r.size.get().second_height);
+        second.max = kMaxFloat;
+        const auto [main_span, second_span] = solve_spans(std::array{main, second}, kBubble, r.row_height.get());
+        return BubbleTexts{main_span, second_span};
     });
-    bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return result_at(r.column.get(), 1); });
+    bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return r.column.get().main.size; });
 }
 
 // The bubble is its widest text on one line + 56, held within 120 and 560; its texts wrap at
@@ -169,7 +171,7 @@ ItemRect TalkRow::item_rect(std::uint32_t node) const {
             return {0, view != nullptr ? view->row_y(index.get()) : 0.0f, width, row_height.get()};
         case node_of<&TalkRow::bubble>(): return {data.get().mine ? width - w : 0.0f, 0, w, row_height.get()};
         case node_of<&TalkRow::main_text>():
-            return {14, result_at(column.get(), 0), main_text.width.get(), main_text.height.get()};
+            return {14, column.get().main.pos, main_text.width.get(), main_text.height.get()};
         default: return {};
     }
 }
@@ -223,23 +225,21 @@ void TalkListView::init() {
     bind_owned(frame_cells, *this, *this, [](TalkListView& v) {
         const TalkPage* page = page_of(v);
         const float height = page != nullptr ? page->part_height(1) : 0.0f;
-        std::vector<LayoutConstraints> cells;
-        TalkEmptyState* h = v.hint_part();
-        if (h != nullptr) cells.push_back(one_line_vertical_of(*h, h->text));
         LayoutConstraints viewport_cell;
         viewport_cell.preferred = v.column_v.get().preferred;
         viewport_cell.stretch = 1;
-        cells.push_back(viewport_cell);
-        const std::array entries{BoxEntry{true, h != nullptr ? 1u : 0u}, BoxEntry{}};
-        std::vector<float> out;
-        solve_box(entries, cells, kFrame, height, out);
-        return out;
+        if (TalkEmptyState* h = v.hint_part()) {
+            const auto [hint, viewport] =
+                solve_spans(std::array{one_line_vertical_of(*h, h->text), viewport_cell}, kFrame, height);
+            return TalkListFrame{hint, viewport};
+        }
+        return TalkListFrame{{}, solve_spans(std::array{viewport_cell}, kFrame, height)[0]};
     });
     bind_owned(visible_width, *this, *this, [](TalkListView& v) { return v.inner_width(); });
     bind_owned(content_width, *this, *this,
                [](TalkListView& v) { return std::max(v.visible_width.get(), v.column_h.get().min); });
     bind_owned(content_height, *this, *this, [](TalkListView& v) {
-        return std::max(result_at(v.frame_cells.get(), 3), v.column_v.get().min);
+        return std::max(v.frame_cells.get().viewport.size, v.column_v.get().min);
     });
     bind_owned(row_cells, *this, *this, [](TalkListView& v) {
         const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
@@ -252,14 +252,14 @@ void TalkListView::init() {
     bind_owned(viewport.viewport_height, *this, *this, [](TalkListView& v) { return v.content_height.get(); });
     // The newest line stays in sight until the user scrolls: the scroll then replaces this rule.
     bind_owned(viewport.viewport_y, *this, *this, [](TalkListView& v) {
-        return std::min(0.0f, result_at(v.frame_cells.get(), 3) - v.content_height.get());
+        return std::min(0.0f, v.frame_cells.get().viewport.size - v.content_height.get());
     });
 }
 
 std::uint64_t TalkListView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 1) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -viewport.viewport_y.get();
-    return rows.visit_in_view(row_cells.get(), top, top + result_at(frame_cells.get(), 3), order, v);
+    return rows.visit_in_view(row_cells.get(), top, top + frame_cells.get().viewport.size, order, v);
 }
 
 TalkEmptyState* TalkListView::hint_part() const {
@@ -295,13 +295,13 @@ std::pair<std::size_t, std::size_t> TalkListView::rows_to_keep(void* view) {
     auto& v = *static_cast<TalkListView*>(view);
     return v.measuring.keep(v, [&v] {
         return RowMeasures::around_view(v.row_cells.get(), v.row_sizes.get().size(), v.viewport.viewport_y.get(),
-                                        result_at(v.frame_cells.get(), 3));
+                                        v.frame_cells.get().viewport.size);
     });
 }
 
 float TalkListView::inner_width() const { return non_negative(page_width_of(*this) - 84); }
-float TalkListView::hint_y() const { return group_at(frame_cells.get(), 0, 0); }
-float TalkListView::hint_height() const { return group_at(frame_cells.get(), 1, 0); }
+float TalkListView::hint_y() const { return frame_cells.get().hint.pos; }
+float TalkListView::hint_height() const { return frame_cells.get().hint.size; }
 float TalkListView::row_y(std::int32_t index) const {
     return index < 0 ? 0.0f : group_at(row_cells.get(), 0, static_cast<std::uint64_t>(index));
 }
@@ -313,7 +313,7 @@ ItemRect TalkListView::item_rect(std::uint32_t node) const {
             if (page == nullptr) return {};
             return {TalkPage::kMargin, page->part_y(1), page->column_width(), page->part_height(1)};
         case node_of<&TalkListView::viewport>():
-            return {kInset, result_at(frame_cells.get(), 2), visible_width.get(), result_at(frame_cells.get(), 3)};
+            return {kInset, frame_cells.get().viewport.pos, visible_width.get(), frame_cells.get().viewport.size};
         // The backend shifts the content by the viewport's scroll position.
         case node_of<&TalkListView::content>(): return {0, 0, content_width.get(), content_height.get()};
         default: return {};
@@ -587,7 +587,8 @@ void SummaryPanel::init() {
         // Given less than it asks (a summary longer than the window has room for), the texts
         // give way and are cut at their rectangles' bottoms.
         c[1].min = c[2].min = 0;
-        return solve_cells(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
+        const auto [heading, mine, theirs] = solve_spans(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
+        return SummarySpans{heading, mine, theirs};
     });
     for (WrappingTextItem* t : {&mine, &theirs})
         bind_owned(t->width, *this, *this, [](SummaryPanel& s) {
@@ -596,22 +597,17 @@ void SummaryPanel::init() {
         });
 }
 
-// The three texts are consecutive nodes in the order of the panel's cells.
-static_assert(consecutive_nodes<&SummaryPanel::heading, &SummaryPanel::mine, &SummaryPanel::theirs>());
-
 ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
     if (page == nullptr) return {};
     const float inner = non_negative(page->column_width() - 2 * kPadding);
+    const auto text_rect = [&](Span s) { return ItemRect{kPadding, s.pos, inner, s.size}; };
     switch (node) {
         case node_of<&SummaryPanel::panel>():
             return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
-        case node_of<&SummaryPanel::heading>():
-        case node_of<&SummaryPanel::mine>():
-        case node_of<&SummaryPanel::theirs>(): {
-            const std::uint64_t k = node - node_of<&SummaryPanel::heading>();
-            return {kPadding, result_at(cells.get(), 2 * k), inner, result_at(cells.get(), 2 * k + 1)};
-        }
+        case node_of<&SummaryPanel::heading>(): return text_rect(cells.get().heading);
+        case node_of<&SummaryPanel::mine>(): return text_rect(cells.get().mine);
+        case node_of<&SummaryPanel::theirs>(): return text_rect(cells.get().theirs);
         default: return {};
     }
 }

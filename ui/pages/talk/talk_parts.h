@@ -55,6 +55,12 @@ struct TalkRowSize {
 
 // One line of the talk: the user's lines in a blue bubble at the right, the other person's in a
 // white one at the left.
+// The bubble's texts down its height: the main line, then the second line (empty without one).
+struct BubbleTexts {
+    Span main, second;
+    bool operator==(const BubbleTexts&) const = default;
+};
+
 class TalkRow : public RowTree<TalkRow, TranscriptLine> {
 public:
     static constexpr float kMinBubble = 120;
@@ -69,7 +75,7 @@ public:
     Property<TalkRowSize> size;          // from the line's words, as the list measures it
     Property<float> bubble_width;        // W
     Property<float> main_height;         // the main text's height at W - 28
-    Property<std::vector<float>> column; // main y, height, secondary y, height (over the bubble height)
+    Property<BubbleTexts> column;        // over the bubble height
     Property<float> row_height;          // C + 20
 
     static constexpr auto nodes() {
@@ -90,6 +96,12 @@ public:
     static TalkRowSize estimate_of(TreeInstance& tree, const std::string& second);
 };
 
+// The list's frame down: the hint (empty without one), then the rows' viewport.
+struct TalkListFrame {
+    Span hint, viewport;
+    bool operator==(const TalkListFrame&) const = default;
+};
+
 class TalkListView : public TreeKind<TalkListView> {
 public:
     static constexpr float kInset = 18;
@@ -100,7 +112,7 @@ public:
     ConditionalState hint;      // dynamic 0
     RowRepeater<TalkRow> rows;  // dynamic 1
 
-    Property<std::vector<float>> frame_cells;  // the hint's group, then the viewport (y, height)
+    Property<TalkListFrame> frame_cells;
     Property<LayoutConstraints> column_v;      // the rows' column
     Property<LayoutConstraints> column_h;
     Property<std::vector<float>> row_cells;    // the rows' group: (y, height) per row
@@ -252,6 +264,12 @@ private:
 
 // ---- the summary, the indicators
 
+// The summary's texts down the panel.
+struct SummarySpans {
+    Span heading, mine, theirs;
+    bool operator==(const SummarySpans&) const = default;
+};
+
 // "정해진 것" over the two sides' summaries.
 class SummaryPanel : public TreeKind<SummaryPanel> {
 public:
@@ -260,7 +278,7 @@ public:
     RectangleItem panel;
     TextItem heading;
     WrappingTextItem mine, theirs;
-    Property<std::vector<float>> cells;  // heading, mine, theirs: (y, height)
+    Property<SummarySpans> cells;
     static constexpr auto nodes() {
         return std::array{item<&SummaryPanel::panel>(0), item<&SummaryPanel::heading>(1),
                           item<&SummaryPanel::mine>(1), item<&SummaryPanel::theirs>(1)};
