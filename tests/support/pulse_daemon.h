@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -83,7 +84,11 @@ public:
     }
     void stop() {
         if (dir_.empty()) return;
+        const pid_t daemon = daemon_pid();
         (void)run_program({"pulseaudio", "--kill"});
+        // The daemon still writes into its runtime folder while it shuts down: remove the folder
+        // only once it has gone, or what it writes last is left behind.
+        wait_until_gone(daemon);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
         dir_.clear();
@@ -94,6 +99,29 @@ public:
     bool running() const { return running_; }
 
 private:
+    pid_t daemon_pid() const {
+        std::FILE* f = std::fopen((dir_ / "pulse" / "pid").c_str(), "r");
+        if (f == nullptr) return 0;
+        long pid = 0;
+        if (std::fscanf(f, "%ld", &pid) != 1) pid = 0;
+        std::fclose(f);
+        return static_cast<pid_t>(pid);
+    }
+    // Gone, or only a zombie waiting for its reaper; at most two seconds.
+    static void wait_until_gone(pid_t pid) {
+        if (pid <= 0) return;
+        for (int i = 0; i < 200; ++i) {
+            if (kill(pid, 0) != 0) return;
+            std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+            if (f == nullptr) return;
+            char state = 0;
+            const int read = std::fscanf(f, "%*d (%*[^)]) %c", &state);
+            std::fclose(f);
+            if (read == 1 && state == 'Z') return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     void start_watchdog() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
