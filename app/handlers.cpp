@@ -1,5 +1,7 @@
 #include "app/handlers.h"
 
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "src/account/account_file.h"
@@ -147,13 +149,86 @@ void on_disconnect_vault(const WeakWindow& window, const StatePtr& state) {
     ui_vault_disconnected(window);
 }
 
-void on_note_search(const WeakWindow& window, const StatePtr& state, const std::string& query) {
-    std::vector<NoteHit> rows;
+// The note searches of one window, off the UI thread. One search runs at a time; while it runs,
+// only the newest query typed meanwhile waits for its turn (a newer one replaces it), so a burst of
+// keys over a large folder costs the running search and the newest one, not one search per key.
+class NoteSearches : public std::enable_shared_from_this<NoteSearches> {
+public:
+    struct Query {
+        std::shared_ptr<const NoteIndex> index;
+        std::string text;
+        std::uint64_t number = 0;  // StateFields::note_search when it was typed
+    };
+
+    NoteSearches(WeakWindow window, StatePtr state, const HandlerServices& services)
+        : window_(std::move(window)),
+          state_(std::move(state)),
+          search_(services.search_notes ? services.search_notes : mirevox::search_notes),
+          run_blocking_(services.run_blocking) {}
+
+    void start(Query query) {
+        {
+            std::lock_guard lock(mutex_);
+            if (running_) {
+                waiting_ = std::move(query);
+                return;
+            }
+            running_ = true;
+        }
+        run_blocking_([self = shared_from_this(), query = std::move(query)]() mutable { self->run(std::move(query)); });
+    }
+
+private:
+    // A newer query was typed, or the folder was disconnected or replaced: its rows would never show.
+    bool outdated(const Query& query) const {
+        auto s = state_->lock();
+        return s->note_search != query.number || s->note_index != query.index;
+    }
+
+    void run(Query query) {
+        for (;;) {
+            try {
+                if (!outdated(query)) {
+                    std::vector<NoteHit> rows = search_(*query.index, query.text);
+                    ui_note_results(window_, state_, query.number, std::move(query.index), std::move(rows));
+                }
+            } catch (...) {
+                // A search that failed (out of memory, say) shows nothing; the next query still runs.
+            }
+            std::lock_guard lock(mutex_);
+            if (!waiting_) {
+                running_ = false;
+                return;
+            }
+            query = std::move(*waiting_);
+            waiting_.reset();
+        }
+    }
+
+    const WeakWindow window_;
+    const StatePtr state_;
+    const std::function<std::vector<NoteHit>(const NoteIndex&, std::string_view)> search_;
+    const std::function<void(std::function<void()>)> run_blocking_;
+    std::mutex mutex_;
+    bool running_ = false;
+    std::optional<Query> waiting_;
+};
+
+// The lock is held only to number the query and take the index; the rows are posted by the
+// search, and only while the query is still the newest.
+void on_note_search(NoteSearches& searches, const WeakWindow& window, const StatePtr& state, const std::string& query) {
+    std::shared_ptr<const NoteIndex> index;
+    std::uint64_t number = 0;
     {
         auto s = state->lock();
-        if (s->note_index) rows = search_notes(*s->note_index, query);
+        number = ++s->note_search;
+        index = s->note_index;
     }
-    ui_note_results(window, std::move(rows));
+    if (!index) {
+        ui_note_results(window, state, number, nullptr, {});
+        return;
+    }
+    searches.start({std::move(index), query, number});
 }
 
 }  // namespace
@@ -215,7 +290,8 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.ask.set_handler([a, w, st, svc] { on_ask(*a, w, st, *svc); });
     app.pick_vault.set_handler([w, st, svc] { on_pick_vault(w, st, *svc); });
     app.disconnect_vault.set_handler([w, st] { on_disconnect_vault(w, st); });
-    app.note_search.set_handler([w, st](const std::string& query) { on_note_search(w, st, query); });
+    app.note_search.set_handler([w, st, searches = std::make_shared<NoteSearches>(w, st, services)](
+                                    const std::string& query) { on_note_search(*searches, w, st, query); });
 }
 
 }  // namespace mirevox

@@ -2,7 +2,8 @@
 // They run on the UI thread and never wait on the network: each takes the SharedState lock for a
 // few fields (and, when a setting changes, for rewriting prefs.json), then posts a UI update or
 // starts a detached task. The one that keeps the UI thread longer is the folder pick, which shows
-// its modal dialog before it touches any state.
+// its modal dialog before it touches any state. The note search runs off the UI thread, one search
+// at a time, and never holds the lock while it searches.
 #pragma once
 
 #include <functional>
@@ -10,9 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/platform/desktop.h"
 #include "src/records/meeting.h"
+#include "src/records/ui_rows.h"
+#include "src/runtime/runtime.h"
 #include "src/state/prefs.h"
 #include "src/state/shared_state.h"
 #include "app/launchers.h"
@@ -41,6 +45,10 @@ struct HandlerServices {
     std::function<void(WeakWindow, std::shared_ptr<SharedState>, std::string)> start_vault_index =
         mirevox::start_vault_index;
     std::function<void(WeakWindow, std::shared_ptr<SharedState>)> refresh_account = mirevox::refresh_account;
+    // The note search (empty: `search_notes` of src/knowledge/search.h), and how a search leaves
+    // the UI thread (a job on the blocking pool).
+    std::function<std::vector<NoteHit>(const NoteIndex&, std::string_view)> search_notes;
+    std::function<void(std::function<void()>)> run_blocking = post_blocking;
 };
 
 // Installs one handler on each callback of `app`, once, in a fixed order. Each handler keeps its

@@ -43,6 +43,9 @@ struct StateFields {
     // index and shows its folder only while the number it started with is still the current one,
     // so a slow load never brings back a folder that was replaced or disconnected meanwhile.
     std::uint64_t vault_generation = 0;
+    // Bumped by every note search the user starts: the rows of a search show only while its number
+    // is still the current one, so a slow search never covers the rows of a newer query.
+    std::uint64_t note_search = 0;
     // Bumped by every browser sign-in that starts and by its cancel button: an attempt reports its
     // end only while the number it started with is still the current one, so the late ending of a
     // replaced attempt never turns off the waiting of the newer one.

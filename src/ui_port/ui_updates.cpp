@@ -251,6 +251,20 @@ void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows) {
     post(window, [rows = std::move(rows)](UiViews& v) mutable { v.notes.show_notes(std::move(rows)); });
 }
 
+void ui_note_results(const WeakWindow& window, std::shared_ptr<SharedState> state, std::uint64_t search,
+                     std::shared_ptr<const NoteIndex> index, std::vector<NoteHit> rows) {
+    post(window, [state = std::move(state), search, index = std::move(index),
+                  rows = std::move(rows)](UiViews& v) mutable {
+        // Judged when the update runs, on the thread that numbers the queries: whatever order the
+        // searches end in, only the newest query's rows show, and only over the folder still loaded.
+        {
+            auto s = state->lock();
+            if (s->note_search != search || s->note_index != index) return;
+        }
+        v.notes.show_notes(std::move(rows));
+    });
+}
+
 void ui_vault_linked(const WeakWindow& window, std::string notice) { ui_notice(window, std::move(notice)); }
 
 void ui_notice(const WeakWindow& window, std::string notice) {

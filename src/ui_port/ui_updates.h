@@ -86,6 +86,11 @@ void ui_suggestions(const WeakWindow& window, std::vector<SuggestionRow> rows, s
 void ui_suggest_status(const WeakWindow& window, std::string text);
 void ui_vault_indexed(const WeakWindow& window, std::string path, std::vector<NoteHit> rows);
 void ui_note_results(const WeakWindow& window, std::vector<NoteHit> rows);
+// The same for note search `search` over `index` (none: no folder), only while that is still the
+// newest search of `state` (`note_search`) and `index` is still the one it holds when the update
+// runs: an older query's rows, or those of a folder disconnected or replaced meanwhile, never show.
+void ui_note_results(const WeakWindow& window, std::shared_ptr<SharedState> state, std::uint64_t search,
+                     std::shared_ptr<const NoteIndex> index, std::vector<NoteHit> rows);
 void ui_vault_linked(const WeakWindow& window, std::string notice);
 void ui_notice(const WeakWindow& window, std::string notice);                 // the notice overlay's text
 void ui_notice_clear(const WeakWindow& window);

@@ -149,8 +149,8 @@ TEST_F(HandlersTest, NoteSearch) {
 
     state->lock()->note_index = std::make_shared<NoteIndex>(
         build_note_index({{"tape.md", "양면 테이프 HB-200\n"}, {"other.md", "nothing here\n"}}));
-    app().note_search.call("  hb-200 ");
-    ui.pump();
+    app().note_search.call("  hb-200 ");  // searched on the blocking pool
+    EXPECT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 1u; }));
     const auto rows = rows_of(app().notes.get());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].title, "tape");
