@@ -132,7 +132,9 @@ void BM_ResidentMemoryOfALoadedFolder(benchmark::State& state) {
             disk += file.text.size();
         }
     }
-    (void)build({});  // the runtime and its threads exist before the measure
+    // The runtime and its threads exist before the measure, and what any load touches once (the
+    // code, the case-mapping data, the threads' stacks) is already resident.
+    (void)build(make_notes_folder(200, 7, wide).files);
     for (auto _ : state) {
         malloc_trim(0);  // what earlier work freed is not counted as the folder's
         const std::size_t before = resident_bytes(), heap_before = heap_in_use();

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -219,8 +220,9 @@ ReadNote read_note(const NoteFile& file, NoteFile* owned = nullptr) {
         std::string text = std::move(owned->text);
         text.resize(begin + body.size());
         text.erase(0, begin);
-        // Fitted unless the cut is a few bytes: the index keeps the body for the whole session.
-        if (text.capacity() - text.size() > 64) text.shrink_to_fit();
+        // Kept where it lies: a fitted copy would leave the whole text freed beside it until the
+        // load ends. Only a cut that is large beside the body is worth one.
+        if (text.capacity() - text.size() > text.size() / 8) text.shrink_to_fit();
         n.body = std::move(text);
     } else {
         n.body = std::string(body);
@@ -316,24 +318,45 @@ public:
             }
         }
         void enter(TermCollector& to, std::size_t piece, std::uint32_t note) {
-            // By hash, so that the terms of one shard come together and repeats side by side.
-            std::sort(terms_.begin(), terms_.end());
-            terms_.erase(std::unique(terms_.begin(), terms_.end()), terms_.end());
-            for (std::size_t a = 0, b; a < terms_.size(); a = b) {
-                const std::size_t s = TermTable::shard_of(terms_[a].first);
-                for (b = a + 1; b < terms_.size() && TermTable::shard_of(terms_[b].first) == s;) ++b;
+            // Each distinct term once, moved to the front, through a table of its place by hash...
+            std::size_t slots = 16;
+            while (slots < terms_.size() * 2) slots *= 2;
+            seen_.assign(slots, kFree);
+            std::array<std::uint32_t, TermTable::kShards + 1> at{};
+            std::size_t distinct = 0;
+            for (std::size_t k = 0; k < terms_.size(); ++k) {
+                std::size_t slot = terms_[k].first & (slots - 1);
+                while (seen_[slot] != kFree && terms_[seen_[slot]] != terms_[k]) slot = (slot + 1) & (slots - 1);
+                if (seen_[slot] != kFree) continue;
+                seen_[slot] = static_cast<std::uint32_t>(distinct);  // kept in front, where nothing moves it again
+                terms_[distinct++] = terms_[k];
+                ++at[TermTable::shard_of(terms_[k].first) + 1];
+            }
+            terms_.resize(distinct);
+            // ...then shard by shard, each shard's lock taken once.
+            for (std::size_t s = 0; s < TermTable::kShards; ++s) at[s + 1] += at[s];
+            by_shard_.resize(distinct);
+            auto next = at;
+            for (std::uint32_t k = 0; k < distinct; ++k) by_shard_[next[TermTable::shard_of(terms_[k].first)]++] = k;
+            for (std::size_t s = 0; s < TermTable::kShards; ++s) {
+                if (at[s] == at[s + 1]) continue;
                 std::vector<std::uint32_t>& held = to.held_[piece][s];
                 held.push_back(kNoteMark | note);
                 std::lock_guard lock(to.locks_[s]);
-                for (std::size_t k = a; k < b; ++k) held.push_back(to.id_of(to.table_.shards[s], terms_[k].first, terms_[k].second));
+                for (std::uint32_t k = at[s]; k < at[s + 1]; ++k) {
+                    const auto& [hash, term] = terms_[by_shard_[k]];
+                    held.push_back(to.id_of(to.table_.shards[s], hash, term));
+                }
             }
             terms_.clear();
             folded_.clear();
         }
 
     private:
-        std::vector<std::pair<std::size_t, std::string_view>> terms_;
+        static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+        std::vector<std::pair<std::size_t, std::string_view>> terms_;  // hash and term, in text order
         std::deque<std::string> folded_;  // A-Z folded copies of terms, where the views point
+        std::vector<std::uint32_t> seen_, by_shard_;
     };
 
     // The note lists of one shard, once every piece has entered its notes.
