@@ -4,7 +4,9 @@
 //   the blocking pool's threads as helpers, as the folder load runs it;
 // - search per keystroke over 10,000 notes (goal: p99 under 5 ms): real phrases of the notes,
 //   Korean and English, typed one character at a time, every prefix searched as the handler does;
-// - resident memory added by a loaded 10,000-note folder (goal: at most twice its bytes on disk);
+// - resident memory added by a loaded 10,000-note folder (goal: at most twice its bytes on disk),
+//   and the peak while it loads (goal: at most three times), for the plain vocabulary and a wide
+//   one;
 // - scoring and context for one suggestion over 10,000 and 20,000 notes (goal: under 20 ms).
 // Build with -DMIREVOX_BENCH_BASELINE to measure code that has no helpers for the build.
 #include <benchmark/benchmark.h>
@@ -88,15 +90,41 @@ std::size_t resident_bytes() {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Peak resident memory since the last reset_peak_resident(), in bytes (0 where unknown).
+void reset_peak_resident() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+std::size_t peak_resident_bytes() {
+    std::size_t kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %zu kB", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+// Bytes the allocator has handed out and not had back, all arenas.
+std::size_t heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 // Resident memory first, before the other benchmarks leave their folders in the heap. The
-// folder is written to disk and loaded as the program loads it.
+// folder is written to disk and loaded as the program loads it. Measured: what the loaded folder
+// adds to the resident size and to the heap in use, and the highest resident size while it
+// loads, each over the folder's bytes; for the plain vocabulary and the wide one.
 void BM_ResidentMemoryOfALoadedFolder(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const bool wide = state.range(1) != 0;
     std::string dir = (std::filesystem::temp_directory_path() / "mirevox-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) return state.SkipWithError("no temporary directory");
     std::size_t disk = 0;
     {
-        NotesFolder f = make_notes_folder(n);
+        NotesFolder f = make_notes_folder(n, 42, wide);
         for (const auto& file : f.files) {
             auto path = std::filesystem::path(dir) / file.path;
             std::filesystem::create_directories(path.parent_path());
@@ -104,25 +132,37 @@ void BM_ResidentMemoryOfALoadedFolder(benchmark::State& state) {
             disk += file.text.size();
         }
     }
-    (void)build({});  // the runtime and its threads exist before the measure
+    // The runtime and its threads exist before the measure, and what any load touches once (the
+    // code, the case-mapping data, the threads' stacks) is already resident.
+    (void)build(make_notes_folder(200, 7, wide).files);
     for (auto _ : state) {
         malloc_trim(0);  // what earlier work freed is not counted as the folder's
-        const std::size_t before = resident_bytes();
+        const std::size_t before = resident_bytes(), heap_before = heap_in_use();
+        reset_peak_resident();
 #ifdef MIREVOX_BENCH_BASELINE
         VaultLoad load = load_vault(dir);
 #else
         VaultLoad load = load_vault(dir, Helpers{post_blocking, Runtime::blocking_count - 1});
 #endif
-        const std::size_t after = resident_bytes();
+        const std::size_t after = resident_bytes(), peak = peak_resident_bytes(), heap_after = heap_in_use();
         benchmark::DoNotOptimize(load.index.get());
+        const auto per_disk = [&](double bytes) { return bytes / static_cast<double>(disk); };
         state.counters["disk_MB"] = static_cast<double>(disk) / 1e6;
         state.counters["added_MB"] = (static_cast<double>(after) - static_cast<double>(before)) / 1e6;
-        state.counters["added_per_disk"] = (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(disk);
+        state.counters["added_per_disk"] = per_disk(static_cast<double>(after) - static_cast<double>(before));
+        state.counters["heap_per_disk"] = per_disk(static_cast<double>(heap_after) - static_cast<double>(heap_before));
+        if (peak != 0) state.counters["peak_per_disk"] = per_disk(static_cast<double>(peak) - static_cast<double>(before));
         state.counters["notes"] = static_cast<double>(load.index->notes.size());
+        state.counters["terms"] = static_cast<double>(load.index->derived.terms.size());
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ResidentMemoryOfALoadedFolder)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResidentMemoryOfALoadedFolder)
+    ->ArgNames({"notes", "wide"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The build alone: the index is dropped outside the measured time.
 void BM_IndexBuild(benchmark::State& state) {

@@ -2,8 +2,10 @@
 
 #include <unordered_map>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -152,17 +154,21 @@ struct ReadNote {
     std::vector<PendingLink> links;
 };
 
-// Pending links kept until every note is read, in blocks of their own (see PieceTerms).
+// Pending links kept until every note is read, in blocks of their own that go back whole when
+// the build ends.
 struct KeptLink {
     std::pmr::string relation;
     std::pmr::string text;
 };
 using KeptLinks = std::pmr::vector<KeptLink>;
 
-ReadNote read_note(const NoteFile& file) {
+// Reads one note. With `owned`, the file is the caller's to give away: its path and text become
+// the note's, the body cut out of the text where it lies, so that no second copy of the text is
+// ever held.
+ReadNote read_note(const NoteFile& file, NoteFile* owned = nullptr) {
     ReadNote r;
     Note& n = r.note;
-    n.path = file.path;
+    n.path = owned ? std::move(owned->path) : file.path;
     std::string held;
     std::string_view prepared = prepare(file.text, held);
     FrontMatter fm = split_front_matter(prepared);
@@ -206,8 +212,22 @@ ReadNote read_note(const NoteFile& file) {
         kind = std::string(prev == std::string_view::npos ? dir : dir.substr(prev + 1));
     }
     n.kind = kind.empty() ? std::string("노트") : std::move(kind);
-    n.body = std::string(trim(fm.body_source));
     for (auto& t : wiki_link_targets(fm.body_source)) r.links.push_back({std::string(kBodyRelation), std::move(t)});
+    const std::string_view body = trim(fm.body_source);
+    if (owned && held.empty()) {
+        // The body is a piece of the text itself: the text is cut down to it.
+        const auto begin = static_cast<std::size_t>(body.data() - file.text.data());
+        std::string text = std::move(owned->text);
+        text.resize(begin + body.size());
+        text.erase(0, begin);
+        // Kept where it lies: a fitted copy would leave the whole text freed beside it until the
+        // load ends. Only a cut that is large beside the body is worth one.
+        if (text.capacity() - text.size() > text.size() / 8) text.shrink_to_fit();
+        n.body = std::move(text);
+    } else {
+        n.body = std::string(body);
+        if (owned) std::string().swap(owned->text);
+    }
     return r;
 }
 
@@ -220,7 +240,9 @@ std::pair<std::size_t, std::size_t> piece_range(std::size_t k, std::size_t piece
     return {items * k / pieces, items * (k + 1) / pieces};
 }
 
-void resolve_links(NoteIndex& index, std::vector<KeptLinks>& pending, const Helpers& helpers) {
+// The links found, resolved and checked for repeats; their texts are views of the notes' paths
+// and of the pending links, until `own_link_texts` gives them texts of the index's own.
+void resolve_links(NoteIndex& index, const std::vector<KeptLinks>& pending, const Helpers& helpers) {
     const auto& folded = index.derived.folded;
     std::unordered_map<std::string_view, std::size_t, TextHash, std::equal_to<>> names;
     names.reserve(index.notes.size() * 2);
@@ -232,66 +254,34 @@ void resolve_links(NoteIndex& index, std::vector<KeptLinks>& pending, const Help
     std::vector<std::vector<NoteLink>> kept(pieces);
     for_each_piece(pieces, helpers, [&](std::size_t k) {
         auto [from, to] = piece_range(k, pieces, index.notes.size());
-        std::unordered_set<std::string> kept_targets;
+        std::unordered_set<std::string_view, TextHash> kept_targets;
         for (std::size_t i = from; i < to; ++i) {
-            const std::string& source = index.notes[i].path;
+            const std::string_view source = index.notes[i].path;
             kept_targets.clear();  // every link kept from this source so far
-            for (auto& p : pending[i]) {
-                NoteLink link{source, std::string(p.relation), std::string(p.text), false};
+            for (const auto& p : pending[i]) {
+                NoteLink link{source, p.relation, p.text, false};
                 if (auto it = names.find(text::to_lower(link.target)); it != names.end()) {
                     link.target = index.notes[it->second].path;
                     link.resolved = true;
                 }
                 if (link.target == link.source) continue;
                 if (!kept_targets.insert(link.target).second && link.relation == kBodyRelation) continue;
-                kept[k].push_back(std::move(link));
+                kept[k].push_back(link);
             }
         }
     });
     std::size_t total = 0;
     for (const auto& part : kept) total += part.size();
     index.links.reserve(total);
-    for (auto& part : kept) {  // copied, not moved, for the same reason as the bodies
-        for (const auto& link : part) index.links.push_back(link);
+    for (auto& part : kept) {
+        index.links.insert(index.links.end(), part.begin(), part.end());
         std::vector<NoteLink>().swap(part);
     }
 }
 
-// One piece of notes: its terms per shard (term -> its notes, ascending) while the index is
-// completed. They live in large blocks of their own that go back whole when the build ends,
-// rather than among the small texts that the index keeps.
-struct PieceTerms {
-    using Notes = std::pmr::vector<std::uint32_t>;
-    using Map = std::pmr::unordered_map<std::pmr::string, Notes, TextHash, std::equal_to<>>;
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> memory = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 20);
-    std::vector<Map> shards;
-    PieceTerms() {
-        shards.reserve(TermTable::kShards);
-        for (std::size_t s = 0; s < TermTable::kShards; ++s) shards.emplace_back(memory.get());
-    }
-};
-
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// The terms of a lower-cased text, or of a text that lowers by A-Z alone (`fold_ascii`).
-void add_terms(PieceTerms& piece, std::uint32_t note, std::string_view lowered, bool fold_ascii = false) {
-    WordTokens tokens(lowered);
-    std::string folded;
-    while (auto t = tokens.next_view()) {
-        if (fold_ascii && std::any_of(t->begin(), t->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
-            folded.assign(*t);
-            for (char& c : folded) c = lower_ascii(c);
-            t = folded;
-        }
-        const std::size_t h = TextHash{}(*t);
-        auto& shard = piece.shards[TermTable::shard_of(h)];
-        auto it = shard.find(*t);
-        if (it == shard.end()) it = shard.try_emplace(std::pmr::string(*t, piece.memory.get())).first;
-        if (it->second.empty() || it->second.back() != note) it->second.push_back(note);
-    }
-}
-
-void put_varint(std::pmr::string& out, std::uint32_t v) {
+void put_varint(std::string& out, std::uint32_t v) {
     while (v >= 0x80) {
         out.push_back(static_cast<char>(v | 0x80));
         v >>= 7;
@@ -299,50 +289,147 @@ void put_varint(std::pmr::string& out, std::uint32_t v) {
     out.push_back(static_cast<char>(v));
 }
 
-// Merges the pieces' terms of one shard, pieces in note order, into its flat table. The working
-// sets live in blocks of their own; the table is made at its final size.
-void fill_shard(TermTable::Shard& shard, std::size_t s, std::vector<PieceTerms>& pieces) {
-    std::pmr::monotonic_buffer_resource memory(1 << 16);
-    std::pmr::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> at(&memory);
-    std::pmr::vector<std::pmr::vector<std::uint32_t>> lists(&memory);
-    std::pmr::vector<std::string_view> terms(&memory);
-    std::size_t chars = 0;
-    for (auto& piece : pieces)
-        for (auto& [term, notes] : piece.shards[s]) {
-            auto [it, fresh] = at.try_emplace(term, static_cast<std::uint32_t>(lists.size()));
-            if (fresh) {
-                lists.emplace_back();
-                terms.push_back(term);
-                chars += term.size();
-            }
-            auto& list = lists[it->second];
-            list.insert(list.end(), notes.begin(), notes.end());
-        }
-    std::pmr::string packed(&memory);
-    std::size_t slots = 16;
-    while (slots < terms.size() * 2) slots *= 2;
-    shard.slots.assign(slots, 0);
-    shard.entries.reserve(terms.size());
-    shard.chars.reserve(chars);
-    for (std::size_t e = 0; e < terms.size(); ++e) {
-        TermTable::Entry entry{static_cast<std::uint32_t>(shard.chars.size()), static_cast<std::uint32_t>(terms[e].size()),
-                               static_cast<std::uint32_t>(packed.size()), 0, static_cast<std::uint32_t>(lists[e].size())};
-        shard.chars.append(terms[e]);
-        std::uint32_t prev = 0;
-        for (std::uint32_t note : lists[e]) {
-            put_varint(packed, note - prev);
-            prev = note;
-        }
-        entry.packed_size = static_cast<std::uint32_t>(packed.size()) - entry.packed_at;
-        shard.entries.push_back(entry);
-        for (std::size_t slot = TextHash{}(terms[e]) & (slots - 1);; slot = (slot + 1) & (slots - 1))
-            if (shard.slots[slot] == 0) {
-                shard.slots[slot] = static_cast<std::uint32_t>(e + 1);
-                break;
-            }
+// The term table while the index is built. Its terms are entered straight into the index's own
+// table, each shard under a lock of its own, so that every term is held once however many
+// threads meet it. Which notes hold which terms is kept apart, by piece and shard, as the term
+// numbers of each note; once every note is read, the note lists are made from those.
+class TermCollector {
+public:
+    TermCollector(TermTable& table, std::size_t pieces)
+        : table_(table), locks_(TermTable::kShards), held_(pieces, std::vector<std::vector<std::uint32_t>>(TermTable::kShards)) {
+        table_.shards.assign(TermTable::kShards, {});
+        for (auto& shard : table_.shards) shard.slots.assign(16, 0);
     }
-    shard.packed.assign(packed);
-}
+
+    // The terms of one note, gathered text by text by one piece, then entered at once.
+    class Note {
+    public:
+        // Adds the terms of a lower-cased text, or of a text that lowers by A-Z alone
+        // (`fold_ascii`). The text must stay as it is until `enter`.
+        void add(std::string_view lowered, bool fold_ascii = false) {
+            WordTokens tokens(lowered);
+            while (auto t = tokens.next_view()) {
+                if (fold_ascii && std::any_of(t->begin(), t->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+                    std::string& folded = folded_.emplace_back(*t);
+                    for (char& c : folded) c = lower_ascii(c);
+                    t = folded;
+                }
+                terms_.push_back({TextHash{}(*t), *t});
+            }
+        }
+        void enter(TermCollector& to, std::size_t piece, std::uint32_t note) {
+            // Each distinct term once, moved to the front, through a table of its place by hash...
+            std::size_t slots = 16;
+            while (slots < terms_.size() * 2) slots *= 2;
+            seen_.assign(slots, kFree);
+            std::array<std::uint32_t, TermTable::kShards + 1> at{};
+            std::size_t distinct = 0;
+            for (std::size_t k = 0; k < terms_.size(); ++k) {
+                std::size_t slot = terms_[k].first & (slots - 1);
+                while (seen_[slot] != kFree && terms_[seen_[slot]] != terms_[k]) slot = (slot + 1) & (slots - 1);
+                if (seen_[slot] != kFree) continue;
+                seen_[slot] = static_cast<std::uint32_t>(distinct);  // kept in front, where nothing moves it again
+                terms_[distinct++] = terms_[k];
+                ++at[TermTable::shard_of(terms_[k].first) + 1];
+            }
+            terms_.resize(distinct);
+            // ...then shard by shard, each shard's lock taken once.
+            for (std::size_t s = 0; s < TermTable::kShards; ++s) at[s + 1] += at[s];
+            by_shard_.resize(distinct);
+            auto next = at;
+            for (std::uint32_t k = 0; k < distinct; ++k) by_shard_[next[TermTable::shard_of(terms_[k].first)]++] = k;
+            for (std::size_t s = 0; s < TermTable::kShards; ++s) {
+                if (at[s] == at[s + 1]) continue;
+                std::vector<std::uint32_t>& held = to.held_[piece][s];
+                held.push_back(kNoteMark | note);
+                std::lock_guard lock(to.locks_[s]);
+                for (std::uint32_t k = at[s]; k < at[s + 1]; ++k) {
+                    const auto& [hash, term] = terms_[by_shard_[k]];
+                    held.push_back(to.id_of(to.table_.shards[s], hash, term));
+                }
+            }
+            terms_.clear();
+            folded_.clear();
+        }
+
+    private:
+        static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+        std::vector<std::pair<std::size_t, std::string_view>> terms_;  // hash and term, in text order
+        std::deque<std::string> folded_;  // A-Z folded copies of terms, where the views point
+        std::vector<std::uint32_t> seen_, by_shard_;
+    };
+
+    // The note lists of one shard, once every piece has entered its notes.
+    void finish_shard(std::size_t s) {
+        TermTable::Shard& shard = table_.shards[s];
+        const std::size_t terms = shard.entries.size();
+        std::vector<std::uint32_t> at(terms + 1, 0);
+        for (const auto& piece : held_)
+            for (std::uint32_t v : piece[s])
+                if (!(v & kNoteMark)) ++at[v + 1];
+        for (std::size_t e = 0; e < terms; ++e) at[e + 1] += at[e];
+        std::vector<std::uint32_t> notes(at[terms]);
+        std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+        for (auto& piece : held_) {  // pieces in note order, and notes in order within a piece
+            std::uint32_t note = 0;
+            for (std::uint32_t v : piece[s]) {
+                if (v & kNoteMark)
+                    note = v & ~kNoteMark;
+                else
+                    notes[next[v]++] = note;
+            }
+            std::vector<std::uint32_t>().swap(piece[s]);
+        }
+        for (std::size_t e = 0; e < terms; ++e) {
+            TermTable::Entry& entry = shard.entries[e];
+            entry.packed_at = static_cast<std::uint32_t>(shard.packed.size());
+            entry.count = at[e + 1] - at[e];
+            std::uint32_t prev = 0;
+            for (std::uint32_t k = at[e]; k < at[e + 1]; ++k) {
+                put_varint(shard.packed, notes[k] - prev);
+                prev = notes[k];
+            }
+            entry.packed_size = static_cast<std::uint32_t>(shard.packed.size()) - entry.packed_at;
+        }
+        shard.packed.shrink_to_fit();
+        shard.chars.shrink_to_fit();
+        shard.entries.shrink_to_fit();
+    }
+
+private:
+    static constexpr std::uint32_t kNoteMark = 0x80000000u;
+
+    // The number of a term in its shard, entered when new. Called under the shard's lock.
+    static std::uint32_t id_of(TermTable::Shard& shard, std::size_t hash, std::string_view term) {
+        std::size_t mask = shard.slots.size() - 1;
+        std::size_t slot = hash & mask;
+        for (; shard.slots[slot] != 0; slot = (slot + 1) & mask) {
+            const TermTable::Entry& e = shard.entries[shard.slots[slot] - 1];
+            if (std::string_view(shard.chars).substr(e.term_at, e.term_size) == term) return shard.slots[slot] - 1;
+        }
+        const auto id = static_cast<std::uint32_t>(shard.entries.size());
+        shard.entries.push_back({static_cast<std::uint32_t>(shard.chars.size()), static_cast<std::uint32_t>(term.size()), 0, 0, 0});
+        shard.chars.append(term);
+        if (shard.slots.size() < shard.entries.size() * 2) {
+            // At most half full, as the search expects: twice the slots, every term placed anew.
+            shard.slots.assign(shard.slots.size() * 2, 0);
+            mask = shard.slots.size() - 1;
+            for (std::uint32_t e = 0; e < shard.entries.size(); ++e) {
+                const TermTable::Entry& entry = shard.entries[e];
+                std::size_t at = TextHash{}(std::string_view(shard.chars).substr(entry.term_at, entry.term_size)) & mask;
+                while (shard.slots[at] != 0) at = (at + 1) & mask;
+                shard.slots[at] = e + 1;
+            }
+        } else {
+            shard.slots[slot] = id + 1;
+        }
+        return id;
+    }
+
+    TermTable& table_;
+    std::vector<std::mutex> locks_;
+    std::vector<std::vector<std::vector<std::uint32_t>>> held_;  // piece -> shard -> note marks and term numbers
+};
 
 std::uint8_t byte_at(std::string_view s, std::size_t k) { return static_cast<std::uint8_t>(s[k]); }
 template <bool Fold>
@@ -443,11 +530,12 @@ void complete_notes(NoteIndex& index, const Helpers& helpers) {
     d.gram_notes.assign(NoteIndex::kGrams * blocks, 0);
 
     const std::size_t pieces = piece_count(blocks, helpers, 1);
-    std::vector<PieceTerms> terms(pieces);
+    TermCollector terms(d.terms, pieces);
     std::vector<std::vector<std::pair<std::uint32_t, std::string>>> copies(pieces);  // bodies kept lower-cased
     for_each_piece(pieces, helpers, [&](std::size_t k) {
         auto [first_block, end_block] = piece_range(k, pieces, blocks);
         std::vector<std::uint64_t> words(NoteIndex::kGrams);
+        TermCollector::Note note_terms;
         for (std::size_t block = first_block; block < end_block; ++block) {
         std::fill(words.begin(), words.end(), 0);
         for (auto i = static_cast<std::uint32_t>(block * 64); i < std::min<std::size_t>(count, block * 64 + 64); ++i) {
@@ -462,22 +550,26 @@ void complete_notes(NoteIndex& index, const Helpers& helpers) {
             }
             // The document text is title, aliases, property values and body joined by blanks; no
             // term spans a blank, so its terms are those of its parts.
-            add_terms(terms[k], i, f.title);
-            for (const auto& a : f.aliases) add_terms(terms[k], i, a);
-            for (const auto& p : n.properties) add_terms(terms[k], i, text::to_lower(p.value));
+            note_terms.add(f.title);
+            for (const auto& a : f.aliases) note_terms.add(a);
+            std::vector<std::string> values;
+            values.reserve(n.properties.size());  // the terms point into them
+            for (const auto& p : n.properties) note_terms.add(values.emplace_back(text::to_lower(p.value)));
+            std::string body;
             if (text::lowers_as_ascii(n.body)) {
                 // A-Z and a-z are letters alike, so the terms fall where they fall in the lower-cased body.
                 add_body_grams<true>(n.body, words.data(), note_bit);
-                add_terms(terms[k], i, n.body, true);
+                note_terms.add(n.body, true);
                 f.body_size = n.body.size();
             } else {
-                std::string body = text::to_lower(n.body);
+                body = text::to_lower(n.body);
                 add_body_grams<false>(body, words.data(), note_bit);
-                add_terms(terms[k], i, body);
+                note_terms.add(body);
                 f.body_copy = true;
                 f.body_size = body.size();
-                copies[k].emplace_back(i, std::move(body));
             }
+            note_terms.enter(terms, k, i);
+            if (f.body_copy) copies[k].emplace_back(i, std::move(body));
         }
         for (std::size_t g = 0; g < NoteIndex::kGrams; ++g) d.gram_notes[g * blocks + block] = words[g];
         }
@@ -493,8 +585,7 @@ void complete_notes(NoteIndex& index, const Helpers& helpers) {
             std::string().swap(body);
         }
 
-    d.terms.shards.assign(TermTable::kShards, {});
-    for_each_piece(TermTable::kShards, helpers, [&](std::size_t s) { fill_shard(d.terms.shards[s], s, terms); });
+    for_each_piece(TermTable::kShards, helpers, [&](std::size_t s) { terms.finish_shard(s); });
 
     d.names.clear();
     d.name_spans.clear();
@@ -674,7 +765,27 @@ FoldedBody NoteIndex::folded_body(std::size_t i) const {
     return {notes[i].body, true};
 }
 
+void own_link_texts(NoteIndex& index) {
+    // Each distinct text once: a path, a relation or an unresolved link text is shared by all
+    // the links that name it.
+    std::unordered_map<std::string_view, std::size_t, TextHash, std::equal_to<>> at;
+    std::size_t size = 0;
+    for (const NoteLink& l : index.links)
+        for (std::string_view text : {l.source, l.relation, l.target})
+            if (at.try_emplace(text, size).second) size += text.size();
+    auto texts = std::make_unique_for_overwrite<char[]>(size);
+    for (const auto& [text, offset] : at) std::copy(text.begin(), text.end(), texts.get() + offset);
+    auto own = [&](std::string_view& text) { text = {texts.get() + at.find(text)->second, text.size()}; };
+    for (NoteLink& l : index.links) {
+        own(l.source);
+        own(l.relation);
+        own(l.target);
+    }
+    index.link_texts = std::move(texts);
+}
+
 NoteIndex::NoteIndex(const NoteIndex& other) : notes(other.notes), links(other.links) {
+    own_link_texts(*this);
     if (other.derived.ready) complete_note_index(*this);
 }
 
@@ -695,6 +806,7 @@ const NoteIndex& completed(const NoteIndex& index, std::optional<NoteIndex>& hol
     holder.emplace();
     holder->notes = index.notes;
     holder->links = index.links;
+    own_link_texts(*holder);
     complete_note_index(*holder);
     return *holder;
 }
@@ -776,12 +888,14 @@ std::vector<std::string> wiki_link_targets(std::string_view s) {
     return out;
 }
 
-NoteIndex build_note_index(const std::vector<NoteFile>& files) { return build_note_index(files, Helpers{}); }
+namespace {
 
-NoteIndex build_note_index(const std::vector<NoteFile>& files, const Helpers& helpers) {
-    std::vector<const NoteFile*> md;
-    for (const auto& file : files)
-        if (ends_with_md(file.path)) md.push_back(&file);
+// The index of `files`; with `owned` (the same files, the caller's to give away) each file's
+// text is taken into its note as the note is read.
+NoteIndex build_index(const std::vector<NoteFile>& files, std::vector<NoteFile>* owned, const Helpers& helpers) {
+    std::vector<std::size_t> md;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (ends_with_md(files[i].path)) md.push_back(i);
     NoteIndex index;
     index.notes.resize(md.size());
     std::vector<KeptLinks> pending(md.size());
@@ -791,7 +905,7 @@ NoteIndex build_note_index(const std::vector<NoteFile>& files, const Helpers& he
         auto [from, to] = piece_range(k, pieces, md.size());
         memory[k] = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 16);
         for (std::size_t i = from; i < to; ++i) {
-            ReadNote r = read_note(*md[i]);
+            ReadNote r = read_note(files[md[i]], owned ? &(*owned)[md[i]] : nullptr);
             index.notes[i] = std::move(r.note);
             pending[i] = KeptLinks(memory[k].get());
             pending[i].reserve(r.links.size());
@@ -801,11 +915,27 @@ NoteIndex build_note_index(const std::vector<NoteFile>& files, const Helpers& he
     });
     complete_notes(index, helpers);
     resolve_links(index, pending, helpers);
+    own_link_texts(index);
     pending.clear();
     memory.clear();
     complete_links(index);
     index.derived.ready = true;
     return index;
 }
+
+}  // namespace
+
+NoteIndex build_note_index(const std::vector<NoteFile>& files) { return build_note_index(files, Helpers{}); }
+
+NoteIndex build_note_index(const std::vector<NoteFile>& files, const Helpers& helpers) {
+    return build_index(files, nullptr, helpers);
+}
+
+NoteIndex build_note_index(std::vector<NoteFile>&& files, const Helpers& helpers) {
+    NoteIndex index = build_index(files, &files, helpers);
+    std::vector<NoteFile>().swap(files);
+    return index;
+}
+
 
 }  // namespace mirevox

@@ -38,10 +38,11 @@ struct Note {
     std::string body;
 };
 
+// A link's texts are views: those of an index point into the index's own `link_texts`.
 struct NoteLink {
-    std::string source;
-    std::string relation;
-    std::string target;
+    std::string_view source;
+    std::string_view relation;
+    std::string_view target;
     bool resolved = false;
     bool operator==(const NoteLink&) const = default;
 };
@@ -189,6 +190,8 @@ struct NoteIndexDerived {
 struct NoteIndex {
     std::vector<Note> notes;
     std::vector<NoteLink> links;
+    // The texts of the links, each distinct one once (see own_link_texts).
+    std::unique_ptr<char[]> link_texts;
     NoteIndexDerived derived;
 
     // Pieces that begin with an ASCII byte and those that begin with another have gram spaces of
@@ -215,7 +218,9 @@ struct NoteIndex {
 NoteIndex build_note_index(const std::vector<NoteFile>& files);
 // The same, with the notes read and the derived data computed by the helpers too.
 NoteIndex build_note_index(const std::vector<NoteFile>& files, const Helpers& helpers);
-NoteIndex build_note_index(const std::vector<NoteFile>& files);
+// The same, taking the files: each file's text becomes its note's body as the note is read, so
+// that the texts and the index are never held side by side. The files are gone afterwards.
+NoteIndex build_note_index(std::vector<NoteFile>&& files, const Helpers& helpers = {});
 
 // Whether a name ends in ".md" in any letter case.
 bool ends_with_md(std::string_view name);
@@ -227,6 +232,9 @@ std::string join_texts(const std::vector<std::string>& parts, std::string_view s
 // and before its punctuation marks.
 std::vector<std::uint32_t> query_grams(std::string_view query);
 
+// Copies the texts that the index's links view into `link_texts`, each distinct text once, and
+// points the links there: the index then holds its links' texts itself.
+void own_link_texts(NoteIndex& index);
 // Computes the derived data of an index whose notes and links were filled in directly.
 void complete_note_index(NoteIndex& index, const Helpers& helpers = {});
 // The index itself when its derived data is there, else a completed copy kept in `holder`.

@@ -193,7 +193,10 @@ NoteContext context_of(const ScoredNote& chosen, const Note& note, TitleOf&& tit
     links_from([&](const NoteLink& link) {
         if (link.relation == kBodyRelation) return;
         const std::string* title = title_of(link.target);
-        full += "\n" + link.relation + ": " + (title ? *title : link.target);
+        full += '\n';
+        full += link.relation;
+        full += ": ";
+        full += title ? std::string_view(*title) : link.target;
     });
     full += "\n\n";
     // Wiki links become their link text as written; heading and label go with the brackets.

@@ -163,8 +163,8 @@ VaultLoad load_vault(const std::string& folder, const Helpers& helpers, const Be
         for (const std::string& path : scan.too_large)
             std::fprintf(stderr, "notes folder: the file \"%s\" below %s is larger than %zu MiB; it is left out\n",
                          path.c_str(), folder.c_str(), kNoteSizeLimit >> 20);
-        auto index = std::make_shared<NoteIndex>(build_note_index(scan.files, helpers));
-        std::vector<NoteFile>().swap(scan.files);
+        // The index takes the texts: each is released as its note is read.
+        auto index = std::make_shared<NoteIndex>(build_note_index(std::move(scan.files), helpers));
         std::vector<NoteHit> rows = search_notes(*index, "");
 #ifdef __GLIBC__
         // The files read and the build's working sets are gone; hand their pages back rather than

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "src/knowledge/note_index.h"
 
 namespace mirevox {
@@ -144,6 +149,95 @@ TEST(NoteIndex, OnlyMarkdownPathsAreIndexed) {
     NoteIndex index = build_note_index({{"a.md", "x"}, {"b.txt", "y"}, {"C.Md", "z"}});
     ASSERT_EQ(index.notes.size(), 2u);
     EXPECT_EQ(index.notes[1].title, "C");
+}
+
+// Every field of two indexes' notes, and their links.
+void expect_same_notes_and_links(const NoteIndex& a, const NoteIndex& b, const std::string& name) {
+    ASSERT_EQ(a.notes.size(), b.notes.size()) << name;
+    for (std::size_t i = 0; i < a.notes.size(); ++i) {
+        const Note &x = a.notes[i], &y = b.notes[i];
+        EXPECT_EQ(std::tie(x.path, x.title, x.kind, x.aliases, x.properties, x.body),
+                  std::tie(y.path, y.title, y.kind, y.aliases, y.properties, y.body))
+            << name << ": " << x.path;
+    }
+    EXPECT_EQ(a.links, b.links) << name;
+}
+
+// Given its files to keep, the build cuts each body out of its file's text: the notes are those
+// of the build that copies, whatever stands around the body.
+TEST(NoteIndex, TakingTheFilesGivesTheSameNotes) {
+    const std::string long_body(3000, 'x');
+    const std::vector<std::vector<NoteFile>> cases = {
+        {{"a.md", ""}, {"b.md", "x"}, {"c.md", "  \n"}, {"d.txt", "not a note"}},
+        {{"bom.md", "\xEF\xBB\xBF---\r\ntype: 제품\r\n---\r\n  Body [[crlf]]\r\n"}, {"crlf.md", "a\r\nb"}},
+        {{"bom only.md", "\xEF\xBB\xBF  [[x]] body  "}, {"x.md", "\xEF\xBB\xBF"}},
+        {{"front.md", "---\naliases: [A, B]\nowner: [[short]]\n---\n\n  " + long_body + "\n\n"},
+         {"short.md", "---\ntitle: t\n---\nbody"}},
+        {{"large front.md", "---\nnote: " + long_body + "\n---\nsmall body"}, {"z.MD", "\t[[front]] x \n"}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<NoteFile> given = cases[c];
+        NoteIndex taken = build_note_index(std::move(given));
+        EXPECT_TRUE(given.empty());
+        expect_same_notes_and_links(taken, build_note_index(cases[c], Helpers{}), "case " + std::to_string(c));
+    }
+}
+
+// The links' texts belong to the index: one copy of each distinct text, kept by every copy and
+// move of the index after the one it came from is gone.
+TEST(NoteIndex, LinksKeepTheirTextsThroughCopiesAndMoves) {
+    const std::vector<NoteLink> expected = {
+        {"a.md", "owner", "b.md", true},
+        {"a.md", "see", "b.md", true},
+        {"a.md", "관련", "Missing", false},
+        {"a.md", "관련", "missing", false},  // unresolved texts are told apart by their letter case
+        {"b.md", "owner", "a.md", true},
+        {"b.md", "관련", "Missing", false},
+        {"Long folder name/c.md", "owner", "b.md", true},
+        {"Long folder name/c.md", "관련", "a.md", true},
+    };
+    const std::vector<NoteFile> files = {
+        {"a.md", "---\nowner: [[B]]\nsee: [[b]]\n---\n[[a]] [[B]] [[Missing]] [[missing]] [[a.md]]"},
+        {"b.md", "---\nowner: [[A]]\n---\n[[Missing]] [[b]]"},
+        {"Long folder name/c.md", "---\nowner: [[b]]\n---\n[[c]] [[a]]"},
+    };
+    auto built = std::make_unique<NoteIndex>(build_note_index(files));
+    ASSERT_EQ(built->links, expected);
+    // Equal texts are one copy.
+    const auto& l = built->links;
+    EXPECT_EQ(l[0].target.data(), l[6].target.data());
+    EXPECT_EQ(l[0].relation.data(), l[4].relation.data());
+    EXPECT_EQ(l[2].target.data(), l[5].target.data());
+    EXPECT_EQ(l[0].source.data(), l[2].source.data());
+    EXPECT_EQ(l[4].target.data(), l[7].target.data());
+
+    NoteIndex copied(*built);
+    NoteIndex assigned;
+    assigned = *built;
+    // A copy views texts of its own, not those of the index it was copied from.
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        for (const NoteIndex* copy : {&copied, &assigned})
+            for (auto text : {&NoteLink::source, &NoteLink::relation, &NoteLink::target})
+                EXPECT_NE((copy->links[k].*text).data(), (built->links[k].*text).data()) << k;
+    NoteIndex moved(std::move(*built));
+    built.reset();
+    EXPECT_EQ(copied.links, expected);
+    EXPECT_EQ(assigned.links, expected);
+    EXPECT_EQ(moved.links, expected);
+    const auto whole = std::make_shared<const NoteIndex>(std::move(moved));
+    EXPECT_EQ(whole->links, expected);
+
+    // An index filled in by hand, its links viewing texts that go away, is completed with texts
+    // of its own.
+    NoteIndex by_hand;
+    {
+        std::vector<std::string> texts = {"x.md", "owner", "y.md"};
+        by_hand.notes.push_back({texts[0], "x", "노트", {}, {}, ""});
+        by_hand.notes.push_back({texts[2], "y", "노트", {}, {}, ""});
+        by_hand.links.push_back({texts[0], texts[1], texts[2], true});
+        own_link_texts(by_hand);
+    }
+    EXPECT_EQ(by_hand.links, (std::vector<NoteLink>{{"x.md", "owner", "y.md", true}}));
 }
 
 TEST(NoteText, UnquoteSplitAndWikiLinks) {

@@ -156,7 +156,8 @@ protected:
 NoteIndex* PlainAlgorithm::index_ = nullptr;
 Plain* PlainAlgorithm::plain_ = nullptr;
 
-TEST_F(PlainAlgorithm, HelpersBuildTheSameIndex) {
+// The index built with five helper threads.
+NoteIndex build_with_helpers(const std::vector<NoteFile>& files) {
     std::vector<std::thread> threads;
     std::mutex m;
     Helpers helpers{[&](std::function<void()> job) {
@@ -164,8 +165,43 @@ TEST_F(PlainAlgorithm, HelpersBuildTheSameIndex) {
                         threads.emplace_back(std::move(job));
                     },
                     5};
-    NoteIndex shared = build_note_index(folder(), helpers);
+    NoteIndex index = build_note_index(files, helpers);
     for (auto& t : threads) t.join();
+    return index;
+}
+
+// The term table lists every term of the notes' document texts, each with exactly the notes
+// that hold it.
+void expect_term_table(const NoteIndex& index, const Plain& plain, const std::string& name) {
+    std::unordered_map<std::string, std::vector<std::uint32_t>> notes_of;
+    for (std::uint32_t j = 0; j < plain.sets.size(); ++j)
+        for (const auto& t : plain.sets[j]) notes_of[t].push_back(j);
+    const TermTable& table = index.derived.terms;
+    EXPECT_EQ(table.size(), notes_of.size()) << name;
+    for (const auto& [term, notes] : notes_of) {
+        const TermTable::Notes found = table.find(term);
+        std::vector<std::uint32_t> listed;
+        TermTable::for_each_note(found.packed, [&](std::uint32_t n) { listed.push_back(n); });
+        EXPECT_EQ(found.count, notes.size()) << name << ": " << term;
+        EXPECT_EQ(listed, notes) << name << ": " << term;
+    }
+    EXPECT_EQ(table.find("zzzz-no-such-term").count, 0u) << name;
+}
+
+TEST_F(PlainAlgorithm, TheTermTableHoldsEveryTermWithItsNotes) {
+    expect_term_table(index, plain, "plain words, one thread");
+    expect_term_table(build_with_helpers(folder()), plain, "plain words, helpers");
+    // Many more terms: the tables grow many times while the threads fill them.
+    const std::vector<NoteFile> wide = testing::make_notes_folder(400, 9, true).files;
+    const NoteIndex one = build_note_index(wide), helped = build_with_helpers(wide);
+    const Plain words(one);
+    EXPECT_GT(words.df.size(), 20000u);
+    expect_term_table(one, words, "wide words, one thread");
+    expect_term_table(helped, words, "wide words, helpers");
+}
+
+TEST_F(PlainAlgorithm, HelpersBuildTheSameIndex) {
+    NoteIndex shared = build_with_helpers(folder());
     ASSERT_EQ(shared.notes.size(), index.notes.size());
     for (std::size_t i = 0; i < index.notes.size(); ++i) {
         const Note &a = shared.notes[i], &b = index.notes[i];

@@ -1,7 +1,9 @@
 #include "tests/support/notes_folder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace mirevox::testing {
 namespace {
@@ -92,6 +94,212 @@ std::string title_for(std::mt19937& rng, const Kind& kind, int i) {
     return "업무일지 " + date(rng) + " " + n;
 }
 
+// The wide vocabulary: besides the common words, words that grow with the folder as real notes'
+// words do: rare words (drawn from an unbounded list, the rarer the less often), names, compounds,
+// amounts, dates, times, phone numbers, order numbers, versions, hashes and addresses, and Korean
+// nouns with their particles.
+const std::vector<std::string> kOnsets = {"b",  "br", "c",  "ch", "cl", "cr", "d",  "dr", "f",  "fl", "fr", "g",  "gl",  "gr",
+                                          "h",  "j",  "k",  "l",  "m",  "n",  "p",  "pl", "pr", "qu", "r",  "s",  "sc",  "sh",
+                                          "sk", "sl", "sm", "sn", "sp", "st", "str", "t", "th", "tr", "v",  "w",  "wh", "z"};
+const std::vector<std::string> kVowels = {"a", "e", "i", "o", "u", "a", "e", "o", "ai", "ea", "ee", "io", "oo", "ou", "y"};
+const std::vector<std::string> kCodas = {"", "", "", "n", "r", "s", "t", "l", "m", "nd", "nt", "st", "x", "ck", "ng", "rd", "sh"};
+const std::vector<std::string> kSuffixes = {"", "", "", "", "", "s", "ing", "ed", "er", "ers", "ation", "ly",
+                                            "ness", "able", "ism", "ist", "ment", "ity", "ous", "ive", "al"};
+// Particles after a noun that ends in a consonant, and the same after one that ends in a vowel.
+const std::vector<std::pair<std::string, std::string>> kParticles = {
+    {"은", "는"},     {"이", "가"},     {"을", "를"},         {"과", "와"},     {"으로", "로"},   {"의", "의"},
+    {"에", "에"},     {"에서", "에서"}, {"도", "도"},         {"만", "만"},     {"까지", "까지"}, {"부터", "부터"},
+    {"에게", "에게"}, {"처럼", "처럼"}, {"보다", "보다"},     {"이라도", "라도"}, {"에서는", "에서는"},
+    {"으로는", "로는"}, {"이랑", "랑"}, {"이나", "나"},       {"에게는", "에게는"}, {"과의", "와의"}};
+const std::vector<std::string> kDomains = {"hanbit.co.kr", "example.com", "partner.io", "mail.net", "corp.kr"};
+const std::vector<std::string> kCodePrefixes = {"INV", "PO", "SKU", "OPS", "CS", "HR", "QA", "PRJ", "ORD", "RMA"};
+
+// The rare word numbered `id`: the same text for the same id, in English or in Hangul syllables.
+std::string rare_word(std::uint32_t id, bool korean) {
+    std::mt19937 r(id * 2654435761u + (korean ? 1u : 0u));
+    std::string w;
+    const auto syllables = static_cast<unsigned>(1 + r() % 3 + (id % 7 == 0));
+    for (unsigned k = 0; k < syllables; ++k) {
+        if (korean) {
+            // Initial, medial and (for about a third) final sound, composed into one syllable.
+            // The sounds of everyday words: no doubled initials, the plainer vowels, common finals.
+            static const unsigned initials[] = {0, 2, 3, 5, 6, 7, 9, 11, 11, 12, 14, 15, 16, 17, 18};
+            static const unsigned medials[] = {0, 0, 1, 4, 4, 5, 6, 8, 8, 9, 12, 13, 14, 17, 18, 20, 20};
+            static const unsigned finals[] = {0, 0, 0, 0, 0, 0, 1, 4, 4, 8, 8, 16, 17, 19, 21, 21};
+            const auto initial = initials[r() % std::size(initials)];
+            const auto medial = medials[r() % std::size(medials)];
+            const auto final_ = finals[r() % std::size(finals)];
+            const unsigned c = 0xAC00 + (initial * 21 + medial) * 28 + final_;
+            w += static_cast<char>(0xE0 | (c >> 12));
+            w += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            w += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            w += kOnsets[r() % kOnsets.size()];
+            w += kVowels[r() % kVowels.size()];
+            if (k + 1 == syllables || r() % 3 == 0) w += kCodas[r() % kCodas.size()];
+        }
+    }
+    if (korean && syllables == 1) w += "리";
+    if (!korean) w += kSuffixes[r() % kSuffixes.size()];
+    return w;
+}
+
+// A number drawn so that small ones are common and large ones rare, 1 to `range` - 1.
+std::uint32_t zipf_id(std::mt19937& rng, double range) {
+    const double u = static_cast<double>(rng()) / 4294967296.0;
+    return static_cast<std::uint32_t>(std::exp(u * std::log(range)));
+}
+
+// A number drawn from an unbounded power law (n is k times as likely as k n roughly as k^1.5):
+// the more words drawn, the more new ones, though fewer and fewer for each word drawn, as the
+// words of a growing set of notes do.
+std::uint32_t power_law_id(std::mt19937& rng) {
+    const double u = (static_cast<double>(rng()) + 1.0) / 4294967296.0;
+    return static_cast<std::uint32_t>(std::min(1.0 / (u * u), 4.0e9));
+}
+
+// A number of the same set that does not look drawn from the front of it.
+std::uint32_t scrambled(std::uint32_t id) { return id * 2654435761u >> 3; }
+
+std::string capitalized(std::string w) {
+    if (!w.empty() && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 32);
+    return w;
+}
+
+// Whether a Hangul word's last syllable ends in a consonant.
+bool ends_in_consonant(std::string_view w) {
+    if (w.size() < 3) return false;
+    const auto b = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(w[w.size() - 3 + k])); };
+    const unsigned c = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    return c >= 0xAC00 && c <= 0xD7A3 && (c - 0xAC00) % 28 != 0;
+}
+
+std::string with_particle(std::mt19937& rng, std::string noun) {
+    const auto& [after_consonant, after_vowel] = pick(rng, kParticles);
+    return noun + (ends_in_consonant(noun) ? after_consonant : after_vowel);
+}
+
+// Draws are made one statement at a time, so that the folder does not depend on the order in
+// which a compiler evaluates operands.
+unsigned below(std::mt19937& rng, unsigned n) { return static_cast<unsigned>(rng() % n); }
+
+std::string person_name(std::mt19937& rng, bool korean) {
+    if (korean) {
+        std::string family = pick(rng, kFamilyKo);
+        return family + rare_word(200000 + zipf_id(rng, 5000), true);
+    }
+    std::string given = capitalized(rare_word(100000 + zipf_id(rng, 5000), false));
+    return given + " " + capitalized(rare_word(300000 + zipf_id(rng, 800), false));
+}
+
+std::string wide_number(std::mt19937& rng) {
+    char buf[48];
+    const unsigned shape = below(rng, 7);
+    if (shape == 6) return date(rng);
+    const unsigned a = below(rng, 100000), b = below(rng, 10000);
+    switch (shape) {
+        case 0: std::snprintf(buf, sizeof buf, "%u,%03u", 1 + a % 999, b % 20 * 50); break;
+        case 1: std::snprintf(buf, sizeof buf, "%u.%u%%", a % 100, b % 10); break;
+        case 2: std::snprintf(buf, sizeof buf, "%02u:%02u", 8 + a % 11, b % 4 * 15); break;
+        case 3: {  // the phone numbers of the people the notes name, some far more often than others
+            const std::uint32_t who = scrambled(power_law_id(rng));
+            std::snprintf(buf, sizeof buf, "010-%04u-%04u", who % 10000, who / 10000 % 10000);
+            break;
+        }
+        case 4: std::snprintf(buf, sizeof buf, "%u", a % 3000); break;
+        default: std::snprintf(buf, sizeof buf, "%u.%ux", 1 + a % 9, b % 10); break;
+    }
+    return buf;
+}
+
+std::string wide_code(std::mt19937& rng) {
+    char buf[64];
+    switch (below(rng, 5)) {
+        case 0: {
+            const std::string prefix = pick(rng, kCodePrefixes);
+            std::snprintf(buf, sizeof buf, "%s-%u", prefix.c_str(), scrambled(power_law_id(rng)) % 100000);
+            break;
+        }
+        case 1: {
+            const unsigned year = 2 + below(rng, 3);
+            std::snprintf(buf, sizeof buf, "INV-202%u-%05u", year, scrambled(power_law_id(rng)) % 100000);
+            break;
+        }
+        case 2: {
+            const unsigned major = below(rng, 5), minor = below(rng, 30);
+            std::snprintf(buf, sizeof buf, "v%u.%u.%u", major, minor, below(rng, 20));
+            break;
+        }
+        case 3: std::snprintf(buf, sizeof buf, "%07x", below(rng, 0x10000000)); break;
+        default: {
+            const std::string user = rare_word(100000 + zipf_id(rng, 5000), false);
+            const std::string family = pick(rng, kFamily);
+            return user + "." + family + "@" + pick(rng, kDomains);
+        }
+    }
+    return buf;
+}
+
+std::string wide_word(std::mt19937& rng, bool korean) {
+    const unsigned r = below(rng, 100);
+    if (r < 60) {
+        if (korean && below(rng, 4) == 0) return with_particle(rng, pick(rng, below(rng, 2) ? kTopicsKo : kProductsKo));
+        return pick(rng, korean ? kKorean : kEnglish);
+    }
+    if (r < 82) {
+        std::string w = rare_word(power_law_id(rng), korean);
+        return korean && below(rng, 5) < 3 ? with_particle(rng, w) : w;
+    }
+    if (r < 87) {  // compounds
+        std::string head = korean ? pick(rng, kTopicsKo) : rare_word(zipf_id(rng, 20000), false);
+        if (!korean) return head + "-" + pick(rng, kEnglish);
+        std::string w = head + rare_word(zipf_id(rng, 20000), true);
+        return below(rng, 2) ? with_particle(rng, w) : w;
+    }
+    if (r < 91) {
+        std::string name = person_name(rng, korean);
+        if (!korean || below(rng, 2)) return name;
+        return with_particle(rng, below(rng, 2) ? name + "님" : name);
+    }
+    if (r < 96) return wide_number(rng);
+    return wide_code(rng);
+}
+
+// A sentence of the wide vocabulary, in Korean or English.
+std::string wide_sentence(std::mt19937& rng, bool korean) {
+    const int count = 5 + static_cast<int>(rng() % 11);
+    std::string s;
+    for (int k = 0; k < count; ++k) {
+        std::string w = wide_word(rng, korean);
+        if (k == 0 && !korean) w = capitalized(std::move(w));
+        if (k) s += below(rng, 12) == 0 ? ", " : " ";
+        s += w;
+    }
+    static const char* const ends[] = {".", ".", ".", "?", "!"};
+    return s + ends[below(rng, 5)];
+}
+
+std::string wide_title(std::mt19937& rng, const Kind& kind, int i) {
+    const std::string n = std::to_string(i);
+    const std::string t(kind.type);
+    const bool ko = kind.korean;
+    auto topic = [&] {
+        if (below(rng, 2)) return ko ? pick(rng, kTopicsKo) : pick(rng, kTopics);
+        return capitalized(rare_word(zipf_id(rng, 3000), ko));
+    };
+    if (t == "meeting" || t == "회의") {
+        const std::string day = date(rng);
+        return day + " " + topic() + (ko ? " 회의 " : " review ") + n;
+    }
+    if (t == "person" || t == "사람") return person_name(rng, ko) + " " + n;
+    if (t == "product" || t == "제품") {
+        const std::string prefix = pick(rng, kCodePrefixes);
+        return prefix + "-" + n + " " + capitalized(rare_word(zipf_id(rng, 2000), ko));
+    }
+    if (t == "project") return "Project " + topic() + " " + n;
+    return title_for(rng, kind, i);
+}
+
 }  // namespace
 
 std::string make_sentence(std::mt19937& rng, bool korean) {
@@ -109,14 +317,15 @@ std::string make_sentence(std::mt19937& rng, bool korean) {
     return s + ends[rng() % 5];
 }
 
-NotesFolder make_notes_folder(int notes, std::uint32_t seed) {
+NotesFolder make_notes_folder(int notes, std::uint32_t seed, bool wide_vocabulary) {
     std::mt19937 rng(seed);
     NotesFolder folder;
     std::vector<const Kind*> kinds;
     for (int i = 0; i < notes; ++i) {
         kinds.push_back(&kKinds[rng() % std::size(kKinds)]);
-        folder.titles.push_back(title_for(rng, *kinds.back(), i));
+        folder.titles.push_back(wide_vocabulary ? wide_title(rng, *kinds.back(), i) : title_for(rng, *kinds.back(), i));
     }
+    auto sentence = wide_vocabulary ? wide_sentence : make_sentence;
     auto link = [&](std::mt19937& r) { return "[[" + folder.titles[r() % folder.titles.size()] + "]]"; };
     for (int i = 0; i < notes; ++i) {
         const Kind& kind = *kinds[i];
@@ -138,10 +347,10 @@ NotesFolder make_notes_folder(int notes, std::uint32_t seed) {
             if (shape == 0) {
                 text += "\n## " + (ko ? pick(rng, kTopicsKo) : pick(rng, kTopics)) + "\n";
             } else if (shape <= 2) {
-                for (int k = 0; k < 3; ++k) text += "- " + make_sentence(rng, ko) + "\n";
+                for (int k = 0; k < 3; ++k) text += "- " + sentence(rng, ko) + "\n";
             } else {
                 for (int k = 0; k < 4; ++k) {
-                    text += make_sentence(rng, ko) + " ";
+                    text += sentence(rng, ko) + " ";
                     if (rng() % 5 == 0) text += (rng() % 4 ? link(rng) : "[[" + folder.titles[rng() % notes] + "|see]]") + " ";
                 }
                 text += "\n";

@@ -18,8 +18,10 @@ struct NotesFolder {
     std::size_t bytes = 0;
 };
 
-// The same folder for the same count and seed.
-NotesFolder make_notes_folder(int notes, std::uint32_t seed = 42);
+// The same folder for the same count, seed and vocabulary. The plain vocabulary is a few hundred
+// common words; the wide one adds words whose number grows with the folder as in real notes:
+// rare words, names, compounds, amounts, codes and addresses, and Korean nouns with particles.
+NotesFolder make_notes_folder(int notes, std::uint32_t seed = 42, bool wide_vocabulary = false);
 
 // A sentence of the kind the notes hold, in Korean or English.
 std::string make_sentence(std::mt19937& rng, bool korean);
