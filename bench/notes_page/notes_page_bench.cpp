@@ -47,8 +47,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kNotes = 40000;
 
-// The folder typed over (for the wide vocabulary: make_notes_folder(kNotes, 42, true)).
-testing::NotesFolder make_folder() { return testing::make_notes_folder(kNotes); }
+// The folder typed over: the wide vocabulary, whose searches are the slowest.
+testing::NotesFolder make_folder() { return testing::make_notes_folder(kNotes, 42, true); }
 
 const std::shared_ptr<const NoteIndex>& shared_index() {
     static const std::shared_ptr<const NoteIndex> index = [] {
