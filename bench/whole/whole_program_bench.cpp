@@ -93,32 +93,25 @@ double process_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// CPU seconds (user and system) of each thread of this process, by thread id, with its name.
+// CPU seconds (user and system) of each thread of this process, by thread id, with its name: read
+// from each thread's own CPU clock (nanoseconds; /proc's counts are in 10 ms ticks, too coarse for
+// threads that use a fraction of a percent). Linux names a thread's clock by its id.
 struct ThreadCpu {
     std::string name;
     double seconds = 0;
 };
 std::map<int, ThreadCpu> threads_cpu() {
     std::map<int, ThreadCpu> out;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        const int tid = std::atoi(entry.path().filename().c_str());
         ThreadCpu t;
         std::getline(std::ifstream(entry.path() / "comm"), t.name);
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        // From the state (field 3) on: user time is field 14, system time field 15.
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::strtod(field.c_str(), nullptr);
-            if (i == 15) stime = std::strtod(field.c_str(), nullptr);
-        }
-        t.seconds = (utime + stime) / tick;
-        out[std::atoi(entry.path().filename().c_str())] = std::move(t);
+        const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);  // per thread, scheduler time
+        timespec used{};
+        if (clock_gettime(clock, &used) != 0) continue;  // the thread has ended meanwhile
+        t.seconds = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+        out[tid] = std::move(t);
     }
     return out;
 }
