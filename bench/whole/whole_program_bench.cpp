@@ -4,9 +4,12 @@
 //     saved sign-in, the signed-in shell through demo mode's home page.
 //   idle_home_200_rows: resident memory of the program signed in to the stand-in service with 200
 //     meetings in its history, idle on the home page for a few seconds (reported as rss_mb).
-//   live_meeting_cpu: a meeting live for MIREVOX_BENCH_LIVE_SECONDS (30 by default) with the
-//     microphone source of the bench's own PulseAudio daemon carrying a tone, the speech stand-in
-//     answering with its demo conversation and the elapsed time ticking; CPU as % of one core for
+//   live_meeting_cpu: a meeting live for MIREVOX_BENCH_LIVE_SECONDS (60 by default) at a real speech
+//     service's pace: the microphone source of the bench's own PulseAudio daemon carrying synthesised
+//     speech (the meter moves with it), the speech stand-in replying to every 100 ms audio frame
+//     (10 replies a second) as a real service does: words heard provisionally, then final, each
+//     sentence's translation after it and an endpoint, empty replies in the pauses; the elapsed time
+//     ticking. CPU as % of one core for
 //     the whole process (the stand-in service and the tone included, so an upper bound), for the
 //     program's own threads (cpu_pct_program: the process less the stand-ins' threads and the
 //     tone's) and for the UI thread alone; lines shown and resident memory at the end.
@@ -90,34 +93,39 @@ double process_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// CPU seconds (user and system) of each thread of this process, by thread id, with its name.
+// CPU seconds (user and system) of each thread of this process, by thread id, with its name: read
+// from each thread's own CPU clock (nanoseconds; /proc's counts are in 10 ms ticks, too coarse for
+// threads that use a fraction of a percent). Linux names a thread's clock by its id.
 struct ThreadCpu {
     std::string name;
     double seconds = 0;
 };
 std::map<int, ThreadCpu> threads_cpu() {
     std::map<int, ThreadCpu> out;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        const int tid = std::atoi(entry.path().filename().c_str());
         ThreadCpu t;
         std::getline(std::ifstream(entry.path() / "comm"), t.name);
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        // From the state (field 3) on: user time is field 14, system time field 15.
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::strtod(field.c_str(), nullptr);
-            if (i == 15) stime = std::strtod(field.c_str(), nullptr);
-        }
-        t.seconds = (utime + stime) / tick;
-        out[std::atoi(entry.path().filename().c_str())] = std::move(t);
+        const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);  // per thread, scheduler time
+        timespec used{};
+        if (clock_gettime(clock, &used) != 0) continue;  // the thread has ended meanwhile
+        t.seconds = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+        out[tid] = std::move(t);
     }
     return out;
+}
+
+// How often a thread of this process (the UI thread by default) has given up its core (waiting
+// for an event) or been taken off it.
+double thread_switches(int tid = getpid()) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    double n = 0;
+    while (std::getline(status, line))
+        if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+            n += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+    return n;
 }
 
 double rss_mb() {
@@ -280,21 +288,77 @@ void idle_home_200_rows(benchmark::State& state) {
 }
 BENCHMARK(idle_home_200_rows)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The sentences of the bench's meetings: line i is mine every third line (Korean, translated into
+// English), the other party's otherwise (English, translated into Korean); each is numbered so
+// that no two lines are the same.
+struct MeetingSentence {
+    bool mine;
+    std::string text, translation;
+};
+MeetingSentence meeting_sentence(int i) {
+    static const char* const theirs[][2] = {
+        {"Could you send the revised price list before Friday?", "금요일 전에 수정된 가격표를 보내 주실 수 있나요?"},
+        {"We would like to move the delivery to the second week of March.", "납품을 3월 둘째 주로 옮기고 싶습니다."},
+        {"The samples arrived yesterday and the quality looks good.", "샘플은 어제 도착했고 품질이 좋아 보입니다."},
+    };
+    static const char* const mine[][2] = {
+        {"네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다.", "Yes, I will organise that part and share it by next week."},
+        {"수량이 2,000개를 넘으면 단가를 다시 계산해 드릴 수 있습니다.", "If the quantity exceeds 2,000 we can recalculate the unit price."},
+    };
+    const bool is_mine = i % 3 == 2;
+    const auto& s = is_mine ? mine[i % 2] : theirs[i % 3];
+    const std::string n = " (" + std::to_string(i + 1) + ")";
+    return {is_mine, s[0] + n, s[1] + n};
+}
+
+// Replies at a real speech service's pace, one for each 100 ms audio frame from the fifth on:
+// the next word of a sentence final and the two after it provisional, then the translation two
+// words a reply and an endpoint, then two empty replies for the pause between sentences. The
+// other party speaks English, I speak Korean, every sentence numbered so that no two are the same.
+devserver::SpeechPlan real_pace_plan(std::size_t replies) {
+    devserver::SpeechPlan plan;
+    const auto send = [&](std::string text) {
+        plan.steps.push_back({devserver::SpeechStep::Kind::send, 5 + plan.steps.size(), std::move(text), 0});
+    };
+    for (int i = 0; plan.steps.size() < replies; ++i) {
+        const MeetingSentence s = meeting_sentence(i);
+        const std::string language = s.mine ? "ko" : "en", other = s.mine ? "en" : "ko", speaker = s.mine ? "2" : "1";
+        const auto words = devserver::sentence_tokens(s.text, language, speaker, {}, {}, false);
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            std::vector<devserver::SpeechToken> reply{words[w]};
+            for (std::size_t k = w + 1; k < std::min(words.size(), w + 3); ++k) {
+                reply.push_back(words[k]);
+                reply.back().final = false;
+            }
+            send(devserver::tokens_reply(reply));
+        }
+        auto translation = devserver::sentence_tokens({}, language, speaker, s.translation, other, true);
+        for (std::size_t w = 0; w < translation.size(); w += 2)
+            send(devserver::tokens_reply({translation.begin() + static_cast<std::ptrdiff_t>(w),
+                                          translation.begin() + static_cast<std::ptrdiff_t>(std::min(translation.size(), w + 2))}));
+        send(devserver::tokens_reply({}));
+        send(devserver::tokens_reply({}));
+    }
+    return plan;
+}
+
 void live_meeting_cpu(benchmark::State& state) {
     if (!pulse().running()) {
         state.SkipWithError("PulseAudio cannot start here");
         return;
     }
     const char* span_text = std::getenv("MIREVOX_BENCH_LIVE_SECONDS");
-    const auto span = std::chrono::seconds(span_text != nullptr ? std::atoi(span_text) : 30);
+    const auto span = std::chrono::seconds(span_text != nullptr ? std::atoi(span_text) : 60);
     for (auto _ : state) {
         SignedInApp a;
         if (!a.error.empty()) {
             state.SkipWithError(a.error.c_str());
             return;
         }
+        // Replies for the whole span and well beyond, so the pace holds until the meeting ends.
+        a.program.speech->plan(real_pace_plan(static_cast<std::size_t>(span.count()) * 10 + 600));
         const auto before_tone = threads_cpu();
-        testing::Tone tone("mic_in", 1);
+        testing::Tone tone("mic_in", 1, testing::Tone::Signal::speech);
         std::set<int> outside;  // the tone's threads and the stand-ins'
         for (const auto& [id, t] : threads_cpu())
             if (!before_tone.contains(id) || t.name == "stand-in") outside.insert(id);
@@ -306,20 +370,45 @@ void live_meeting_cpu(benchmark::State& state) {
             return;
         }
         a.run_for(2s);  // past the connection's start
+        std::size_t frames = 0;
+        auto& backend = a.program.window->backend();
+        backend.on_frame_painted([&] { ++frames; });
         const double cpu0 = process_cpu_seconds();
         const double ui0 = thread_cpu_seconds();
         const auto threads0 = threads_cpu();
+        const double switches0 = thread_switches();
+        const auto worker_switches = [] {
+            double n = 0;
+            for (const auto& [id, t] : threads_cpu())
+                if (t.name == "runtime-worker") n += thread_switches(id);
+            return n;
+        };
+        const double worker_switches0 = worker_switches();
         const auto wall0 = std::chrono::steady_clock::now();
         a.run_for(span);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         const double process = process_cpu_seconds() - cpu0;
-        double outside_seconds = 0;
-        for (const auto& [id, t] : threads_cpu())
+        backend.on_frame_painted({});
+        // The program's threads by their part: the UI thread, the runtime's workers (network,
+        // session, timers), the audio capture (its callback thread and the resampler).
+        double outside_seconds = 0, worker_seconds = 0, audio_seconds = 0;
+        for (const auto& [id, t] : threads_cpu()) {
+            const double used = t.seconds - (threads0.contains(id) ? threads0.at(id).seconds : 0);
             if (outside.contains(id) || t.name == "stand-in")
-                outside_seconds += t.seconds - (threads0.contains(id) ? threads0.at(id).seconds : 0);
+                outside_seconds += used;
+            else if (t.name == "runtime-worker")
+                worker_seconds += used;
+            else if (t.name.starts_with("audio-") || t.name == "threaded-ml")
+                audio_seconds += used;
+        }
         state.counters["cpu_pct_process"] = 100.0 * process / wall;
         state.counters["cpu_pct_program"] = 100.0 * (process - outside_seconds) / wall;
         state.counters["cpu_pct_ui_thread"] = 100.0 * (thread_cpu_seconds() - ui0) / wall;
+        state.counters["cpu_pct_workers"] = 100.0 * worker_seconds / wall;
+        state.counters["cpu_pct_audio"] = 100.0 * audio_seconds / wall;
+        state.counters["ui_wakeups_per_s"] = (thread_switches() - switches0) / wall;
+        state.counters["worker_wakeups_per_s"] = (worker_switches() - worker_switches0) / wall;
+        state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
         const auto lines = a.app().transcript.get();
         state.counters["lines"] = lines ? static_cast<double>(lines->row_count()) : 0;
         state.counters["rss_mb"] = rss_mb();
@@ -524,26 +613,14 @@ BENCHMARK_CAPTURE(page_frames, talk_1000, std::string("talk"))->Iterations(1)->U
 BENCHMARK_CAPTURE(page_frames, talk_face_1000, std::string("talk-face"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(page_frames, meeting_1200, std::string("meeting"))->Iterations(1)->Unit(benchmark::kSecond);
 
-// Sentences of a long meeting, the other party's in English and mine in Korean, each with its
-// translation; numbered so that no two lines are the same.
+// A long meeting's lines, each sent whole with its translation.
 devserver::SpeechPlan long_meeting_plan(int lines) {
-    static const char* const theirs[][2] = {
-        {"Could you send the revised price list before Friday?", "금요일 전에 수정된 가격표를 보내 주실 수 있나요?"},
-        {"We would like to move the delivery to the second week of March.", "납품을 3월 둘째 주로 옮기고 싶습니다."},
-        {"The samples arrived yesterday and the quality looks good.", "샘플은 어제 도착했고 품질이 좋아 보입니다."},
-    };
-    static const char* const mine[][2] = {
-        {"네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다.", "Yes, I will organise that part and share it by next week."},
-        {"수량이 2,000개를 넘으면 단가를 다시 계산해 드릴 수 있습니다.", "If the quantity exceeds 2,000 we can recalculate the unit price."},
-    };
     devserver::SpeechPlan plan;
     for (int i = 0; i < lines; ++i) {
-        const bool is_mine = i % 3 == 2;
-        const auto& s = is_mine ? mine[i % 2] : theirs[i % 3];
-        const std::string n = " (" + std::to_string(i + 1) + ")";
+        const MeetingSentence s = meeting_sentence(i);
         plan.steps.push_back({devserver::SpeechStep::Kind::send, static_cast<std::size_t>(5 + i / 2),
                               devserver::tokens_reply(devserver::sentence_tokens(
-                                  s[0] + n, is_mine ? "ko" : "en", is_mine ? "2" : "1", s[1] + n, is_mine ? "en" : "ko")),
+                                  s.text, s.mine ? "ko" : "en", s.mine ? "2" : "1", s.translation, s.mine ? "en" : "ko")),
                               0});
     }
     return plan;

@@ -1,5 +1,9 @@
 #include "src/audio/capture.h"
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -55,6 +59,9 @@ void on_input_i16(CallbackState& state, std::span<const std::int16_t> samples) {
 void capture_thread_main(std::shared_ptr<AudioHost> host, BlockingReceiver<Unit> stop,
                          BlockingSender<StartReport> report, ChunkSink chunk_sink, LevelSink level_sink,
                          bool microphone) {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "audio-capture");
+#endif
     // Before the resampler thread owns the sinks, a failure releases them itself.
     const auto fail_early = [&](std::string message) {
         chunk_sink = nullptr;

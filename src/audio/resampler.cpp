@@ -1,5 +1,9 @@
 #include "src/audio/resampler.h"
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -70,6 +74,9 @@ void Resampler::push(std::span<const float> x, Clock::time_point now) {
 
 void resampler_thread_main(RingReader samples, std::uint32_t sample_rate, ChunkSink chunk_sink, LevelSink level_sink) {
     if (sample_rate == 0) return;  // no step would ever advance; the capture start refuses such a device
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "audio-resampler");
+#endif
     Resampler resampler(sample_rate, std::move(chunk_sink), std::move(level_sink), Resampler::Clock::now());
     // One buffer for the whole run: whatever the ring holds is taken in pieces of its size.
     std::vector<float> block(kChunkSamples * 2);

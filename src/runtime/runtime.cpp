@@ -1,5 +1,9 @@
 #include "src/runtime/runtime.h"
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -45,6 +49,9 @@ struct Runtime::Impl {
 Runtime::Runtime() : impl_(std::make_unique<Impl>()) {
     for (int i = 0; i < worker_count; ++i) {
         impl_->workers.emplace_back([io = &impl_->io] {
+#if defined(__linux__)
+            pthread_setname_np(pthread_self(), "runtime-worker");  // named for profilers and /proc
+#endif
             // A plain handler that throws must not take a worker down with it.
             for (;;) {
                 try {

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,22 +164,99 @@ private:
     int watch_fd_ = -1;
 };
 
-// Plays a 440 Hz tone at half scale into a sink until destroyed.
+// A speech-like signal at 48 kHz: voiced syllables of 120 to 300 ms at three to five a second,
+// each a falling or rising pitch of 90 to 230 Hz shaped by two formants that move from syllable to
+// syllable, with a noisy onset for the consonant, in phrases of 1 to 3 s and pauses of 0.2 to 0.9 s
+// between them. Loudness varies from syllable to syllable, so a level meter moves as it does for a
+// voice. The same samples for the same seed.
+class SpeechSignal {
+public:
+    explicit SpeechSignal(std::uint32_t seed = 7) : rng_(seed) { next_phrase(); }
+
+    std::int16_t next() {
+        if (left_ == 0) next_part();
+        --left_;
+        ++pos_;
+        if (!voiced_) return 0;
+        const double x = static_cast<double>(pos_) / static_cast<double>(length_);  // 0..1 through the syllable
+        const double f0 = pitch_from_ + (pitch_to_ - pitch_from_) * x;
+        phase_ += f0 / kRate;
+        if (phase_ >= 1) phase_ -= 1;
+        double source = 2 * phase_ - 1;                                   // the voice's buzz
+        if (x < 0.18) source += 1.6 * (uniform_(rng_) - 0.5) * (1 - x / 0.18);  // the consonant
+        const double shaped = f1_.step(source) + 0.6 * f2_.step(source);
+        const double envelope = std::sin(std::numbers::pi * std::min(1.0, x * 1.15)) * loudness_;
+        return static_cast<std::int16_t>(std::clamp(shaped * envelope * 9000, -32000.0, 32000.0));
+    }
+
+private:
+    static constexpr double kRate = 48000;
+    // A two-pole resonator: passes a band around its centre, as the mouth's formants do.
+    struct Resonator {
+        double a1 = 0, a2 = 0, gain = 0, y1 = 0, y2 = 0;
+        void tune(double centre, double width) {
+            const double r = std::exp(-std::numbers::pi * width / kRate);
+            a1 = 2 * r * std::cos(2 * std::numbers::pi * centre / kRate);
+            a2 = -r * r;
+            gain = 1 - r;
+        }
+        double step(double x) {
+            const double y = gain * x + a1 * y1 + a2 * y2;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    std::size_t samples(double lo_ms, double hi_ms) {
+        return static_cast<std::size_t>((lo_ms + (hi_ms - lo_ms) * uniform_(rng_)) * kRate / 1000);
+    }
+    void next_phrase() { syllables_left_ = 4 + rng_() % 8; }
+    void next_part() {
+        pos_ = 0;
+        if (syllables_left_ == 0) {  // a pause between phrases
+            voiced_ = false;
+            length_ = left_ = samples(200, 900);
+            next_phrase();
+            return;
+        }
+        --syllables_left_;
+        voiced_ = true;
+        length_ = left_ = samples(120, 300);
+        pitch_from_ = 90 + 140 * uniform_(rng_);
+        pitch_to_ = std::clamp(pitch_from_ + 60 * (uniform_(rng_) - 0.6), 80.0, 240.0);
+        f1_.tune(300 + 500 * uniform_(rng_), 90);
+        f2_.tune(900 + 1400 * uniform_(rng_), 120);
+        loudness_ = 0.25 + 0.75 * uniform_(rng_);
+    }
+
+    std::mt19937 rng_;
+    std::uniform_real_distribution<double> uniform_{0.0, 1.0};
+    Resonator f1_, f2_;
+    std::size_t syllables_left_ = 0, length_ = 1, left_ = 0, pos_ = 0;
+    bool voiced_ = false;
+    double phase_ = 0, pitch_from_ = 120, pitch_to_ = 120, loudness_ = 1;
+};
+
+// Plays a signal into a sink until destroyed: a 440 Hz tone at half scale, or speech.
 class Tone {
 public:
-    Tone(const char* sink, std::uint8_t channels) {
+    enum class Signal { tone, speech };
+    Tone(const char* sink, std::uint8_t channels, Signal signal = Signal::tone) {
         pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, channels};
         int error = 0;
         simple_ = pa_simple_new(nullptr, "mirevox-test-tone", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr,
                                 nullptr, &error);
         if (!simple_) return;
-        thread_ = std::thread([this, channels] {
+        thread_ = std::thread([this, channels, signal] {
             std::vector<std::int16_t> buffer(4800 * channels);
+            SpeechSignal speech;
             std::size_t t = 0;
             while (!stop_) {
                 for (std::size_t f = 0; f < 4800; ++f, ++t) {
-                    const auto v = static_cast<std::int16_t>(
-                        16384 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(t) / 48000));
+                    const auto v = signal == Signal::speech
+                                       ? speech.next()
+                                       : static_cast<std::int16_t>(
+                                             16384 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(t) / 48000));
                     for (std::size_t c = 0; c < channels; ++c) buffer[f * channels + c] = v;
                 }
                 int e = 0;

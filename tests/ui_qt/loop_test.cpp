@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,6 +49,40 @@ TEST(UiLoop, ClosuresFromFourThreadsRunInPerThreadOrder) {
     EXPECT_NE(window->root().overlay.instance.get(), nullptr);
     std::vector<int> next(kThreads, 0);
     for (auto [t, i] : seen) EXPECT_EQ(i, next[static_cast<std::size_t>(t)]++);
+}
+
+// What arrives in the spacing after a batch waits for it to end and then runs, in order, as one
+// batch; after a quiet spell a closure runs at once.
+TEST(UiLoop, ClosuresPostedInTheSpacingAfterABatchRunTogetherWhenItEnds) {
+    auto window = make_window();
+    ASSERT_TRUE(window);
+    qt::set_batch_spacing(std::chrono::milliseconds(600));
+    std::vector<std::string> ran;
+    std::vector<int> turns;  // the event-loop turn each closure ran in
+    int turn = 0;
+    QTimer counter;
+    QObject::connect(&counter, &QTimer::timeout, [&] { ++turn; });
+    counter.start(0);
+    const auto post = [&](std::string name) {
+        std::thread([&, name] {
+            qt::ui_loop()->post([&, name] {
+                ran.push_back(name);
+                turns.push_back(turn);
+            });
+        }).join();
+    };
+    ASSERT_TRUE(wait_until([&] { return turn > 2; }));
+    post("first");
+    ASSERT_TRUE(wait_until([&] { return ran.size() == 1; }));
+    post("second");
+    post("third");
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(ran.size(), 1u);  // still in the spacing
+    ASSERT_TRUE(wait_until([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(turns[1], turns[2]);  // one batch
+    EXPECT_GT(turns[1], turns[0] + 2);
+    qt::set_batch_spacing(std::chrono::milliseconds(100));
 }
 
 TEST(UiLoop, AClosurePostedAfterTheWindowIsGoneDoesNothing) {

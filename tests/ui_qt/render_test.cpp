@@ -19,6 +19,7 @@
 
 #include "assets/assets.h"
 #include "tests/ui_qt/sample_tree.h"
+#include "ui/toolkit/qt/qt_scene.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_text.h"
 
@@ -72,6 +73,14 @@ TEST(Render, ATestTreeRendersToPngWithTextIconShadowAndRoundedBorder) {
 TEST(Render, RepaintsOnlyWhenSomethingDrawnChanged) {
     SampleWindow w;
     ASSERT_TRUE(w.backend);
+    // A text whose binding reads more than decides it (as a row's label reads its whole row).
+    Property<int> row_version;
+    bind(w.tree().medium.text, [&] { return row_version.get() < 2 ? std::string("같은 글") : std::string("다른 글"); });
+    w.qt_backend().render(QSize(1100, 600));
+    row_version.set(1);  // read, but the text drawn stays the same
+    EXPECT_FALSE(w.qt_backend().frame_outdated());
+    row_version.set(2);
+    EXPECT_TRUE(w.qt_backend().frame_outdated());
     w.qt_backend().render(QSize(1100, 600));
     EXPECT_FALSE(w.qt_backend().frame_outdated());
     w.globals->app_state->busy.set(true);  // nothing drawn reads it
@@ -93,6 +102,7 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
         const char* what;
         void (*change)(SampleTree&);
         QRect within;  // the outdated area lies inside this; empty: nothing is outdated
+        void (*before)(SampleTree&) = [](SampleTree&) {};  // the first frame's difference
     };
     const QRect scroll_area(599, 199, 402, 302);
     const Case cases[] = {
@@ -110,12 +120,25 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
         {"the rows scrolled", [](SampleTree& t) { t.scroll.viewport_y.set(-10); }, scroll_area},
         {"the window's background", [](SampleTree& t) { t.window.background.set(Color::rgb(0xFFFFFF)); },
          QRect(0, 0, 1100, 600)},
+        {"a text over a square card", [](SampleTree& t) { t.regular.text.set("바뀐 글"); }, QRect(38, 198, 404, 44),
+         [](SampleTree& t) {
+             t.card.border_radius.set(0);
+             t.card_rect = {0, 180, 500, 120};
+         }},
+        {"a text over a translucent square card", [](SampleTree& t) { t.regular.text.set("바뀐 글"); },
+         QRect(38, 198, 404, 44),
+         [](SampleTree& t) {
+             t.card.border_radius.set(0);
+             t.card.background.set(Color::rgba(0xFFF0F0, 0x80));
+             t.card_rect = {0, 180, 500, 120};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SampleWindow w;
         ASSERT_TRUE(w.backend);
         static_cast<Rows&>(*w.tree().model).set_rows({"첫째 줄", "둘째 줄"});
+        c.before(w.tree());
         const QSize size(1100, 600);
         QImage frame = w.qt_backend().render(size);
         ASSERT_FALSE(w.qt_backend().frame_outdated());
@@ -137,6 +160,52 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
         }
         EXPECT_FALSE(w.qt_backend().frame_outdated());
         EXPECT_TRUE(frame == w.qt_backend().render(size));
+    }
+}
+
+// What a rectangle hides when it is painted: only an opaque, square-cornered, wholly visible one
+// hides the pixels it covers whole; a pixel it covers in part still shows what lies under it.
+TEST(Render, AnOpaqueSquareRectangleHidesOnlyThePixelsItCoversWhole) {
+    struct Case {
+        const char* what;
+        QRectF rect;
+        QRectF clip;
+        Color fill;
+        float radius;
+        float opacity;
+        QRect area;
+        bool hides;
+    };
+    const QRectF everywhere(0, 0, 1000, 1000);
+    const Color white = Color::rgb(0xFFFFFF);
+    const Case cases[] = {
+        {"covers it", QRectF(10, 10, 100, 50), everywhere, white, 0, 1, QRect(10, 10, 100, 50), true},
+        {"one pixel more than it covers", QRectF(10, 10, 100, 50), everywhere, white, 0, 1, QRect(10, 10, 101, 50), false},
+        {"edges between pixels: only the whole ones", QRectF(9.5, 9.5, 101, 51), everywhere, white, 0, 1,
+         QRect(10, 10, 100, 50), true},
+        {"edges between pixels, the part-covered column asked", QRectF(9.5, 9.5, 101, 51), everywhere, white, 0, 1,
+         QRect(9, 10, 101, 50), false},
+        {"translucent fill", QRectF(10, 10, 100, 50), everywhere, Color::rgba(0xFFFFFF, 0xFE), 0, 1,
+         QRect(20, 20, 10, 10), false},
+        {"no fill", QRectF(10, 10, 100, 50), everywhere, Color{}, 0, 1, QRect(20, 20, 10, 10), false},
+        {"rounded corners", QRectF(10, 10, 100, 50), everywhere, white, 1, 1, QRect(20, 20, 10, 10), false},
+        {"under an opacity", QRectF(10, 10, 100, 50), everywhere, white, 0, 0.99f, QRect(20, 20, 10, 10), false},
+        {"its scroll area shows only part", QRectF(10, 10, 100, 50), QRectF(0, 0, 1000, 30), white, 0, 1,
+         QRect(20, 20, 10, 20), false},
+        {"inside what its scroll area shows", QRectF(10, 10, 100, 50), QRectF(0, 0, 1000, 30), white, 0, 1,
+         QRect(20, 20, 10, 10), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RectangleItem r;
+        if (c.fill.argb != 0) r.background.set(c.fill);
+        r.border_radius.set(c.radius);
+        qt::SceneEntry e;
+        e.item = ItemPointer{&kind_info(ItemKind::Rectangle), &r};
+        e.rect = c.rect;
+        e.clip = c.clip;
+        e.opacity = c.opacity;
+        EXPECT_EQ(qt::covers_opaquely(e, c.area), c.hides);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "ui/toolkit/qt/qt_loop.h"
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -13,10 +15,18 @@ namespace mirevox::ui::qt {
 
 namespace {
 
+// Batches follow one another at least this far apart. What the other threads post comes in steady
+// streams while a meeting runs (the audio level and the speech service's replies, each ten times a
+// second, out of step): one batch for what arrived within a tenth of a second brings the window up
+// to date and draws it once, where a batch per closure would draw it twice as often for nothing a
+// person could see. A closure posted after a quiet spell runs at once.
+std::chrono::milliseconds g_batch_spacing{100};  // read and written on the UI thread only
+
 struct Queue {
     std::mutex mutex;
     std::deque<std::function<void()>> closures;
     bool scheduled = false;  // a drain call is on its way to the UI thread
+    bool spacing = false;    // a batch ran lately: the next waits for the spacing timer
     bool ended = false;      // the event loop has ended: nothing runs any more
 };
 
@@ -25,21 +35,36 @@ Queue& queue() {
     return *q;
 }
 
+void end_spacing();
+
 void drain() {
     Queue& q = queue();
     std::deque<std::function<void()>> batch;
     {
         std::lock_guard lock(q.mutex);
         q.scheduled = false;
-        if (q.ended) return;
+        if (q.ended || q.closures.empty()) return;
         batch.swap(q.closures);
+        q.spacing = true;
     }
+    QTimer::singleShot(g_batch_spacing, QCoreApplication::instance(), &end_spacing);
     for (auto& closure : batch) {
         // A closure must not throw across the loop; the logic's closures never do.
         closure();
         closure = nullptr;
     }
     sync_all_windows();
+}
+
+// The spacing after a batch is over: what was posted meanwhile runs now, as the next batch.
+void end_spacing() {
+    Queue& q = queue();
+    {
+        std::lock_guard lock(q.mutex);
+        q.spacing = false;
+        if (q.closures.empty() || q.scheduled) return;
+    }
+    drain();
 }
 
 }  // namespace
@@ -51,10 +76,12 @@ void QtUiLoop::post(std::function<void()> closure) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || q.ended || !closure) return;
     q.closures.push_back(std::move(closure));
-    if (q.scheduled) return;
+    if (q.scheduled || q.spacing) return;
     q.scheduled = true;
     QMetaObject::invokeMethod(app, &drain, Qt::QueuedConnection);
 }
+
+void set_batch_spacing(std::chrono::milliseconds spacing) { g_batch_spacing = spacing; }
 
 std::shared_ptr<QtUiLoop> ui_loop() {
     static auto loop = std::make_shared<QtUiLoop>();

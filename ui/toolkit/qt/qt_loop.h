@@ -5,8 +5,13 @@
 // the application exists, or after the event loop of `run_event_loop` ended, is dropped at once;
 // one still queued when the loop ends is dropped without running. After each batch every window
 // brings its dynamic nodes up to date (and repaints when something it drew changed).
+//
+// Batches are spaced: a closure posted after a quiet spell runs at once, and what is posted in the
+// spacing after a batch runs together as the next batch when it ends (steady streams, such as a
+// meeting's audio level and the speech service's replies, are drawn once per spacing).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,6 +26,10 @@ public:
 
 // The process's loop (posting through it is safe from any thread).
 std::shared_ptr<QtUiLoop> ui_loop();
+
+// The least time from one batch to the next: 100 ms, the pace of the audio and of the speech
+// service's replies. Tests may change it (on the UI thread).
+void set_batch_spacing(std::chrono::milliseconds spacing);
 
 // Runs the Qt event loop until it quits; answers its exit code. Afterwards every posted closure is
 // dropped.

@@ -8,6 +8,7 @@
 #include <QtSvg/QSvgRenderer>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -77,10 +78,18 @@ void box_blur(QImage& mask, int radius) {
 
 // The blurred shape of a shadow, `blur` pixels wider on each side than the shape; cached, so only
 // the shadow's own bounds are ever blurred.
+struct ShadowKey {
+    qreal width, height, radius, blur, dpr;
+    QRgb color;
+    bool operator==(const ShadowKey&) const = default;
+};
+size_t qHash(const ShadowKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.width, k.height, k.radius, k.blur, k.dpr, k.color);
+}
+
 QImage shadow_image(QSizeF size, qreal radius, qreal blur, QRgb color, qreal dpr) {
-    static QHash<QString, QImage> cache;
-    QString key = QStringLiteral("%1/%2/%3/%4/%5/%6")
-                      .arg(size.width()).arg(size.height()).arg(radius).arg(blur).arg(color).arg(dpr);
+    static QHash<ShadowKey, QImage> cache;
+    const ShadowKey key{size.width(), size.height(), radius, blur, dpr, color};
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     const int pad = static_cast<int>(std::ceil(blur * dpr));
     QSize px(static_cast<int>(std::ceil(size.width() * dpr)) + 2 * pad,
@@ -330,6 +339,43 @@ void paint_entry(QPainter& p, const SceneEntry& e, const PaintContext& ctx) {
         default: break;
     }
     p.restore();
+}
+
+std::optional<PaintPrint> paint_print(const ItemPointer& item) {
+    PaintPrint p;
+    const auto brush = [](const Brush& b) { return b ? std::uint64_t{b->argb} | (1ull << 32) : 0ull; };
+    const auto real = [](float v) { return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v)); };
+    if (item.is_text()) {
+        const auto& t = *item.as<TextItem>();
+        p.text = t.text.get();
+        p.values = {brush(t.color.get()),
+                    real(t.font_size.get()),
+                    static_cast<std::uint64_t>(t.font_weight.get()),
+                    static_cast<std::uint64_t>(t.overflow.get()),
+                    static_cast<std::uint64_t>(t.h_align.get()),
+                    static_cast<std::uint64_t>(t.v_align.get()),
+                    t.even_figures.get() ? 1ull : 0ull};
+        return p;
+    }
+    if (item.is(ItemKind::Rectangle)) {
+        const auto& r = *item.as<RectangleItem>();
+        p.values = {brush(r.background.get()), brush(r.border_color.get()), real(r.border_width.get()),
+                    real(r.border_radius.get())};
+        return p;
+    }
+    return std::nullopt;
+}
+
+bool covers_opaquely(const SceneEntry& e, const QRect& area) {
+    if (!e.item.is(ItemKind::Rectangle) || e.opacity != 1.0f) return false;
+    const auto& r = *e.item.as<RectangleItem>();
+    const Brush bg = r.background.get();
+    if (!bg || (bg->argb >> 24) != 0xFF || !(r.border_radius.get() <= 0)) return false;
+    // The pixels wholly inside both the rectangle and its clip.
+    const QRectF shown = e.rect.intersected(e.clip);
+    const int left = static_cast<int>(std::ceil(shown.left())), top = static_cast<int>(std::ceil(shown.top()));
+    const int right = static_cast<int>(std::floor(shown.right())), bottom = static_cast<int>(std::floor(shown.bottom()));
+    return right > left && bottom > top && QRect(left, top, right - left, bottom - top).contains(area);
 }
 
 QImage image_for(const std::string& source, QSizeF size, std::uint32_t tint, int fit, qreal dpr) {

@@ -9,7 +9,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QTextLayout>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,20 @@ bool draws(const SceneEntry& e);
 QRectF paint_bounds(const SceneEntry& e);
 // Paints one entry that draws, within the painter's clip and the entry's own.
 void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx);
+// Whether painting `e` alone decides every pixel of `area` (whole logical pixels, painted at a
+// whole device pixel ratio): an opaque rectangle with square corners, wholly visible, that covers
+// the area with whole pixels. What is painted before it there is hidden.
+bool covers_opaquely(const SceneEntry& e, const QRect& area);
+// The values painting an item reads (besides its place and the frame's font family): equal prints
+// paint equal pixels. Taking one reads all of them.
+struct PaintPrint {
+    std::string text;
+    std::array<std::uint64_t, 7> values{};
+    bool operator==(const PaintPrint&) const = default;
+};
+// None for kinds whose painting reads more (text inputs, images, shadows): those repaint on any
+// change of what they read.
+std::optional<PaintPrint> paint_print(const ItemPointer& item);
 
 // Image of `source` (resource path, or an inline SVG document) at size w x h, tinted when
 // `tint` is not 0 (alpha in the top byte), at the given device-pixel ratio. Null when it cannot

@@ -205,6 +205,7 @@ std::uint64_t QtWindowBackend::show_popup(PopupRequest request) {
     const std::uint64_t id = ++last_popup_id_;
     popups_.push_back(Popup{id, std::move(request.instance), std::move(request.relative_to), std::move(request.position),
                             request.policy});
+    frame_stale_ = true;
     window_->update();
     return id;
 }
@@ -215,6 +216,7 @@ void QtWindowBackend::close_popup(std::uint64_t id) {
     Popup closing = std::move(*it);
     popups_.erase(it);
     closing.instance.reset();  // the popup's tree goes with it
+    frame_stale_ = true;
     window_->update();
 }
 
@@ -229,13 +231,18 @@ void QtWindowBackend::show() {
 
 void QtWindowBackend::hide() { window_->hide(); }
 
-void QtWindowBackend::release_tree_resources(const ItemTreeTable*, TreeObject*) {
+void QtWindowBackend::release_tree_resources(const ItemTreeTable*, TreeObject* tree) {
+    frame_stale_ = true;
+    // The tree's items are about to go: their watches go first (what they drew is repainted by
+    // the next frame, which no longer finds them).
+    std::erase_if(watches_, [&](const auto& w) { return w.first.tree == tree; });
     // Images and shadows are cached by what they show, not by tree; focus, hover and press hold
     // weak handles that simply expire.
 }
 
 void QtWindowBackend::set_window_size(QSize size) {
     size_ = size;
+    frame_stale_ = true;
     if (TreeObject* t = root_.peek()) {
         ItemPointer it = t->table()->item_at(t, 0);
         if (it.is(ItemKind::Window)) {
@@ -384,39 +391,72 @@ QtWindowBackend::Frame QtWindowBackend::build_frame() {
     return f;
 }
 
-QtWindowBackend::Frame QtWindowBackend::take_frame(bool whole) {
-    if (!tracker_.dirty() && !whole) return build_frame();
+const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
+    if (!tracker_.dirty() && !whole) {
+        if (!frame_ || frame_stale_) {
+            frame_ = build_frame();
+            frame_stale_ = false;
+        } else {
+            // Focus is not a read of the walk.
+            frame_->focused = -1;
+            if (int i = focused_entry(frame_->scene);
+                i >= 0 && frame_->scene.entries[static_cast<std::size_t>(i)].item.is(ItemKind::TextInput))
+                frame_->focused = i;
+        }
+        return *frame_;
+    }
     Frame f = tracker_.record([&] { return build_frame(); });
     const QRectF window_area(0, 0, size_.width(), size_.height());
     if (!whole && (f.background != drawn_background_ || f.font_family != drawn_font_family_)) mark_outdated(window_area);
     drawn_background_ = f.background;
     drawn_font_family_ = f.font_family;
-    std::unordered_map<PaintKey, Drawn, PaintKeyHash> now;
+    // What is drawn now, in scene order. A frame mostly draws what the last one drew, in the same
+    // order: the two lists are compared side by side, and by key only from the first difference.
+    std::vector<std::pair<PaintKey, Drawn>> now;
     now.reserve(f.scene.entries.size());
     for (std::size_t i = 0; i < f.scene.entries.size(); ++i) {
         if (f.bounds[i].isEmpty()) continue;
         const SceneEntry& e = f.scene.entries[i];
-        const PaintKey key{e.tree, e.node};
-        const Drawn d{f.bounds[i], e.opacity, static_cast<int>(i) == f.focused};
-        now.emplace(key, d);
-        if (whole) continue;
-        auto was = drawn_.find(key);
-        if (was == drawn_.end()) {
-            mark_outdated(d.bounds);
-        } else {
-            if (!(was->second == d)) {
-                mark_outdated(was->second.bounds);
+        now.push_back({PaintKey{e.tree, e.node}, Drawn{f.bounds[i], e.opacity, static_cast<int>(i) == f.focused}});
+    }
+    std::size_t same = 0;
+    while (same < now.size() && same < drawn_.size() && now[same].first == drawn_[same].first) {
+        if (!whole && !(now[same].second == drawn_[same].second)) {
+            mark_outdated(drawn_[same].second.bounds);
+            mark_outdated(now[same].second.bounds);
+        }
+        ++same;
+    }
+    if (same < now.size() || same < drawn_.size()) {
+        std::unordered_map<PaintKey, const Drawn*, PaintKeyHash> before;
+        before.reserve(drawn_.size() - same);
+        for (std::size_t i = same; i < drawn_.size(); ++i) before.emplace(drawn_[i].first, &drawn_[i].second);
+        for (std::size_t i = same; i < now.size(); ++i) {
+            const Drawn& d = now[i].second;
+            auto was = before.find(now[i].first);
+            if (was == before.end()) {
+                if (!whole) mark_outdated(d.bounds);
+                continue;
+            }
+            if (!whole && !(*was->second == d)) {
+                mark_outdated(was->second->bounds);
                 mark_outdated(d.bounds);
             }
-            drawn_.erase(was);
+            before.erase(was);
         }
+        // What is left was drawn last time and is not now.
+        if (!whole)
+            for (const auto& [key, d] : before) mark_outdated(d->bounds);
+        // Watches of items no longer drawn go.
+        std::unordered_set<PaintKey, PaintKeyHash> kept;
+        kept.reserve(now.size());
+        for (const auto& [key, d] : now) kept.insert(key);
+        std::erase_if(watches_, [&](const auto& w) { return !kept.contains(w.first); });
     }
-    // What is left was drawn last time and is not now.
-    if (!whole)
-        for (const auto& [key, d] : drawn_) mark_outdated(d.bounds);
     drawn_ = std::move(now);
-    std::erase_if(watches_, [&](const auto& w) { return !drawn_.contains(w.first); });
-    return f;
+    frame_ = std::move(f);
+    frame_stale_ = false;
+    return *frame_;
 }
 
 void QtWindowBackend::mark_outdated(const QRectF& area) {
@@ -428,7 +468,30 @@ void QtWindowBackend::mark_outdated(const QRectF& area) {
 
 void QtWindowBackend::PaintWatch::on_dirty(Observer* o) {
     auto* w = static_cast<PaintWatch*>(o);
-    w->backend.mark_outdated(w->bounds);
+    if (!w->print) {
+        w->backend.mark_outdated(w->bounds);
+        return;
+    }
+    // Judged before the next frame: a print reads properties, which a dirty hook must not do.
+    w->backend.changed_watches_.push_back(w->key);
+    w->backend.post_refresh();
+}
+
+void QtWindowBackend::settle_watches() {
+    std::vector<PaintKey> changed;
+    changed.swap(changed_watches_);
+    for (const PaintKey& key : changed) {
+        auto it = watches_.find(key);
+        if (it == watches_.end()) continue;  // no longer drawn
+        PaintWatch& w = *it->second;
+        if (!w.dirty() || !w.print) continue;
+        // The print reads everything the item's painting reads, so the watch goes on watching.
+        std::optional<PaintPrint> now = w.record([&] { return paint_print(w.item); });
+        if (now != w.print) {
+            w.print.reset();  // repainted, and printed again, by the next paint
+            mark_outdated(w.bounds);
+        }
+    }
 }
 
 void QtWindowBackend::run_later(std::function<void()> fn) {
@@ -449,26 +512,43 @@ void QtWindowBackend::post_refresh() {
 
 void QtWindowBackend::collect_repaint() {
     sync();
+    settle_watches();
     if (tracker_.dirty()) take_frame(false);
 }
 
 void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QRegion& region) {
     if (size != size_) set_window_size(size);
     sync();
+    settle_watches();
     const bool whole = (QRegion(0, 0, size.width(), size.height()) - region).isEmpty();
-    Frame f = take_frame(whole);
+    const Frame& f = take_frame(whole);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRegion(region);
-    painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+    // Where an opaque rectangle covers the whole region, what lies under it is not painted.
+    std::size_t first = 0;
+    if (dpr == std::floor(dpr)) {
+        const QRect area = region.boundingRect();
+        for (std::size_t i = f.scene.entries.size(); i-- > 0;)
+            if (!f.bounds[i].isEmpty() && covers_opaquely(f.scene.entries[i], area)) {
+                first = i;
+                break;
+            }
+    }
+    if (first == 0) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
     PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr};
-    for (std::size_t i = 0; i < f.scene.entries.size(); ++i) {
+    for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
         if (f.bounds[i].isEmpty() || !region.intersects(f.bounds[i].toAlignedRect())) continue;
         const SceneEntry& e = f.scene.entries[i];
-        std::unique_ptr<PaintWatch>& watch = watches_[PaintKey{e.tree, e.node}];
-        if (!watch) watch = std::make_unique<PaintWatch>(*this);
+        const PaintKey key{e.tree, e.node};
+        std::unique_ptr<PaintWatch>& watch = watches_[key];
+        if (!watch) watch = std::make_unique<PaintWatch>(*this, key);
         watch->bounds = f.bounds[i];
-        watch->record([&] { paint_entry(painter, e, ctx); });
+        watch->item = e.item;
+        watch->print = watch->record([&] {
+            paint_entry(painter, e, ctx);
+            return paint_print(e.item);
+        });
     }
     pending_ -= region;
     // Whatever this paint did not cover (a change while it ran, or a region Qt gave smaller

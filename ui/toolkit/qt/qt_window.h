@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/toolkit/property.h"
@@ -93,8 +94,12 @@ public:
     std::size_t popup_count() const { return popups_.size(); }
     // The tree of the i-th open popup (oldest first), or null.
     TreeObject* popup_tree(std::size_t i) const { return i < popups_.size() ? popups_[i].instance.get() : nullptr; }
-    // Whether something read while drawing the last frame has changed since (a repaint is due).
-    bool frame_outdated() const { return tracker_.dirty() || !pending_.isEmpty(); }
+    // Whether something drawn in the last frame has changed since (a repaint is due). A text or
+    // rectangle whose reads changed but whose values are the ones drawn has not changed.
+    bool frame_outdated() {
+        settle_watches();
+        return tracker_.dirty() || !pending_.isEmpty();
+    }
 
     // Input, as the window delivers it (tests call these too). Positions are logical pixels.
     void pointer_press(QPointF pos);
@@ -160,12 +165,17 @@ private:
         bool focused = false;
         bool operator==(const Drawn&) const = default;
     };
-    // Records one item's drawing reads; a change repaints the area it was drawn in.
+    // Records one item's drawing reads; a change repaints the area it was drawn in. An item whose
+    // drawn values have a print (texts, rectangles) is repainted only when the print changed: a
+    // row's label whose binding reads the whole row stays as it is when only the row's text grew.
     struct PaintWatch : Observer {
-        explicit PaintWatch(QtWindowBackend& b) : Observer(&on_dirty), backend(b) {}
+        PaintWatch(QtWindowBackend& b, PaintKey k) : Observer(&on_dirty), backend(b), key(k) {}
         static void on_dirty(Observer* o);
         QtWindowBackend& backend;
+        PaintKey key;
         QRectF bounds;
+        ItemPointer item;
+        std::optional<PaintPrint> print;  // of the values last drawn; none: always repaint
     };
     // A scene with, per entry, the area it draws in (empty for entries that draw nothing).
     struct Frame {
@@ -178,9 +188,13 @@ private:
     Frame build_frame();
     // The frame to paint; when the walk's reads changed (or `whole` is true, the whole window
     // being painted) the items' places are recorded again and, unless `whole`, compared with the
-    // last frame's, marking what moved, came or went out of date.
-    Frame take_frame(bool whole);
+    // last frame's, marking what moved, came or went out of date. Otherwise the last frame serves
+    // again: the repaint check has just walked the scene that the paint after it draws.
+    const Frame& take_frame(bool whole);
     void mark_outdated(const QRectF& area);
+    // Judges the watches whose reads changed since: repaints those whose print changed (or that
+    // have none) and watches the others again.
+    void settle_watches();
     void post_refresh();
     Scene build_scene();
     static Held hold(const WeakItem& w);
@@ -209,8 +223,11 @@ private:
     QtTextMeasurer measurer_;
     std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;  // the reads of the walk: where items stand, which are drawn
-    std::unordered_map<PaintKey, Drawn, PaintKeyHash> drawn_;
+    std::optional<Frame> frame_;  // the last frame taken
+    bool frame_stale_ = true;      // it may name a tree that is gone, or miss a popup: walk again
+    std::vector<std::pair<PaintKey, Drawn>> drawn_;  // in scene order
     std::unordered_map<PaintKey, std::unique_ptr<PaintWatch>, PaintKeyHash> watches_;
+    std::vector<PaintKey> changed_watches_;  // watches whose reads changed, to be settled
     QColor drawn_background_;
     std::string drawn_font_family_;
     QRegion pending_;
