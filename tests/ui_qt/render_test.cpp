@@ -163,6 +163,29 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
     }
 }
 
+// The repaint check's walk serves the paint after it, unless something it walked went meanwhile:
+// rows dropped between the check and the paint are not drawn from the check's walk.
+TEST(Render, APaintAfterRowsWentMeanwhileDrawsTheWindowAsItIsNow) {
+    using Rows = VectorModel<std::string>;
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    auto& rows = static_cast<Rows&>(*w.tree().model);
+    rows.set_rows({"첫째 줄", "둘째 줄", "셋째 줄"});
+    const QSize size(1100, 600);
+    QImage frame = w.qt_backend().render(size);
+    rows.set_row_data(1, "둘째 줄 바뀜");
+    w.qt_backend().collect_repaint();
+    const QRegion checked = w.qt_backend().pending_repaint();
+    ASSERT_FALSE(checked.isEmpty());
+    rows.set_rows({});  // every row's instance goes before the paint
+    {
+        QPainter p(&frame);
+        w.qt_backend().paint(p, size, 1, checked);
+    }
+    const QImage now = w.qt_backend().render(size);
+    for (const QRect& r : checked) EXPECT_TRUE(frame.copy(r) == now.copy(r));
+}
+
 // What a rectangle hides when it is painted: only an opaque, square-cornered, wholly visible one
 // hides the pixels it covers whole; a pixel it covers in part still shows what lies under it.
 TEST(Render, AnOpaqueSquareRectangleHidesOnlyThePixelsItCoversWhole) {
