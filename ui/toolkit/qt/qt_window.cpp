@@ -386,8 +386,7 @@ QtWindowBackend::Frame QtWindowBackend::build_frame() {
             if (Brush b = it.as<WindowItem>()->background.get()) f.background = QColor::fromRgba(b->argb);
     }
     f.font_family = default_font_family();
-    if (int i = focused_entry(f.scene); i >= 0 && f.scene.entries[static_cast<std::size_t>(i)].item.is(ItemKind::TextInput))
-        f.focused = i;
+    f.focused = focused_input(f.scene);
     return f;
 }
 
@@ -397,11 +396,7 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
             frame_ = build_frame();
             frame_stale_ = false;
         } else {
-            // Focus is not a read of the walk.
-            frame_->focused = -1;
-            if (int i = focused_entry(frame_->scene);
-                i >= 0 && frame_->scene.entries[static_cast<std::size_t>(i)].item.is(ItemKind::TextInput))
-                frame_->focused = i;
+            frame_->focused = focused_input(frame_->scene);  // focus is not a read of the walk
         }
         return *frame_;
     }
@@ -527,15 +522,16 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     painter.setClipRegion(region);
     // Where an opaque rectangle covers the whole region, what lies under it is not painted.
     std::size_t first = 0;
+    bool covered = false;
     if (dpr == std::floor(dpr)) {
         const QRect area = region.boundingRect();
-        for (std::size_t i = f.scene.entries.size(); i-- > 0;)
+        for (std::size_t i = f.scene.entries.size(); i-- > 0 && !covered;)
             if (!f.bounds[i].isEmpty() && covers_opaquely(f.scene.entries[i], area)) {
                 first = i;
-                break;
+                covered = true;
             }
     }
-    if (first == 0) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+    if (!covered) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
     PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr};
     for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
         if (f.bounds[i].isEmpty() || !region.intersects(f.bounds[i].toAlignedRect())) continue;
@@ -617,6 +613,11 @@ QtWindowBackend::Held QtWindowBackend::hold(const WeakItem& w) {
 }
 
 WeakItem QtWindowBackend::weak_of(const SceneEntry& e) { return WeakItem{TreeWeak(e.tree->control_block()), e.node}; }
+
+int QtWindowBackend::focused_input(const Scene& scene) const {
+    const int i = focused_entry(scene);
+    return i >= 0 && scene.entries[static_cast<std::size_t>(i)].item.is(ItemKind::TextInput) ? i : -1;
+}
 
 int QtWindowBackend::focused_entry(const Scene& scene) const {
     if (focus_.tree.alive())

@@ -201,6 +201,8 @@ private:
     static WeakItem weak_of(const SceneEntry& e);
     // Index of the focused entry: the focus item, else the outermost key scope; -1 for none.
     int focused_entry(const Scene& scene) const;
+    // That entry when it is a text input (whose caret is drawn); -1 otherwise.
+    int focused_input(const Scene& scene) const;
     void move_focus(bool backwards);
     void change_focus(const WeakItem& item);
     bool edit_key(const Held& input, const QKeyEvent& event, const KeyEvent& key);
