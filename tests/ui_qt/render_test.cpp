@@ -163,6 +163,58 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
     }
 }
 
+// Whatever region is repainted over a frame, in one rectangle or many, the window gets exactly the
+// frame's pixels: near a rounded corner, along a fractional edge, inside a card or across it.
+TEST(Render, ARegionRepaintedOverAFrameGivesItsPixels) {
+    struct Card {
+        const char* what;
+        ItemRect rect;
+        float radius, border;
+    };
+    const Card cards[] = {
+        {"rounded", {300, 40, 200, 100}, 20, 0},
+        {"rounded at fractions", {300.5f, 40.25f, 200.3f, 100.6f}, 20, 0},
+        {"square at fractions", {300.5f, 40.25f, 200.3f, 100.6f}, 0, 0},
+        {"rounded with a border", {300, 40, 200, 100}, 20, 4},
+        {"a pill", {300.5f, 40, 200, 30}, 15, 0},
+    };
+    const auto many = [] {
+        QRegion r;
+        for (int y = 30; y < 160; y += 7) r += QRect(295, y, 220, 3);  // a column of thin lines
+        return r;
+    };
+    const struct {
+        const char* what;
+        QRegion region;
+    } regions[] = {
+        {"inside", QRegion(350, 80, 40, 10)},
+        {"at a corner", QRegion(296, 36, 14, 14)},
+        {"across an edge", QRegion(290, 60, 20, 10)},
+        {"along the top", QRegion(330, 38, 100, 5)},
+        {"two apart", QRegion(350, 80, 40, 10) + QRegion(40, 200, 30, 30)},
+        {"many lines", many()},
+        {"the card and its shadow", QRegion(280, 20, 240, 160)},
+    };
+    for (const Card& c : cards)
+        for (const auto& r : regions) {
+            SCOPED_TRACE(std::string(c.what) + ", " + r.what);
+            SampleWindow w;
+            ASSERT_TRUE(w.backend);
+            w.tree().card_rect = c.rect;
+            w.tree().card.border_radius.set(c.radius);
+            w.tree().card.border_width.set(c.border);
+            const QSize size(1100, 600);
+            const QImage whole = w.qt_backend().render(size);
+            QImage frame = whole;
+            {
+                QPainter p(&frame);
+                for (const QRect& part : r.region) p.fillRect(part, Qt::magenta);
+                w.qt_backend().paint(p, size, 1, r.region);
+            }
+            EXPECT_TRUE(frame == whole);
+        }
+}
+
 // The repaint check's walk serves the paint after it, unless something it walked went meanwhile:
 // rows dropped between the check and the paint are not drawn from the check's walk.
 TEST(Render, APaintAfterRowsWentMeanwhileDrawsTheWindowAsItIsNow) {

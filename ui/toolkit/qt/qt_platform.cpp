@@ -49,6 +49,10 @@ Status ensure_application() {
     qInstallMessageHandler(drop_qt_messages);
     if (!display_available()) return fail("no display: set DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen");
     assets::init_embedded_assets();
+    // The window's updates already come in batches (the UI loop spaces them), so the platform's
+    // own wait before it delivers an update request (5 ms) would only add a wake-up to every frame.
+    // A value set from outside still holds.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     // Qt keeps references to argc and argv for the application's lifetime.
     static int argc = 1;
     static char name[] = "mirevox";

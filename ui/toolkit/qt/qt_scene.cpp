@@ -119,12 +119,35 @@ QImage shadow_image(QSizeF size, qreal radius, qreal blur, QRgb color, qreal dpr
     return out;
 }
 
-void paint_rectangle(QPainter& p, const RectangleItem& r, const QRectF& rect) {
+// The part of a rectangle's fill that reaches `area`, when inside a margin around the area it is a
+// plain rectangle: the rasterizer walks the whole of a shape, even the rows the clip drops, and a
+// page's background is painted under every small change. Every pixel the margin holds has the
+// same coverage either way.
+std::optional<QRectF> fill_near(const QRectF& rect, qreal radius, const QRectF& area) {
+    const QRectF near = area.adjusted(-2, -2, 2, 2);
+    if (area.isEmpty() || near.contains(rect)) return std::nullopt;  // the whole shape is painted
+    if (radius > 0) {
+        // Away from the rounded corners the shape is its rectangle.
+        radius = std::min(radius, std::min(rect.width(), rect.height()) / 2);
+        const bool between_columns = near.left() >= rect.left() + radius && near.right() <= rect.right() - radius;
+        const bool between_rows = near.top() >= rect.top() + radius && near.bottom() <= rect.bottom() - radius;
+        if (!between_columns && !between_rows) return std::nullopt;
+    }
+    return rect.intersected(near);
+}
+
+void paint_rectangle(QPainter& p, const RectangleItem& r, const QRectF& rect, const QRectF& area) {
     const Brush bg = r.background.get();
     const Brush border = r.border_color.get();
     const qreal bw = finite_or_zero(r.border_width.get());
     const qreal radius = finite_or_zero(r.border_radius.get());
-    if (bg) p.fillPath(rounded(rect, radius), qcolor(*bg));
+    if (bg) {
+        if (const auto part = border && bw > 0 ? std::nullopt : fill_near(rect, radius, area)) {
+            if (!part->isEmpty()) p.fillPath(rounded(*part, 0), qcolor(*bg));
+        } else {
+            p.fillPath(rounded(rect, radius), qcolor(*bg));
+        }
+    }
     if (border && bw > 0) {
         // The border lies inside the rectangle.
         QPainterPath outer = rounded(rect, radius);
@@ -317,7 +340,7 @@ void paint_entry(QPainter& p, const SceneEntry& e, const PaintContext& ctx) {
     p.setClipRect(e.clip, Qt::IntersectClip);
     p.setOpacity(e.opacity);
     switch (e.item.kind->kind) {
-        case ItemKind::Rectangle: paint_rectangle(p, *e.item.as<RectangleItem>(), e.rect); break;
+        case ItemKind::Rectangle: paint_rectangle(p, *e.item.as<RectangleItem>(), e.rect, ctx.area); break;
         case ItemKind::DropShadow: paint_shadow(p, *e.item.as<DropShadowItem>(), e.rect, ctx.device_pixel_ratio); break;
         case ItemKind::Text:
         case ItemKind::WrappingText:

@@ -55,6 +55,7 @@ struct PaintContext {
     std::string font_family;
     qreal device_pixel_ratio = 1;
     const SceneEntry* focused = nullptr;  // the focused text input, drawn with its caret
+    QRectF area;                          // the part of the window being painted
 };
 
 // Whether an entry puts anything on the screen (containers, pointer areas and key scopes do not;

@@ -33,6 +33,18 @@ int window_length(float v, int fallback) {
     return v >= static_cast<float>(kMaxWindowSize) ? kMaxWindowSize : static_cast<int>(std::ceil(v));
 }
 
+// The region a repaint covers: the outdated region itself, or the rectangle around it where that
+// adds little (a column of moved lines comes as one rectangle per line) or where it has many
+// rectangles. Each rectangle is flushed and painted on its own.
+QRegion paint_region(const QRegion& region) {
+    if (region.rectCount() <= 1) return region;
+    const QRect bounds = region.boundingRect();
+    qint64 area = 0;
+    for (const QRect& r : region) area += qint64{r.width()} * r.height();
+    const qint64 around = qint64{bounds.width()} * bounds.height();
+    return region.rectCount() > 16 || 4 * around <= 5 * area ? QRegion(bounds) : region;
+}
+
 bool same_item(const WeakItem& a, const WeakItem& b) { return a.tree.same_tree(b.tree) && a.index == b.index; }
 
 // Byte offsets of the code point before and after `at` in UTF-8 text.
@@ -501,7 +513,7 @@ void QtWindowBackend::post_refresh() {
         // A window that is not on screen is drawn whole when it shows.
         if (!window_->isExposed()) return;
         collect_repaint();
-        if (!pending_.isEmpty()) window_->update(pending_);
+        if (!pending_.isEmpty()) window_->update(paint_region(pending_));
     }, Qt::QueuedConnection);
 }
 
@@ -519,32 +531,35 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     const Frame& f = take_frame(whole);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRegion(region);
-    // Where an opaque rectangle covers the whole region, what lies under it is not painted.
-    std::size_t first = 0;
-    bool covered = false;
-    if (dpr == std::floor(dpr)) {
-        const QRect area = region.boundingRect();
-        for (std::size_t i = f.scene.entries.size(); i-- > 0 && !covered;)
-            if (!f.bounds[i].isEmpty() && covers_opaquely(f.scene.entries[i], area)) {
-                first = i;
-                covered = true;
-            }
-    }
-    if (!covered) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
-    PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr};
-    for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
-        if (f.bounds[i].isEmpty() || !region.intersects(f.bounds[i].toAlignedRect())) continue;
-        const SceneEntry& e = f.scene.entries[i];
-        const PaintKey key{e.tree, e.node};
-        std::unique_ptr<PaintWatch>& watch = watches_[key];
-        if (!watch) watch = std::make_unique<PaintWatch>(*this, key);
-        watch->bounds = f.bounds[i];
-        watch->item = e.item;
-        watch->print = watch->record([&] {
-            paint_entry(painter, e, ctx);
-            return paint_print(e.item);
-        });
+    PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {}};
+    // Each rectangle of the region is painted on its own: under a clip of one rectangle Qt blends
+    // spans and glyphs straight, where a clip of many goes span by span.
+    for (const QRect& area : paint_region(region)) {
+        painter.setClipRect(area);
+        ctx.area = area;
+        // Where an opaque rectangle covers the whole area, what lies under it is not painted.
+        std::size_t first = 0;
+        bool covered = false;
+        if (dpr == std::floor(dpr))
+            for (std::size_t i = f.scene.entries.size(); i-- > 0 && !covered;)
+                if (!f.bounds[i].isEmpty() && covers_opaquely(f.scene.entries[i], area)) {
+                    first = i;
+                    covered = true;
+                }
+        if (!covered) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+        for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
+            if (f.bounds[i].isEmpty() || !area.intersects(f.bounds[i].toAlignedRect())) continue;
+            const SceneEntry& e = f.scene.entries[i];
+            const PaintKey key{e.tree, e.node};
+            std::unique_ptr<PaintWatch>& watch = watches_[key];
+            if (!watch) watch = std::make_unique<PaintWatch>(*this, key);
+            watch->bounds = f.bounds[i];
+            watch->item = e.item;
+            watch->print = watch->record([&] {
+                paint_entry(painter, e, ctx);
+                return paint_print(e.item);
+            });
+        }
     }
     pending_ -= region;
     // Whatever this paint did not cover (a change while it ran, or a region Qt gave smaller
