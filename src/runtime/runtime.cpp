@@ -25,7 +25,11 @@ namespace mirevox {
 namespace asio = boost::asio;
 
 struct Runtime::Impl {
-    asio::io_context io{Runtime::worker_count};
+    // The workers' handlers are short and never block, so the work a handler posts runs on its
+    // own worker once it returns: a hint of more threads would have every such post wake the other
+    // worker (a context switch for each hop of a reply or an audio chunk). Work posted from other
+    // threads, timers and sockets still wake whichever worker is idle.
+    asio::io_context io{1};
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
     std::vector<std::thread> workers;
     // File scans and index builds: the pool's threads start with its first job, so a program that
