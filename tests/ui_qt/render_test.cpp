@@ -170,11 +170,15 @@ TEST(Render, ARegionRepaintedOverAFrameGivesItsPixels) {
         const char* what;
         ItemRect rect;
         float radius, border;
+        Color fill = Color::rgb(0xFFFFFF);
     };
     const Card cards[] = {
         {"rounded", {300, 40, 200, 100}, 20, 0},
         {"rounded at fractions", {300.5f, 40.25f, 200.3f, 100.6f}, 20, 0},
         {"square at fractions", {300.5f, 40.25f, 200.3f, 100.6f}, 0, 0},
+        {"square on whole pixels", {300, 40, 200, 100}, 0, 0},
+        {"translucent, square on whole pixels", {300, 40, 200, 100}, 0, 0, Color::rgba(0x2F6BFF, 0x5A)},
+        {"translucent, rounded at fractions", {300.5f, 40.25f, 200.3f, 100.6f}, 20, 0, Color::rgba(0x2F6BFF, 0x5A)},
         {"rounded with a border", {300, 40, 200, 100}, 20, 4},
         {"a pill", {300.5f, 40, 200, 30}, 15, 0},
     };
@@ -203,6 +207,7 @@ TEST(Render, ARegionRepaintedOverAFrameGivesItsPixels) {
             w.tree().card_rect = c.rect;
             w.tree().card.border_radius.set(c.radius);
             w.tree().card.border_width.set(c.border);
+            w.tree().card.background.set(c.fill);
             const QSize size(1100, 600);
             const QImage whole = w.qt_backend().render(size);
             QImage frame = whole;

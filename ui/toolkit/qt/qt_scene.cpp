@@ -136,6 +136,20 @@ std::optional<QRectF> fill_near(const QRectF& rect, qreal radius, const QRectF& 
     return rect.intersected(near);
 }
 
+// A plain rectangle. One on whole device pixels covers each of its pixels wholly: a solid fill
+// gives the antialiased path's pixels without the rasterizer.
+void fill_plain(QPainter& p, const QRectF& rect, const QColor& color) {
+    const QTransform& to_device = p.deviceTransform();
+    if (to_device.type() <= QTransform::TxScale) {
+        const QRectF device = to_device.mapRect(rect);
+        if (QRectF(device.toAlignedRect()) == device) {
+            p.fillRect(rect, color);
+            return;
+        }
+    }
+    p.fillPath(rounded(rect, 0), color);
+}
+
 void paint_rectangle(QPainter& p, const RectangleItem& r, const QRectF& rect, const QRectF& area) {
     const Brush bg = r.background.get();
     const Brush border = r.border_color.get();
@@ -143,7 +157,7 @@ void paint_rectangle(QPainter& p, const RectangleItem& r, const QRectF& rect, co
     const qreal radius = finite_or_zero(r.border_radius.get());
     if (bg) {
         if (const auto part = border && bw > 0 ? std::nullopt : fill_near(rect, radius, area)) {
-            if (!part->isEmpty()) p.fillPath(rounded(*part, 0), qcolor(*bg));
+            if (!part->isEmpty()) fill_plain(p, *part, qcolor(*bg));
         } else {
             p.fillPath(rounded(rect, radius), qcolor(*bg));
         }

@@ -363,6 +363,7 @@ Scene QtWindowBackend::build_scene() {
     Scene scene;
     TreeHandle root = root_.upgrade();
     if (!root) return scene;
+    if (frame_) scene.entries.reserve(frame_->scene.entries.size() + 64);  // frames mostly keep their size
     const QRectF whole(0, 0, size_.width(), size_.height());
     scene.add_tree(root.get(), QPointF(0, 0), whole, 0);
     for (const Popup& p : popups_) {
