@@ -376,6 +376,55 @@ TEST(Render, MeasuresGivenFromAKeptShapingEqualFreshLayouts) {
     }
 }
 
+// A line is drawn right after it was measured: the layout the measurer shaped is handed to the
+// drawing, broken where the drawing needs it, and draws exactly what a fresh layout draws.
+TEST(Render, ALayoutTakenFromTheMeasurerDrawsAsAFreshOne) {
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    const TextStyle st{"Pretendard", 16, 400};
+    const std::string texts[] = {
+        "Could you send the revised price list before Friday?",
+        "네, 그 부분은 다음 주까지 정리해서 공유드리겠습니다. 가격표도 같이 보내 드릴게요.",
+        "첫 줄\n둘째 줄은 조금 더 길어서 좁은 폭에서는 여러 줄로 나뉩니다",
+        "가나다라마바사아자차카타파하가나다라마바사",
+        "   ",
+        "",
+    };
+    const auto draw = [](const QTextLayout& layout) {
+        QImage image(1100, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setPen(Qt::black);
+        layout.draw(&p, QPointF(10, 10));
+        return image;
+    };
+    // How the text was last measured before it is drawn at `width`.
+    enum class Measured { OnOneLine, AtTheWidth, AtAnotherWidth };
+    for (const std::string& t : texts)
+        for (const float width : {40.0f, 333.5f, INFINITY})
+            for (const Measured how : {Measured::OnOneLine, Measured::AtTheWidth, Measured::AtAnotherWidth}) {
+                SCOPED_TRACE(t + " at " + std::to_string(width) + ", measured " + std::to_string(static_cast<int>(how)));
+                qt::QtTextMeasurer m;
+                if (how == Measured::OnOneLine) m.advance(t, st);
+                if (how == Measured::AtTheWidth) m.wrapped_height(t, st, width);
+                if (how == Measured::AtAnotherWidth) m.wrapped_height(t, st, 120);
+                EXPECT_FALSE(m.take_layout(t + "x", st, width)) << "a text never measured";
+                auto taken = m.take_layout(t, st, width);
+                QTextLayout fresh;
+                const qreal height = qt::lay_out(fresh, qt::display_text(t), qt::font_for(st), width);
+                if (!taken) {
+                    EXPECT_EQ(t, "") << "only a text with no line to draw is left to the drawing";
+                    continue;
+                }
+                EXPECT_EQ(taken->height, height);
+                ASSERT_EQ(taken->layout->lineCount(), fresh.lineCount());
+                EXPECT_TRUE(draw(*taken->layout) == draw(fresh));
+                EXPECT_FALSE(m.take_layout(t, st, width)) << "taken once";
+                EXPECT_EQ(m.wrapped_height(t, st, 333.5f), static_cast<float>(qt::lay_out(fresh, qt::display_text(t), qt::font_for(st), 333.5f)))
+                    << "measured again after it was taken";
+            }
+}
+
 TEST(Render, NegativeOrNanSizesDrawNothingAndScrollAreasClip) {
     SampleWindow w;
     ASSERT_TRUE(w.backend);

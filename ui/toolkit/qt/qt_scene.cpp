@@ -187,13 +187,14 @@ void paint_shadow(QPainter& p, const DropShadowItem& s, const QRectF& rect, qrea
 
 // A text laid out as it is drawn: its lines, elided when asked, and their height.
 struct LaidOutText {
-    QTextLayout layout;
+    std::unique_ptr<QTextLayout> layout;
     qreal height = 0;
 };
 
 // Texts are laid out once for what decides their lines (the text, its font, and the width when it
 // wraps or elides), so a frame lays out only the texts it has not drawn before.
-const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, bool wrap, bool elide, qreal width) {
+const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, bool wrap, bool elide, qreal width,
+                                 QtTextMeasurer* measurer) {
     static std::unordered_map<std::string, std::unique_ptr<LaidOutText>> cache;
     std::string key;
     key.reserve(s.size() + style.family.size() + 32);
@@ -207,30 +208,38 @@ const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, b
     key.push_back(static_cast<char>(wrap | (elide << 1)));
     if (auto it = cache.find(key); it != cache.end()) return *it->second;
     auto text = std::make_unique<LaidOutText>();
-    const QFont font = font_for(style);
-    QString shown = display_text(s);
-    // An eliding line shows no more than fits in its width: a text with more is surely elided.
-    if (!wrap && elide) shown = first_graphemes(shown, graphemes_wider_than(font, width));
-    text->height = lay_out(text->layout, shown, font, wrap ? width : INFINITY);
-    if (!wrap && elide && text->layout.lineCount() > 0 && text->layout.lineAt(0).naturalTextWidth() > width) {
-        shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, width);
-        text->height = lay_out(text->layout, shown, font, INFINITY);
+    // A line that grew was measured just before: its shaping is taken over.
+    if (auto laid = elide || measurer == nullptr ? std::nullopt : measurer->take_layout(s, style, wrap ? width : INFINITY)) {
+        text->layout = std::move(laid->layout);
+        text->height = laid->height;
+    } else {
+        text->layout = std::make_unique<QTextLayout>();
+        const QFont font = font_for(style);
+        QString shown = display_text(s);
+        // An eliding line shows no more than fits in its width: a text with more is surely elided.
+        if (!wrap && elide) shown = first_graphemes(shown, graphemes_wider_than(font, width));
+        text->height = lay_out(*text->layout, shown, font, wrap ? width : INFINITY);
+        if (!wrap && elide && text->layout->lineCount() > 0 && text->layout->lineAt(0).naturalTextWidth() > width) {
+            shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, width);
+            text->height = lay_out(*text->layout, shown, font, INFINITY);
+        }
     }
     if (cache.size() >= 1024) cache.clear();
     return *cache.emplace(std::move(key), std::move(text)).first->second;
 }
 
 // One line of even figures: each piece laid out on its own and drawn in its cell, a digit centred.
-void paint_figures(QPainter& p, const std::string& s, const TextStyle& style, const QRectF& rect, qreal hk, qreal vk) {
+void paint_figures(QPainter& p, const std::string& s, const TextStyle& style, const QRectF& rect, qreal hk, qreal vk,
+                   QtTextMeasurer* measurer) {
     const auto one_line = [&](std::string_view piece) -> const QTextLayout& {
-        return laid_out_text(std::string(piece), style, false, false, 0).layout;
+        return *laid_out_text(std::string(piece), style, false, false, 0, measurer).layout;
     };
     const auto advance = [&](std::string_view piece) {
         const QTextLayout& l = one_line(piece);
         return l.lineCount() > 0 ? static_cast<float>(l.lineAt(0).naturalTextWidth()) : 0.0f;
     };
     const std::vector<FigureCell> cells = figure_cells(s, advance);
-    const qreal height = laid_out_text(s, style, false, false, 0).height;
+    const qreal height = laid_out_text(s, style, false, false, 0, measurer).height;
     const qreal x0 = rect.x() + (rect.width() - figures_width(cells)) * hk;
     const qreal y0 = rect.y() + (rect.height() - height) * vk;
     for (const FigureCell& c : cells) {
@@ -241,7 +250,8 @@ void paint_figures(QPainter& p, const std::string& s, const TextStyle& style, co
     }
 }
 
-void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, const std::string& family) {
+void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, const std::string& family,
+                QtTextMeasurer* measurer) {
     const std::string& s = t.text.get();
     const Brush color = t.color.get();
     if (s.empty() || !color) return;
@@ -253,15 +263,15 @@ void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, c
     if (!elide) p.setClipRect(rect, Qt::IntersectClip);
     p.setPen(qcolor(*color));
     if (!wrap && !elide && t.even_figures.get()) {
-        paint_figures(p, s, style, rect, hk, vk);
+        paint_figures(p, s, style, rect, hk, vk, measurer);
     } else {
-        const LaidOutText& text = laid_out_text(s, style, wrap, elide, rect.width());
+        const LaidOutText& text = laid_out_text(s, style, wrap, elide, rect.width(), measurer);
         const qreal y0 = rect.y() + (rect.height() - text.height) * vk;
         // Only the lines in the clip are drawn (a long text has thousands below it); a line's ink
         // may reach past its box, by less than another line's height.
         const QRectF visible = p.clipBoundingRect();
-        for (int i = 0; i < text.layout.lineCount(); ++i) {
-            QTextLine line = text.layout.lineAt(i);
+        for (int i = 0; i < text.layout->lineCount(); ++i) {
+            QTextLine line = text.layout->lineAt(i);
             const qreal top = y0 + line.y();
             if (p.hasClipping() && top + 2 * line.height() < visible.top()) continue;
             if (p.hasClipping() && top - line.height() > visible.bottom()) break;
@@ -358,7 +368,8 @@ void paint_entry(QPainter& p, const SceneEntry& e, const PaintContext& ctx) {
         case ItemKind::DropShadow: paint_shadow(p, *e.item.as<DropShadowItem>(), e.rect, ctx.device_pixel_ratio); break;
         case ItemKind::Text:
         case ItemKind::WrappingText:
-            paint_text(p, *e.item.as<TextItem>(), e.item.kind->kind == ItemKind::WrappingText, e.rect, ctx.font_family);
+            paint_text(p, *e.item.as<TextItem>(), e.item.kind->kind == ItemKind::WrappingText, e.rect, ctx.font_family,
+                       ctx.measurer);
             break;
         case ItemKind::Image: {
             const auto* img = e.item.as<ImageItem>();

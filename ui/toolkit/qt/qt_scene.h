@@ -21,6 +21,8 @@ class QPainter;
 
 namespace mirevox::ui::qt {
 
+class QtTextMeasurer;
+
 struct SceneEntry {
     TreeObject* tree = nullptr;
     std::uint32_t node = 0;
@@ -56,6 +58,7 @@ struct PaintContext {
     qreal device_pixel_ratio = 1;
     const SceneEntry* focused = nullptr;  // the focused text input, drawn with its caret
     QRectF area;                          // the part of the window being painted
+    QtTextMeasurer* measurer = nullptr;   // the window's: texts it shaped are drawn from its layouts
 };
 
 // Whether an entry puts anything on the screen (containers, pointer areas and key scopes do not;

@@ -189,18 +189,40 @@ QtTextMeasurer::Shaped& QtTextMeasurer::shaped(std::string_view text, const Text
     slot = std::make_unique<Shaped>();
     slot->text = text;
     slot->style = style;
-    slot->layout.setText(display_text(text));
-    slot->layout.setFont(font(style));
-    slot->layout.setCacheEnabled(true);  // the glyphs stay for the next width
+    slot->layout->setText(display_text(text));
+    slot->layout->setFont(font(style));
+    slot->layout->setCacheEnabled(true);  // the glyphs stay for the next width
     return *slot;
+}
+
+qreal QtTextMeasurer::break_at(Shaped& s, qreal width) {
+    s.broken_height = break_lines(*s.layout, width);
+    s.broken_at = width;
+    return s.broken_height;
+}
+
+std::optional<QtTextMeasurer::Laid> QtTextMeasurer::take_layout(std::string_view text, const TextStyle& style,
+                                                                qreal width) {
+    const qreal at = std::isfinite(width) ? width : INFINITY;
+    for (auto& r : recent_) {
+        if (!r || r->style != style || r->text != text) continue;
+        // Shaped already, the lines are quickly broken again where the drawing needs them.
+        if (r->broken_at != at) break_at(*r, at);
+        // An empty text has no lines; `lay_out` gives it a line's height, which the drawing never needs.
+        if (!(r->broken_height > 0)) return std::nullopt;
+        Laid laid{std::move(r->layout), r->broken_height};
+        r.reset();
+        return laid;
+    }
+    return std::nullopt;
 }
 
 float QtTextMeasurer::advance(std::string_view text, const TextStyle& style) {
     Shaped& s = shaped(text, style);
     if (s.one_line_width < 0) {
-        const qreal h = break_lines(s.layout, INFINITY);
+        const qreal h = break_at(s, INFINITY);
         qreal widest = 0;
-        for (int i = 0; i < s.layout.lineCount(); ++i) widest = std::max(widest, s.layout.lineAt(i).naturalTextWidth());
+        for (int i = 0; i < s.layout->lineCount(); ++i) widest = std::max(widest, s.layout->lineAt(i).naturalTextWidth());
         s.one_line_width = static_cast<float>(widest);
         s.one_line_height = h > 0 ? static_cast<float>(h) : line_height(style);
     }
@@ -216,7 +238,7 @@ float QtTextMeasurer::wrapped_height(std::string_view text, const TextStyle& sty
     Shaped& s = shaped(text, style);
     // Wider than every paragraph on one line: the lines are those.
     if (s.one_line_width >= 0 && width > s.one_line_width) return s.one_line_height;
-    const qreal y = break_lines(s.layout, width);
+    const qreal y = break_at(s, width);
     return y > 0 ? static_cast<float>(y) : line_height(style);
 }
 

@@ -8,7 +8,9 @@
 #include <QtGui/QTextLayout>
 
 #include <array>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,14 +59,29 @@ public:
     float line_height(const TextStyle& style) override;
     float wrapped_height(std::string_view text, const TextStyle& style, float width) override;
 
+    // A text is mostly drawn right after it was measured (a line that grew), at the width it was
+    // measured at: its layout is handed over to the drawing, which need not shape it again.
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        qreal height = 0;
+    };
+    // The layout of `text` in `style` that a recent measurement shaped, broken at `width` (not
+    // finite: one line per paragraph) as `lay_out` would break it, with its height; taken from the
+    // measurer. None when no recent measurement shaped it, or when the text is empty.
+    std::optional<Laid> take_layout(std::string_view text, const TextStyle& style, qreal width);
+
 private:
     struct Shaped {
         std::string text;
         TextStyle style;
-        QTextLayout layout;
+        std::unique_ptr<QTextLayout> layout = std::make_unique<QTextLayout>();
         float one_line_width = -1;   // the widest paragraph on one line; -1 until measured
         float one_line_height = -1;  // the height of all paragraphs on one line each
+        qreal broken_at = NAN;       // the width its lines were last broken at
+        qreal broken_height = 0;     // and their height
     };
+    // Breaks the lines of `s` at `width` and remembers it.
+    static qreal break_at(Shaped& s, qreal width);
     const QFont& font(const TextStyle& style);
     // The layout of `text` in `style`, shaped once for the last few texts asked.
     Shaped& shaped(std::string_view text, const TextStyle& style);

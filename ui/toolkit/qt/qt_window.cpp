@@ -532,7 +532,8 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     const Frame& f = take_frame(whole);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {}};
+    PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {},
+                     &measurer_};
     // Each rectangle of the region is painted on its own: under a clip of one rectangle Qt blends
     // spans and glyphs straight, where a clip of many goes span by span.
     for (const QRect& area : paint_region(region)) {
