@@ -149,6 +149,45 @@ TEST(Model, RowCountIsTrackedSoNoRowsFollowsAddedRows) {
     EXPECT_EQ(model->row_data(3), std::nullopt);
 }
 
+// A reader of whether a list has rows is redone only when that changes: not for every new word of
+// a line, nor for lines that come while others stay.
+TEST(Model, NoRowsIsRedoneOnlyWhenTheListEmptiesOrFills) {
+    auto model = std::make_shared<VectorModel<std::string>>();
+    Property<ModelHandle<std::string>> list{model};
+    Property<bool> empty;
+    int evals = 0;
+    bind(empty, [&] {
+        ++evals;
+        return has_no_rows(list.get());
+    });
+    const struct {
+        const char* what;
+        void (*change)(VectorModel<std::string>&);
+        bool empty;
+        bool redone;
+    } steps[] = {
+        {"the first line", [](VectorModel<std::string>& m) { m.push_back("안녕"); }, false, true},
+        {"a word more", [](VectorModel<std::string>& m) { m.edit_row(0, [](std::string& l) { l += "하세요"; }); }, false, false},
+        {"a line rewritten", [](VectorModel<std::string>& m) { m.set_row_data(0, "네"); }, false, false},
+        {"another line", [](VectorModel<std::string>& m) { m.push_back("좋아요"); }, false, false},
+        {"a line gone of two", [](VectorModel<std::string>& m) { m.remove(0); }, false, false},
+        {"synced to other lines", [](VectorModel<std::string>& m) { m.sync({"a", "b", "c"}); }, false, false},
+        {"synced to none", [](VectorModel<std::string>& m) { m.sync({}); }, true, true},
+        {"filled by a sync", [](VectorModel<std::string>& m) { m.sync({"a"}); }, false, true},
+        {"the last line gone", [](VectorModel<std::string>& m) { m.remove(0); }, true, true},
+        {"reset to lines", [](VectorModel<std::string>& m) { m.set_rows({"x", "y"}); }, false, true},
+        {"reset to lines again", [](VectorModel<std::string>& m) { m.set_rows({"z"}); }, false, true},
+    };
+    EXPECT_TRUE(empty.get());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = evals;
+        step.change(*model);
+        EXPECT_EQ(empty.get(), step.empty);
+        EXPECT_EQ(evals - before, step.redone ? 1 : 0);
+    }
+}
+
 // What a listener of a model hears, one entry per report: "~2+1" (row 2 changed, 1 row),
 // "+1:2" (2 rows added at 1), "-0:1" (1 row removed at 0), "reset".
 struct HeardReports : ModelListener {

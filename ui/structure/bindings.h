@@ -121,10 +121,10 @@ void bind_global(Property<T>& p, const std::shared_ptr<G>& global, T (*fn)(G&)) 
 inline bool not_empty(const std::string& s) { return !s.empty(); }
 // Numbers compare as doubles; equal means closer than 1e-6.
 inline bool num_equal(double a, double b) { return std::fabs(a - b) < 1e-6; }
-// A model without rows (no model reads as no rows); the row count is a tracked read.
+// A model without rows (no model reads as no rows); whether it has rows is a tracked read.
 template <class Row>
 bool has_no_rows(const ModelHandle<Row>& m) {
-    return num_equal(static_cast<double>(row_count(m)), 0.0);
+    return m == nullptr || m->empty();
 }
 
 }  // namespace mirevox::ui

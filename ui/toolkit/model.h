@@ -41,6 +41,12 @@ public:
         changes_.track();
         return count();
     }
+    // Tracked, by whether there are rows only: a reader is not redone for rows that change, or
+    // come and go while others stay (an empty list's hint, read on every new word of a line).
+    bool empty() const {
+        emptiness_.track();
+        return count() == 0;
+    }
     void attach(ModelListener* l) { listeners_.push_back(l); }
     void detach(ModelListener* l) { std::erase(listeners_, l); }
 
@@ -54,18 +60,22 @@ protected:
     void notify_added(std::size_t row, std::size_t n) {
         for (auto* l : listeners_) l->rows_added(row, n);
         changes_.notify();
+        if (count() == n) emptiness_.notify();  // the first rows
     }
     void notify_removed(std::size_t row, std::size_t n) {
         for (auto* l : listeners_) l->rows_removed(row, n);
         changes_.notify();
+        if (count() == 0) emptiness_.notify();  // the last rows
     }
     void notify_reset() {
         for (auto* l : listeners_) l->reset();
         changes_.notify();
+        emptiness_.notify();
     }
 
 private:
     ChangeMarker changes_;
+    ChangeMarker emptiness_;
     std::vector<ModelListener*> listeners_;
 };
 
