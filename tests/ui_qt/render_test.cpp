@@ -196,6 +196,8 @@ TEST(Render, ARegionRepaintedOverAFrameGivesItsPixels) {
         {"across an edge", QRegion(290, 60, 20, 10)},
         {"along the top", QRegion(330, 38, 100, 5)},
         {"two apart", QRegion(350, 80, 40, 10) + QRegion(40, 200, 30, 30)},
+        {"five apart", QRegion(350, 80, 40, 10) + QRegion(40, 200, 30, 30) + QRegion(296, 36, 14, 14) +
+                           QRegion(700, 300, 20, 20) + QRegion(450, 130, 60, 20)},
         {"many lines", many()},
         {"the card and its shadow", QRegion(280, 20, 240, 160)},
     };

@@ -27,6 +27,7 @@ std::vector<QtWindowBackend*>& live_windows() {
 }
 
 constexpr int kMaxWindowSize = 16777215;  // Qt's largest window size
+constexpr int kPaintedApart = 3;          // the most rectangles of a region painted one by one
 
 int window_length(float v, int fallback) {
     if (!(v > 0)) return fallback;
@@ -34,15 +35,23 @@ int window_length(float v, int fallback) {
 }
 
 // The region a repaint covers: the outdated region itself, or the rectangle around it where that
-// adds little (a column of moved lines comes as one rectangle per line) or where it has many
-// rectangles. Each rectangle is flushed and painted on its own.
+// adds at most as much again (a column of moved lines comes as one rectangle per line) or where it
+// has many rectangles.
 QRegion paint_region(const QRegion& region) {
-    if (region.rectCount() <= 1) return region;
+    if (region.rectCount() <= kPaintedApart) return region;
     const QRect bounds = region.boundingRect();
     qint64 area = 0;
     for (const QRect& r : region) area += qint64{r.width()} * r.height();
     const qint64 around = qint64{bounds.width()} * bounds.height();
-    return region.rectCount() > 16 || 4 * around <= 5 * area ? QRegion(bounds) : region;
+    return region.rectCount() > 16 || around <= 2 * area ? QRegion(bounds) : region;
+}
+
+// The passes that paint a region: a few rectangles (a line and the level meter) each on its own,
+// as a clip of one rectangle lets Qt blend spans and glyphs straight, where a clip of many goes
+// span by span; more of them in one pass, as every pass paints what lies under its rectangle.
+std::vector<QRegion> paint_passes(const QRegion& region) {
+    if (region.rectCount() <= 1 || region.rectCount() > kPaintedApart) return {region};
+    return {region.begin(), region.end()};
 }
 
 bool same_item(const WeakItem& a, const WeakItem& b) { return a.tree.same_tree(b.tree) && a.index == b.index; }
@@ -534,10 +543,9 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {},
                      &measurer_};
-    // Each rectangle of the region is painted on its own: under a clip of one rectangle Qt blends
-    // spans and glyphs straight, where a clip of many goes span by span.
-    for (const QRect& area : paint_region(region)) {
-        painter.setClipRect(area);
+    for (const QRegion& pass : paint_passes(paint_region(region))) {
+        painter.setClipRegion(pass);
+        const QRect area = pass.boundingRect();
         ctx.area = area;
         // Where an opaque rectangle covers the whole area, what lies under it is not painted.
         std::size_t first = 0;
@@ -550,7 +558,7 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
                 }
         if (!covered) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
         for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
-            if (f.bounds[i].isEmpty() || !area.intersects(f.bounds[i].toAlignedRect())) continue;
+            if (f.bounds[i].isEmpty() || !pass.intersects(f.bounds[i].toAlignedRect())) continue;
             const SceneEntry& e = f.scene.entries[i];
             const PaintKey key{e.tree, e.node};
             std::unique_ptr<PaintWatch>& watch = watches_[key];
