@@ -182,9 +182,14 @@ const QFont& QtTextMeasurer::font(const TextStyle& style) {
     return fonts_.back().second;
 }
 
+std::unique_ptr<QtTextMeasurer::Shaped>* QtTextMeasurer::recent(std::string_view text, const TextStyle& style) {
+    for (auto& r : recent_)
+        if (r && r->style == style && r->text == text) return &r;
+    return nullptr;
+}
+
 QtTextMeasurer::Shaped& QtTextMeasurer::shaped(std::string_view text, const TextStyle& style) {
-    for (const auto& r : recent_)
-        if (r && r->style == style && r->text == text) return *r;
+    if (auto* r = recent(text, style)) return **r;
     std::unique_ptr<Shaped>& slot = recent_[next_++ % recent_.size()];
     slot = std::make_unique<Shaped>();
     slot->text = text;
@@ -203,18 +208,17 @@ qreal QtTextMeasurer::break_at(Shaped& s, qreal width) {
 
 std::optional<QtTextMeasurer::Laid> QtTextMeasurer::take_layout(std::string_view text, const TextStyle& style,
                                                                 qreal width) {
+    std::unique_ptr<Shaped>* r = recent(text, style);
+    if (r == nullptr) return std::nullopt;
+    Shaped& s = **r;
+    // Shaped already, the lines are quickly broken again where the drawing needs them.
     const qreal at = std::isfinite(width) ? width : INFINITY;
-    for (auto& r : recent_) {
-        if (!r || r->style != style || r->text != text) continue;
-        // Shaped already, the lines are quickly broken again where the drawing needs them.
-        if (r->broken_at != at) break_at(*r, at);
-        // An empty text has no lines; `lay_out` gives it a line's height, which the drawing never needs.
-        if (!(r->broken_height > 0)) return std::nullopt;
-        Laid laid{std::move(r->layout), r->broken_height};
-        r.reset();
-        return laid;
-    }
-    return std::nullopt;
+    if (s.broken_at != at) break_at(s, at);
+    // An empty text has no lines; `lay_out` gives it a line's height, which the drawing never needs.
+    if (!(s.broken_height > 0)) return std::nullopt;
+    Laid laid{std::move(s.layout), s.broken_height};
+    r->reset();
+    return laid;
 }
 
 float QtTextMeasurer::advance(std::string_view text, const TextStyle& style) {

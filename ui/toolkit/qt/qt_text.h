@@ -85,6 +85,8 @@ private:
     const QFont& font(const TextStyle& style);
     // The layout of `text` in `style`, shaped once for the last few texts asked.
     Shaped& shaped(std::string_view text, const TextStyle& style);
+    // The slot of the last few that holds `text` in `style`, or null.
+    std::unique_ptr<Shaped>* recent(std::string_view text, const TextStyle& style);
     std::vector<std::pair<TextStyle, QFont>> fonts_;
     std::array<std::unique_ptr<Shaped>, 4> recent_;
     std::size_t next_ = 0;
