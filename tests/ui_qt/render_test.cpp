@@ -96,6 +96,17 @@ TEST(Render, RepaintsOnlyWhenSomethingDrawnChanged) {
 
 // After a change, repainting only the area the window finds out of date over the last frame
 // gives exactly the pixels of a whole new frame, and that area stays near what changed.
+// Paints what the window asks to repaint over `frame` (its last frame), which must then hold the
+// whole current frame's pixels with nothing left out of date.
+void expect_repaint_gives_the_frame(SampleWindow& w, QImage& frame, QSize size) {
+    {
+        QPainter p(&frame);
+        w.qt_backend().paint(p, size, 1, w.qt_backend().repaint_region());
+    }
+    EXPECT_FALSE(w.qt_backend().frame_outdated());
+    EXPECT_TRUE(frame == w.qt_backend().render(size));
+}
+
 TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
     using Rows = VectorModel<std::string>;
     struct Case {
@@ -154,13 +165,88 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
                                                                  << outdated.boundingRect().width() << "x"
                                                                  << outdated.boundingRect().height();
         }
-        {
-            QPainter p(&frame);
-            w.qt_backend().paint(p, size, 1, outdated);
-        }
-        EXPECT_FALSE(w.qt_backend().frame_outdated());
-        EXPECT_TRUE(frame == w.qt_backend().render(size));
+        expect_repaint_gives_the_frame(w, frame, size);
     }
+}
+
+// Scrolled content's pixels are moved, and only what the move leaves out of date is painted: the
+// window gets the new frame's pixels, over the window's background or a card, whatever changed
+// with the scroll, for scrolls that moved once or twice before the paint.
+TEST(Render, ScrolledContentIsMovedAndTheRestPaintedToTheFramesPixels) {
+    using Rows = VectorModel<std::string>;
+    const QRect area(600, 200, 400, 300);
+    struct Case {
+        const char* what;
+        std::vector<float> scrolls;            // viewport_y, one repaint check after each
+        void (*change)(SampleTree&) = nullptr;  // with the last scroll
+        int most_painted = 0;                   // pixels of the scroll area painted at most; 0: any
+        ItemRect card{300, 40, 200, 100};
+        void (*late)(SampleTree&) = nullptr;  // after the last repaint check, before the paint
+    };
+    const auto grow = [](SampleTree& t) { static_cast<Rows&>(*t.model).set_row_data(9, "열째 줄이 길어졌다"); };
+    const auto add = [](SampleTree& t) { static_cast<Rows&>(*t.model).push_back("새 줄"); };
+    const auto recolour = [](SampleTree& t) { t.window.background.set(Color::rgb(0xEEF1F4)); };
+    const Case cases[] = {
+        {"up by a row", {-28}, nullptr, 400 * 30},
+        {"up by a few pixels", {-3}, nullptr, 400 * 5},
+        {"down", {12}, nullptr, 400 * 14},
+        {"up twice before the paint", {-10, -25}, nullptr, 400 * 27},
+        {"up, then back", {-10, 0}, nullptr, 400 * 12},
+        {"up, with a row grown", {-28}, grow, 400 * 60},
+        {"up, with a row added", {-28}, add, 400 * 60},
+        {"up, with the window's background changed", {-28}, recolour},
+        {"by a fraction of a pixel", {-10.5f}},
+        {"by more than the area", {-400}},
+        {"over an opaque card", {-28}, nullptr, 400 * 30, {560, 160, 480, 380}},
+        {"over a card whose corners show", {-28}, nullptr, 0, {580, 180, 440, 340}},
+        {"over a card's shadow", {-28}, nullptr, 0, {300, 160, 320, 120}},
+        {"down, over a card's lower edge", {12}, nullptr, 0, {300, 160, 320, 60}},
+        {"up, and a moved row's text changed before the paint", {-28}, nullptr, 0, {300, 40, 200, 100},
+         [](SampleTree& t) { static_cast<Rows&>(*t.model).set_row_data(5, "여섯째 줄 바뀜"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWindow w;
+        ASSERT_TRUE(w.backend);
+        w.tree().card_rect = c.card;
+        std::vector<std::string> rows;
+        for (int i = 0; i < 14; ++i) rows.push_back(std::to_string(i + 1) + "째 줄");
+        static_cast<Rows&>(*w.tree().model).set_rows(rows);
+        const QSize size(1100, 600);
+        QImage frame = w.qt_backend().render(size);
+        for (std::size_t i = 0; i < c.scrolls.size(); ++i) {
+            w.tree().scroll.viewport_y.set(c.scrolls[i]);
+            if (i + 1 == c.scrolls.size() && c.change != nullptr) c.change(w.tree());
+            w.qt_backend().collect_repaint();
+        }
+        const QRegion painted = w.qt_backend().pending_repaint() & area;
+        if (c.late != nullptr) c.late(w.tree());
+        if (c.most_painted > 0) {
+            int pixels = 0;
+            for (const QRect& r : painted) pixels += r.width() * r.height();
+            EXPECT_LE(pixels, c.most_painted);
+        }
+        expect_repaint_gives_the_frame(w, frame, size);
+    }
+}
+
+// A paint that does not cover the area scrolled pixels move in paints that area instead, and asks
+// again for what it could not reach.
+TEST(Render, APaintSmallerThanTheScrolledAreaPaintsItWhole) {
+    using Rows = VectorModel<std::string>;
+    SampleWindow w;
+    ASSERT_TRUE(w.backend);
+    static_cast<Rows&>(*w.tree().model).set_rows({"첫째 줄", "둘째 줄", "셋째 줄", "넷째 줄"});
+    const QSize size(1100, 600);
+    QImage frame = w.qt_backend().render(size);
+    w.tree().scroll.viewport_y.set(-20);
+    w.qt_backend().collect_repaint();
+    {
+        QPainter p(&frame);
+        w.qt_backend().paint(p, size, 1, QRegion(600, 200, 400, 100));
+    }
+    EXPECT_TRUE(w.qt_backend().frame_outdated());
+    expect_repaint_gives_the_frame(w, frame, size);
 }
 
 // Whatever region is repainted over a frame, in one rectangle or many, the window gets exactly the

@@ -298,7 +298,7 @@ void Scene::add_tree(TreeObject* tree, QPointF origin, const QRectF& clip, std::
             if (item.is(ItemKind::ScrollArea)) {
                 const auto* s = item.as<ScrollAreaItem>();
                 clip = clip.intersected(rect);
-                inner += QPointF(finite_or_zero(s->viewport_x.get()), finite_or_zero(s->viewport_y.get()));
+                inner += scroll_offset(*s);
             }
             auto visit = [&](TreeObject* ct, std::uint32_t cn, const ItemPointer& ci) {
                 add(ct, cn, ci, inner, clip, opacity, me);
@@ -424,6 +424,25 @@ bool covers_opaquely(const SceneEntry& e, const QRect& area) {
     const int left = static_cast<int>(std::ceil(shown.left())), top = static_cast<int>(std::ceil(shown.top()));
     const int right = static_cast<int>(std::floor(shown.right())), bottom = static_cast<int>(std::floor(shown.bottom()));
     return right > left && bottom > top && QRect(left, top, right - left, bottom - top).contains(area);
+}
+
+QPointF scroll_offset(const ScrollAreaItem& s) {
+    return {finite_or_zero(s.viewport_x.get()), finite_or_zero(s.viewport_y.get())};
+}
+
+bool plain_over(const SceneEntry& e, const QRect& area, bool opaque) {
+    if (!e.item.is(ItemKind::Rectangle) || !(e.opacity > 0) || (opaque && e.opacity != 1.0f)) return false;
+    const auto& r = *e.item.as<RectangleItem>();
+    const Brush bg = r.background.get();
+    if (!bg || (opaque && (bg->argb >> 24) != 0xFF)) return false;
+    // Inside the border, and away from the rounded corners: there the shape is its rectangle.
+    const qreal bw = r.border_color.get() ? std::max<qreal>(0, finite_or_zero(r.border_width.get())) : 0;
+    const QRectF inner = e.rect.adjusted(bw, bw, -bw, -bw);
+    const qreal radius = std::clamp<qreal>(finite_or_zero(r.border_radius.get()), 0,
+                                           std::max<qreal>(0, std::min(e.rect.width(), e.rect.height()) / 2));
+    // A pixel wholly inside the shape takes its colour whole; one its edge crosses does not.
+    const auto holds = [&](const QRectF& plain) { return plain.intersected(e.clip).contains(QRectF(area)); };
+    return holds(inner.adjusted(radius, 0, -radius, 0)) || holds(inner.adjusted(0, radius, 0, -radius));
 }
 
 QImage image_for(const std::string& source, QSizeF size, std::uint32_t tint, int fit, qreal dpr) {

@@ -74,6 +74,13 @@ void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx
 // whole device pixel ratio): an opaque rectangle with square corners, wholly visible, that covers
 // the area with whole pixels. What is painted before it there is hidden.
 bool covers_opaquely(const SceneEntry& e, const QRect& area);
+// Whether `e` paints one colour over the whole of `area` (whole logical pixels) and nothing else
+// there: a filled rectangle whose edges, rounded corners and border all lie outside the area.
+// With `opaque`, the colour also hides what lies under it. Content moved under such a fill, or
+// over it, keeps its pixels.
+bool plain_over(const SceneEntry& e, const QRect& area, bool opaque);
+// Where a scroll area's content stands against its top-left corner.
+QPointF scroll_offset(const ScrollAreaItem& s);
 // The values painting an item reads (besides its place and the frame's font family): equal prints
 // paint equal pixels. Taking one reads all of them.
 struct PaintPrint {

@@ -8,12 +8,16 @@
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "ui/toolkit/qt/qt_accessible.h"
 
@@ -52,6 +56,12 @@ QRegion paint_region(const QRegion& region) {
 std::vector<QRegion> paint_passes(const QRegion& region) {
     if (region.rectCount() <= 1 || region.rectCount() > kPaintedApart) return {region};
     return {region.begin(), region.end()};
+}
+
+// Where the pixels of `region` are after those in `area` moved by `delta`: what moved out of the
+// area is gone, and what was outside it stays.
+QRegion moved_by(const QRegion& region, const QRect& area, QPoint delta) {
+    return (region - area) + ((region & area).translated(delta) & area);
 }
 
 bool same_item(const WeakItem& a, const WeakItem& b) { return a.tree.same_tree(b.tree) && a.index == b.index; }
@@ -263,6 +273,7 @@ void QtWindowBackend::release_tree_resources(const ItemTreeTable*, TreeObject* t
 
 void QtWindowBackend::set_window_size(QSize size) {
     size_ = size;
+    if (scroll_) pending_ += std::exchange(scroll_, std::nullopt)->area;
     frame_stale_ = true;
     if (TreeObject* t = root_.peek()) {
         ItemPointer it = t->table()->item_at(t, 0);
@@ -400,7 +411,11 @@ QtWindowBackend::Frame QtWindowBackend::build_frame() {
     Frame f;
     f.scene = build_scene();
     f.bounds.reserve(f.scene.entries.size());
-    for (const SceneEntry& e : f.scene.entries) f.bounds.push_back(draws(e) ? paint_bounds(e) : QRectF());
+    for (const SceneEntry& e : f.scene.entries) {
+        f.bounds.push_back(draws(e) ? paint_bounds(e) : QRectF());
+        if (e.item.is(ItemKind::ScrollArea))
+            f.scrolls.push_back({PaintKey{e.tree, e.node}, e.rect.intersected(e.clip), scroll_offset(*e.item.as<ScrollAreaItem>())});
+    }
     f.background = Qt::white;
     if (TreeObject* t = root_.peek()) {
         ItemPointer it = t->table()->item_at(t, 0);
@@ -434,14 +449,59 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
     for (std::size_t i = 0; i < f.scene.entries.size(); ++i) {
         if (f.bounds[i].isEmpty()) continue;
         const SceneEntry& e = f.scene.entries[i];
-        now.push_back({PaintKey{e.tree, e.node}, Drawn{f.bounds[i], e.opacity, static_cast<int>(i) == f.focused}});
+        now.push_back({PaintKey{e.tree, e.node},
+                       Drawn{f.bounds[i], e.opacity, static_cast<int>(i) == f.focused, e.rect, e.clip, static_cast<int>(i)}});
     }
+    // Where a scroll area's content moved by whole pixels, the surface's pixels move with it: what
+    // moved with them stays as drawn, and what did not (the strip the move uncovers, what lies over
+    // the content or changed with the move) is painted.
+    const std::optional<ScrollPlan> plan = whole ? std::nullopt : plan_scroll(f);
+    QPoint moved;  // where the last frame's pixels in the scroll area go
+    QRectF kept;   // where they are kept (moved)
+    if (plan) {
+        moved = plan->scroll.delta;
+        const QRect area = plan->scroll.area;
+        kept = QRectF(area.intersected(area.translated(moved)));
+        // What was out of date moves with the pixels.
+        pending_ = moved_by(pending_, area, moved);
+        if (scroll_)
+            scroll_->delta += moved;
+        else
+            scroll_ = plan->scroll;
+        for (const QRect& r : QRegion(area) - QRegion(kept.toRect())) mark_outdated(QRectF(r));
+        // The visible part's edge pixels, which the content covers only in part.
+        for (const QRect& r : QRegion(plan->visible.toAlignedRect()) - QRegion(area)) mark_outdated(QRectF(r));
+        // What lies over the content, or under it above the fill that hides the rest, stays put.
+        const QRectF visible = plan->visible;
+        const QRect outer = visible.toAlignedRect();
+        for (std::size_t j = static_cast<std::size_t>(plan->cover) + 1; j < f.scene.entries.size(); ++j) {
+            if (static_cast<int>(j) == plan->entry) j = static_cast<std::size_t>(plan->end);
+            if (j >= f.scene.entries.size()) break;
+            if (!f.bounds[j].intersects(visible) || plain_over(f.scene.entries[j], outer, false)) continue;
+            mark_outdated(f.bounds[j].intersected(visible));
+            mark_outdated(f.bounds[j].intersected(visible), moved);
+        }
+    }
+    // Whether an entry of the scrolled content moved with it and changed in nothing else: its
+    // pixels, moved, are the ones it draws now (within the kept part).
+    const auto moved_along = [&](const Drawn& was, const Drawn& d) {
+        if (!plan || d.entry <= plan->entry || d.entry >= plan->end) return false;
+        const QPointF by(moved);
+        return d.rect == was.rect.translated(by) && d.opacity == was.opacity && d.focused == was.focused &&
+               d.clip.intersected(kept) == was.clip.translated(by).intersected(kept);
+    };
+    // An entry of the scrolled content that did not move with it is out of date where it was
+    // (and where its old pixels move to) and where it is.
+    const auto compare = [&](const Drawn& was, const Drawn& d) {
+        if (whole) return;
+        const bool in_content = plan && d.entry > plan->entry && d.entry < plan->end;
+        if (in_content ? moved_along(was, d) : was == d) return;
+        mark_outdated(was.bounds, moved);
+        mark_outdated(d.bounds);
+    };
     std::size_t same = 0;
     while (same < now.size() && same < drawn_.size() && now[same].first == drawn_[same].first) {
-        if (!whole && !(now[same].second == drawn_[same].second)) {
-            mark_outdated(drawn_[same].second.bounds);
-            mark_outdated(now[same].second.bounds);
-        }
+        compare(drawn_[same].second, now[same].second);
         ++same;
     }
     if (same < now.size() || same < drawn_.size()) {
@@ -455,38 +515,117 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
                 if (!whole) mark_outdated(d.bounds);
                 continue;
             }
-            if (!whole && !(*was->second == d)) {
-                mark_outdated(was->second->bounds);
-                mark_outdated(d.bounds);
-            }
+            compare(*was->second, d);
             before.erase(was);
         }
         // What is left was drawn last time and is not now.
         if (!whole)
-            for (const auto& [key, d] : before) mark_outdated(d->bounds);
+            for (const auto& [key, d] : before) mark_outdated(d->bounds, moved);
         // Watches of items no longer drawn go.
         std::unordered_set<PaintKey, PaintKeyHash> kept;
         kept.reserve(now.size());
         for (const auto& [key, d] : now) kept.insert(key);
         std::erase_if(watches_, [&](const auto& w) { return !kept.contains(w.first); });
     }
+    // The watches of what moved with the content follow it: a later change of theirs is out of
+    // date where they are now.
+    if (plan)
+        for (const auto& [key, d] : now)
+            if (d.entry > plan->entry && d.entry < plan->end)
+                if (auto w = watches_.find(key); w != watches_.end()) w->second->bounds = d.bounds;
     drawn_ = std::move(now);
+    drawn_scrolls_ = f.scrolls;
     frame_ = std::move(f);
     frame_stale_ = false;
     return *frame_;
 }
 
-void QtWindowBackend::mark_outdated(const QRectF& area) {
+void QtWindowBackend::mark_outdated(const QRectF& area, QPoint shift) {
     const QRect r = area.toAlignedRect().intersected(QRect(QPoint(0, 0), size_));
     if (r.isEmpty()) return;
-    pending_ += r;
+    pending_ += scroll_ && !shift.isNull() ? moved_by(r, scroll_->area, shift) : QRegion(r);
     post_refresh();
+}
+
+void QtWindowBackend::mark_watched(const QRectF& bounds) {
+    mark_outdated(bounds);
+    if (scroll_) mark_outdated(bounds, scroll_->delta);
+}
+
+std::optional<QtWindowBackend::ScrollPlan> QtWindowBackend::plan_scroll(const Frame& f) const {
+    if (drawn_scrolls_.empty() || f.scrolls.empty()) return std::nullopt;
+    const qreal dpr = window_->devicePixelRatio();
+    if (dpr != std::floor(dpr)) return std::nullopt;
+    std::optional<ScrollPlan> best;
+    for (const ScrollSpot& spot : f.scrolls) {
+        auto was = std::find_if(drawn_scrolls_.begin(), drawn_scrolls_.end(),
+                                [&](const ScrollSpot& w) { return w.key == spot.key; });
+        if (was == drawn_scrolls_.end() || was->visible != spot.visible || was->offset == spot.offset) continue;
+        const QPointF by = spot.offset - was->offset;
+        const QPoint delta(static_cast<int>(by.x()), static_cast<int>(by.y()));
+        if (QPointF(delta) != by) continue;
+        // The whole pixels of the visible part; those at its edges show the content in part.
+        const QRectF v = spot.visible;
+        const QRect area(QPoint(static_cast<int>(std::ceil(v.left())), static_cast<int>(std::ceil(v.top()))),
+                         QPoint(static_cast<int>(std::floor(v.right())) - 1, static_cast<int>(std::floor(v.bottom())) - 1));
+        if (area.isEmpty() || std::abs(delta.x()) >= area.width() || std::abs(delta.y()) >= area.height()) continue;
+        if (scroll_ && scroll_->area != area) continue;  // the surface's pixels move in another area already
+        if (best && qint64{best->scroll.area.width()} * best->scroll.area.height() >= qint64{area.width()} * area.height())
+            continue;
+        const int entry = f.scene.find(spot.key.tree, spot.key.node);
+        if (entry < 0) continue;
+        // The scroll area's items follow it in the scene, each after its parent.
+        const auto& entries = f.scene.entries;
+        std::size_t end = static_cast<std::size_t>(entry) + 1;
+        while (end < entries.size() && entries[end].parent >= entry) ++end;
+        // An opaque fill under the content hides whatever lies under it; without one, the window's
+        // background lies under all.
+        const QRect outer = v.toAlignedRect();
+        int cover = entry;
+        while (--cover >= 0)
+            if (!f.bounds[static_cast<std::size_t>(cover)].isEmpty() &&
+                plain_over(entries[static_cast<std::size_t>(cover)], outer, true))
+                break;
+        best = ScrollPlan{Scroll{area, delta}, entry, static_cast<int>(end), cover, v};
+    }
+    return best;
+}
+
+bool QtWindowBackend::move_pixels(QPainter& painter, const Scroll& scroll) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    auto& image = *static_cast<QImage*>(device);
+    const QTransform& to_device = painter.deviceTransform();
+    if (to_device.type() > QTransform::TxScale) return false;
+    const QRectF mapped = to_device.mapRect(QRectF(scroll.area));
+    const QPointF by(scroll.delta.x() * to_device.m11(), scroll.delta.y() * to_device.m22());
+    const QRect area = mapped.toRect();
+    const QPoint delta = by.toPoint();
+    if (QRectF(area) != mapped || QPointF(delta) != by || !image.rect().contains(area) || image.depth() % 8 != 0)
+        return false;
+    const QRect to = area.intersected(area.translated(delta));
+    if (to.isEmpty()) return true;
+    const int bytes = image.depth() / 8;
+    uchar* bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    const auto move_row = [&](int y) {
+        std::memmove(bits + y * line + qsizetype{to.left()} * bytes,
+                     bits + (y - delta.y()) * line + qsizetype{to.left() - delta.x()} * bytes,
+                     static_cast<std::size_t>(to.width() * bytes));
+    };
+    // Rows are moved in the order that reads each before it is written over.
+    if (delta.y() > 0)
+        for (int y = to.bottom(); y >= to.top(); --y) move_row(y);
+    else
+        for (int y = to.top(); y <= to.bottom(); ++y) move_row(y);
+    return true;
 }
 
 void QtWindowBackend::PaintWatch::on_dirty(Observer* o) {
     auto* w = static_cast<PaintWatch*>(o);
     if (!w->print) {
-        w->backend.mark_outdated(w->bounds);
+        w->backend.mark_watched(w->bounds);
         return;
     }
     // Judged before the next frame: a print reads properties, which a dirty hook must not do.
@@ -506,7 +645,7 @@ void QtWindowBackend::settle_watches() {
         std::optional<PaintPrint> now = w.record([&] { return paint_print(w.item); });
         if (now != w.print) {
             w.print.reset();  // repainted, and printed again, by the next paint
-            mark_outdated(w.bounds);
+            mark_watched(w.bounds);
         }
     }
 }
@@ -523,7 +662,7 @@ void QtWindowBackend::post_refresh() {
         // A window that is not on screen is drawn whole when it shows.
         if (!window_->isExposed()) return;
         collect_repaint();
-        if (!pending_.isEmpty()) window_->update(paint_region(pending_));
+        if (!pending_.isEmpty()) window_->update(paint_region(repaint_region()));
     }, Qt::QueuedConnection);
 }
 
@@ -539,11 +678,21 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     settle_watches();
     const bool whole = (QRegion(0, 0, size.width(), size.height()) - region).isEmpty();
     const Frame& f = take_frame(whole);
+    // The pixels of scrolled content move first; then only what is out of date is painted. A paint
+    // that does not cover the area they move in (or a surface whose pixels cannot be moved) paints
+    // the area instead.
+    QRegion todo = region;
+    if (std::optional<Scroll> s = std::exchange(scroll_, std::nullopt); s && !whole) {
+        if ((QRegion(s->area) - region).isEmpty() && move_pixels(painter, *s))
+            todo -= QRegion(s->area) - pending_;
+        else
+            pending_ += s->area;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {},
                      &measurer_};
-    for (const QRegion& pass : paint_passes(paint_region(region))) {
+    for (const QRegion& pass : paint_passes(paint_region(todo))) {
         painter.setClipRegion(pass);
         const QRect area = pass.boundingRect();
         ctx.area = area;

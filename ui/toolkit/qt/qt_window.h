@@ -85,6 +85,9 @@ public:
     // The window area whose pixels are out of date, as far as it is known before the next
     // comparison of the items' places (logical pixels).
     const QRegion& pending_repaint() const { return pending_; }
+    // The window area the next paint must cover: the out-of-date area and, where scrolled
+    // content's pixels are moved, the area they move in (logical pixels).
+    QRegion repaint_region() const { return scroll_ ? pending_ + scroll_->area : pending_; }
     // Brings the list of out-of-date areas up to date now (a posted call does it after a change).
     void collect_repaint();
     // Where an item is drawn in the window (logical pixels), or nothing when it is not drawn.
@@ -158,12 +161,37 @@ private:
             return std::hash<const void*>()(k.tree) ^ (static_cast<std::size_t>(k.node) * 0x9E3779B97F4A7C15ull);
         }
     };
-    // Where an item was drawn, and how.
+    // Where an item was drawn, and how; `rect`, `clip` and `entry` (its index in the frame's
+    // scene) tell a move with scrolled content from any other change.
     struct Drawn {
         QRectF bounds;
         float opacity = 1;
         bool focused = false;
-        bool operator==(const Drawn&) const = default;
+        QRectF rect, clip;
+        int entry = -1;
+        bool operator==(const Drawn& o) const {
+            return bounds == o.bounds && opacity == o.opacity && focused == o.focused;
+        }
+    };
+    // A scroll area as a frame shows it: its visible part and where its content stands.
+    struct ScrollSpot {
+        PaintKey key;
+        QRectF visible;
+        QPointF offset;
+    };
+    // Content of a scroll area moved by whole device pixels since the frame on the surface. The
+    // next paint moves the surface's pixels of `area` by `delta` first, and paints only what the
+    // move left out of date. Logical pixels; `area` lies wholly inside the visible part.
+    struct Scroll {
+        QRect area;
+        QPoint delta;
+    };
+    // How a frame's scroll is carried out against the last: the scroll area's entry and the end
+    // of its items, the opaque fill under it, and its visible part.
+    struct ScrollPlan {
+        Scroll scroll;
+        int entry = -1, end = -1, cover = -1;  // cover -1: the window's background
+        QRectF visible;
     };
     // Records one item's drawing reads; a change repaints the area it was drawn in. An item whose
     // drawn values have a print (texts, rectangles) is repainted only when the print changed: a
@@ -181,6 +209,7 @@ private:
     struct Frame {
         Scene scene;
         std::vector<QRectF> bounds;
+        std::vector<ScrollSpot> scrolls;
         int focused = -1;
         QColor background;
         std::string font_family;
@@ -191,7 +220,18 @@ private:
     // last frame's, marking what moved, came or went out of date. Otherwise the last frame serves
     // again: the repaint check has just walked the scene that the paint after it draws.
     const Frame& take_frame(bool whole);
-    void mark_outdated(const QRectF& area);
+    // The scroll that brings the surface from the last frame to `f` by moving its pixels: of
+    // the scroll areas whose content moved by whole pixels over an opaque fill, the largest.
+    std::optional<ScrollPlan> plan_scroll(const Frame& f) const;
+    // Marks an area out of date. `shift`: the area is where something was on a surface whose
+    // pixels in the scroll area still move by it, so what is out of date is where they move to.
+    void mark_outdated(const QRectF& area, QPoint shift = {});
+    // Marks a watched item's bounds out of date. They were taken before the pixels' pending move
+    // or, for content that moved with it, after: both places are marked.
+    void mark_watched(const QRectF& bounds);
+    // Moves the surface's pixels for the pending scroll; false when the surface is not an image
+    // in memory or the painter does not map the area onto whole pixels.
+    static bool move_pixels(QPainter& painter, const Scroll& scroll);
     // Judges the watches whose reads changed since: repaints those whose print changed (or that
     // have none) and watches the others again.
     void settle_watches();
@@ -233,6 +273,8 @@ private:
     QColor drawn_background_;
     std::string drawn_font_family_;
     QRegion pending_;
+    std::optional<Scroll> scroll_;          // what the surface's pixels move by before the next paint
+    std::vector<ScrollSpot> drawn_scrolls_;  // the scroll areas of the last frame compared
     bool refresh_posted_ = false;
     TreeWeak root_;
     std::vector<Popup> popups_;
