@@ -1,6 +1,7 @@
 #include "ui/toolkit/qt/qt_loop.h"
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
@@ -37,6 +38,19 @@ Queue& queue() {
 
 void end_spacing();
 
+// One timer serves every spacing: a single-shot timer made per batch would cost an object, its
+// registration and its deletion ten times a second while a meeting runs.
+void start_spacing() {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, &end_spacing);
+    }
+    timer->start(g_batch_spacing);
+}
+
 void drain() {
     Queue& q = queue();
     std::deque<std::function<void()>> batch;
@@ -47,7 +61,7 @@ void drain() {
         batch.swap(q.closures);
         q.spacing = true;
     }
-    QTimer::singleShot(g_batch_spacing, QCoreApplication::instance(), &end_spacing);
+    start_spacing();
     for (auto& closure : batch) {
         // A closure must not throw across the loop; the logic's closures never do.
         closure();

@@ -658,11 +658,17 @@ void QtWindowBackend::post_refresh() {
     if (refresh_posted_) return;
     refresh_posted_ = true;
     QMetaObject::invokeMethod(window_.get(), [this] {
-        refresh_posted_ = false;
         // A window that is not on screen is drawn whole when it shows.
-        if (!window_->isExposed()) return;
+        if (!window_->isExposed()) {
+            refresh_posted_ = false;
+            return;
+        }
+        // What the check marks goes into this update, without a second check posted for it; a
+        // print that changed meanwhile is judged by a check of its own.
         collect_repaint();
+        refresh_posted_ = false;
         if (!pending_.isEmpty()) window_->update(paint_region(repaint_region()));
+        if (!changed_watches_.empty()) post_refresh();
     }, Qt::QueuedConnection);
 }
 
