@@ -38,16 +38,21 @@ int window_length(float v, int fallback) {
     return v >= static_cast<float>(kMaxWindowSize) ? kMaxWindowSize : static_cast<int>(std::ceil(v));
 }
 
+// The pixels a region covers.
+qint64 pixels(const QRegion& region) {
+    qint64 n = 0;
+    for (const QRect& r : region) n += qint64{r.width()} * r.height();
+    return n;
+}
+
 // The region a repaint covers: the outdated region itself, or the rectangle around it where that
 // adds at most as much again (a column of moved lines comes as one rectangle per line) or where it
 // has many rectangles.
 QRegion paint_region(const QRegion& region) {
     if (region.rectCount() <= kPaintedApart) return region;
     const QRect bounds = region.boundingRect();
-    qint64 area = 0;
-    for (const QRect& r : region) area += qint64{r.width()} * r.height();
     const qint64 around = qint64{bounds.width()} * bounds.height();
-    return region.rectCount() > 16 || around <= 2 * area ? QRegion(bounds) : region;
+    return region.rectCount() > 16 || around <= 2 * pixels(region) ? QRegion(bounds) : region;
 }
 
 // The passes that paint a region: a few rectangles (a line and the level meter) each on its own,
@@ -686,10 +691,12 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     const Frame& f = take_frame(whole);
     // The pixels of scrolled content move first; then only what is out of date is painted. A paint
     // that does not cover the area they move in (or a surface whose pixels cannot be moved) paints
-    // the area instead.
+    // the area instead, and so does one that would paint most of the area after the move anyway:
+    // moving pixels reads and writes each of them, which costs more than painting it again.
     QRegion todo = region;
     if (std::optional<Scroll> s = std::exchange(scroll_, std::nullopt); s && !whole) {
-        if ((QRegion(s->area) - region).isEmpty() && move_pixels(painter, *s))
+        if ((QRegion(s->area) - region).isEmpty() && 2 * pixels(pending_ & s->area) <= pixels(QRegion(s->area)) &&
+            move_pixels(painter, *s))
             todo -= QRegion(s->area) - pending_;
         else
             pending_ += s->area;
