@@ -420,10 +420,14 @@ bool covers_opaquely(const SceneEntry& e, const QRect& area) {
     const Brush bg = r.background.get();
     if (!bg || (bg->argb >> 24) != 0xFF || !(r.border_radius.get() <= 0)) return false;
     // The pixels wholly inside both the rectangle and its clip.
-    const QRectF shown = e.rect.intersected(e.clip);
-    const int left = static_cast<int>(std::ceil(shown.left())), top = static_cast<int>(std::ceil(shown.top()));
-    const int right = static_cast<int>(std::floor(shown.right())), bottom = static_cast<int>(std::floor(shown.bottom()));
-    return right > left && bottom > top && QRect(left, top, right - left, bottom - top).contains(area);
+    const QRect shown = whole_pixels_in(e.rect.intersected(e.clip));
+    return !shown.isEmpty() && shown.contains(area);
+}
+
+QRect whole_pixels_in(const QRectF& r) {
+    const int left = static_cast<int>(std::ceil(r.left())), top = static_cast<int>(std::ceil(r.top()));
+    const int right = static_cast<int>(std::floor(r.right())), bottom = static_cast<int>(std::floor(r.bottom()));
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
 QPointF scroll_offset(const ScrollAreaItem& s) {

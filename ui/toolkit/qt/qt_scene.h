@@ -74,6 +74,8 @@ void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx
 // whole device pixel ratio): an opaque rectangle with square corners, wholly visible, that covers
 // the area with whole pixels. What is painted before it there is hidden.
 bool covers_opaquely(const SceneEntry& e, const QRect& area);
+// The whole pixels inside a rectangle (logical pixels); empty when it holds none.
+QRect whole_pixels_in(const QRectF& r);
 // Whether `e` paints one colour over the whole of `area` (whole logical pixels) and nothing else
 // there: a filled rectangle whose edges, rounded corners and border all lie outside the area.
 // With `opaque`, the colour also hides what lies under it. Content moved under such a fill, or

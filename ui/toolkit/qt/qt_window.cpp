@@ -461,24 +461,24 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
     // moved with them stays as drawn, and what did not (the strip the move uncovers, what lies over
     // the content or changed with the move) is painted.
     const std::optional<ScrollPlan> plan = whole ? std::nullopt : plan_scroll(f);
-    QPoint moved;  // where the last frame's pixels in the scroll area go
-    QRectF kept;   // where they are kept (moved)
+    QPoint moved;    // where the last frame's pixels in the scroll area go
+    QRect kept_area;  // where they are kept (moved)
     if (plan) {
         moved = plan->scroll.delta;
         const QRect area = plan->scroll.area;
-        kept = QRectF(area.intersected(area.translated(moved)));
+        kept_area = area.intersected(area.translated(moved));
         // What was out of date moves with the pixels.
         pending_ = moved_by(pending_, area, moved);
         if (scroll_)
             scroll_->delta += moved;
         else
             scroll_ = plan->scroll;
-        for (const QRect& r : QRegion(area) - QRegion(kept.toRect())) mark_outdated(QRectF(r));
-        // The visible part's edge pixels, which the content covers only in part.
-        for (const QRect& r : QRegion(plan->visible.toAlignedRect()) - QRegion(area)) mark_outdated(QRectF(r));
-        // What lies over the content, or under it above the fill that hides the rest, stays put.
+        // The strip the move uncovers, and the visible part's edge pixels, which the content
+        // covers only in part.
         const QRectF visible = plan->visible;
         const QRect outer = visible.toAlignedRect();
+        for (const QRect& r : QRegion(outer) - QRegion(kept_area)) mark_outdated(QRectF(r));
+        // What lies over the content, or under it above the fill that hides the rest, stays put.
         for (std::size_t j = static_cast<std::size_t>(plan->cover) + 1; j < f.scene.entries.size(); ++j) {
             if (static_cast<int>(j) == plan->entry) j = static_cast<std::size_t>(plan->end);
             if (j >= f.scene.entries.size()) break;
@@ -487,11 +487,12 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
             mark_outdated(f.bounds[j].intersected(visible), moved);
         }
     }
+    const auto in_content = [&](const Drawn& d) { return plan && d.entry > plan->entry && d.entry < plan->end; };
     // Whether an entry of the scrolled content moved with it and changed in nothing else: its
     // pixels, moved, are the ones it draws now (within the kept part).
     const auto moved_along = [&](const Drawn& was, const Drawn& d) {
-        if (!plan || d.entry <= plan->entry || d.entry >= plan->end) return false;
         const QPointF by(moved);
+        const QRectF kept(kept_area);
         return d.rect == was.rect.translated(by) && d.opacity == was.opacity && d.focused == was.focused &&
                d.clip.intersected(kept) == was.clip.translated(by).intersected(kept);
     };
@@ -499,8 +500,7 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
     // (and where its old pixels move to) and where it is.
     const auto compare = [&](const Drawn& was, const Drawn& d) {
         if (whole) return;
-        const bool in_content = plan && d.entry > plan->entry && d.entry < plan->end;
-        if (in_content ? moved_along(was, d) : was == d) return;
+        if (in_content(d) ? moved_along(was, d) : was == d) return;
         mark_outdated(was.bounds, moved);
         mark_outdated(d.bounds);
     };
@@ -536,7 +536,7 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
     // date where they are now.
     if (plan)
         for (const auto& [key, d] : now)
-            if (d.entry > plan->entry && d.entry < plan->end)
+            if (in_content(d))
                 if (auto w = watches_.find(key); w != watches_.end()) w->second->bounds = d.bounds;
     drawn_ = std::move(now);
     drawn_scrolls_ = f.scrolls;
@@ -571,8 +571,7 @@ std::optional<QtWindowBackend::ScrollPlan> QtWindowBackend::plan_scroll(const Fr
         if (QPointF(delta) != by) continue;
         // The whole pixels of the visible part; those at its edges show the content in part.
         const QRectF v = spot.visible;
-        const QRect area(QPoint(static_cast<int>(std::ceil(v.left())), static_cast<int>(std::ceil(v.top()))),
-                         QPoint(static_cast<int>(std::floor(v.right())) - 1, static_cast<int>(std::floor(v.bottom())) - 1));
+        const QRect area = whole_pixels_in(v);
         if (area.isEmpty() || std::abs(delta.x()) >= area.width() || std::abs(delta.y()) >= area.height()) continue;
         if (scroll_ && scroll_->area != area) continue;  // the surface's pixels move in another area already
         if (best && qint64{best->scroll.area.width()} * best->scroll.area.height() >= qint64{area.width()} * area.height())
