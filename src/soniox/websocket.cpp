@@ -131,6 +131,9 @@ Task<Result<tcp::resolver::results_type>> resolve(const Url& url, Clock::time_po
     co_return std::move(std::get<1>(resolved));
 }
 
+// Larger than a 100 ms audio chunk (4,800 bytes) and the frame header around it.
+constexpr std::size_t kWriteBufferBytes = 8192;
+
 template <class Next>
 class Socket final : public Connection {
 public:
@@ -161,6 +164,9 @@ public:
         timeout.idle_timeout = options.idle_timeout;
         timeout.keep_alive_pings = true;
         ws_.set_option(timeout);
+        // A client masks what it sends through this buffer, and every buffer's worth is a write of
+        // its own to the socket: room for a whole audio chunk sends each chunk in one.
+        ws_.write_buffer_bytes(kWriteBufferBytes);
         ws_.set_option(websocket::stream_base::decorator([headers = options.headers](websocket::request_type& request) {
             for (const Header& h : headers) request.set(h.name, h.value);
         }));
