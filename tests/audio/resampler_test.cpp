@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -173,6 +174,25 @@ TEST(Resampler, LevelAtMostEvery100MsAndNeverForEmptyBlocksAlone) {
     EXPECT_EQ(got.levels.size(), 2u);
     r.push(std::vector<float>{}, t0 + 360ms);
     EXPECT_EQ(got.levels, (std::vector<float>{0.5f, got.levels[1], 1.0f}));
+}
+
+// A reader that sleeps between writes is woken by every one of them: the writer waits for each
+// sample to arrive before it writes the next, so a lost wake-up leaves both waiting for good.
+TEST(SampleRing, ASleepingReaderIsWokenByEveryWrite) {
+    auto [writer, reader] = sample_ring(16);
+    std::atomic<int> received{0};
+    std::thread thread([&received, reader = std::move(reader)]() mutable {
+        std::vector<float> piece(4);
+        while (const std::size_t n = reader.read(piece)) received.fetch_add(static_cast<int>(n));
+    });
+    constexpr int kWrites = 2000;
+    for (int k = 0; k < kWrites; ++k) {
+        ASSERT_EQ(writer.write(std::vector<float>{static_cast<float>(k)}), 1u);
+        while (received.load() != k + 1) std::this_thread::yield();
+    }
+    writer.release();
+    thread.join();
+    EXPECT_EQ(received.load(), kWrites);
 }
 
 TEST(ResamplerThread, EndsWhenTheWriterGoesAndDiscardsAPartialChunk) {
