@@ -331,9 +331,10 @@ TEST(Render, APaintAfterRowsWentMeanwhileDrawsTheWindowAsItIsNow) {
     for (const QRect& r : checked) EXPECT_TRUE(frame.copy(r) == now.copy(r));
 }
 
-// What a rectangle hides when it is painted: only an opaque, square-cornered, wholly visible one
-// hides the pixels it covers whole; a pixel it covers in part still shows what lies under it.
-TEST(Render, AnOpaqueSquareRectangleHidesOnlyThePixelsItCoversWhole) {
+// What a rectangle hides when it is painted: only an opaque, wholly visible one hides the pixels it
+// covers whole, and a rounded one only away from its corners; a pixel it covers in part still shows
+// what lies under it.
+TEST(Render, AnOpaqueRectangleHidesOnlyThePixelsItCoversWhole) {
     struct Case {
         const char* what;
         QRectF rect;
@@ -356,7 +357,12 @@ TEST(Render, AnOpaqueSquareRectangleHidesOnlyThePixelsItCoversWhole) {
         {"translucent fill", QRectF(10, 10, 100, 50), everywhere, Color::rgba(0xFFFFFF, 0xFE), 0, 1,
          QRect(20, 20, 10, 10), false},
         {"no fill", QRectF(10, 10, 100, 50), everywhere, Color{}, 0, 1, QRect(20, 20, 10, 10), false},
-        {"rounded corners", QRectF(10, 10, 100, 50), everywhere, white, 1, 1, QRect(20, 20, 10, 10), false},
+        {"rounded corners, away from them", QRectF(10, 10, 100, 50), everywhere, white, 8, 1, QRect(20, 20, 10, 10), true},
+        {"rounded corners, across the middle", QRectF(10, 10, 100, 50), everywhere, white, 8, 1, QRect(10, 18, 100, 34),
+         true},
+        {"rounded corners, at one", QRectF(10, 10, 100, 50), everywhere, white, 8, 1, QRect(12, 12, 10, 10), false},
+        {"rounded corners, along the top edge", QRectF(10, 10, 100, 50), everywhere, white, 8, 1, QRect(10, 10, 100, 4),
+         false},
         {"under an opacity", QRectF(10, 10, 100, 50), everywhere, white, 0, 0.99f, QRect(20, 20, 10, 10), false},
         {"its scroll area shows only part", QRectF(10, 10, 100, 50), QRectF(0, 0, 1000, 30), white, 0, 1,
          QRect(20, 20, 10, 20), false},

@@ -418,7 +418,9 @@ bool covers_opaquely(const SceneEntry& e, const QRect& area) {
     if (!e.item.is(ItemKind::Rectangle) || e.opacity != 1.0f) return false;
     const auto& r = *e.item.as<RectangleItem>();
     const Brush bg = r.background.get();
-    if (!bg || (bg->argb >> 24) != 0xFF || !(r.border_radius.get() <= 0)) return false;
+    if (!bg || (bg->argb >> 24) != 0xFF) return false;
+    // A rounded one hides what lies under its straight middle parts, away from the corners.
+    if (!(r.border_radius.get() <= 0)) return plain_over(e, area, true);
     // The pixels wholly inside both the rectangle and its clip.
     const QRect shown = whole_pixels_in(e.rect.intersected(e.clip));
     return !shown.isEmpty() && shown.contains(area);

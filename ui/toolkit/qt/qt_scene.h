@@ -71,8 +71,9 @@ QRectF paint_bounds(const SceneEntry& e);
 // Paints one entry that draws, within the painter's clip and the entry's own.
 void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx);
 // Whether painting `e` alone decides every pixel of `area` (whole logical pixels, painted at a
-// whole device pixel ratio): an opaque rectangle with square corners, wholly visible, that covers
-// the area with whole pixels. What is painted before it there is hidden.
+// whole device pixel ratio): an opaque rectangle, wholly visible, that covers the area with whole
+// pixels (a rounded one away from its corners and border). What is painted before it there is
+// hidden.
 bool covers_opaquely(const SceneEntry& e, const QRect& area);
 // The whole pixels inside a rectangle (logical pixels); empty when it holds none.
 QRect whole_pixels_in(const QRectF& r);
