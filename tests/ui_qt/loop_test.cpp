@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
 #include "ui/toolkit/qt/qt_loop.h"
+#include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox::ui {
 namespace {
@@ -83,6 +85,41 @@ TEST(UiLoop, ClosuresPostedInTheSpacingAfterABatchRunTogetherWhenItEnds) {
     EXPECT_EQ(turns[1], turns[2]);  // one batch
     EXPECT_GT(turns[1], turns[0] + 2);
     qt::set_batch_spacing(std::chrono::milliseconds(100));
+}
+
+// What a batch changes is painted: the window checks it when the batch ends. A change made in an
+// event loop that a closure runs is checked and painted while that loop runs.
+TEST(UiLoop, WhatABatchChangesIsPaintedAndSoIsAChangeInALoopItRuns) {
+    auto window = make_window();
+    ASSERT_TRUE(window);
+    int frames = 0;
+    window->backend().on_frame_painted([&] { ++frames; });
+    window->show();
+    ASSERT_TRUE(wait_until([&] { return frames > 0; }));
+    WeakWindow weak(std::weak_ptr<UiWindow>(window), window->loop());
+
+    const int before = frames;
+    std::thread([&] { weak.post([](UiWindow& w) { w.views().notices.set_notice("알림"); }); }).join();
+    ASSERT_TRUE(wait_until([&] { return frames > before; }));
+
+    int painted_in_loop = -1;
+    std::thread([&] {
+        weak.post([&](UiWindow& w) {
+            const int at = frames;
+            QEventLoop inner;
+            QTimer::singleShot(0, &inner, [&] { w.views().notices.set_notice("다른 알림"); });
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &inner, [&] {
+                if (frames > at) inner.quit();
+            });
+            poll.start(5);
+            QTimer::singleShot(3000, &inner, &QEventLoop::quit);
+            inner.exec();
+            painted_in_loop = frames - at;
+        });
+    }).join();
+    ASSERT_TRUE(wait_until([&] { return painted_in_loop >= 0; }));
+    EXPECT_GT(painted_in_loop, 0);
 }
 
 TEST(UiLoop, AClosurePostedAfterTheWindowIsGoneDoesNothing) {

@@ -62,12 +62,12 @@ void drain() {
         q.spacing = true;
     }
     start_spacing();
+    WindowBatch windows;  // brings every window up to date and checks it when the batch is done
     for (auto& closure : batch) {
         // A closure must not throw across the loop; the logic's closures never do.
         closure();
         closure = nullptr;
     }
-    sync_all_windows();
 }
 
 // The spacing after a batch is over: what was posted meanwhile runs now, as the next batch.

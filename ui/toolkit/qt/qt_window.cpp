@@ -1,5 +1,6 @@
 #include "ui/toolkit/qt/qt_window.h"
 
+#include <QtCore/QThread>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -31,7 +32,7 @@ std::vector<QtWindowBackend*>& live_windows() {
 }
 
 constexpr int kMaxWindowSize = 16777215;  // Qt's largest window size
-constexpr int kPaintedApart = 3;          // the most rectangles of a region painted one by one
+constexpr int kMostGrouped = 32;          // the most rectangles of a region grouped for painting
 
 int window_length(float v, int fallback) {
     if (!(v > 0)) return fallback;
@@ -45,22 +46,43 @@ qint64 pixels(const QRegion& region) {
     return n;
 }
 
-// The region a repaint covers: the outdated region itself, or the rectangle around it where that
-// adds at most as much again (a column of moved lines comes as one rectangle per line) or where it
-// has many rectangles.
-QRegion paint_region(const QRegion& region) {
-    if (region.rectCount() <= kPaintedApart) return region;
-    const QRect bounds = region.boundingRect();
-    const qint64 around = qint64{bounds.width()} * bounds.height();
-    return region.rectCount() > 16 || around <= 2 * pixels(region) ? QRegion(bounds) : region;
+// The rectangles a repaint paints, each in a pass of its own: a clip of one rectangle lets Qt blend
+// spans and glyphs straight, where a clip of many goes span by span, and every pass paints what
+// lies under its rectangle. Rectangles of the region that lie close are painted as the one around
+// them, while that adds at most as many pixels again as they hold (a column of moved lines, the
+// line and its accent bar); a region of very many is painted as the rectangle around it.
+std::vector<QRect> paint_rects(const QRegion& region) {
+    if (region.rectCount() > kMostGrouped) return {region.boundingRect()};
+    struct Group {
+        QRect bounds;
+        qint64 held;  // the region's pixels in it
+    };
+    std::vector<Group> groups;
+    groups.reserve(static_cast<std::size_t>(region.rectCount()));
+    for (const QRect& r : region) groups.push_back({r, qint64{r.width()} * r.height()});
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < groups.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < groups.size() && !merged; ++j) {
+                const QRect both = groups[i].bounds | groups[j].bounds;
+                const qint64 held = groups[i].held + groups[j].held;
+                if (qint64{both.width()} * both.height() > 2 * held) continue;
+                groups[i] = {both, held};
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+    }
+    std::vector<QRect> rects;
+    rects.reserve(groups.size());
+    for (const Group& g : groups) rects.push_back(g.bounds);
+    return rects;
 }
 
-// The passes that paint a region: a few rectangles (a line and the level meter) each on its own,
-// as a clip of one rectangle lets Qt blend spans and glyphs straight, where a clip of many goes
-// span by span; more of them in one pass, as every pass paints what lies under its rectangle.
-std::vector<QRegion> paint_passes(const QRegion& region) {
-    if (region.rectCount() <= 1 || region.rectCount() > kPaintedApart) return {region};
-    return {region.begin(), region.end()};
+// The region a repaint covers: the rectangles it paints.
+QRegion paint_region(const QRegion& region) {
+    QRegion covered;
+    for (const QRect& r : paint_rects(region)) covered += r;
+    return covered;
 }
 
 // Where the pixels of `region` are after those in `area` moved by `delta`: what moved out of the
@@ -104,6 +126,12 @@ bool is_interactive(const SceneEntry& e) {
     if (e.item.is(ItemKind::TextInput)) return e.item.as<TextInputItem>()->enabled.get_untracked();
     return false;
 }
+
+// The event loop level of the batch of posted closures running on the UI thread, or -1.
+int g_batch_level = -1;
+
+// Whether a batch runs right here, not in an event loop run inside it.
+bool in_batch() { return g_batch_level >= 0 && g_batch_level == QThread::currentThread()->loopLevel(); }
 
 class SurfaceWindow : public QRasterWindow {
 public:
@@ -659,21 +687,27 @@ void QtWindowBackend::run_later(std::function<void()> fn) {
 }
 
 void QtWindowBackend::post_refresh() {
+    if (in_batch()) {
+        refresh_waits_ = true;
+        return;
+    }
     if (refresh_posted_) return;
     refresh_posted_ = true;
-    QMetaObject::invokeMethod(window_.get(), [this] {
-        // A window that is not on screen is drawn whole when it shows.
-        if (!window_->isExposed()) {
-            refresh_posted_ = false;
-            return;
-        }
-        // What the check marks goes into this update, without a second check posted for it; a
-        // print that changed meanwhile is judged by a check of its own.
-        collect_repaint();
+    QMetaObject::invokeMethod(window_.get(), [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void QtWindowBackend::refresh() {
+    // A window that is not on screen is drawn whole when it shows.
+    if (!window_->isExposed()) {
         refresh_posted_ = false;
-        if (!pending_.isEmpty()) window_->update(paint_region(repaint_region()));
-        if (!changed_watches_.empty()) post_refresh();
-    }, Qt::QueuedConnection);
+        return;
+    }
+    // What the check marks goes into this update, without a second check posted for it; a print
+    // that changed meanwhile is judged by a check of its own.
+    collect_repaint();
+    refresh_posted_ = false;
+    if (!pending_.isEmpty()) window_->update(paint_region(repaint_region()));
+    if (!changed_watches_.empty()) post_refresh();
 }
 
 void QtWindowBackend::collect_repaint() {
@@ -704,9 +738,8 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {},
                      &measurer_};
-    for (const QRegion& pass : paint_passes(paint_region(todo))) {
-        painter.setClipRegion(pass);
-        const QRect area = pass.boundingRect();
+    for (const QRect& area : paint_rects(todo)) {
+        painter.setClipRect(area);
         ctx.area = area;
         // Where an opaque rectangle covers the whole area, what lies under it is not painted.
         std::size_t first = 0;
@@ -719,7 +752,7 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
                 }
         if (!covered) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
         for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
-            if (f.bounds[i].isEmpty() || !pass.intersects(f.bounds[i].toAlignedRect())) continue;
+            if (f.bounds[i].isEmpty() || !area.intersects(f.bounds[i].toAlignedRect())) continue;
             const SceneEntry& e = f.scene.entries[i];
             const PaintKey key{e.tree, e.node};
             std::unique_ptr<PaintWatch>& watch = watches_[key];
@@ -1188,10 +1221,23 @@ QtWindowBackend* backend_of(const QObject* window) {
     return nullptr;
 }
 
-void sync_all_windows() {
+WindowBatch::WindowBatch() : outer_level_(std::exchange(g_batch_level, QThread::currentThread()->loopLevel())) {}
+
+WindowBatch::~WindowBatch() {
+    const auto alive = [](QtWindowBackend* w) {
+        return std::find(live_windows().begin(), live_windows().end(), w) != live_windows().end();
+    };
     std::vector<QtWindowBackend*> windows = live_windows();
     for (QtWindowBackend* w : windows)
-        if (std::find(live_windows().begin(), live_windows().end(), w) != live_windows().end()) w->sync();
+        if (alive(w)) w->sync();
+    g_batch_level = outer_level_;
+    // The checks that waited run now, each as the posted one would (the marks it makes go into its
+    // own update); one posted before the batch still runs later and finds the window up to date.
+    for (QtWindowBackend* w : windows)
+        if (alive(w) && std::exchange(w->refresh_waits_, false)) {
+            w->refresh_posted_ = true;
+            w->refresh();
+        }
 }
 
 }  // namespace mirevox::ui::qt

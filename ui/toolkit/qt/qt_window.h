@@ -236,6 +236,9 @@ private:
     // have none) and watches the others again.
     void settle_watches();
     void post_refresh();
+    // The repaint check: brings the window up to date, marks what changed and asks Qt to paint it.
+    void refresh();
+    friend class WindowBatch;
     Scene build_scene();
     static Held hold(const WeakItem& w);
     static WeakItem weak_of(const SceneEntry& e);
@@ -276,6 +279,7 @@ private:
     std::optional<Scroll> scroll_;          // what the surface's pixels move by before the next paint
     std::vector<ScrollSpot> drawn_scrolls_;  // the scroll areas of the last frame compared
     bool refresh_posted_ = false;
+    bool refresh_waits_ = false;  // a check waits for the end of the batch running
     TreeWeak root_;
     std::vector<Popup> popups_;
     std::uint64_t last_popup_id_ = 0;
@@ -290,8 +294,19 @@ private:
     std::vector<std::string> announced_labels_;  // accessible labels as assistive technology last heard them
 };
 
-// Brings every window of the UI thread up to date (after a batch of posted closures).
-void sync_all_windows();
+// A batch of posted closures running on the UI thread. Meanwhile a window's repaint check waits for
+// the batch's end instead of coming as an event of its own; the end brings every window up to date
+// and runs their checks at once. An event loop run inside the batch posts its checks as usual.
+class WindowBatch {
+public:
+    WindowBatch();
+    ~WindowBatch();
+    WindowBatch(const WindowBatch&) = delete;
+    WindowBatch& operator=(const WindowBatch&) = delete;
+
+private:
+    int outer_level_;  // the batch this one runs in, if any
+};
 // Which accessible labels changed between two frames: their indices, or -1 alone when items came
 // or went.
 std::vector<int> changed_labels(const std::vector<std::string>& before, const std::vector<std::string>& now);
