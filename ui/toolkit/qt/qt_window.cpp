@@ -697,6 +697,7 @@ void QtWindowBackend::post_refresh() {
 }
 
 void QtWindowBackend::refresh() {
+    refresh_posted_ = true;  // what the check marks goes into its own update
     // A window that is not on screen is drawn whole when it shows.
     if (!window_->isExposed()) {
         refresh_posted_ = false;
@@ -1231,13 +1232,10 @@ WindowBatch::~WindowBatch() {
     for (QtWindowBackend* w : windows)
         if (alive(w)) w->sync();
     g_batch_level = outer_level_;
-    // The checks that waited run now, each as the posted one would (the marks it makes go into its
-    // own update); one posted before the batch still runs later and finds the window up to date.
+    // The checks that waited run now; one posted before the batch still runs later and finds the
+    // window up to date.
     for (QtWindowBackend* w : windows)
-        if (alive(w) && std::exchange(w->refresh_waits_, false)) {
-            w->refresh_posted_ = true;
-            w->refresh();
-        }
+        if (alive(w) && std::exchange(w->refresh_waits_, false)) w->refresh();
 }
 
 }  // namespace mirevox::ui::qt
