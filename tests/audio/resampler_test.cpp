@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -193,6 +194,30 @@ TEST(SampleRing, ASleepingReaderIsWokenByEveryWrite) {
     writer.release();
     thread.join();
     EXPECT_EQ(received.load(), kWrites);
+}
+
+// The callback wakes the reader for every buffer it mixes down, while the stream goes on: the
+// callback waits for each buffer to arrive whole before it delivers the next.
+TEST(Mixdown, EveryBufferReachesASleepingReaderWhileTheStreamRuns) {
+    auto [writer, reader] = sample_ring();
+    std::atomic<std::size_t> received{0};
+    std::thread thread([&received, reader = std::move(reader)]() mutable {
+        std::vector<float> piece(8192);
+        while (const std::size_t n = reader.read(piece)) received.fetch_add(n);
+    });
+    CallbackState state{std::move(writer), 2};
+    const std::vector<float> period(2 * 4800, 0.25f);  // 100 ms of stereo at 48 kHz
+    bool arrived = true;
+    for (std::size_t k = 1; k <= 20 && arrived; ++k) {
+        on_input_f32(state, period);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (received.load() != k * 4800 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        arrived = received.load() == k * 4800;
+        EXPECT_TRUE(arrived) << "buffer " << k;
+    }
+    state.samples.release();
+    thread.join();
 }
 
 TEST(ResamplerThread, EndsWhenTheWriterGoesAndDiscardsAPartialChunk) {
