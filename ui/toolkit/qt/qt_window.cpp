@@ -623,7 +623,7 @@ std::optional<QtWindowBackend::ScrollPlan> QtWindowBackend::plan_scroll(const Fr
     return best;
 }
 
-bool QtWindowBackend::move_pixels(QPainter& painter, const Scroll& scroll) {
+bool QtWindowBackend::move_pixels(QPainter& painter, const Scroll& scroll, const std::vector<QRect>& repainted) {
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
     if (device == nullptr || device->devType() != QInternal::Image) return false;
@@ -646,11 +646,25 @@ bool QtWindowBackend::move_pixels(QPainter& painter, const Scroll& scroll) {
                      bits + (y - delta.y()) * line + qsizetype{to.left() - delta.x()} * bytes,
                      static_cast<std::size_t>(to.width() * bytes));
     };
+    // A row that is painted whole after the move need not be moved: the paint sets every pixel of
+    // it. Leaving a row unwritten changes nothing another row reads, as each is read before it
+    // would be written over.
+    std::vector<std::pair<int, int>> painted_rows;  // from, to (exclusive)
+    for (const QRect& r : repainted) {
+        const QRectF m = to_device.mapRect(QRectF(r));
+        if (m.left() <= to.left() && m.left() + m.width() >= to.left() + to.width())
+            painted_rows.emplace_back(static_cast<int>(std::ceil(m.top())), static_cast<int>(std::floor(m.top() + m.height())));
+    }
+    const auto move_unless_painted = [&](int y) {
+        for (const auto& [from, end] : painted_rows)
+            if (y >= from && y < end) return;
+        move_row(y);
+    };
     // Rows are moved in the order that reads each before it is written over.
     if (delta.y() > 0)
-        for (int y = to.bottom(); y >= to.top(); --y) move_row(y);
+        for (int y = to.bottom(); y >= to.top(); --y) move_unless_painted(y);
     else
-        for (int y = to.top(); y <= to.bottom(); ++y) move_row(y);
+        for (int y = to.top(); y <= to.bottom(); ++y) move_unless_painted(y);
     return true;
 }
 
@@ -728,18 +742,23 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     // the area instead, and so does one that would paint most of the area after the move anyway:
     // moving pixels reads and writes each of them, which costs more than painting it again.
     QRegion todo = region;
+    std::optional<std::vector<QRect>> rects;  // what the passes paint
     if (std::optional<Scroll> s = std::exchange(scroll_, std::nullopt); s && !whole) {
+        const QRegion after_move = todo - (QRegion(s->area) - pending_);
         if ((QRegion(s->area) - region).isEmpty() && 2 * pixels(pending_ & s->area) <= pixels(QRegion(s->area)) &&
-            move_pixels(painter, *s))
-            todo -= QRegion(s->area) - pending_;
-        else
+            move_pixels(painter, *s, rects.emplace(paint_rects(after_move))))
+            todo = after_move;
+        else {
+            rects.reset();
             pending_ += s->area;
+        }
     }
+    if (!rects) rects = paint_rects(todo);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {},
                      &measurer_};
-    for (const QRect& area : paint_rects(todo)) {
+    for (const QRect& area : *rects) {
         painter.setClipRect(area);
         ctx.area = area;
         // Where an opaque rectangle covers the whole area, what lies under it is not painted.

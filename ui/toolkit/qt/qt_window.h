@@ -230,8 +230,9 @@ private:
     // or, for content that moved with it, after: both places are marked.
     void mark_watched(const QRectF& bounds);
     // Moves the surface's pixels for the pending scroll; false when the surface is not an image
-    // in memory or the painter does not map the area onto whole pixels.
-    static bool move_pixels(QPainter& painter, const Scroll& scroll);
+    // in memory or the painter does not map the area onto whole pixels. Rows that one of the
+    // `repainted` rectangles covers across the whole moved width are left as they are.
+    static bool move_pixels(QPainter& painter, const Scroll& scroll, const std::vector<QRect>& repainted);
     // Judges the watches whose reads changed since: repaints those whose print changed (or that
     // have none) and watches the others again.
     void settle_watches();
