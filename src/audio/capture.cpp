@@ -18,8 +18,7 @@ template <class Sample>
 void mix_down(CallbackState& state, std::span<const Sample> samples, float scale) {
     const std::size_t channels = state.channels;
     if (channels == 0) return;
-    // Mixed in pieces on the stack, each added to the ring as it is full; the resampler is woken
-    // once for the whole buffer, not for every piece.
+    // Mixed in pieces on the stack, each written to the ring as it is full.
     std::array<float, 512> mono;
     std::size_t filled = 0;
     float sum = 0;
@@ -31,13 +30,12 @@ void mix_down(CallbackState& state, std::span<const Sample> samples, float scale
             sum = 0;
             in_frame = 0;
             if (filled == mono.size()) {
-                state.samples.append(mono);
+                state.samples.write(mono);
                 filled = 0;
             }
         }
     }
-    if (filled > 0) state.samples.append(std::span<const float>(mono.data(), filled));
-    state.samples.wake();
+    if (filled > 0) state.samples.write(std::span<const float>(mono.data(), filled));
 }
 
 void report_stream_error(const std::string& description) {
