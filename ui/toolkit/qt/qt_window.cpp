@@ -741,24 +741,21 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     // that does not cover the area they move in (or a surface whose pixels cannot be moved) paints
     // the area instead, and so does one that would paint most of the area after the move anyway:
     // moving pixels reads and writes each of them, which costs more than painting it again.
-    QRegion todo = region;
-    std::optional<std::vector<QRect>> rects;  // what the passes paint
+    std::vector<QRect> rects;  // what the passes paint
+    bool moved = false;
     if (std::optional<Scroll> s = std::exchange(scroll_, std::nullopt); s && !whole) {
-        const QRegion after_move = todo - (QRegion(s->area) - pending_);
-        if ((QRegion(s->area) - region).isEmpty() && 2 * pixels(pending_ & s->area) <= pixels(QRegion(s->area)) &&
-            move_pixels(painter, *s, rects.emplace(paint_rects(after_move))))
-            todo = after_move;
-        else {
-            rects.reset();
-            pending_ += s->area;
+        if ((QRegion(s->area) - region).isEmpty() && 2 * pixels(pending_ & s->area) <= pixels(QRegion(s->area))) {
+            rects = paint_rects(region - (QRegion(s->area) - pending_));
+            moved = move_pixels(painter, *s, rects);
         }
+        if (!moved) pending_ += s->area;
     }
-    if (!rects) rects = paint_rects(todo);
+    if (!moved) rects = paint_rects(region);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     PaintContext ctx{f.font_family, dpr, f.focused >= 0 ? &f.scene.entries[static_cast<std::size_t>(f.focused)] : nullptr, {},
                      &measurer_};
-    for (const QRect& area : *rects) {
+    for (const QRect& area : rects) {
         painter.setClipRect(area);
         ctx.area = area;
         // Where an opaque rectangle covers the whole area, what lies under it is not painted.
