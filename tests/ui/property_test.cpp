@@ -94,6 +94,72 @@ TEST(Property, ChangeTrackerFiresOnceUntilRecordedAgain) {
     EXPECT_EQ(fired, 2);
 }
 
+// An evaluation that reads again what the last one read keeps those links; while it runs, only
+// what it has read so far concerns it, and what it did not read again no longer does afterwards.
+TEST(Property, AnEvaluationHearsOnlyWhatItHasReadSoFar) {
+    std::vector<std::unique_ptr<Property<int>>> p;
+    for (int i = 0; i < 40; ++i) p.push_back(std::make_unique<Property<int>>(i));
+    ChangeTracker tracker;
+    int fired = 0;
+    tracker.set_hook([](void* c) { ++*static_cast<int*>(c); }, &fired);
+    const auto read = [&](std::vector<int> order) {
+        tracker.record([&] {
+            for (int i : order) p[static_cast<std::size_t>(i)]->get();
+        });
+        fired = 0;
+    };
+    std::vector<int> all(40);
+    for (int i = 0; i < 40; ++i) all[static_cast<std::size_t>(i)] = i;
+    read(all);
+    read(all);  // the same reads in the same order
+    EXPECT_EQ(tracker.dependency_count(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        p[static_cast<std::size_t>(i)]->set(100 + i);
+        EXPECT_EQ(fired, 1) << i;
+        read(all);
+    }
+
+    // Fewer reads, in another order: 5, 1, 5 (once), 3.
+    read({5, 1, 5, 3});
+    EXPECT_EQ(tracker.dependency_count(), 3u);
+    for (int i : {0, 2, 4, 6, 39}) p[static_cast<std::size_t>(i)]->set(-i - 1);
+    EXPECT_EQ(fired, 0);
+    p[1]->set(7);
+    EXPECT_EQ(fired, 1);
+    read({5, 1, 3});
+    p[5]->set(8);
+    p[3]->set(9);
+    EXPECT_EQ(fired, 1);  // once until recorded again
+    EXPECT_TRUE(tracker.dirty());
+
+    // Writes while an evaluation runs: to what it read last time but not yet now, then to what it
+    // has read.
+    read({5, 1, 3});
+    tracker.record([&] {
+        p[3]->set(30);  // read last time, not yet now
+        p[1]->set(10);
+        std::unique_ptr<Property<int>> gone = std::move(p[5]);  // goes away before it is read
+        gone.reset();
+        EXPECT_FALSE(tracker.dirty());
+        EXPECT_EQ(p[3]->get(), 30);
+        p[2]->get();
+        EXPECT_FALSE(tracker.dirty());
+        p[2]->set(20);  // read now
+        EXPECT_TRUE(tracker.dirty());
+    });
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(tracker.dependency_count(), 2u);
+    fired = 0;
+    tracker.record([&] {
+        p[3]->get();
+        p[2]->get();
+    });
+    p[1]->set(11);  // no longer read
+    EXPECT_EQ(fired, 0);
+    p[2]->set(21);
+    EXPECT_EQ(fired, 1);
+}
+
 TEST(TwoWay, BothSidesAreOneValueAndLaterBindingsGoToTheCell) {
     Property<std::string> state{"초안"}, field;
     link_two_way(state, field);

@@ -1,5 +1,6 @@
 #include "ui/toolkit/property.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace mirevox::ui {
@@ -16,7 +17,7 @@ Dependable::~Dependable() {
     while (n != nullptr) {
         DepNode* next = n->next;
         n->source = nullptr;
-        n->observer->set_dirty();
+        if (n->observer->hears(*n)) n->observer->set_dirty();
         n = next;
     }
 }
@@ -31,24 +32,61 @@ void Dependable::track() const {
 }
 
 void Dependable::notify() {
-    for (DepNode* n = head_; n != nullptr; n = n->next) n->observer->set_dirty();
+    for (DepNode* n = head_; n != nullptr; n = n->next)
+        if (n->observer->hears(*n)) n->observer->set_dirty();
+}
+
+void Observer::detach(DepNode* n) {
+    if (n->source != nullptr) {
+        if (n->prev != nullptr) n->prev->next = n->next;
+        else n->source->head_ = n->next;
+        if (n->next != nullptr) n->next->prev = n->prev;
+    }
+    n->source = nullptr;
+    n->prev = n->next = nullptr;
 }
 
 Observer::~Observer() { unlink_all(); }
 
 Observer::Scope::Scope(Observer& o) : self(o), previous(g_current) {
-    o.unlink_all();
+    if (o.recording_ == 0) {
+        o.kept_ = o.used_;
+        o.used_ = 0;
+    } else {
+        o.unlink_all();  // an evaluation inside its own: the inner one starts afresh
+    }
+    ++o.recording_;
     o.epoch_ = ++g_epoch;
     o.dirty_ = false;
     g_current = &o;
 }
 
-Observer::Scope::~Scope() { g_current = previous; }
+Observer::Scope::~Scope() {
+    Observer& o = self;
+    // What the one before read and this one did not is no longer a dependency.
+    for (std::size_t i = o.used_; i < o.kept_; ++i) {
+        DepNode* n = o.nodes_[i].get();
+        if (n->source != nullptr && n->source->last_reader_ == &o) n->source->last_reader_ = nullptr;
+        detach(n);
+    }
+    o.kept_ = 0;
+    --o.recording_;
+    g_current = previous;
+}
 
 void Observer::link(const Dependable& source) {
-    if (used_ == nodes_.size()) nodes_.push_back(std::make_unique<DepNode>());
-    DepNode* n = nodes_[used_++].get();
     auto& src = const_cast<Dependable&>(source);
+    DepNode* n;
+    if (used_ < kept_) {
+        n = nodes_[used_++].get();
+        n->epoch = epoch_;
+        if (n->source == &src) return;  // read at the same place as last time: still linked
+        detach(n);
+    } else {
+        if (used_ == nodes_.size()) nodes_.push_back(std::make_unique<DepNode>());
+        n = nodes_[used_++].get();
+        n->epoch = epoch_;
+    }
     n->source = &src;
     n->observer = this;
     n->prev = nullptr;
@@ -58,18 +96,14 @@ void Observer::link(const Dependable& source) {
 }
 
 void Observer::unlink_all() {
-    for (std::size_t i = 0; i < used_; ++i) {
+    const std::size_t linked = std::max(used_, kept_);
+    for (std::size_t i = 0; i < linked; ++i) {
         DepNode* n = nodes_[i].get();
-        if (n->source != nullptr) {
-            if (n->prev != nullptr) n->prev->next = n->next;
-            else n->source->head_ = n->next;
-            if (n->next != nullptr) n->next->prev = n->prev;
-            if (n->source->last_reader_ == this) n->source->last_reader_ = nullptr;
-        }
-        n->source = nullptr;
-        n->prev = n->next = nullptr;
+        if (n->source != nullptr && n->source->last_reader_ == this) n->source->last_reader_ = nullptr;
+        detach(n);
     }
     used_ = 0;
+    kept_ = 0;
 }
 
 UntrackedScope::UntrackedScope() : previous_(std::exchange(g_current, nullptr)) {}

@@ -33,6 +33,7 @@ struct DepNode {
     Observer* observer = nullptr;
     DepNode* prev = nullptr;
     DepNode* next = nullptr;
+    std::uint64_t epoch = 0;  // the observer's evaluation that last read the source through it
 };
 
 class Dependable {
@@ -95,10 +96,19 @@ private:
     };
     void link(const Dependable& source);
     void unlink_all();
+    static void detach(DepNode* n);  // from its source's list
+    // Whether a change of the source behind `n` concerns this observer: while an evaluation runs,
+    // only the sources it has read so far do.
+    bool hears(const DepNode& n) const { return recording_ == 0 || n.epoch == epoch_; }
 
-    std::vector<std::unique_ptr<DepNode>> nodes_;  // reused across evaluations
-    std::size_t used_ = 0;
+    // Reused across evaluations. An evaluation mostly reads what the one before read, in the same
+    // order: the nodes stay linked while it runs and each is kept where the same source is read
+    // again at its place; those it did not reach again are unlinked when it ends.
+    std::vector<std::unique_ptr<DepNode>> nodes_;
+    std::size_t used_ = 0;  // the linked nodes; while an evaluation runs, the ones it has read
+    std::size_t kept_ = 0;  // while an evaluation runs, the nodes the one before left linked
     std::uint64_t epoch_ = 0;
+    int recording_ = 0;  // evaluations of this observer running
     DirtyHook hook_;
     bool dirty_ = true;
 };
