@@ -98,7 +98,8 @@ TEST(Render, RepaintsOnlyWhenSomethingDrawnChanged) {
 // gives exactly the pixels of a whole new frame, and that area stays near what changed.
 // Paints what the window asks to repaint over `frame` (its last frame), which must then hold the
 // whole current frame's pixels with nothing left out of date.
-void expect_repaint_gives_the_frame(SampleWindow& w, QImage& frame, QSize size) {
+template <class Window>
+void expect_repaint_gives_the_frame(Window& w, QImage& frame, QSize size) {
     {
         QPainter p(&frame);
         w.qt_backend().paint(p, size, 1, w.qt_backend().repaint_region());
@@ -166,6 +167,72 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
                                                                  << outdated.boundingRect().height();
         }
         expect_repaint_gives_the_frame(w, frame, size);
+    }
+}
+
+// A text that changes in its words (a line growing word by word as it is heard, its last words
+// heard again) is out of date from the word that changed on: the lines before it and the start of
+// its line stay as drawn, and repainting what is out of date gives the whole frame's pixels.
+TEST(Render, ATextChangedInItsWordsIsRepaintedFromTheWordThatChanged) {
+    struct Step {
+        const char* text;
+        int from_x = -1;  // the out-of-date area starts at or right of this; -1: anywhere
+        int from_y = -1;  // and at or below this
+    };
+    // The one-line text stands at (560, 20), 300 px wide; the wrapping one at (20, 20), 504 px.
+    const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+        {"one line",
+         {{"Could you send"},
+          {"Could you send the price", 600},
+          {"Could you send the prices", 640},
+          {"Could you send the", 600},
+          {"Could you send the f", 640},
+          {"Could you send the fjord", 640},  // a j reaches back over the f
+          {"Could you send the price list before Friday?", 640},
+          {"Could you send the price list before Friday?"},  // the same text: nothing to repaint
+          {"네, 그 부분은"},
+          {"네, 그 부분은 다음 주까지 정리해서", 585},
+          {"네, 그 부분은 다음 주까지 정리해", 620},
+          {"Could you send שלום the price"},  // right to left inside: all of it
+          {"", -1},
+          {"abc", -1}}},
+        {"wrapping",
+         {{"We would like to move the delivery to the second week of March, and the samples arrived yesterday"},
+          {"We would like to move the delivery to the second week of March, and the samples arrived yesterday and "
+           "the quality looks good",
+           -1, 30},
+          {"We would like to move the delivery to the second week of March, and the samples arrived yesterday and "
+           "the quality looks good to us, so the order can go ahead as planned next month",
+           -1, 30},
+          {"We would like to move the delivery to the third week of March, and the samples arrived yesterday"},
+          {"이번 분기 물량은 신규 매장 개점 때문에 지난번보다 조금 늘어날 것 같습니다 그리고 납기를 2주 정도 앞당길 수 "
+           "있을까요"},
+          {"이번 분기 물량은 신규 매장 개점 때문에 지난번보다 조금 늘어날 것 같습니다 그리고 납기를 2주 정도 앞당길 수 "
+           "있을까요 샘플이 다음 주 화요일까지 도착하면",
+           -1, 30}}},
+    };
+    for (const auto& [what, steps] : cases) {
+        SCOPED_TRACE(what);
+        TextsWindow w;
+        ASSERT_TRUE(w.backend);
+        TextsTree& tree = w.tree();
+        tree.wrapping.height.set(200);
+        TextItem& text = std::string_view(what) == "one line" ? static_cast<TextItem&>(tree.line) : tree.wrapping;
+        const QSize size(900, 600);
+        QImage frame = w.qt_backend().render(size);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.text);
+            const bool same = text.text.get_untracked() == step.text;
+            text.text.set(step.text);
+            w.qt_backend().collect_repaint();
+            const QRect outdated = w.qt_backend().pending_repaint().boundingRect();
+            EXPECT_EQ(outdated.isEmpty(), same);
+            if (!same) {
+                EXPECT_GE(outdated.left(), step.from_x);
+                EXPECT_GE(outdated.top(), step.from_y);
+            }
+            expect_repaint_gives_the_frame(w, frame, size);
+        }
     }
 }
 

@@ -281,7 +281,89 @@ void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, c
     p.restore();
 }
 
+// Whether a text holds a character written right to left: its glyphs may then be reordered
+// across the whole line.
+bool any_right_to_left(const QString& s) {
+    for (const QChar c : s) {
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+            case QChar::DirAN: return true;
+            default: break;
+        }
+    }
+    return false;
+}
+
+// A line of a laid-out text as far as its pixels go: where it starts in the text and stands.
+struct LineGeometry {
+    int start;
+    qreal y, height;
+    bool operator==(const LineGeometry&) const = default;
+};
+
+// The lines of `layout` up to the one holding text position `at`, where that position stands in
+// its line, and the text's height. Copied out: the next layout asked for may clear the cache.
+struct LinesUpTo {
+    std::vector<LineGeometry> lines;  // the last is the line of `at`
+    std::vector<int> lengths;         // of the lines before it
+    qreal x = 0, height = 0;
+};
+
+LinesUpTo lines_up_to(const LaidOutText& text, qsizetype at) {
+    LinesUpTo out;
+    out.height = text.height;
+    const QTextLayout& l = *text.layout;
+    const int last = std::max(0, l.lineForTextPosition(static_cast<int>(at)).lineNumber());
+    for (int i = 0; i <= last && i < l.lineCount(); ++i) {
+        const QTextLine line = l.lineAt(i);
+        out.lines.push_back({line.textStart(), line.y(), line.height()});
+        if (i < last) out.lengths.push_back(line.textLength());
+        else out.x = line.cursorToX(static_cast<int>(at));
+    }
+    return out;
+}
+
 }  // namespace
+
+std::optional<std::vector<QRectF>> text_change_areas(const TextItem& t, bool wrap, const QRectF& rect,
+                                                     const std::string& before, const std::string& now,
+                                                     const std::string& family, QtTextMeasurer* measurer) {
+    // Texts placed by their width, elided or set as even figures change as a whole.
+    if (t.overflow.get_untracked() == Overflow::Elide || t.even_figures.get_untracked() ||
+        t.h_align.get_untracked() != HAlign::Left)
+        return std::nullopt;
+    const QString a = display_text(before), b = display_text(now);
+    if (any_right_to_left(a) || any_right_to_left(b)) return std::nullopt;
+    qsizetype same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
+    if (same == a.size() && same == b.size()) return std::vector<QRectF>{};
+    // From the start of the word the change begins in: the glyphs before the space ahead of it
+    // are shaped and placed as before.
+    qsizetype cut = same;
+    while (cut > 0 && !a[cut - 1].isSpace()) --cut;
+    const TextStyle style{family, t.font_size.get_untracked(), t.font_weight.get_untracked()};
+    const LinesUpTo was = lines_up_to(laid_out_text(before, style, wrap, false, rect.width(), measurer), cut);
+    const LinesUpTo is = lines_up_to(laid_out_text(now, style, wrap, false, rect.width(), measurer), cut);
+    // The lines before the word's must be the same lines, and its line must start as before.
+    if (was.lines.empty() || was.lines != is.lines || was.lengths != is.lengths) return std::nullopt;
+    const qreal vk = t.v_align.get_untracked() == VAlign::Center ? 0.5 : t.v_align.get_untracked() == VAlign::Bottom ? 1 : 0;
+    if (vk != 0 && was.height != is.height) return std::nullopt;
+    const qreal y0 = rect.y() + (rect.height() - was.height) * vk;
+    const LineGeometry& line = was.lines.back();
+    // A glyph's ink may stand out of its advance and its line by a fraction of the font's size.
+    const qreal reach = std::max<qreal>(2, std::ceil(finite_or_zero(style.pixel_size) / 2));
+    const qreal top = y0 + line.y, bottom = top + line.height;
+    const qreal x = rect.x() + std::min(was.x, is.x) - reach;
+    std::vector<QRectF> areas{QRectF(QPointF(x, top - reach), QPointF(rect.right() + 1, bottom + reach))};
+    // Every line after it may have changed.
+    const qreal end = y0 + std::max(was.height, is.height);
+    if (end > bottom) areas.push_back(QRectF(QPointF(rect.left() - 1, bottom), QPointF(rect.right() + 1, end + reach)));
+    return areas;
+}
 
 void Scene::add_tree(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup) {
     struct Walk {

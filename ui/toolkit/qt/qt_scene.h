@@ -70,6 +70,14 @@ bool draws(const SceneEntry& e);
 QRectF paint_bounds(const SceneEntry& e);
 // Paints one entry that draws, within the painter's clip and the entry's own.
 void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx);
+// Where a text item drawn at `rect` looks different showing `now` than it did showing `before`,
+// all else the same: from the word its text changes in, that word's line and every line after
+// it (nothing when what shows is the same). Nothing to tell when the text is placed by its width,
+// elided, set as even figures or holds right-to-left writing, or when the lines before that word
+// changed: then all of it may have.
+std::optional<std::vector<QRectF>> text_change_areas(const TextItem& t, bool wrap, const QRectF& rect,
+                                                     const std::string& before, const std::string& now,
+                                                     const std::string& family, QtTextMeasurer* measurer);
 // Whether painting `e` alone decides every pixel of `area` (whole logical pixels, painted at a
 // whole device pixel ratio): an opaque rectangle, wholly visible, that covers the area with whole
 // pixels (a rounded one away from its corners and border). What is painted before it there is

@@ -357,7 +357,28 @@ std::vector<int> changed_labels(const std::vector<std::string>& before, const st
     return changed;
 }
 
-bool QtWindowBackend::accessibility_listening() const { return painted_ && QAccessible::isActive(); }
+namespace {
+
+// Whether assistive technology listens, as Qt last announced: asking Qt goes through the platform
+// integration every time, and the window asks at every update.
+class AccessibilityActivity : public QAccessible::ActivationObserver {
+public:
+    AccessibilityActivity() : active_(QAccessible::isActive()) { QAccessible::installActivationObserver(this); }
+    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    bool active() const { return active_; }
+
+private:
+    bool active_;
+};
+
+bool accessibility_active() {
+    static auto* activity = new AccessibilityActivity();  // Qt keeps it for the whole run
+    return activity->active();
+}
+
+}  // namespace
+
+bool QtWindowBackend::accessibility_listening() const { return painted_ && accessibility_active(); }
 
 void QtWindowBackend::frame_painted() {
     if (!painted_) {
@@ -565,7 +586,10 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
     if (plan)
         for (const auto& [key, d] : now)
             if (in_content(d))
-                if (auto w = watches_.find(key); w != watches_.end()) w->second->bounds = d.bounds;
+                if (auto w = watches_.find(key); w != watches_.end()) {
+                    w->second->bounds = d.bounds;
+                    w->second->rect = d.rect;
+                }
     drawn_ = std::move(now);
     drawn_scrolls_ = f.scrolls;
     frame_ = std::move(f);
@@ -689,10 +713,19 @@ void QtWindowBackend::settle_watches() {
         if (!w.dirty() || !w.print) continue;
         // The print reads everything the item's painting reads, so the watch goes on watching.
         std::optional<PaintPrint> now = w.record([&] { return paint_print(w.item); });
-        if (now != w.print) {
-            w.print.reset();  // repainted, and printed again, by the next paint
+        if (now == w.print) continue;
+        // A text that changed only in its words is out of date from the word that changed on (a
+        // line that grows by a word, ten times a second while a meeting runs).
+        std::optional<std::vector<QRectF>> areas;
+        if (now && w.item.is_text() && now->values == w.print->values && frame_)
+            areas = text_change_areas(*w.item.as<TextItem>(), w.item.kind->kind == ItemKind::WrappingText, w.rect,
+                                      w.print->text, now->text, frame_->font_family, &measurer_);
+        w.print.reset();  // repainted, and printed again, by the next paint
+        if (!areas) {
             mark_watched(w.bounds);
+            continue;
         }
+        for (const QRectF& area : *areas) mark_watched(area.intersected(w.bounds));
     }
 }
 
@@ -710,7 +743,7 @@ void QtWindowBackend::post_refresh() {
     QMetaObject::invokeMethod(window_.get(), [this] { refresh(); }, Qt::QueuedConnection);
 }
 
-void QtWindowBackend::refresh() {
+void QtWindowBackend::refresh(bool synced) {
     refresh_posted_ = true;  // what the check marks goes into its own update
     // A window that is not on screen is drawn whole when it shows.
     if (!window_->isExposed()) {
@@ -719,14 +752,14 @@ void QtWindowBackend::refresh() {
     }
     // What the check marks goes into this update, without a second check posted for it; a print
     // that changed meanwhile is judged by a check of its own.
-    collect_repaint();
+    collect_repaint(synced);
     refresh_posted_ = false;
     if (!pending_.isEmpty()) window_->update(paint_region(repaint_region()));
     if (!changed_watches_.empty()) post_refresh();
 }
 
-void QtWindowBackend::collect_repaint() {
-    sync();
+void QtWindowBackend::collect_repaint(bool synced) {
+    if (!synced) sync();
     settle_watches();
     if (tracker_.dirty()) take_frame(false);
 }
@@ -775,6 +808,7 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
             std::unique_ptr<PaintWatch>& watch = watches_[key];
             if (!watch) watch = std::make_unique<PaintWatch>(*this, key);
             watch->bounds = f.bounds[i];
+            watch->rect = e.rect;
             watch->item = e.item;
             watch->print = watch->record([&] {
                 paint_entry(painter, e, ctx);
@@ -1251,7 +1285,7 @@ WindowBatch::~WindowBatch() {
     // The checks that waited run now; one posted before the batch still runs later and finds the
     // window up to date.
     for (QtWindowBackend* w : windows)
-        if (alive(w) && std::exchange(w->refresh_waits_, false)) w->refresh();
+        if (alive(w) && std::exchange(w->refresh_waits_, false)) w->refresh(true);
 }
 
 }  // namespace mirevox::ui::qt

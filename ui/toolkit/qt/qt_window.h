@@ -88,8 +88,9 @@ public:
     // The window area the next paint must cover: the out-of-date area and, where scrolled
     // content's pixels are moved, the area they move in (logical pixels).
     QRegion repaint_region() const { return scroll_ ? pending_ + scroll_->area : pending_; }
-    // Brings the list of out-of-date areas up to date now (a posted call does it after a change).
-    void collect_repaint();
+    // Brings the list of out-of-date areas up to date now (a posted call does it after a change);
+    // `synced`: the window's dynamic parts were brought up to date just before.
+    void collect_repaint(bool synced = false);
     // Where an item is drawn in the window (logical pixels), or nothing when it is not drawn.
     std::optional<QRectF> window_rect(const TreeObject* tree, std::uint32_t node);
     // The accessible items of the current content, in drawing order.
@@ -202,6 +203,7 @@ private:
         QtWindowBackend& backend;
         PaintKey key;
         QRectF bounds;
+        QRectF rect;  // the item's, as drawn
         ItemPointer item;
         std::optional<PaintPrint> print;  // of the values last drawn; none: always repaint
     };
@@ -237,8 +239,9 @@ private:
     // have none) and watches the others again.
     void settle_watches();
     void post_refresh();
-    // The repaint check: brings the window up to date, marks what changed and asks Qt to paint it.
-    void refresh();
+    // The repaint check: brings the window up to date (`synced`: it is already), marks what changed
+    // and asks Qt to paint it.
+    void refresh(bool synced = false);
     friend class WindowBatch;
     Scene build_scene();
     static Held hold(const WeakItem& w);
