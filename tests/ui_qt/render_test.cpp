@@ -236,6 +236,50 @@ TEST(Render, ATextChangedInItsWordsIsRepaintedFromTheWordThatChanged) {
     }
 }
 
+// A rectangle that only grows or shrinks in width (a level meter's fill) is out of date at its
+// right end alone, past its corners and border; one narrower than its corners all over. Repainting
+// what is out of date gives the whole frame's pixels.
+TEST(Render, ARectangleThatOnlyChangedItsWidthIsRepaintedAtItsRightEnd) {
+    struct Case {
+        const char* what;
+        void (*style)(SampleTree&);
+    };
+    const Case cases[] = {
+        {"rounded with a border", [](SampleTree&) {}},
+        {"a small radius, no border",
+         [](SampleTree& t) {
+             t.card.border_color.set(std::nullopt);
+             t.card.border_radius.set(4);
+         }},
+        {"translucent", [](SampleTree& t) { t.card.background.set(Color::rgba(0x2F6BFF, 0x80)); }},
+        {"square", [](SampleTree& t) { t.card.border_radius.set(0); }},
+    };
+    // Widths added to the card's 200 px; the card stands at x 300.
+    const std::vector<float> grown = {10.5f, -30.25f, -29.9f, 80, 0.3f, -170, -190, -150, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWindow w;
+        ASSERT_TRUE(w.backend);
+        c.style(w.tree());
+        const QSize size(1100, 600);
+        QImage frame = w.qt_backend().render(size);
+        float width = 200;
+        for (float g : grown) {
+            SCOPED_TRACE(g);
+            const float was = width;
+            width = 200 + g;
+            w.tree().card_grown.set(g);
+            w.qt_backend().collect_repaint();
+            const QRect outdated = w.qt_backend().pending_repaint().boundingRect();
+            EXPECT_FALSE(outdated.isEmpty());
+            const qreal corners = 2 * w.tree().card.border_radius.get();
+            if (std::min(was, width) >= corners) EXPECT_GE(outdated.left(), 300 + std::min(was, width) - 22);
+            else EXPECT_LE(outdated.left(), 300);
+            expect_repaint_gives_the_frame(w, frame, size);
+        }
+    }
+}
+
 // Scrolled content's pixels are moved, and only what the move leaves out of date is painted: the
 // window gets the new frame's pixels, over the window's background or a card, whatever changed
 // with the scroll, for scrolls that moved once or twice before the paint.

@@ -55,6 +55,7 @@ struct SampleTree : TreeKind<SampleTree> {
     ScrollAreaItem scroll;
     RowRepeater<SampleRow> rows;
     ItemRect card_rect{300, 40, 200, 100};  // where the card and its shadow stand (set before the first frame)
+    Property<float> card_grown;  // added to the card's width alone
 
     static constexpr auto nodes() {
         return std::array{item<&SampleTree::window>(0),   item<&SampleTree::keys>(1),     item<&SampleTree::shadow>(2),
@@ -97,8 +98,8 @@ struct SampleTree : TreeKind<SampleTree> {
         switch (i) {
             case 0:
             case 1: return {0, 0, window.width.get(), window.height.get()};
-            case 2:
-            case 3: return card_rect;  // the shadow lies under the card
+            case 2: return card_rect;  // the shadow lies under the card
+            case 3: return {card_rect.x, card_rect.y, card_rect.width + card_grown.get(), card_rect.height};
             case 9: return {540, 40, 48, 48};
             case 10: return {600, 200, 400, 300};
             default: return {};

@@ -365,6 +365,23 @@ std::optional<std::vector<QRectF>> text_change_areas(const TextItem& t, bool wra
     return areas;
 }
 
+std::optional<QRectF> resized_area(const SceneEntry& e, const QRectF& before) {
+    if (!e.item.is(ItemKind::Rectangle)) return std::nullopt;
+    const QRectF& now = e.rect;
+    if (now.x() != before.x() || now.y() != before.y() || now.height() != before.height()) return std::nullopt;
+    const auto& r = *e.item.as<RectangleItem>();
+    const qreal radius = finite_or_zero(r.border_radius.get_untracked());
+    const qreal border = r.border_color.get_untracked() ? finite_or_zero(r.border_width.get_untracked()) : 0;
+    // Narrower than its corners, a rectangle's corners shrink with it (and its left ones change).
+    const qreal narrowest = std::min(now.width(), before.width());
+    if (radius < 0 || border < 0 || 2 * radius > narrowest || 2 * radius > now.height()) return std::nullopt;
+    // Left of its right corners and border a row of the shape is covered as before; an antialiased
+    // edge touches the pixel beside it.
+    const qreal reach = std::max(radius, border) + 1;
+    const qreal right = now.x() + narrowest;
+    return QRectF(QPointF(right - reach, now.top() - 1), QPointF(now.x() + std::max(now.width(), before.width()) + 1, now.bottom() + 1));
+}
+
 void Scene::add_tree(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup) {
     struct Walk {
         Scene& scene;

@@ -102,6 +102,11 @@ struct PaintPrint {
 // None for kinds whose painting reads more (text inputs, images, shadows): those repaint on any
 // change of what they read.
 std::optional<PaintPrint> paint_print(const ItemPointer& item);
+// Where a rectangle entry that was drawn at `before` looks different now that only its width
+// changed (a bar that grows or shrinks from its left end, a level meter's fill): from its
+// narrower right end, less its corners and border, to its wider one. Nothing when anything else
+// moved or a width reaches into its corners (which then change too).
+std::optional<QRectF> resized_area(const SceneEntry& e, const QRectF& before);
 
 // Image of `source` (resource path, or an inline SVG document) at size w x h, tinted when
 // `tint` is not 0 (alpha in the top byte), at the given device-pixel ratio. Null when it cannot

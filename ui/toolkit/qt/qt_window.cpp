@@ -550,6 +550,14 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
     const auto compare = [&](const Drawn& was, const Drawn& d) {
         if (whole) return;
         if (in_content(d) ? moved_along(was, d) : was == d) return;
+        // A rectangle that only grew or shrank in width changed at its right end alone.
+        if (!in_content(d) && d.opacity == was.opacity && d.focused == was.focused && d.clip == was.clip)
+            if (const std::optional<QRectF> area = resized_area(f.scene.entries[static_cast<std::size_t>(d.entry)], was.rect)) {
+                const QRectF both = was.bounds.united(d.bounds);
+                mark_outdated(area->intersected(both), moved);
+                mark_outdated(area->intersected(both));
+                return;
+            }
         mark_outdated(was.bounds, moved);
         mark_outdated(d.bounds);
     };
