@@ -36,6 +36,11 @@ void Dependable::notify() {
         if (n->observer->hears(*n)) n->observer->set_dirty();
 }
 
+void Observer::drop(DepNode* n) const {
+    if (n->source != nullptr && n->source->last_reader_ == this) n->source->last_reader_ = nullptr;
+    detach(n);
+}
+
 void Observer::detach(DepNode* n) {
     if (n->source != nullptr) {
         if (n->prev != nullptr) n->prev->next = n->next;
@@ -64,11 +69,7 @@ Observer::Scope::Scope(Observer& o) : self(o), previous(g_current) {
 Observer::Scope::~Scope() {
     Observer& o = self;
     // What the one before read and this one did not is no longer a dependency.
-    for (std::size_t i = o.used_; i < o.kept_; ++i) {
-        DepNode* n = o.nodes_[i].get();
-        if (n->source != nullptr && n->source->last_reader_ == &o) n->source->last_reader_ = nullptr;
-        detach(n);
-    }
+    for (std::size_t i = o.used_; i < o.kept_; ++i) o.drop(o.nodes_[i].get());
     o.kept_ = 0;
     --o.recording_;
     g_current = previous;
@@ -97,11 +98,7 @@ void Observer::link(const Dependable& source) {
 
 void Observer::unlink_all() {
     const std::size_t linked = std::max(used_, kept_);
-    for (std::size_t i = 0; i < linked; ++i) {
-        DepNode* n = nodes_[i].get();
-        if (n->source != nullptr && n->source->last_reader_ == this) n->source->last_reader_ = nullptr;
-        detach(n);
-    }
+    for (std::size_t i = 0; i < linked; ++i) drop(nodes_[i].get());
     used_ = 0;
     kept_ = 0;
 }

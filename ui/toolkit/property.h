@@ -97,6 +97,7 @@ private:
     void link(const Dependable& source);
     void unlink_all();
     static void detach(DepNode* n);  // from its source's list
+    void drop(DepNode* n) const;     // no longer a dependency: detached, and not its source's last reader
     // Whether a change of the source behind `n` concerns this observer: while an evaluation runs,
     // only the sources it has read so far do.
     bool hears(const DepNode& n) const { return recording_ == 0 || n.epoch == epoch_; }

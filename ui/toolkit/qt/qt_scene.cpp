@@ -250,6 +250,9 @@ void paint_figures(QPainter& p, const std::string& s, const TextStyle& style, co
     }
 }
 
+// How much of the room left beside a text lies before it: 0 at the top, a half centred, 1 at the bottom.
+qreal share_before(VAlign v) { return v == VAlign::Center ? 0.5 : v == VAlign::Bottom ? 1 : 0; }
+
 void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, const std::string& family,
                 QtTextMeasurer* measurer) {
     const std::string& s = t.text.get();
@@ -257,7 +260,7 @@ void paint_text(QPainter& p, const TextItem& t, bool wrap, const QRectF& rect, c
     if (s.empty() || !color) return;
     const bool elide = t.overflow.get() == Overflow::Elide;
     const TextStyle style{family, t.font_size.get(), t.font_weight.get()};
-    const qreal vk = t.v_align.get() == VAlign::Center ? 0.5 : t.v_align.get() == VAlign::Bottom ? 1 : 0;
+    const qreal vk = share_before(t.v_align.get());
     const qreal hk = t.h_align.get() == HAlign::Center ? 0.5 : t.h_align.get() == HAlign::Right ? 1 : 0;
     p.save();
     if (!elide) p.setClipRect(rect, Qt::IntersectClip);
@@ -305,7 +308,7 @@ struct LineGeometry {
     bool operator==(const LineGeometry&) const = default;
 };
 
-// The lines of `layout` up to the one holding text position `at`, where that position stands in
+// The lines of a laid-out text up to the one holding text position `at`, where that position stands in
 // its line, and the text's height. Copied out: the next layout asked for may clear the cache.
 struct LinesUpTo {
     std::vector<LineGeometry> lines;  // the last is the line of `at`
@@ -350,7 +353,7 @@ std::optional<std::vector<QRectF>> text_change_areas(const TextItem& t, bool wra
     const LinesUpTo is = lines_up_to(laid_out_text(now, style, wrap, false, rect.width(), measurer), cut);
     // The lines before the word's must be the same lines, and its line must start as before.
     if (was.lines.empty() || was.lines != is.lines || was.lengths != is.lengths) return std::nullopt;
-    const qreal vk = t.v_align.get_untracked() == VAlign::Center ? 0.5 : t.v_align.get_untracked() == VAlign::Bottom ? 1 : 0;
+    const qreal vk = share_before(t.v_align.get_untracked());
     if (vk != 0 && was.height != is.height) return std::nullopt;
     const qreal y0 = rect.y() + (rect.height() - was.height) * vk;
     const LineGeometry& line = was.lines.back();

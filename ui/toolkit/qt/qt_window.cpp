@@ -553,9 +553,9 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
         // A rectangle that only grew or shrank in width changed at its right end alone.
         if (!in_content(d) && d.opacity == was.opacity && d.focused == was.focused && d.clip == was.clip)
             if (const std::optional<QRectF> area = resized_area(f.scene.entries[static_cast<std::size_t>(d.entry)], was.rect)) {
-                const QRectF both = was.bounds.united(d.bounds);
-                mark_outdated(area->intersected(both), moved);
-                mark_outdated(area->intersected(both));
+                const QRectF changed = area->intersected(was.bounds.united(d.bounds));
+                mark_outdated(changed, moved);
+                mark_outdated(changed);
                 return;
             }
         mark_outdated(was.bounds, moved);
