@@ -18,9 +18,11 @@ template <class Sample>
 void mix_down(CallbackState& state, std::span<const Sample> samples, float scale) {
     const std::size_t channels = state.channels;
     if (channels == 0) return;
-    // Mixed in pieces on the stack, each written to the ring as it is full.
+    // Mixed in pieces on the stack, each added to the ring as it is full; the resampler is woken
+    // once for the whole buffer, not for every piece.
     std::array<float, 512> mono;
     std::size_t filled = 0;
+    std::size_t added = 0;
     float sum = 0;
     std::size_t in_frame = 0;
     for (Sample s : samples) {
@@ -30,12 +32,13 @@ void mix_down(CallbackState& state, std::span<const Sample> samples, float scale
             sum = 0;
             in_frame = 0;
             if (filled == mono.size()) {
-                state.samples.write(mono);
+                added += state.samples.append(mono);
                 filled = 0;
             }
         }
     }
-    if (filled > 0) state.samples.write(std::span<const float>(mono.data(), filled));
+    if (filled > 0) added += state.samples.append(std::span<const float>(mono.data(), filled));
+    if (added > 0) state.samples.wake();
 }
 
 void report_stream_error(const std::string& description) {

@@ -142,8 +142,10 @@ public:
     PulseStream& operator=(const PulseStream&) = delete;
 
     ~PulseStream() override {
-        if (!stream_) return;
+        if (!stream_ && !flush_) return;
         LoopLock lock(c_->loop);
+        if (flush_) api()->defer_free(flush_);
+        if (!stream_) return;
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
@@ -157,6 +159,9 @@ public:
         spec.rate = config.sample_rate;
         spec.channels = static_cast<std::uint8_t>(config.channels);
         if (config.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) return fail(pa_strerror(PA_ERR_INVALID));
+        flush_ = api()->defer_new(api(), on_flush, this);
+        if (!flush_) return fail(pa_strerror(PA_ERR_INTERNAL));
+        api()->defer_enable(flush_, 0);
         stream_ = pa_stream_new(c_->context, "Mirevox capture", &spec, nullptr);
         if (!stream_) return fail(c_->error());
         pa_stream_set_state_callback(stream_, on_state, this);
@@ -210,21 +215,34 @@ private:
         }
     }
 
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(c_->loop); }
+
+    // A period often comes as two blocks (the server's buffer wraps), each read in a callback of
+    // its own within one turn of the loop. The blocks are gathered and handed on together at the
+    // start of the next turn, so the callback, and the resampler it wakes, runs once a period.
     static void on_read(pa_stream* s, std::size_t, void* data) {
         auto* self = static_cast<PulseStream*>(data);
         for (;;) {
             const void* bytes = nullptr;
             std::size_t size = 0;
-            if (pa_stream_peek(s, &bytes, &size) < 0 || size == 0) return;
-            if (bytes) self->scratch_.deliver(self->data_, bytes, size);  // null: a hole, nothing to deliver
+            if (pa_stream_peek(s, &bytes, &size) < 0 || size == 0) break;
+            if (bytes) self->scratch_.add(self->data_, bytes, size);  // null: a hole, nothing to deliver
             pa_stream_drop(s);
         }
+        self->api()->defer_enable(self->flush_, 1);
+    }
+
+    static void on_flush(pa_mainloop_api* api, pa_defer_event* event, void* data) {
+        api->defer_enable(event, 0);
+        auto* self = static_cast<PulseStream*>(data);
+        self->scratch_.flush(self->data_);
     }
 
     std::shared_ptr<Connection> c_;
     DataCallback data_;
     ErrorCallback error_;
     pa_stream* stream_ = nullptr;
+    pa_defer_event* flush_ = nullptr;  // hands on what the reads of one turn gathered
     bool ready_ = false;
     SampleScratch scratch_;  // the copy the read callback hands on, made before the stream runs
 };

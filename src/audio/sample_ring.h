@@ -1,7 +1,7 @@
 // The mono samples from the device callback (the one writer) to the resampler thread (the one
 // reader) through a ring allocated once. The writer neither allocates nor locks nor waits: the
 // two positions are atomics, samples that do not fit are dropped, and the reader sleeps on a
-// counter that every write and the end bump.
+// counter that the writer bumps when it has written (once for a whole buffer) and when it ends.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,12 @@
 #include <span>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace mirevox::audio {
 
@@ -31,11 +37,42 @@ struct Ring {
     std::atomic<std::uint32_t> bumps{0};  // what the reader sleeps on
     std::atomic<bool> closed{false};
     std::atomic<bool> reader_alive{true};
+#if defined(__linux__)
+    std::atomic<std::uint32_t> sleeping{0};  // the reader is in (or on its way into) the kernel's wait
+#endif
 
     void bump() {
+#if defined(__linux__)
+        // The count goes up before the writer looks for a sleeper, and the reader says it sleeps
+        // before the kernel compares the count: either the writer sees it sleep, or the kernel
+        // sees the new count and does not let it.
+        bumps.fetch_add(1, std::memory_order_seq_cst);
+        if (sleeping.load(std::memory_order_seq_cst) != 0) futex(FUTEX_WAKE_PRIVATE, 1);
+#else
         bumps.fetch_add(1, std::memory_order_release);
         bumps.notify_one();
+#endif
     }
+
+    // Sleeps until `bumps` is no longer `seen` (or for no reason, now and then).
+    void wait_for_bump(std::uint32_t seen) {
+#if defined(__linux__)
+        // Straight to the kernel: the standard library's wait first spins and yields the processor
+        // a few times, a dozen system calls a second for a reader woken ten times a second.
+        sleeping.fetch_add(1, std::memory_order_seq_cst);
+        futex(FUTEX_WAIT_PRIVATE, seen);
+        sleeping.fetch_sub(1, std::memory_order_seq_cst);
+#else
+        bumps.wait(seen, std::memory_order_acquire);
+#endif
+    }
+
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    void futex(int op, std::uint32_t value) {
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&bumps), op, value, nullptr, nullptr, 0);
+    }
+#endif
 };
 
 // Closes the ring when the last copy of the writer goes.
@@ -61,6 +98,14 @@ public:
     // Appends what fits and wakes the reader; answers how many samples went in (none once the
     // reader is gone).
     std::size_t write(std::span<const float> samples) {
+        const std::size_t n = append(samples);
+        if (n > 0) wake();
+        return n;
+    }
+
+    // Appends what fits without waking the reader, for a writer that hands on one buffer in
+    // pieces and wakes it once at the end; answers how many samples went in.
+    std::size_t append(std::span<const float> samples) {
         if (!life_) return 0;
         detail::Ring& r = *life_->ring;
         if (!r.reader_alive.load(std::memory_order_relaxed)) return 0;
@@ -72,8 +117,12 @@ public:
         const std::size_t mask = capacity - 1;
         for (std::size_t k = 0; k < n; ++k) r.samples[(head + k) & mask] = samples[k];
         r.head.store(head + n, std::memory_order_release);
-        if (n > 0) r.bump();
         return n;
+    }
+
+    // Wakes the reader for what was appended.
+    void wake() {
+        if (life_) life_->ring->bump();
     }
 
     // Gives up this copy; the last one to go ends the ring for the reader.
@@ -100,7 +149,7 @@ public:
             const std::uint32_t seen = r.bumps.load(std::memory_order_acquire);
             if (const std::size_t n = take(out)) return n;
             if (r.closed.load(std::memory_order_acquire)) return take(out);  // what came right before the end
-            r.bumps.wait(seen, std::memory_order_acquire);
+            r.wait_for_bump(seen);
         }
     }
 

@@ -20,6 +20,7 @@
 
 #include "src/audio/capture.h"
 #include "src/audio/pulse_host.h"
+#include "src/audio/sample_scratch.h"
 #include "tests/support/pulse_daemon.h"
 
 namespace mirevox::audio {
@@ -160,6 +161,49 @@ void expect_tone_captured(bool microphone, const char* sink, std::uint8_t channe
 TEST_F(PulseDaemon, ComputerSoundIsTheMonitorOfTheDefaultSink) { expect_tone_captured(false, "speaker", 2); }
 
 TEST_F(PulseDaemon, MicrophoneIsTheDefaultSource) { expect_tone_captured(true, "mic_in", 1); }
+
+// The server hands over each period of the stream, often in two blocks; the callback gets it
+// whole and while the next is still being recorded, not when the copy is full.
+TEST_F(PulseDaemon, EachPeriodReachesTheCallbackInOneCallAsItArrives) {
+    Tone tone("speaker", 2);
+    ASSERT_TRUE(tone.playing());
+    auto device = pulse_audio_host()->default_output_device();
+    ASSERT_TRUE(device);
+    Result<StreamConfig> config = device->default_config();
+    ASSERT_TRUE(config.ok());
+    struct Calls {
+        std::mutex mutex;
+        std::vector<std::size_t> frames;
+    };
+    auto calls = std::make_shared<Calls>();
+    const std::size_t channels = config->channels;
+    DataCallback data = I16Callback([calls, channels](std::span<const std::int16_t> s) {
+        std::lock_guard lock(calls->mutex);
+        calls->frames.push_back(s.size() / channels);
+    });
+    auto stream = device->build_input_stream(*config, std::move(data), [](const std::string&) {});
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    ASSERT_TRUE(stream.value()->start().ok());
+    // The first periods take a while to come: a second and a half of them, with a bound.
+    const std::size_t period = config->sample_rate / 10;  // the 100 ms the stream asks for
+    const auto frames_so_far = [&] {
+        std::lock_guard lock(calls->mutex);
+        std::size_t total = 0;
+        for (std::size_t n : calls->frames) total += n;
+        return total;
+    };
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (frames_so_far() < 15 * period && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    stream.value().reset();
+
+    std::lock_guard lock(calls->mutex);
+    std::size_t total = 0;
+    for (std::size_t n : calls->frames) total += n;
+    ASSERT_GE(total, 15 * period) << "the stream hardly ran";
+    // As many calls as periods, give or take the stream's start: not one per block.
+    EXPECT_LE(calls->frames.size(), total / period + 3) << "calls " << calls->frames.size() << ", frames " << total;
+    for (std::size_t n : calls->frames) EXPECT_LT(n, kScratchFrames) << "a call waited for the copy to fill";
+}
 
 TEST_F(PulseDaemon, DeviceNamesAndConfigurationsComeFromTheServer) {
     auto host = pulse_audio_host();

@@ -88,6 +88,34 @@ TEST(SampleScratch, SilenceAfterSamplesAndATrailingPartOfASample) {
     EXPECT_EQ(odd.samples, input);
 }
 
+// A period the system hands over in pieces reaches the callback in as few calls as the copy
+// allows, in order, silence included.
+TEST(SampleScratch, PiecesAddedThenFlushedArriveTogether) {
+    std::vector<std::size_t> calls;
+    std::vector<float> got;
+    DataCallback data = F32Callback([&](std::span<const float> s) {
+        calls.push_back(s.size());
+        got.insert(got.end(), s.begin(), s.end());
+    });
+    SampleScratch scratch(data, 2, 4);  // 8 samples
+    const auto a = ramp<float>(6);
+    scratch.add(data, a.data(), 4 * sizeof(float));
+    scratch.add(data, nullptr, 2 * sizeof(float));
+    EXPECT_TRUE(calls.empty());
+    scratch.flush(data);
+    scratch.flush(data);  // nothing held: no call
+    EXPECT_EQ(calls, (std::vector<std::size_t>{6}));
+    EXPECT_EQ(got, (std::vector<float>{1, 2, 3, 4, 0, 0}));
+
+    calls.clear();
+    got.clear();
+    scratch.add(data, a.data(), 6 * sizeof(float));
+    scratch.add(data, a.data(), 6 * sizeof(float));  // more than fits: the full copy goes first
+    scratch.flush(data);
+    EXPECT_EQ(calls, (std::vector<std::size_t>{8, 4}));
+    EXPECT_EQ(got, (std::vector<float>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
+}
+
 TEST(SampleScratch, ACallbackThatThrowsStopsAtTheScratch) {
     int calls = 0;
     DataCallback data = F32Callback([&](std::span<const float>) {
