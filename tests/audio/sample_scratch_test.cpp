@@ -16,15 +16,21 @@ struct Delivered {
     std::vector<Sample> samples;
 };
 
+// A data callback that records every call into `got`.
+template <class Sample>
+DataCallback recording(Delivered<Sample>& got) {
+    using Callback = std::conditional_t<std::is_same_v<Sample, float>, F32Callback, I16Callback>;
+    return Callback([&got](std::span<const Sample> s) {
+        got.calls.push_back(s.size());
+        got.samples.insert(got.samples.end(), s.begin(), s.end());
+    });
+}
+
 template <class Sample>
 Delivered<Sample> deliver(std::uint16_t channels, std::size_t frames, const std::vector<Sample>* input,
                           std::size_t bytes) {
     Delivered<Sample> got;
-    using Callback = std::conditional_t<std::is_same_v<Sample, float>, F32Callback, I16Callback>;
-    DataCallback data = Callback([&](std::span<const Sample> s) {
-        got.calls.push_back(s.size());
-        got.samples.insert(got.samples.end(), s.begin(), s.end());
-    });
+    DataCallback data = recording(got);
     SampleScratch scratch(data, channels, frames);
     scratch.deliver(data, input ? input->data() : nullptr, bytes);
     return got;
@@ -68,20 +74,16 @@ TEST(SampleScratch, APeriodLongerThanTheCopyArrivesWholeInPiecesOfWholeFrames) {
 }
 
 TEST(SampleScratch, SilenceAfterSamplesAndATrailingPartOfASample) {
-    std::vector<std::size_t> calls;
-    std::vector<float> got;
-    DataCallback data = F32Callback([&](std::span<const float> s) {
-        calls.push_back(s.size());
-        got.insert(got.end(), s.begin(), s.end());
-    });
+    Delivered<float> got;
+    DataCallback data = recording(got);
     SampleScratch scratch(data, 2, 4);
     const auto loud = ramp<float>(8);
     scratch.deliver(data, loud.data(), loud.size() * sizeof(float));
     scratch.deliver(data, nullptr, 10 * sizeof(float));  // the copy held samples a moment ago
-    EXPECT_EQ(calls, (std::vector<std::size_t>{8, 8, 2}));
+    EXPECT_EQ(got.calls, (std::vector<std::size_t>{8, 8, 2}));
     std::vector<float> expected = loud;
     expected.resize(18, 0.0f);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.samples, expected);
 
     const auto input = ramp<std::int16_t>(5);
     const auto odd = deliver<std::int16_t>(1, 8, &input, 5 * sizeof(std::int16_t) + 1);
@@ -91,29 +93,24 @@ TEST(SampleScratch, SilenceAfterSamplesAndATrailingPartOfASample) {
 // A period the system hands over in pieces reaches the callback in as few calls as the copy
 // allows, in order, silence included.
 TEST(SampleScratch, PiecesAddedThenFlushedArriveTogether) {
-    std::vector<std::size_t> calls;
-    std::vector<float> got;
-    DataCallback data = F32Callback([&](std::span<const float> s) {
-        calls.push_back(s.size());
-        got.insert(got.end(), s.begin(), s.end());
-    });
+    Delivered<float> got;
+    DataCallback data = recording(got);
     SampleScratch scratch(data, 2, 4);  // 8 samples
     const auto a = ramp<float>(6);
     scratch.add(data, a.data(), 4 * sizeof(float));
     scratch.add(data, nullptr, 2 * sizeof(float));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(got.calls.empty());
     scratch.flush(data);
     scratch.flush(data);  // nothing held: no call
-    EXPECT_EQ(calls, (std::vector<std::size_t>{6}));
-    EXPECT_EQ(got, (std::vector<float>{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(got.calls, (std::vector<std::size_t>{6}));
+    EXPECT_EQ(got.samples, (std::vector<float>{1, 2, 3, 4, 0, 0}));
 
-    calls.clear();
-    got.clear();
+    got = {};
     scratch.add(data, a.data(), 6 * sizeof(float));
     scratch.add(data, a.data(), 6 * sizeof(float));  // more than fits: the full copy goes first
     scratch.flush(data);
-    EXPECT_EQ(calls, (std::vector<std::size_t>{8, 4}));
-    EXPECT_EQ(got, (std::vector<float>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(got.calls, (std::vector<std::size_t>{8, 4}));
+    EXPECT_EQ(got.samples, (std::vector<float>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST(SampleScratch, ACallbackThatThrowsStopsAtTheScratch) {
