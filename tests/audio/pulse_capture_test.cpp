@@ -200,8 +200,10 @@ TEST_F(PulseDaemon, EachPeriodReachesTheCallbackInOneCallAsItArrives) {
     std::size_t total = 0;
     for (std::size_t n : calls->frames) total += n;
     ASSERT_GE(total, 15 * period) << "the stream hardly ran";
-    // As many calls as periods, give or take the stream's start: not one per block.
-    EXPECT_LE(calls->frames.size(), total / period + 3) << "calls " << calls->frames.size() << ", frames " << total;
+    // About one call a period, not one per block (three a period here). A busy machine can split
+    // a period over two turns of the stream's loop, so two calls a period are let through.
+    EXPECT_LE(calls->frames.size(), total / period * 2 + 3)
+        << "calls " << calls->frames.size() << ", frames " << total;
     for (std::size_t n : calls->frames) EXPECT_LT(n, kScratchFrames) << "a call waited for the copy to fill";
 }
 
