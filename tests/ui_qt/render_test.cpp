@@ -8,6 +8,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QRegion>
 #include <QtGui/QTextLayout>
 
@@ -492,6 +493,75 @@ TEST(Render, AnOpaqueRectangleHidesOnlyThePixelsItCoversWhole) {
         e.opacity = c.opacity;
         EXPECT_EQ(qt::covers_opaquely(e, c.area), c.hides);
     }
+}
+
+// A rounded shape drawn from its kept pixels gives, pixel for pixel, what filling its path gives:
+// at every fraction of a pixel, translucent or not, over surfaces of any colour, within a clip and
+// under a painter moved by whole pixels or made translucent.
+TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
+    struct Shape {
+        qreal width, height, radius;
+    };
+    const Shape shapes[] = {{90, 8, 4}, {4, 59, 2}, {68.3, 40, 10}, {420, 56, 28}, {14, 14, 7}, {17.31, 8, 4}, {30, 20, 0}};
+    const QPointF places[] = {{10, 6}, {10.5, 6.25}, {11.3, 7.7013}, {12.984375, 6.0078125}};
+    const QColor colors[] = {QColor::fromRgba(0xFF2F6BFF), QColor::fromRgba(0x5A2F6BFF), QColor::fromRgba(0xFFFFFFFF)};
+    const QSize size(460, 90);
+    // Surfaces: plain white, and noise of every colour and opacity (premultiplied).
+    QImage white(size, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    QImage noise(size, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const std::uint32_t a = next();
+            noise.setPixel(x, y, qRgba(static_cast<int>(next() * a / 255), static_cast<int>(next() * a / 255),
+                                       static_cast<int>(next() * a / 255), static_cast<int>(a)));
+        }
+    const auto paint = [&](const QImage& surface, bool kept, const Shape& s, QPointF at, const QColor& color,
+                           bool clipped, bool moved, qreal opacity) {
+        QImage out = surface.copy();
+        QPainter p(&out);
+        p.setOpacity(opacity);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (moved) p.translate(3, 5);
+        if (clipped) p.setClipRect(QRectF(at.x() + 1, at.y() - 2, s.width * 0.6, s.height * 0.7));
+        const QRectF rect(at, QSizeF(s.width, s.height));
+        if (kept)
+            qt::fill_rounded(p, rect, s.radius, color);
+        else
+            p.fillPath([&] {
+                QPainterPath path;
+                if (s.radius > 0) path.addRoundedRect(rect, s.radius, s.radius);
+                else path.addRect(rect);
+                return path;
+            }(),
+                       color);
+        return out;
+    };
+    const std::size_t kept_before = qt::kept_shape_count();
+    int cases = 0;
+    for (const Shape& s : shapes)
+        for (QPointF at : places)
+            for (const QColor& color : colors)
+                for (const QImage* surface : {&white, &noise})
+                    for (bool clipped : {false, true})
+                        for (bool moved : {false, true})
+                            for (qreal opacity : {1.0, 0.6}) {
+                            SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " r" << s.radius << " at "
+                                                            << at.x() << "," << at.y() << " colour " << std::hex
+                                                            << color.rgba() << std::dec << " noise "
+                                                            << (surface == &noise) << " clipped " << clipped
+                                                            << " moved " << moved << " opacity " << opacity);
+                            const QImage expected = paint(*surface, false, s, at, color, clipped, moved, opacity);
+                            paint(*surface, true, s, at, color, clipped, moved, opacity);  // the first fill keeps nothing
+                            EXPECT_TRUE(paint(*surface, true, s, at, color, clipped, moved, opacity) == expected);
+                            ++cases;
+                        }
+    EXPECT_EQ(cases, 7 * 4 * 3 * 2 * 2 * 2 * 2);
+    // Every shape, colour and fraction was kept once (a move by whole pixels keeps the fractions).
+    EXPECT_EQ(qt::kept_shape_count() - kept_before, 7u * 4 * 3);
 }
 
 TEST(Render, PretendardIsRegisteredInFiveWeights) {

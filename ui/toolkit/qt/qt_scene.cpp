@@ -2,7 +2,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtSvg/QSvgRenderer>
@@ -119,6 +121,79 @@ QImage shadow_image(QSizeF size, qreal radius, qreal blur, QRgb color, qreal dpr
     return out;
 }
 
+// A rounded shape's pixels as filling its path over a clear surface gives them, for one place of
+// the shape within the device pixel grid (the fractions of its position). Each is the shape's
+// colour scaled by the pixel's coverage, and drawing it over a surface blends it exactly as the
+// fill does: a whole pixel replaces, a partial one is added over what remains of the surface.
+struct ShapeKey {
+    qreal x_fraction, y_fraction, width, height, radius;
+    QRgb color;
+    int hints;
+    bool operator==(const ShapeKey&) const = default;
+};
+size_t qHash(const ShapeKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.x_fraction, k.y_fraction, k.width, k.height, k.radius, k.color, k.hints);
+}
+
+struct KeptShapes {
+    QHash<ShapeKey, QImage> images;
+    qsizetype bytes = 0;  // of the images, held under a few megabytes
+    QSet<ShapeKey> seen;  // filled once: kept from the second time on
+};
+KeptShapes& kept_shapes_cache() {
+    static KeptShapes kept;
+    return kept;
+}
+
+// Draws the shape from its kept pixels, keeping them at its second use; false when it is to be
+// filled as a path (a first use, or a painter or surface the kept pixels do not match).
+bool draw_kept_shape(QPainter& p, const QRectF& rect, qreal radius, const QColor& color) {
+    constexpr qreal kLargest = 1 << 15;     // pixels: a shape larger than this is not kept
+    constexpr qsizetype kBudget = 4 << 20;  // bytes of kept images
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image ||
+        static_cast<QImage*>(device)->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform& to_device = p.deviceTransform();
+    const qreal dx = to_device.dx(), dy = to_device.dy();
+    if (to_device.type() > QTransform::TxTranslate || dx != std::floor(dx) || dy != std::floor(dy)) return false;
+    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    if (!finite_rect(rect) || rect.width() * rect.height() > kLargest) return false;
+    // One pixel of margin around the pixels the shape reaches.
+    const qreal left = std::floor(rect.x() + dx) - 1, top = std::floor(rect.y() + dy) - 1;
+    const ShapeKey key{rect.x() + dx - left, rect.y() + dy - top, rect.width(), rect.height(), radius, color.rgba(),
+                       static_cast<int>(p.renderHints())};
+    KeptShapes& kept = kept_shapes_cache();
+    auto it = kept.images.constFind(key);
+    if (it == kept.images.constEnd()) {
+        if (!kept.seen.contains(key)) {
+            limit(kept.seen);
+            kept.seen.insert(key);
+            return false;
+        }
+        const QSize size(static_cast<int>(std::ceil(rect.right() + dx) - left) + 1,
+                         static_cast<int>(std::ceil(rect.bottom() + dy) - top) + 1);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        {
+            // The same path, moved by whole pixels: the rasterizer sees the same fractions.
+            QPainter shape(&image);
+            shape.setRenderHints(p.renderHints());
+            shape.translate(dx - left, dy - top);
+            shape.fillPath(rounded(rect, radius), color);
+        }
+        if (kept.images.size() >= 256 || kept.bytes + image.sizeInBytes() > kBudget) {
+            kept.images.clear();
+            kept.bytes = 0;
+        }
+        kept.bytes += image.sizeInBytes();
+        it = kept.images.insert(key, image);
+    }
+    p.drawImage(QPointF(left - dx, top - dy), *it);
+    return true;
+}
+
 // The part of a rectangle's fill that reaches `area`, when inside a margin around the area it is a
 // plain rectangle: the rasterizer walks the whole of a shape, even the rows the clip drops, and a
 // page's background is painted under every small change. Every pixel the margin holds has the
@@ -159,7 +234,7 @@ void paint_rectangle(QPainter& p, const RectangleItem& r, const QRectF& rect, co
         if (const auto part = border && bw > 0 ? std::nullopt : fill_near(rect, radius, area)) {
             if (!part->isEmpty()) fill_plain(p, *part, qcolor(*bg));
         } else {
-            p.fillPath(rounded(rect, radius), qcolor(*bg));
+            fill_rounded(p, rect, radius, qcolor(*bg));
         }
     }
     if (border && bw > 0) {
@@ -331,6 +406,12 @@ LinesUpTo lines_up_to(const LaidOutText& text, qsizetype at) {
 }
 
 }  // namespace
+
+void fill_rounded(QPainter& p, const QRectF& rect, qreal radius, const QColor& color) {
+    if (!draw_kept_shape(p, rect, radius, color)) p.fillPath(rounded(rect, radius), color);
+}
+
+std::size_t kept_shape_count() { return static_cast<std::size_t>(kept_shapes_cache().images.size()); }
 
 std::optional<std::vector<QRectF>> text_change_areas(const TextItem& t, bool wrap, const QRectF& rect,
                                                      const std::string& before, const std::string& now,

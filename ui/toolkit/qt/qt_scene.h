@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QtCore/QRectF>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QTextLayout>
 
@@ -68,6 +69,13 @@ bool draws(const SceneEntry& e);
 // and offsets, an elided line past its height), within its clip; a repaint of that area redraws
 // all of it. Reads the few properties that decide it.
 QRectF paint_bounds(const SceneEntry& e);
+// Fills a rectangle with rounded corners. A shape filled again and again at the same place within
+// the pixel grid (a meter's track, a button, a row's marker) is rasterized once and its pixels
+// drawn from then on: for a small shape the rasterizer's setup is most of the cost of filling it,
+// and the kept pixels blend into exactly the pixels the path's fill gives.
+void fill_rounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
+// How many shapes are kept (for the tests).
+std::size_t kept_shape_count();
 // Paints one entry that draws, within the painter's clip and the entry's own.
 void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx);
 // Where a text item drawn at `rect` looks different showing `now` than it did showing `before`,
