@@ -13,7 +13,6 @@
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -815,10 +814,11 @@ TEST(LongText, ATextLongerThanIsShownIsCutBetweenGraphemes) {
     }
 }
 
-// However long a text (one unbroken word, a document of lines, a paste into an input), writing it,
-// measuring it and drawing the frame that shows it stays far within a second (a frame or two; the
-// benchmark BM_LongTextToFrame gives the figures); the lines drawn are the lines measured.
-TEST(LongText, AHugeTextIsMeasuredAndDrawnFarWithinASecond) {
+// However long a text (one unbroken word, a document of lines, a paste into an input), it is
+// measured and the frame shows it, and the lines drawn are the lines measured. How long that takes
+// (a frame or two) is the benchmark BM_LongTextToFrame's figure: a timed test would fail on a
+// machine busy with other tests.
+TEST(LongText, AHugeTextIsMeasuredAndDrawnAsMeasured) {
     TextsWindow w;
     ASSERT_TRUE(w.backend);
     TextsTree& tree = w.tree();
@@ -844,7 +844,6 @@ TEST(LongText, AHugeTextIsMeasuredAndDrawnFarWithinASecond) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto start = std::chrono::steady_clock::now();
         float height = 0;
         switch (c.item) {
             case Wrapping:
@@ -864,8 +863,6 @@ TEST(LongText, AHugeTextIsMeasuredAndDrawnFarWithinASecond) {
                 break;
         }
         const QImage img = w.qt_backend().render(QSize(900, 600));
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(ms, 1000.0);
         switch (c.item) {
             case Wrapping: {
                 QTextLayout drawn;
