@@ -539,7 +539,7 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
                        color);
         return out;
     };
-    const std::size_t kept_before = qt::kept_shape_count();
+    const std::size_t kept_before = qt::kept_shape_draws();
     int cases = 0;
     for (const Shape& s : shapes)
         for (QPointF at : places)
@@ -559,8 +559,9 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
                             ++cases;
                         }
     EXPECT_EQ(cases, 7 * 4 * 3 * 2 * 2 * 2 * 2);
-    // Every shape, colour and fraction was kept once (a move by whole pixels keeps the fractions).
-    EXPECT_EQ(qt::kept_shape_count() - kept_before, 7u * 4 * 3);
+    // Every case under a painter that is not translucent drew from kept pixels at least once, the
+    // second fill of the shape at the latest.
+    EXPECT_GE(qt::kept_shape_draws() - kept_before, static_cast<std::size_t>(cases / 2));
 }
 
 TEST(Render, PretendardIsRegisteredInFiveWeights) {

@@ -139,6 +139,7 @@ struct KeptShapes {
     QHash<ShapeKey, QImage> images;
     qsizetype bytes = 0;  // of the images, held under a few megabytes
     QSet<ShapeKey> seen;  // filled once: kept from the second time on
+    std::size_t draws = 0;  // from kept pixels, ever
 };
 KeptShapes& kept_shapes_cache() {
     static KeptShapes kept;
@@ -191,6 +192,7 @@ bool draw_kept_shape(QPainter& p, const QRectF& rect, qreal radius, const QColor
         it = kept.images.insert(key, image);
     }
     p.drawImage(QPointF(left - dx, top - dy), *it);
+    ++kept.draws;
     return true;
 }
 
@@ -411,7 +413,7 @@ void fill_rounded(QPainter& p, const QRectF& rect, qreal radius, const QColor& c
     if (!draw_kept_shape(p, rect, radius, color)) p.fillPath(rounded(rect, radius), color);
 }
 
-std::size_t kept_shape_count() { return static_cast<std::size_t>(kept_shapes_cache().images.size()); }
+std::size_t kept_shape_draws() { return kept_shapes_cache().draws; }
 
 std::optional<std::vector<QRectF>> text_change_areas(const TextItem& t, bool wrap, const QRectF& rect,
                                                      const std::string& before, const std::string& now,

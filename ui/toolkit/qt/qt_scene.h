@@ -74,8 +74,8 @@ QRectF paint_bounds(const SceneEntry& e);
 // drawn from then on: for a small shape the rasterizer's setup is most of the cost of filling it,
 // and the kept pixels blend into exactly the pixels the path's fill gives.
 void fill_rounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
-// How many shapes are kept (for the tests).
-std::size_t kept_shape_count();
+// How many times a shape was drawn from kept pixels (for the tests).
+std::size_t kept_shape_draws();
 // Paints one entry that draws, within the painter's clip and the entry's own.
 void paint_entry(QPainter& painter, const SceneEntry& e, const PaintContext& ctx);
 // Where a text item drawn at `rect` looks different showing `now` than it did showing `before`,
