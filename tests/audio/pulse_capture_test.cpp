@@ -196,9 +196,8 @@ TEST_F(PulseDaemon, EachPeriodReachesTheCallbackInOneCallAsItArrives) {
     while (frames_so_far() < 15 * period && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
     stream.value().reset();
 
+    const std::size_t total = frames_so_far();
     std::lock_guard lock(calls->mutex);
-    std::size_t total = 0;
-    for (std::size_t n : calls->frames) total += n;
     ASSERT_GE(total, 15 * period) << "the stream hardly ran";
     // About one call a period, not one per block (three a period here). A busy machine can split
     // a period over two turns of the stream's loop, so two calls a period are let through.

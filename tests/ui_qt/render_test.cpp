@@ -548,16 +548,19 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
                     for (bool clipped : {false, true})
                         for (bool moved : {false, true})
                             for (qreal opacity : {1.0, 0.6}) {
-                            SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " r" << s.radius << " at "
-                                                            << at.x() << "," << at.y() << " colour " << std::hex
-                                                            << color.rgba() << std::dec << " noise "
-                                                            << (surface == &noise) << " clipped " << clipped
-                                                            << " moved " << moved << " opacity " << opacity);
-                            const QImage expected = paint(*surface, false, s, at, color, clipped, moved, opacity);
-                            paint(*surface, true, s, at, color, clipped, moved, opacity);  // the first fill keeps nothing
-                            EXPECT_TRUE(paint(*surface, true, s, at, color, clipped, moved, opacity) == expected);
-                            ++cases;
-                        }
+                                SCOPED_TRACE(::testing::Message()
+                                             << s.width << "x" << s.height << " r" << s.radius << " at " << at.x()
+                                             << "," << at.y() << " colour " << std::hex << color.rgba() << std::dec
+                                             << " noise " << (surface == &noise) << " clipped " << clipped
+                                             << " moved " << moved << " opacity " << opacity);
+                                const auto fill = [&](bool kept) {
+                                    return paint(*surface, kept, s, at, color, clipped, moved, opacity);
+                                };
+                                const QImage expected = fill(false);
+                                fill(true);  // the first fill keeps nothing
+                                EXPECT_TRUE(fill(true) == expected);
+                                ++cases;
+                            }
     EXPECT_EQ(cases, 7 * 4 * 3 * 2 * 2 * 2 * 2);
     // Every case under a painter that is not translucent drew from kept pixels at least once, the
     // second fill of the shape at the latest.
