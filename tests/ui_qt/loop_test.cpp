@@ -84,7 +84,7 @@ TEST(UiLoop, ClosuresPostedInTheSpacingAfterABatchRunTogetherWhenItEnds) {
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(turns[1], turns[2]);  // one batch
     EXPECT_GT(turns[1], turns[0] + 2);
-    qt::set_batch_spacing(std::chrono::milliseconds(100));
+    qt::set_batch_spacing(qt::kBatchSpacing);
 }
 
 // What a batch changes is painted: the window checks it when the batch ends. A change made in an

@@ -16,12 +16,14 @@ namespace mirevox::ui::qt {
 
 namespace {
 
-// Batches follow one another at least this far apart. What the other threads post comes in steady
-// streams while a meeting runs (the audio level and the speech service's replies, each ten times a
-// second, out of step): one batch for what arrived within a tenth of a second brings the window up
-// to date and draws it once, where a batch per closure would draw it twice as often for nothing a
-// person could see. A closure posted after a quiet spell runs at once.
-std::chrono::milliseconds g_batch_spacing{100};  // read and written on the UI thread only
+// Batches follow one another at least `kBatchSpacing` apart. What the other threads post comes in
+// steady streams while a meeting runs (the audio level about six times a second, the speech
+// service's replies ten times, out of step): one batch for what arrived meanwhile brings the window
+// up to date and draws it once. Each frame costs the UI thread wake-ups and the window system its
+// work whatever it shows, so the frames come about seven times a second, not ten: the level
+// changes no faster, and at speaking pace each word of a reply still shows on its own. A closure
+// posted after a quiet spell runs at once.
+std::chrono::milliseconds g_batch_spacing{kBatchSpacing};  // read and written on the UI thread only
 
 struct Queue {
     std::mutex mutex;

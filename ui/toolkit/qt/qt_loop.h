@@ -27,8 +27,9 @@ public:
 // The process's loop (posting through it is safe from any thread).
 std::shared_ptr<QtUiLoop> ui_loop();
 
-// The least time from one batch to the next: 100 ms, the pace of the audio and of the speech
-// service's replies. Tests may change it (on the UI thread).
+// The least time from one batch to the next, and so from one frame of a steady stream to the next.
+inline constexpr std::chrono::milliseconds kBatchSpacing{150};
+// Tests may change it (on the UI thread).
 void set_batch_spacing(std::chrono::milliseconds spacing);
 
 // Runs the Qt event loop until it quits; answers its exit code. Afterwards every posted closure is
