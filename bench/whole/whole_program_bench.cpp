@@ -13,6 +13,9 @@
 //     the whole process (the stand-in service and the tone included, so an upper bound), for the
 //     program's own threads (cpu_pct_program: the process less the stand-ins' threads and the
 //     tone's) and for the UI thread alone; lines shown and resident memory at the end.
+//   live_meeting_cpu_after_an_hour: the same, once the 1,200 lines of an hour's conversation show
+//     (sent whole first, two per audio frame, as long_meeting does): a meeting's cost must not grow
+//     with its length. Run live_meeting_cpu alone with --benchmark_filter='live_meeting_cpu$'.
 //   long_meeting: a meeting of 1,200 lines with their translations, as an hour of conversation gives
 //     (a line every 3 s); the speech stand-in sends two lines per 100 ms audio frame, so the hour
 //     passes in about a minute (the elapsed time shows that minute). Resident memory at the end
@@ -311,6 +314,22 @@ MeetingSentence meeting_sentence(int i) {
     return {is_mine, s[0] + n, s[1] + n};
 }
 
+// The lines of an hour's meeting (a line every 3 s).
+constexpr int kHourOfLines = 1200;
+
+// A long meeting's lines, each sent whole with its translation.
+devserver::SpeechPlan long_meeting_plan(int lines) {
+    devserver::SpeechPlan plan;
+    for (int i = 0; i < lines; ++i) {
+        const MeetingSentence s = meeting_sentence(i);
+        plan.steps.push_back({devserver::SpeechStep::Kind::send, static_cast<std::size_t>(5 + i / 2),
+                              devserver::tokens_reply(devserver::sentence_tokens(
+                                  s.text, s.mine ? "ko" : "en", s.mine ? "2" : "1", s.translation, s.mine ? "en" : "ko")),
+                              0});
+    }
+    return plan;
+}
+
 // Replies at a real speech service's pace, one for each 100 ms audio frame from the fifth on:
 // the next word of a sentence final and the two after it provisional, then the translation two
 // words a reply and an endpoint, then two empty replies for the pause between sentences. The
@@ -342,7 +361,9 @@ devserver::SpeechPlan real_pace_plan(std::size_t replies) {
     return plan;
 }
 
-void live_meeting_cpu(benchmark::State& state) {
+// `lines_before`: whole lines sent first, two per audio frame, before the replies at a real pace
+// start; the figures are taken once they all show.
+void live_meeting(benchmark::State& state, int lines_before) {
     if (!pulse().running()) {
         state.SkipWithError("PulseAudio cannot start here");
         return;
@@ -356,7 +377,12 @@ void live_meeting_cpu(benchmark::State& state) {
             return;
         }
         // Replies for the whole span and well beyond, so the pace holds until the meeting ends.
-        a.program.speech->plan(real_pace_plan(static_cast<std::size_t>(span.count()) * 10 + 600));
+        devserver::SpeechPlan plan = long_meeting_plan(lines_before);
+        for (devserver::SpeechStep step : real_pace_plan(static_cast<std::size_t>(span.count()) * 10 + 600).steps) {
+            step.after_frames += static_cast<std::size_t>(lines_before / 2);
+            plan.steps.push_back(std::move(step));
+        }
+        a.program.speech->plan(std::move(plan));
         const auto before_tone = threads_cpu();
         testing::Tone tone("mic_in", 1, testing::Tone::Signal::speech);
         std::set<int> outside;  // the tone's threads and the stand-ins'
@@ -370,6 +396,14 @@ void live_meeting_cpu(benchmark::State& state) {
             return;
         }
         a.run_for(2s);  // past the connection's start
+        const auto lines_shown = [&] {
+            const auto t = a.app().transcript.get();
+            return t ? t->row_count() : 0;
+        };
+        if (!a.pump_until([&] { return lines_shown() >= static_cast<std::size_t>(lines_before); }, 600s)) {
+            state.SkipWithError(("the lines did not all arrive: " + std::to_string(lines_shown())).c_str());
+            return;
+        }
         std::size_t frames = 0;
         auto& backend = a.program.window->backend();
         backend.on_frame_painted([&] { ++frames; });
@@ -409,15 +443,17 @@ void live_meeting_cpu(benchmark::State& state) {
         state.counters["ui_wakeups_per_s"] = (thread_switches() - switches0) / wall;
         state.counters["worker_wakeups_per_s"] = (worker_switches() - worker_switches0) / wall;
         state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
-        const auto lines = a.app().transcript.get();
-        state.counters["lines"] = lines ? static_cast<double>(lines->row_count()) : 0;
+        state.counters["lines"] = static_cast<double>(lines_shown());
         state.counters["rss_mb"] = rss_mb();
         state.counters["still_live"] = a.app().live.get() ? 1 : 0;
         a.app().end_session.call();
         a.pump_until([&] { return !a.app().live.get(); }, 10s);
     }
 }
+void live_meeting_cpu(benchmark::State& state) { live_meeting(state, 0); }
 BENCHMARK(live_meeting_cpu)->Iterations(1)->Unit(benchmark::kSecond);
+void live_meeting_cpu_after_an_hour(benchmark::State& state) { live_meeting(state, kHourOfLines); }
+BENCHMARK(live_meeting_cpu_after_an_hour)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The program signed in, or nothing when it could not be (the benchmark is then skipped).
 std::unique_ptr<SignedInApp> signed_in_or_skip(benchmark::State& state) {
@@ -613,25 +649,12 @@ BENCHMARK_CAPTURE(page_frames, talk_1000, std::string("talk"))->Iterations(1)->U
 BENCHMARK_CAPTURE(page_frames, talk_face_1000, std::string("talk-face"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(page_frames, meeting_1200, std::string("meeting"))->Iterations(1)->Unit(benchmark::kSecond);
 
-// A long meeting's lines, each sent whole with its translation.
-devserver::SpeechPlan long_meeting_plan(int lines) {
-    devserver::SpeechPlan plan;
-    for (int i = 0; i < lines; ++i) {
-        const MeetingSentence s = meeting_sentence(i);
-        plan.steps.push_back({devserver::SpeechStep::Kind::send, static_cast<std::size_t>(5 + i / 2),
-                              devserver::tokens_reply(devserver::sentence_tokens(
-                                  s.text, s.mine ? "ko" : "en", s.mine ? "2" : "1", s.translation, s.mine ? "en" : "ko")),
-                              0});
-    }
-    return plan;
-}
-
 void long_meeting(benchmark::State& state) {
     if (!pulse().running()) {
         state.SkipWithError("PulseAudio cannot start here");
         return;
     }
-    constexpr int kLines = 1200;
+    constexpr int kLines = kHourOfLines;
     for (auto _ : state) {
         auto signed_in = signed_in_or_skip(state);
         if (!signed_in) return;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -31,23 +33,51 @@ public:
     // at each round.
     void follow(std::size_t n) {
         rounds.round.get();
+        if (n < exact_.size())
+            standing_in_ -= static_cast<std::size_t>(std::count(exact_.begin() + static_cast<std::ptrdiff_t>(n), exact_.end(), false));
+        else
+            standing_in_ += n - exact_.size();
         exact_.resize(n, false);
     }
     // Row i stands in until it is measured again.
     void stand_in(std::size_t i) {
-        if (i < exact_.size()) exact_[i] = false;
+        if (i >= exact_.size() || !exact_[i]) return;
+        exact_[i] = false;
+        ++standing_in_;
     }
     // Follows a model's rows with a memo per row: `restate(memo, row)` answers whether the row
     // changed since its memo was made (and then makes it again, with the row's stand-in), so the
-    // row stands in until measured again.
+    // row stands in until measured again. `restate` reads the row and its memo and, besides them,
+    // at most `context` (a width): a model that keeps row revisions has only the rows written
+    // since the last call restated, unless `context` changed (every row is then). A long list that
+    // grows by a line a time is then not read whole at each change.
     template <class Row, class Memo, class F>
-    void follow_rows(const ModelHandle<Row>& m, std::vector<Memo>& memos, F&& restate) {
+    void follow_rows(const ModelHandle<Row>& m, std::vector<Memo>& memos, F&& restate, float context = 0) {
         const std::size_t n = row_count(m);
         follow(n);
         memos.resize(n);
-        for_each_row(m, [&](std::size_t i, const Row& row) {
-            if (i < n && restate(memos[i], row)) stand_in(i);
-        });
+        const std::optional<std::span<const std::uint64_t>> revisions = m ? m->row_revisions() : std::nullopt;
+        if (!revisions || revisions->size() != n) {
+            restated_.clear();
+            for_each_row(m, [&](std::size_t i, const Row& row) {
+                if (i < n && restate(memos[i], row)) stand_in(i);
+            });
+            return;
+        }
+        // NaN never equals itself: every row is restated.
+        if (!(context == context_)) restated_.clear();
+        context_ = context;
+        restated_.resize(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t revision = (*revisions)[i];
+            if (restated_[i] == revision) continue;
+            if (const Row* row = m->row_ref(i)) {
+                if (restate(memos[i], *row)) stand_in(i);
+            } else if (std::optional<Row> copy = m->row_data(i)) {
+                if (restate(memos[i], *copy)) stand_in(i);
+            }
+            restated_[i] = revision;
+        }
     }
     bool exact(std::size_t i) const { return i < exact_.size() && exact_[i]; }
     std::size_t standing_in() const { return standing_in_; }
@@ -60,21 +90,22 @@ public:
     // `order` (not while the band is being settled: those had their share in this turn).
     template <class F>
     void measure(std::size_t per_round, F&& measure_row, Order order = Order::NewestFirst) {
-        const auto take = [&](std::size_t i) {
+        const auto take = [&](std::size_t i) {  // a row standing in
             measure_row(i);
             exact_[i] = true;
+            --standing_in_;
         };
         for (std::size_t i = needed_.first; i < std::min(needed_.second, exact_.size()); ++i)
             if (!exact_[i]) take(i);
         if (settling_band_) per_round = 0;
+        // Once every row is measured, a change to a row in view costs no look at the others.
         const std::size_t n = exact_.size();
-        for (std::size_t k = 0; k < n && per_round > 0; ++k) {
+        for (std::size_t k = 0; k < n && per_round > 0 && standing_in_ > 0; ++k) {
             const std::size_t i = order == Order::NewestFirst ? n - 1 - k : k;
             if (exact_[i]) continue;
             take(i);
             --per_round;
         }
-        standing_in_ = static_cast<std::size_t>(std::count(exact_.begin(), exact_.end(), false));
     }
 
     // The rows to keep, as `band()` answers from the list's layout, with every one of them
@@ -115,9 +146,11 @@ public:
 
 private:
     std::vector<bool> exact_;
+    std::vector<std::uint64_t> restated_;  // per row: the revision its memo was last restated from
+    float context_ = 0;
     Band needed_{0, 0};  // the rows the band needs measured
     bool settling_band_ = false;
-    std::size_t standing_in_ = 0;
+    std::size_t standing_in_ = 0;  // rows not exact
 };
 
 }  // namespace mirevox::ui

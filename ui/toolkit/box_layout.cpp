@@ -142,6 +142,7 @@ void solve_box(std::span<const BoxEntry> entries, std::span<const LayoutConstrai
     std::vector<float> pairs(cells.size() * 2);
     solve_along(cells, p, size, pairs);
     out.assign(entries.size() * 2, 0.0f);
+    out.reserve(out.size() + pairs.size());  // a group of a thousand rows is placed without regrowing
     std::size_t cell = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const BoxEntry& e = entries[k];

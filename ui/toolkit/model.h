@@ -8,10 +8,13 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ui/toolkit/property.h"
@@ -94,10 +97,25 @@ public:
         return row_ptr(i);
     }
 
+    // Tracked; a revision per row, or none when the model keeps none. A row's revision changes
+    // whenever the row is written (no two rows of any model ever get the same one), so a list that
+    // keeps what it derived from each row tells the rows that changed since without comparing them.
+    std::optional<std::span<const std::uint64_t>> row_revisions() const {
+        track_rows();
+        return revisions();
+    }
+
 protected:
     virtual std::optional<Row> row_at(std::size_t i) const = 0;
     virtual const Row* row_ptr(std::size_t) const { return nullptr; }
+    virtual std::optional<std::span<const std::uint64_t>> revisions() const { return std::nullopt; }
 };
+
+// A revision no row has had yet (from 1; 0 is none).
+inline std::uint64_t next_row_revision() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 template <class Row>
 using ModelHandle = std::shared_ptr<Model<Row>>;
@@ -106,11 +124,12 @@ template <class Row>
 class VectorModel : public Model<Row> {
 public:
     VectorModel() = default;
-    explicit VectorModel(std::vector<Row> rows) : rows_(std::move(rows)) {}
+    explicit VectorModel(std::vector<Row> rows) : rows_(std::move(rows)) { restamp(0, rows_.size()); }
 
     void set_row_data(std::size_t i, Row row) {
         if (i >= rows_.size()) return;
         rows_[i] = std::move(row);
+        revisions_[i] = next_row_revision();
         this->notify_changed(i);
     }
     // Changes row i in place through `edit` (called with the row), then reports it changed.
@@ -118,24 +137,29 @@ public:
     void edit_row(std::size_t i, Edit&& edit) {
         if (i >= rows_.size()) return;
         edit(rows_[i]);
+        revisions_[i] = next_row_revision();
         this->notify_changed(i);
     }
     void push_back(Row row) {
         rows_.push_back(std::move(row));
+        revisions_.push_back(next_row_revision());
         this->notify_added(rows_.size() - 1, 1);
     }
     void insert(std::size_t i, Row row) {
         i = std::min(i, rows_.size());
         rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i), std::move(row));
+        revisions_.insert(revisions_.begin() + static_cast<std::ptrdiff_t>(i), next_row_revision());
         this->notify_added(i, 1);
     }
     void remove(std::size_t i) {
         if (i >= rows_.size()) return;
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+        revisions_.erase(revisions_.begin() + static_cast<std::ptrdiff_t>(i));
         this->notify_removed(i, 1);
     }
     void set_rows(std::vector<Row> rows) {
         rows_ = std::move(rows);
+        restamp(0, rows_.size());
         this->notify_reset();
     }
     // Brings the rows in line with `rows` and reports only what differs: the rows both hold at
@@ -146,6 +170,7 @@ public:
         if (rows_.empty()) {  // a first fill takes the list whole
             if (rows.empty()) return;
             rows_ = std::move(rows);
+            restamp(0, rows_.size());
             this->notify_added(0, rows_.size());
             return;
         }
@@ -165,15 +190,19 @@ public:
                 continue;
             }
             rows_[i] = std::move(rows[i]);
+            revisions_[i] = next_row_revision();
         }
         if (run < head + both) this->notify_changed(run, head + both - run);
         const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
         if (new_mid > old_mid) {
             rows_.insert(at(rows_, head + both), std::make_move_iterator(at(rows, head + both)),
                          std::make_move_iterator(at(rows, head + new_mid)));
+            revisions_.insert(at(revisions_, head + both), new_mid - old_mid, 0);
+            restamp(head + both, new_mid - old_mid);
             this->notify_added(head + both, new_mid - old_mid);
         } else if (old_mid > new_mid) {
             rows_.erase(at(rows_, head + both), at(rows_, head + old_mid));
+            revisions_.erase(at(revisions_, head + both), at(revisions_, head + old_mid));
             this->notify_removed(head + both, old_mid - new_mid);
         }
     }
@@ -186,9 +215,17 @@ protected:
         return rows_[i];
     }
     const Row* row_ptr(std::size_t i) const override { return i < rows_.size() ? &rows_[i] : nullptr; }
+    std::optional<std::span<const std::uint64_t>> revisions() const override { return std::span(revisions_); }
 
 private:
+    // Fresh revisions for rows [from, from + n), growing the list of revisions to the rows'.
+    void restamp(std::size_t from, std::size_t n) {
+        revisions_.resize(rows_.size());
+        for (std::size_t i = from; i < from + n; ++i) revisions_[i] = next_row_revision();
+    }
+
     std::vector<Row> rows_;
+    std::vector<std::uint64_t> revisions_;  // one per row
 };
 
 template <class Row>

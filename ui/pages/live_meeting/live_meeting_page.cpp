@@ -287,7 +287,7 @@ std::vector<LayoutConstraints> LiveMeetingPage::size_lines() {
         s.width = width;
         s.size = MeetingTranscriptRow::estimate_of(*this, l, width);
         return true;
-    });
+    }, width);
     measuring.measure(kLinesPerRound, [&](std::size_t i) {
         SizedLine& s = sized_[i];
         s.size = MeetingTranscriptRow::size_of(*this, s.line, s.width);
@@ -303,7 +303,7 @@ std::vector<LayoutConstraints> LiveMeetingPage::size_cards() {
         if (s.filled && s.width == width && s.row == row) return false;
         s = SizedCard{row, true, width, SuggestionCard::estimate_of(*this, row)};
         return true;
-    });
+    }, width);
     card_measures.measure(
         kCardsPerRound,
         [&](std::size_t i) { sized_cards_[i].size = SuggestionCard::size_of(*this, sized_cards_[i].row, width); },

@@ -206,7 +206,7 @@ LayoutConstraints MeetingListPage::measure_rows() {
         if (s.filled && s.ellipsis == ellipsis && s.row == row) return false;
         s = MeasuredRow{row, true, ellipsis, LayoutConstraints{}};
         return true;
-    });
+    }, ellipsis);
     measuring.measure(
         kRowsPerRound,
         [&](std::size_t i) { measured_[i].width = MeetingRow::widths_of(*this, measured_[i].row, ellipsis).row(); },
