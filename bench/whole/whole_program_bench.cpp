@@ -15,7 +15,7 @@
 //     tone's) and for the UI thread alone; lines shown and resident memory at the end.
 //   live_meeting_cpu_after_an_hour: the same, once the 1,200 lines of an hour's conversation show
 //     (sent whole first, two per audio frame, as long_meeting does): a meeting's cost must not grow
-//     with its length. Run live_meeting_cpu alone with --benchmark_filter='live_meeting_cpu$'.
+//     with its length. Run live_meeting_cpu alone with --benchmark_filter=live_meeting_cpu/.
 //   long_meeting: a meeting of 1,200 lines with their translations, as an hour of conversation gives
 //     (a line every 3 s); the speech stand-in sends two lines per 100 ms audio frame, so the hour
 //     passes in about a minute (the elapsed time shows that minute). Resident memory at the end
