@@ -255,6 +255,11 @@ struct SignedInApp {
     }
     ~SignedInApp() { program.stop(); }
     ui::AppState& app() { return program.app(); }
+    // Lines of the transcript the window shows.
+    std::size_t transcript_lines() {
+        const auto t = app().transcript.get();
+        return t ? t->row_count() : 0;
+    }
 
     // The window's event loop runs (sleeping between events) until `condition` holds, checked every
     // 20 ms, or until `limit`.
@@ -396,12 +401,8 @@ void live_meeting(benchmark::State& state, int lines_before) {
             return;
         }
         a.run_for(2s);  // past the connection's start
-        const auto lines_shown = [&] {
-            const auto t = a.app().transcript.get();
-            return t ? t->row_count() : 0;
-        };
-        if (!a.pump_until([&] { return lines_shown() >= static_cast<std::size_t>(lines_before); }, 600s)) {
-            state.SkipWithError(("the lines did not all arrive: " + std::to_string(lines_shown())).c_str());
+        if (!a.pump_until([&] { return a.transcript_lines() >= static_cast<std::size_t>(lines_before); }, 600s)) {
+            state.SkipWithError(("the lines did not all arrive: " + std::to_string(a.transcript_lines())).c_str());
             return;
         }
         std::size_t frames = 0;
@@ -443,7 +444,7 @@ void live_meeting(benchmark::State& state, int lines_before) {
         state.counters["ui_wakeups_per_s"] = (thread_switches() - switches0) / wall;
         state.counters["worker_wakeups_per_s"] = (worker_switches() - worker_switches0) / wall;
         state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
-        state.counters["lines"] = static_cast<double>(lines_shown());
+        state.counters["lines"] = static_cast<double>(a.transcript_lines());
         state.counters["rss_mb"] = rss_mb();
         state.counters["still_live"] = a.app().live.get() ? 1 : 0;
         a.app().end_session.call();
@@ -664,18 +665,14 @@ void long_meeting(benchmark::State& state) {
         a.app().use_microphone.set(true);
         a.app().meeting_name.set("한 시간 회의");
         a.app().start_meeting.call();
-        const auto lines = [&] {
-            const auto t = a.app().transcript.get();
-            return t ? t->row_count() : 0;
-        };
         const auto fed0 = std::chrono::steady_clock::now();
-        if (!a.pump_until([&] { return lines() >= static_cast<std::size_t>(kLines); }, 600s)) {
-            state.SkipWithError(("the lines did not all arrive: " + std::to_string(lines())).c_str());
+        if (!a.pump_until([&] { return a.transcript_lines() >= static_cast<std::size_t>(kLines); }, 600s)) {
+            state.SkipWithError(("the lines did not all arrive: " + std::to_string(a.transcript_lines())).c_str());
             return;
         }
         state.counters["feed_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - fed0).count();
         a.run_for(2s);
-        state.counters["lines"] = static_cast<double>(lines());
+        state.counters["lines"] = static_cast<double>(a.transcript_lines());
         state.counters["rss_mb"] = rss_mb();
         double frame_bytes = 0;
         for (const auto& c : a.program.speech->connections())

@@ -56,12 +56,13 @@ public:
         const std::size_t n = row_count(m);
         follow(n);
         memos.resize(n);
+        const auto follow_row = [&](std::size_t i, const Row& row) {
+            if (i < n && restate(memos[i], row)) stand_in(i);
+        };
         const std::optional<std::span<const std::uint64_t>> revisions = m ? m->row_revisions() : std::nullopt;
         if (!revisions || revisions->size() != n) {
             restated_.clear();
-            for_each_row(m, [&](std::size_t i, const Row& row) {
-                if (i < n && restate(memos[i], row)) stand_in(i);
-            });
+            for_each_row(m, follow_row);
             return;
         }
         // NaN never equals itself: every row is restated.
@@ -71,11 +72,7 @@ public:
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint64_t revision = (*revisions)[i];
             if (restated_[i] == revision) continue;
-            if (const Row* row = m->row_ref(i)) {
-                if (restate(memos[i], *row)) stand_in(i);
-            } else if (std::optional<Row> copy = m->row_data(i)) {
-                if (restate(memos[i], *copy)) stand_in(i);
-            }
+            with_row(*m, i, follow_row);
             restated_[i] = revision;
         }
     }

@@ -257,19 +257,23 @@ void sync_rows(Property<ModelHandle<Row>>& list, std::vector<Row> rows) {
     list.set(make_model<Row>(std::move(rows)));
 }
 
-// Calls `f(i, row)` for each row of a handle that may be empty (tracked), lending the rows where
-// the model can and copying them where it cannot.
+// Calls `f(i, row)` for row i of a model (tracked), lending the row where the model can and
+// copying it where it cannot; not at all when there is no such row.
+template <class Row, class F>
+void with_row(const Model<Row>& m, std::size_t i, F&& f) {
+    if (const Row* r = m.row_ref(i)) {
+        f(i, *r);
+    } else if (std::optional<Row> copy = m.row_data(i)) {
+        f(i, *copy);
+    }
+}
+
+// Calls `f(i, row)` for each row of a handle that may be empty (tracked), as `with_row` does.
 template <class Row, class F>
 void for_each_row(const ModelHandle<Row>& m, F&& f) {
     if (!m) return;
     const std::size_t n = m->row_count();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (const Row* r = m->row_ref(i)) {
-            f(i, *r);
-        } else if (std::optional<Row> copy = m->row_data(i)) {
-            f(i, *copy);
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i) with_row(*m, i, f);
 }
 
 // Row count of a handle that may be empty (tracked).
