@@ -12,6 +12,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,16 @@ constexpr int kMostGrouped = 32;          // the most rectangles of a region gro
 int window_length(float v, int fallback) {
     if (!(v > 0)) return fallback;
     return v >= static_cast<float>(kMaxWindowSize) ? kMaxWindowSize : static_cast<int>(std::ceil(v));
+}
+
+// The screen a new window must fit on, or null. Offscreen's stand-in screen (unnamed, of a size
+// nobody chose) limits nothing, so that offscreen frames are laid out at the size asked; a screen
+// given in its configuration (offscreen:configfile=...) is a screen like any other.
+const QScreen* limiting_screen(const QWindow& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return nullptr;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && screen->name().isEmpty()) return nullptr;
+    return screen;
 }
 
 // The pixels a region covers.
@@ -252,6 +263,32 @@ void QtWindowBackend::attach_root(const TreeHandle& root) {
     window_->setMaximumSize(max.expandedTo(min));
     window_->resize(preferred);
     set_window_size(preferred);
+    fit_on_screen();
+}
+
+WindowPlacement place_window(QSize minimum, QSize preferred, const QRect& available, const QMargins& frame) {
+    const QSize around(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize room = (available.size() - around).expandedTo(QSize(1, 1));
+    WindowPlacement p;
+    p.minimum = minimum.boundedTo(room);
+    p.size = preferred.boundedTo(room).expandedTo(p.minimum);
+    const QSize spare = (available.size() - p.size - around).expandedTo(QSize(0, 0));
+    p.frame_position = available.topLeft() + QPoint(spare.width() / 2, spare.height() / 2);
+    return p;
+}
+
+// Makes the window no larger than its screen's free area with its frame around it, and centres
+// it there.
+void QtWindowBackend::fit_on_screen() {
+    const QScreen* screen = limiting_screen(*window_);
+    if (screen == nullptr) return;
+    const WindowPlacement p =
+        place_window(window_->minimumSize(), window_->size(), screen->availableGeometry(), window_->frameMargins());
+    window_->setMinimumSize(p.minimum);
+    window_->setFramePosition(p.frame_position);
+    if (p.size == window_->size()) return;
+    window_->resize(p.size);
+    set_window_size(p.size);
 }
 
 std::string QtWindowBackend::default_font_family() const {
@@ -289,6 +326,12 @@ void QtWindowBackend::close_all_popups() {
 }
 
 void QtWindowBackend::show() {
+    // The frame around the window is known once the platform window exists: the first showing
+    // fits the window again with it.
+    if (window_->handle() == nullptr) {
+        window_->create();
+        fit_on_screen();
+    }
     sync();
     window_->show();
 }

@@ -9,7 +9,9 @@
 // clipboard, input method) and then outwards to the enclosing key scopes.
 #pragma once
 
+#include <QtCore/QMargins>
 #include <QtCore/QPointF>
+#include <QtCore/QRect>
 #include <QtGui/QImage>
 #include <QtGui/QRasterWindow>
 #include <QtGui/QRegion>
@@ -40,6 +42,18 @@ class QtWindowBackend;
 // from the key (Ctrl+N gives "n"). Enter "\n", Tab "\t", Escape "\x1b", Backspace "\b", Delete
 // "\x7f"; keys that type nothing give "".
 KeyEvent key_event_from(const QKeyEvent& event);
+
+// Where a window first stands on a screen whose free area (without taskbars and docks) is
+// `available`: at its preferred size where that fits with the window's frame around it, else as
+// large as fits, its minimum giving way where the area is smaller still; the frame centred in
+// the area.
+struct WindowPlacement {
+    QSize minimum;
+    QSize size;             // the window's content, without the frame
+    QPoint frame_position;  // the frame's top left corner
+    bool operator==(const WindowPlacement&) const = default;
+};
+WindowPlacement place_window(QSize minimum, QSize preferred, const QRect& available, const QMargins& frame);
 
 // One accessible item of a frame.
 struct AccessibleNode {
@@ -259,6 +273,7 @@ private:
     void set_hover(const WeakItem& item);
     void update_input_method();
     void set_window_size(QSize size);
+    void fit_on_screen();
     void notify_accessibility();
     void announce_focus();
     void run_after_first_frame();
