@@ -54,7 +54,7 @@ std::optional<EventRef> event_ref(const std::optional<CurrentEvent>& event) {
 
 std::optional<WebReply> web_reply(const Result<HttpResponse>& response) {
     if (!response) return std::nullopt;
-    return WebReply{response->status, response->body, !response->body_error};
+    return WebReply{response->status, response->body, !response->body_error, response->body_too_large};
 }
 
 Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string folder,

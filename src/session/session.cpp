@@ -12,6 +12,7 @@
 #include "src/account/http_client.h"
 #include "src/audio/capture.h"
 #include "src/runtime/task.h"
+#include "src/state/languages.h"
 #include "src/text/text.h"
 #include "src/ui_port/display_rows.h"
 #include "src/ui_port/ticker.h"

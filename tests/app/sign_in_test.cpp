@@ -199,6 +199,27 @@ TEST_F(SignIn, RefreshFailuresShowTheServersSentenceAsANotice) {
     EXPECT_EQ(ui.app().error_text.get(), "이 페이지의 오류");
 }
 
+// A meeting list too large to read is said so, and the list already shown stays.
+TEST_F(SignIn, AMeetingListTooLargeToReadIsSaidSoAndTheShownListStays) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
+    server->add_event(json::Value{{"id", "e1"}, {"useCase", "meeting"}});
+    state->lock()->account = account();
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return refreshed(); }));
+    ASSERT_EQ(history_ids(), std::vector<std::string>{"e1"});
+
+    json::Value events = json::Value::array();
+    for (int i = 0; i < 50; ++i) events.push_back(server->add_event(json::Value{{"useCase", "meeting"}}));
+    server->script("GET", "/api/tenants/tenant-1/events", Reply::json(200, {{"events", events}}).padded_to(22u << 20));
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), "서버의 응답이 너무 커서 읽지 못했습니다.");
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_TRUE(state->lock()->account);  // not signed out
+    EXPECT_EQ(history_ids(), std::vector<std::string>{"e1"});
+    EXPECT_EQ(stored_ids(), std::vector<std::string>{"e1"});
+}
+
 // Failures of the meeting list's actions: a notice, except an expired sign-in, which signs out
 // with its sentence on the login screen.
 TEST_F(SignIn, ShowErrorNoticeKeepsTheErrorLineForOtherPages) {

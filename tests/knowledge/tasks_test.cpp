@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/account/http_client.h"
 #include "src/knowledge/note_index.h"
 #include "src/knowledge/tasks.h"
 #include "src/runtime/task.h"
@@ -218,11 +219,15 @@ TEST_F(Suggestions, EveryOutcomeShowsItsStatus) {
         {Reply::of(200, R"({"suggestions":[{"text":"A"},{"meaning":"x"}]})"), without_notes, Cards(std::vector<SuggestionRow>{})},
         {Reply::of(200, R"({"suggestions":[{"text":"A","sources":["x","y"]}],"extra":1})"), without_notes,
          Cards{{{"A", "", "x, y"}}}},
+        // Refused for its size: said so when the reply was a success, whose body was wanted.
+        {Reply::of(200, R"({"suggestions":[{"text":"A"}]})").padded_to(HTTP_BODY_LIMIT + 1),
+         "답변 제안 서버의 응답이 너무 커서 읽지 못했습니다.", {}},
+        {Reply::error(500, "boom").padded_to(HTTP_BODY_LIMIT + 1), "답변 제안을 받지 못했습니다.", {}},
     };
     state->lock()->note_index.reset();  // no notes folder: the footer says so
     const std::vector<SuggestionRow> earlier{{"earlier", "", ""}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.status + " " + c.reply.body);
+        SCOPED_TRACE(c.status + " " + c.reply.body.substr(0, 80));
         ui.app().suggestions.set(ui::make_model<SuggestionRow>(earlier));
         ui.app().suggestion_status.set("");
         server->script("POST", "/api/mirevox/suggest", c.reply);
@@ -393,9 +398,10 @@ TEST_F(Summary, FailedOrUnreadableRepliesShowNothing) {
         Reply::of(200, "not json"),
         Reply::of(200, R"({"summary":{"mine":["a"]}})"),
         Reply::of(200, R"(["mine","theirs"])"),
+        Reply::of(200, R"({"summary":{"mine":["a"],"theirs":["b"]}})").padded_to(HTTP_BODY_LIMIT + 1),
     };
     for (const auto& reply : replies) {
-        SCOPED_TRACE(reply.body);
+        SCOPED_TRACE(reply.body.substr(0, 80));
         ui.app().history.set({});
         server->script("POST", "/api/mirevox/summary", reply);
         run();

@@ -311,6 +311,28 @@ TEST_F(SessionTest, ARestartedTalkReusesItsEventAndListensInTheOtherLanguage) {
     EXPECT_NE(c.start_request.find(R"("language_hints":["en","ko"])"), std::string::npos) << c.start_request;
 }
 
+// Filipino goes to the service as "tl", and the service reports the user's own lines as "tl".
+TEST_F(SessionTest, AFilipinoSpeakersOwnLinesAreTheirsUnderTheCodeTheServiceUses) {
+    state->lock()->prefs.my_lang = "fil";
+    speech->plan({0,
+                  {send_at(1, tokens_reply(sentence_tokens("Kumusta po.", "tl", "1", "Hello.", "en"))),
+                   send_at(2, tokens_reply(sentence_tokens("Fine, thanks.", "en", "2", "Mabuti, salamat.", "tl")))},
+                  {}});
+    auto host = microphone();
+    start(host, "회의");
+    ASSERT_TRUE(host->wait_until([](const auto& log) { return log.started == 1; }));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(host->deliver(tone()));
+    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 2; })) << transcript().size();
+    const auto items = transcript();
+    EXPECT_TRUE(items[0].mine);
+    EXPECT_EQ(speaker_label(items[0]), "나");
+    EXPECT_FALSE(items[1].mine);
+    EXPECT_EQ(first_text(items[1]), "Mabuti, salamat.");
+    const std::string start_request = speech->connections().at(0).start_request;
+    EXPECT_NE(start_request.find(R"("language_hints":["en","tl"])"), std::string::npos) << start_request;
+    EXPECT_NE(start_request.find(R"({"language_a":"tl","language_b":"en")"), std::string::npos) << start_request;
+}
+
 TEST_F(SessionTest, ANewStartStopsTheRunningSessionAndNumbersItsOwnLines) {
     speech->plan({0, {send_at(1, tokens_reply(sentence_tokens("First.", "en", "1", "첫째.", "ko")))}, {}});
     speech->plan({0, {send_at(1, tokens_reply(sentence_tokens("Second.", "en", "1", "둘째.", "ko")))}, {}});

@@ -118,6 +118,12 @@ Reply Reply::error(int status, std::string_view message) {
     return json(status, json::Value{{"error", std::string(message)}});
 }
 
+Reply Reply::padded_to(std::size_t size) const {
+    Reply padded = *this;
+    if (padded.body.size() < size) padded.body.append(size - padded.body.size(), ' ');
+    return padded;
+}
+
 struct Server::Impl {
     explicit Impl(Options o) : options(std::move(o)) {}
 

@@ -3,11 +3,12 @@
 // app works offline.
 //
 // It answers the service's routes with replies shaped like the real ones, records every request
-// it receives, and fails on demand: any status, any body (bad JSON included), a delay before the
-// reply, a connection dropped without a reply, or a reply cut off in its body.
+// it receives, and fails on demand: any status, any body (bad JSON included, or oversized), a
+// delay before the reply, a connection dropped without a reply, or a reply cut off in its body.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +56,9 @@ struct Reply {
     static Reply of(int status, std::string body);  // the body as given, bad JSON included
     static Reply json(int status, const json::Value& body);
     static Reply error(int status, std::string_view message);  // {"error": message}
+    // This reply with blanks after its body up to `size` bytes: the same JSON value, only larger
+    // (a hostile service's oversized reply).
+    Reply padded_to(std::size_t size) const;
 };
 
 using Handler = std::function<Reply(const Request&)>;
