@@ -139,6 +139,7 @@ void make_own_folder(const std::filesystem::path& dir) {
 }
 
 bool write_own_file(const std::filesystem::path& path, std::string_view text) {
+    if (text.size() > kOwnFileLimit) return false;
     std::string temp = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // a new file of its own, created 0600
     if (fd < 0) return false;
