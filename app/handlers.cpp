@@ -28,6 +28,23 @@ void open_web_page(const HandlerServices& services, std::string_view path) {
     if (auto url = web_page_url(endpoints().web_origin, path)) (void)services.url_opener->open_url(*url);
 }
 
+// Writes the settings while the caller holds the lock. True when the user should now be told
+// that they could not be saved: the first failure, and the first again after a save that worked
+// (a disk that was full and has room again, say). Every other failure is silent, so that each
+// change of a read-only setup does not repeat it.
+bool save_settings(StateFields& s) {
+    if (save_prefs(s.prefs)) {
+        s.settings_unsaved_told = false;
+        return false;
+    }
+    return !std::exchange(s.settings_unsaved_told, true);
+}
+
+void say_settings_not_saved(const WeakWindow& window) {
+    ui_notice(window, std::string(SETTINGS_NOT_SAVED));
+    spawn(notice_reset(window));
+}
+
 void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTaskCell& cell,
                       const std::string& provider) {
     // Numbered before anything is posted: from here on the replaced attempt's reports are stale.
@@ -96,22 +113,25 @@ void on_start_meeting(ui::AppState& app, const WeakWindow& window, const StatePt
 void on_my_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
     auto s = state->lock();
     std::string theirs = choose_my_lang(s->prefs, code);
-    save_prefs(s->prefs);
+    const bool tell = save_settings(*s);
     ui_my_lang(window, code, std::move(theirs));
+    if (tell) say_settings_not_saved(window);
 }
 
 void on_their_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
     auto s = state->lock();
     std::string mine = choose_their_lang(s->prefs, code);
-    save_prefs(s->prefs);
+    const bool tell = save_settings(*s);
     ui_their_lang(window, code, std::move(mine));
+    if (tell) say_settings_not_saved(window);
 }
 
 void on_talk_layout(const WeakWindow& window, const StatePtr& state, std::int32_t mode) {
     auto s = state->lock();
     s->prefs.talk_layout = mode;
-    save_prefs(s->prefs);
+    const bool tell = save_settings(*s);
     ui_talk_layout(window, mode);
+    if (tell) say_settings_not_saved(window);
 }
 
 void on_ask(ui::AppState& app, const WeakWindow& window, const StatePtr& state, const HandlerServices& services) {
@@ -128,25 +148,29 @@ void on_pick_vault(const WeakWindow& window, const StatePtr& state, const Handle
     if (!services.folder_picker) return;
     std::optional<std::string> folder = services.folder_picker->pick_folder(std::string(VAULT_DIALOG_TITLE));
     if (!folder) return;
+    bool tell = false;
     {
         auto s = state->lock();
         s->prefs.vault = *folder;
-        save_prefs(s->prefs);
+        tell = save_settings(*s);
     }
     services.start_vault_index(window, state, std::move(*folder));
-    ui_vault_linked(window, std::string(VAULT_LINKED));
+    // The folder is linked all the same; that the next start will not know it matters more.
+    ui_vault_linked(window, std::string(tell ? SETTINGS_NOT_SAVED : VAULT_LINKED));
     spawn(notice_reset(window));
 }
 
 void on_disconnect_vault(const WeakWindow& window, const StatePtr& state) {
+    bool tell = false;
     {
         auto s = state->lock();
         s->prefs.vault.reset();
         s->note_index.reset();
         ++s->vault_generation;  // a load still running must not bring the folder back
-        save_prefs(s->prefs);
+        tell = save_settings(*s);
     }
     ui_vault_disconnected(window);
+    if (tell) say_settings_not_saved(window);
 }
 
 // The note searches of one window, off the UI thread. One search runs at a time; while it runs,

@@ -11,7 +11,11 @@
 namespace mirevox {
 
 void apply_login(WeakWindow window, std::shared_ptr<SharedState> state, Account account) {
-    save_account(account);
+    if (save_account(account) == AccountSave::too_large) {
+        ui_login_error(window, std::string(SIGN_IN_TOO_LARGE));
+        ui_login_cancelled(window);  // a browser sign-in's waiting ends too
+        return;
+    }
     state->lock()->account = account;
     ui_signed_in(window, std::move(account.email), std::move(account.name));
     refresh_account(std::move(window), std::move(state));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "src/account/api.h"
 #include "src/login/login_next.h"
@@ -12,8 +13,14 @@
 
 namespace mirevox {
 
-// Saves account.json (a failure is ignored), stores the account, shows the signed-in "home" page
-// and starts the account refresh.
+// Shown on the login screen when the service hands out a sign-in larger than account.json can
+// hold (a token of megabytes).
+inline constexpr std::string_view SIGN_IN_TOO_LARGE = "서버가 보낸 로그인 정보가 너무 커서 로그인하지 못했습니다.";
+
+// Saves account.json (a failed write is ignored: the next start asks for a sign-in), stores the
+// account, shows the signed-in "home" page and starts the account refresh. A sign-in whose file
+// would be too large to read back is refused instead: nothing is stored, the waiting ends and the
+// login screen says SIGN_IN_TOO_LARGE, rather than the next start signing the user out unasked.
 void apply_login(WeakWindow window, std::shared_ptr<SharedState> state, Account account);
 
 // Shows the message and turns busy off. An expired sign-in also deletes account.json, forgets the

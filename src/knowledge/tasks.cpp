@@ -77,9 +77,10 @@ Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state
         s->note_index = std::move(load->index);
     }
     ui_vault_indexed(window, std::move(folder), std::move(load->rows));
-    if (load->failed) {
-        // The folder shows no notes; the user learns that this is not what the folder holds.
-        ui_notice(window, std::string(VAULT_LOAD_FAILED));
+    // The folder shows fewer notes than it holds, or none; the user learns that this is not what
+    // the folder holds.
+    if (load->failed || !load->unreadable.empty()) {
+        ui_notice(window, std::string(load->failed ? VAULT_LOAD_FAILED : VAULT_PARTLY_READ));
         spawn(notice_reset(std::move(window)));
     }
 }

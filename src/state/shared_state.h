@@ -50,6 +50,9 @@ struct StateFields {
     // end only while the number it started with is still the current one, so the late ending of a
     // replaced attempt never turns off the waiting of the newer one.
     std::uint64_t browser_login_attempt = 0;
+    // The user was told that the settings could not be saved, and no save has worked since: later
+    // changes that cannot be saved either are kept for the session without a word.
+    bool settings_unsaved_told = false;
     std::optional<Clock::time_point> session_started;
     std::optional<Clock::time_point> last_transcript_change;  // last completed line of the other party
     std::shared_ptr<SessionBlock> session;                    // empty: no session running

@@ -104,6 +104,69 @@ TEST_F(HandlersTest, TalkLayoutIsSavedUnchecked) {
     EXPECT_EQ(app().talk_layout.get(), 5);
 }
 
+// A setting that cannot be saved holds for the session, and the user is told once: not at each
+// later change that cannot be saved either, but again after a save that worked.
+TEST_F(HandlersTest, SettingsThatCannotBeSavedAreKeptAndSaidOnce) {
+    struct Case {
+        const char* what;
+        std::filesystem::path blocker;  // made as a folder or a file where the settings go
+        bool folder;
+    } cases[] = {
+        {"a folder in place of prefs.json", config_dir() / "prefs.json", true},
+        {"a file in place of the settings folder", config_dir(), false},
+    };
+    auto block = [&](const Case& c) {
+        std::filesystem::remove_all(config_dir());
+        if (c.folder) std::filesystem::create_directories(c.blocker / "inner");
+        else std::ofstream(c.blocker) << "x";
+    };
+    auto notice_after = [&](auto&& change) {
+        ASSERT_TRUE(pump_until([&] { return app().notice.get().empty(); }));
+        change();
+        ui.pump();
+    };
+    for (const Case& c : cases) {
+        block(c);
+        notice_after([&] { app().my_lang_changed.call("ja"); });
+        EXPECT_EQ(app().notice.get(), SETTINGS_NOT_SAVED) << c.what;
+        EXPECT_EQ(app().my_lang.get(), "ja") << c.what;
+        EXPECT_EQ(state->lock()->prefs.my_lang, "ja") << c.what;
+
+        // Every other change that cannot be saved is kept without a word.
+        notice_after([&] {
+            app().their_lang_changed.call("fr");
+            app().talk_layout_changed.call(1);
+            app().disconnect_vault.call();
+        });
+        EXPECT_EQ(app().notice.get(), "") << c.what;
+        EXPECT_EQ(state->lock()->prefs, (Prefs{"fr", "ja", std::nullopt, 1})) << c.what;
+        EXPECT_EQ(app().talk_layout.get(), 1) << c.what;
+
+        // A save that works is silent, and the next failure is said again.
+        std::filesystem::remove_all(config_dir());
+        notice_after([&] { app().talk_layout_changed.call(0); });
+        EXPECT_EQ(saved(), R"({"their_lang":"fr","my_lang":"ja","vault":null,"talk_layout":0})") << c.what;
+        EXPECT_EQ(app().notice.get(), "") << c.what;
+        block(c);
+        notice_after([&] { app().their_lang_changed.call("de"); });
+        EXPECT_EQ(app().notice.get(), SETTINGS_NOT_SAVED) << c.what;
+
+        state->lock()->settings_unsaved_told = false;
+        state->lock()->prefs = Prefs{};
+    }
+
+    // Picking a folder that cannot be saved links it all the same, and says the settings were
+    // not saved rather than that the folder was linked.
+    block(cases[0]);
+    picker->answer = "/notes";
+    notice_after([&] { app().pick_vault.call(); });
+    EXPECT_EQ(app().notice.get(), SETTINGS_NOT_SAVED);
+    EXPECT_EQ(state->lock()->prefs.vault, "/notes");
+    EXPECT_EQ(launches->back(), (Launch{"vault", {}, false, false, "/notes"}));
+    notice_after([&] { app().pick_vault.call(); });
+    EXPECT_EQ(app().notice.get(), "노트 폴더를 연결했어요.");
+}
+
 TEST_F(HandlersTest, PickingAFolderLinksItAndTheNoticeGoesAway) {
     app().pick_vault.call();  // cancelled: nothing changes
     EXPECT_EQ(picker->titles, std::vector<std::string>{"옵시디언 볼트(노트 폴더) 고르기"});

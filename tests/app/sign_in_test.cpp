@@ -1,5 +1,6 @@
 // Applying sign-ins and failures, and the account refresh, against the local stand-in service.
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,31 @@ TEST_F(SignIn, ApplyLoginSavesShowsHomeAndRefreshes) {
     EXPECT_EQ(history_ids(), std::vector<std::string>{"e1"});
     EXPECT_EQ(state->lock()->tenant_id, "tenant-1");
     EXPECT_EQ(stored_ids(), std::vector<std::string>{"e1"});
+}
+
+// A sign-in whose saved file the next start could not read back (a token of megabytes) is
+// refused now, with a sentence on the login screen, rather than kept for this session and lost
+// without a word at the next start. A file saved before goes too: it would sign in someone else.
+TEST_F(SignIn, ASignInTooLargeToKeepIsRefusedAndSaid) {
+    save_account(account());
+    ui.app().busy.set(true);
+    ui.app().browser_login_pending.set(true);
+    const Account huge{std::string(6 << 20, 'x'), "tester@mirevox.test", "테스터"};
+    apply_login(ui.handle, state, huge);
+    ui.pump();
+    EXPECT_EQ(ui.app().error_text.get(), SIGN_IN_TOO_LARGE);
+    EXPECT_FALSE(ui.app().signed_in.get());
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_FALSE(ui.app().browser_login_pending.get());
+    EXPECT_FALSE(state->lock()->account);
+    EXPECT_EQ(load_account(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(*account_path()));
+    EXPECT_TRUE(server->requests().empty());  // no refresh
+
+    const Account fits = account();
+    apply_login(ui.handle, state, fits);
+    EXPECT_EQ(load_account(), fits);
+    ASSERT_TRUE(pump_until([&] { return ui.app().signed_in.get(); }));
 }
 
 TEST_F(SignIn, ShowErrorSignsOutOnlyWhenExpired) {

@@ -64,6 +64,17 @@ protected:
         for (std::size_t i = 0; model && i < model->row_count(); ++i) out.push_back(*model->row_data(i));
         return out;
     }
+    // A notice stays long enough to be seen before its reset clears it, even on a busy machine.
+    static void keep_notices_a_second() {
+        Timings fast;
+        fast.notice = std::chrono::milliseconds(1000);
+        set_timings(fast);
+    }
+    // A folder of two notes, one of them in the subfolder "sub".
+    void write_two_notes(const std::filesystem::path& folder) {
+        write_file(folder / "a.md", "a");
+        write_file(folder / "sub" / "b.md", "b");
+    }
     // Starts a load the way the launcher does: a new generation for it.
     std::uint64_t next_generation() { return ++state->lock()->vault_generation; }
     // The debounce's next step as the launcher gives it: a run of suggestions.
@@ -92,27 +103,49 @@ TEST_F(NotesTasks, LoadInstallsTheIndexAndShowsTheFirst500Rows) {
     EXPECT_EQ(titles.back(), "1499");
 }
 
-TEST_F(NotesTasks, MissingFolderGivesAnEmptyIndexUnderItsPath) {
-    const auto folder = (home / "nowhere").string();
-    block_on(vault_load_task(ui.handle, state, folder, next_generation()));
-    auto index = state->lock()->note_index;
-    ASSERT_TRUE(index);
-    EXPECT_TRUE(index->notes.empty());
-    ASSERT_TRUE(pump_until([&] { return ui.app().vault_path.get() == folder; }));
-    EXPECT_TRUE(note_titles().empty());
+// A folder that is missing (an unplugged drive, a folder moved away) or not a folder shows under
+// its path without notes, and the user is told that it could not be read; the folder stays linked,
+// so that a later load (the next start) reads it once it is back.
+TEST_F(NotesTasks, MissingFolderGivesAnEmptyIndexUnderItsPathAndSaysSo) {
+    keep_notices_a_second();
+    write_file(home / "file.md", "not a folder");
+    for (const auto& folder : {(home / "nowhere").string(), (home / "file.md").string()}) {
+        ui.app().notice.set("");
+        block_on(vault_load_task(ui.handle, state, folder, next_generation()));
+        auto index = state->lock()->note_index;
+        ASSERT_TRUE(index);
+        EXPECT_TRUE(index->notes.empty());
+        ASSERT_TRUE(pump_until([&] { return ui.app().vault_path.get() == folder; }));
+        ASSERT_TRUE(pump_until([&] { return ui.app().notice.get() == VAULT_LOAD_FAILED; })) << folder;
+        EXPECT_TRUE(note_titles().empty());
+    }
+    write_file(home / "nowhere" / "Back.md", "x");
+    block_on(vault_load_task(ui.handle, state, (home / "nowhere").string(), next_generation()));
+    ASSERT_TRUE(pump_until([&] { return note_titles() == std::vector<std::string>{"Back"}; }));
+}
+
+// Folders inside the notes folder that could not be read (taken away while it was read, here) leave
+// the other notes shown, and the user is told that not all of the folder was read.
+TEST_F(NotesTasks, AFolderLeftOutIsSaid) {
+    keep_notices_a_second();
+    const auto folder = home / "vault";
+    write_two_notes(folder);
+    auto taken_away = [&](const std::string& raw) {
+        if (raw == "sub") std::filesystem::remove_all(folder / "sub");
+    };
+    block_on(vault_load_task(ui.handle, state, folder.string(), next_generation(), taken_away));
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get() == VAULT_PARTLY_READ; }));
+    EXPECT_EQ(note_titles(), std::vector<std::string>{"a"});
+    EXPECT_EQ(ui.app().vault_path.get(), folder.string());
 }
 
 // A load that breaks off shows the folder without notes, as a missing folder does, but says that
 // the folder could not be read; the notice goes away like any other, and a later load that works
 // brings the notes.
 TEST_F(NotesTasks, ALoadThatBreaksOffTellsTheUser) {
-    // Long enough that the notice is seen before its reset clears it, even on a busy machine.
-    Timings fast;
-    fast.notice = std::chrono::milliseconds(1000);
-    set_timings(fast);
+    keep_notices_a_second();
     const auto folder = home / "vault";
-    write_file(folder / "a.md", "a");
-    write_file(folder / "sub" / "b.md", "b");
+    write_two_notes(folder);
     auto out_of_memory = [](const std::string& raw) {
         if (raw == "sub") throw std::bad_alloc();
     };
