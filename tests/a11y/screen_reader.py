@@ -193,45 +193,46 @@ def login_screen(app, heard, editable_count):
               "Tab moves the focus to the next field")
 
 
+def press(app, name, then, what):
+    """Clicks the item labelled `name`, then waits for `then` to find something: that, or None."""
+    target = app.wait_for(labelled(name))
+    if not check(target is not None, f"{name!r} is listed"):
+        return None
+    click(target)
+    found = app.wait_for(then)
+    check(found is not None, what)
+    return found
+
+
+def type_into(field, text):
+    click(field)
+    pump(0.3)
+    type_text(text)
+
+
 def signed_in_session(app, heard, email, password):
     """Signs in and goes through the pages while listening; the app must answer all the way."""
     fields = app.wait_for(lambda nodes: editables(nodes) if len(editables(nodes)) == 2 else None)
     if not check(fields is not None, "the login screen shows its two fields"):
         return
-    for field, text in zip(fields, (email, password)):
-        click(field)
-        pump(0.3)
-        type_text(text)
+    type_into(fields[0], email)
+    type_into(fields[1], password)
     pump(0.5)
-    sign_in = app.wait_for(labelled("로그인"))
-    if not check(sign_in is not None, "the login button is listed"):
-        return
-    click(sign_in)
     # Signed in, the shell lists its pages; its meeting list loads from the service.
-    check(app.wait_for(labelled("새로고침")) is not None, "signed in, the meeting list shows")
+    if press(app, "로그인", labelled("새로고침"), "signed in, the meeting list shows") is None:
+        return
     pump(1.0)
     check(app.alive(), "the app answers after signing in")
 
-    notes = app.wait_for(labelled("내 노트"))
-    if check(notes is not None, "the sidebar lists 내 노트"):
-        click(notes)
-        search = app.wait_for(lambda nodes: editables(nodes)[0] if editables(nodes) else None)
-        if check(search is not None, "the notes page shows its search field"):
-            click(search)
-            pump(0.3)
-            type_text("HB")
-            check(app.wait_for(labelled("가격표")) is not None, "the notes search finds the note")
-    meetings = app.wait_for(labelled("회의 목록"))
-    if check(meetings is not None, "the sidebar lists 회의 목록"):
-        click(meetings)
-        check(app.wait_for(labelled("새로고침")) is not None, "the meeting list shows again")
+    first_field = lambda nodes: editables(nodes)[0] if editables(nodes) else None
+    if search := press(app, "내 노트", first_field, "the notes page shows its search field"):
+        type_into(search, "HB")
+        check(app.wait_for(labelled("가격표")) is not None, "the notes search finds the note")
+    press(app, "회의 목록", labelled("새로고침"), "the meeting list shows again")
     pump(1.0)
     check(app.alive(), "the app answers after switching pages")
 
-    start = app.wait_for(labelled("● 회의 통역 시작"))
-    if check(start is not None, "the header offers to start a meeting"):
-        click(start)
-        check(app.wait_for(labelled("끝내기")) is not None, "the meeting's live page shows")
+    if press(app, "● 회의 통역 시작", labelled("끝내기"), "the meeting's live page shows"):
         pump(3.0)
         check(app.alive(), "the app answers while the meeting runs")
 
