@@ -313,9 +313,15 @@ TEST_F(ScreenReaderTest, EachChangeIsToldOnceAndAnsweredAsTold) {
          {"name 0: 로그인 중…"}},
         {"a row's text", [](ScreenReaderTest& t) { t.tree().list().set_row_data(1, "둘째 줄 바뀜"); },
          {"name 3: 둘째 줄 바뀜"}},
+        {"two labels in place",
+         [](ScreenReaderTest& t) {
+             t.tree().title.text.set("다시 로그인");
+             t.tree().list().set_row_data(0, "첫째 줄 바뀜");
+         },
+         {"name 0: 다시 로그인", "name 2: 첫째 줄 바뀜"}},
         {"a row added", [](ScreenReaderTest& t) { t.tree().list().push_back("셋째 줄"); },
-         {"reorder: 로그인 중…, 이메일, 첫째 줄, 둘째 줄 바뀜, 셋째 줄"}},
-        {"two labels and a row gone",
+         {"reorder: 다시 로그인, 이메일, 첫째 줄 바뀜, 둘째 줄 바뀜, 셋째 줄"}},
+        {"a label changed and a row gone",
          [](ScreenReaderTest& t) {
              t.tree().title.text.set("로그인");
              t.tree().list().remove(0);
