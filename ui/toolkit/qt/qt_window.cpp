@@ -373,23 +373,27 @@ void QtWindowBackend::resized(QSize size) {
 void QtWindowBackend::sync() {
     TreeHandle root = root_.upgrade();
     if (!root) return;
+    const bool outer_update = std::exchange(updating_, true);
     root.table()->update_dynamic_nodes(root.get());
     for (std::size_t i = 0; i < popups_.size(); ++i) {
         TreeHandle popup = popups_[i].instance;
         popup.table()->update_dynamic_nodes(popup.get());
     }
-    notify_accessibility();
+    updating_ = outer_update;
     ItemPointer it = root.table()->item_at(root.get(), 0);
-    if (!it.is(ItemKind::Window)) return;
-    const auto* w = it.as<WindowItem>();
-    if (const std::string& title = w->title.get_untracked(); title != applied_title_) {
-        applied_title_ = title;
-        window_->setTitle(QString::fromStdString(title));
+    if (it.is(ItemKind::Window)) {
+        const auto* w = it.as<WindowItem>();
+        if (const std::string& title = w->title.get_untracked(); title != applied_title_) {
+            applied_title_ = title;
+            window_->setTitle(QString::fromStdString(title));
+        }
+        if (const std::string& icon = w->icon.get_untracked().source; icon != applied_icon_) {
+            applied_icon_ = icon;
+            window_->setIcon(QIcon(QString::fromStdString(icon)));
+        }
     }
-    if (const std::string& icon = w->icon.get_untracked().source; icon != applied_icon_) {
-        applied_icon_ = icon;
-        window_->setIcon(QIcon(QString::fromStdString(icon)));
-    }
+    // Last, once the window is up to date: assistive technology asks back as it hears.
+    publish_accessible(false);
 }
 
 std::vector<int> changed_labels(const std::vector<std::string>& before, const std::vector<std::string>& now) {
@@ -432,8 +436,7 @@ void QtWindowBackend::frame_painted() {
             window_.get(),
             [this] {
                 start_accessibility_bridge();
-                notify_accessibility();
-                announce_focus();
+                publish_accessible(true);
                 run_after_first_frame();
             },
             Qt::QueuedConnection);
@@ -463,17 +466,54 @@ void QtWindowBackend::run_after_first_frame() {
     for (auto& w : work) w();
 }
 
-// Tells assistive technology (when one listens) which items changed their label.
-void QtWindowBackend::notify_accessibility() {
-    if (!accessibility_listening()) return;
+// Each notice makes the listener ask back (the item a notice names, the window's children for items
+// that came or went), and it is answered from `accessible_`: so those are collected first and the
+// labels remembered as heard before the first notice goes out, and nothing here runs while notices
+// go out or the dynamic nodes are being brought up to date. A change meanwhile is told after.
+void QtWindowBackend::publish_accessible(bool focus_moved) {
+    focus_unannounced_ = focus_unannounced_ || focus_moved;
+    if (updating_) return;  // the update publishes when it is done
+    if (announcing_) {
+        if (!std::exchange(republish_posted_, true))
+            QMetaObject::invokeMethod(
+                window_.get(),
+                [this] {
+                    republish_posted_ = false;
+                    publish_accessible(false);
+                },
+                Qt::QueuedConnection);
+        return;
+    }
+    if (!accessibility_listening()) {
+        // Nobody hears: the items are collected only when somebody asks.
+        accessible_kept_ = false;
+        focus_unannounced_ = false;
+        return;
+    }
+    accessible_ = collect_accessible();
+    accessible_kept_ = true;
     std::vector<std::string> labels;
-    for (AccessibleNode& n : collect_accessible()) labels.push_back(std::move(n.label));
-    for (int i : changed_labels(announced_labels_, labels)) {
+    labels.reserve(accessible_.size());
+    for (const AccessibleNode& n : accessible_) labels.push_back(n.label);
+    const std::vector<int> changed = changed_labels(announced_labels_, labels);
+    announced_labels_ = std::move(labels);
+    int focused = -1;
+    if (std::exchange(focus_unannounced_, false))
+        for (std::size_t i = 0; i < accessible_.size() && focused < 0; ++i)
+            if (accessible_[i].focused) focused = static_cast<int>(i);
+    if (changed.empty() && focused < 0) return;
+    announcing_ = true;
+    for (int i : changed) {
         QAccessibleEvent e(window_.get(), i < 0 ? QAccessible::ObjectReorder : QAccessible::NameChanged);
         if (i >= 0) e.setChild(i);
         QAccessible::updateAccessibility(&e);
     }
-    announced_labels_ = std::move(labels);
+    if (focused >= 0) {
+        QAccessibleEvent focus(window_.get(), QAccessible::Focus);
+        focus.setChild(focused);
+        QAccessible::updateAccessibility(&focus);
+    }
+    announcing_ = false;
 }
 
 Scene QtWindowBackend::build_scene() {
@@ -896,34 +936,61 @@ std::optional<QRectF> QtWindowBackend::window_rect(const TreeObject* tree, std::
 
 std::vector<AccessibleNode> QtWindowBackend::accessible_nodes() {
     sync();
-    return collect_accessible();
+    return kept_accessible();
+}
+
+int QtWindowBackend::accessible_count() { return static_cast<int>(kept_accessible().size()); }
+
+std::optional<AccessibleNode> QtWindowBackend::accessible_item(int index) {
+    const std::vector<AccessibleNode>& kept = kept_accessible();
+    if (index < 0 || index >= static_cast<int>(kept.size())) return std::nullopt;
+    AccessibleNode n = kept[static_cast<std::size_t>(index)];
+    TreeHandle tree = n.item.tree.upgrade();
+    if (!tree) return std::nullopt;
+    describe_accessible(tree.get(), n.item.index, tree.table()->item_at(tree.get(), n.item.index), n);
+    return n;
+}
+
+const std::vector<AccessibleNode>& QtWindowBackend::kept_accessible() {
+    // Amid an update the trees are half brought up to date: what was kept answers meanwhile.
+    if (!accessible_kept_ && !updating_) {
+        accessible_ = collect_accessible();
+        accessible_kept_ = true;
+    }
+    return accessible_;
 }
 
 std::vector<AccessibleNode> QtWindowBackend::collect_accessible() {
     std::vector<AccessibleNode> out;
     Scene scene = build_scene();
     for (const SceneEntry& e : scene.entries) {
-        const ItemTreeTable& table = *e.tree->table();
         AccessibleNode n;
         n.item = weak_of(e);
-        n.role = table.item_role(e.tree, e.node);
+        n.role = e.tree->table()->item_role(e.tree, e.node);
         if (n.role == ROLE_NONE) continue;
-        table.accessible_text(e.tree, e.node, LABEL, n.label);
         n.rect = e.rect;
-        if (e.item.is(ItemKind::TextInput)) {
-            const auto* input = e.item.as<TextInputItem>();
-            n.password = input->password.get_untracked();
-            n.enabled = input->enabled.get_untracked();
-            n.cursor = input->cursor_position.get_untracked();
-            n.anchor = input->anchor_position.get_untracked();
-            // A password never leaves as text: whatever the tree answers, only its mask is heard.
-            if (n.password) n.value = shown_input_text(input->text.get_untracked(), true).toStdString();
-            else if (!table.accessible_text(e.tree, e.node, ACCESSIBLE_VALUE, n.value)) n.value = input->text.get_untracked();
-        }
-        n.focused = same_item(n.item, focus_) && focus_.tree.alive();
+        describe_accessible(e.tree, e.node, e.item, n);
         out.push_back(std::move(n));
     }
     return out;
+}
+
+void QtWindowBackend::describe_accessible(TreeObject* tree, std::uint32_t node, ItemPointer item, AccessibleNode& n) const {
+    const ItemTreeTable& table = *tree->table();
+    n.label.clear();
+    table.accessible_text(tree, node, LABEL, n.label);
+    if (item.is(ItemKind::TextInput)) {
+        const auto* input = item.as<TextInputItem>();
+        n.password = input->password.get_untracked();
+        n.enabled = input->enabled.get_untracked();
+        n.cursor = input->cursor_position.get_untracked();
+        n.anchor = input->anchor_position.get_untracked();
+        // A password never leaves as text: whatever the tree answers, only its mask is heard.
+        n.value.clear();
+        if (n.password) n.value = shown_input_text(input->text.get_untracked(), true).toStdString();
+        else if (!table.accessible_text(tree, node, ACCESSIBLE_VALUE, n.value)) n.value = input->text.get_untracked();
+    }
+    n.focused = same_item(n.item, focus_) && focus_.tree.alive();
 }
 
 QtWindowBackend::Held QtWindowBackend::hold(const WeakItem& w) {
@@ -970,21 +1037,8 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
         else if (now.item.is(ItemKind::KeyScope)) now.item.as<KeyScopeItem>()->has_focus.set(true);
     }
     update_input_method();
-    announce_focus();
+    publish_accessible(true);
     window_->update();
-}
-
-// Tells assistive technology (when one listens) which item now takes the keys.
-void QtWindowBackend::announce_focus() {
-    if (!accessibility_listening()) return;
-    const std::vector<AccessibleNode> nodes = collect_accessible();
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (!nodes[i].focused) continue;
-        QAccessibleEvent focus(window_.get(), QAccessible::Focus);
-        focus.setChild(static_cast<int>(i));
-        QAccessible::updateAccessibility(&focus);
-        return;
-    }
 }
 
 void QtWindowBackend::move_focus(bool backwards) {
