@@ -453,7 +453,8 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     EXPECT_EQ(summary->theirs.text.get(), "· 안녕하세요.");
     save("talk-e2e-ended");
 
-    // The toggle is back: the facing cards show the same talk, translations on the left.
+    // The toggle is back: the facing cards show the same talk, each in its reader's language: the
+    // other person's card in English, the user's in Korean.
     const auto header = backend.window_rect(page(), ui::node_of<&ui::TalkPage::header_row>());
     ASSERT_TRUE(header.has_value());
     ui::testing::click(backend.window(),
@@ -466,9 +467,9 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     auto* face = static_cast<ui::FaceToFaceView*>(page()->face_view.instance.get());
     ASSERT_EQ(face->partner_rows.count(), 2u);
     auto text_of = [](const ui::TreeHandle* row) { return static_cast<ui::FaceToFaceRowA*>(row->get())->text.text.get(); };
-    EXPECT_EQ(text_of(face->partner_rows.instance_at(0)), "안녕하세요.");
+    EXPECT_EQ(text_of(face->partner_rows.instance_at(0)), "Hello there.");
     EXPECT_EQ(text_of(face->partner_rows.instance_at(1)), "Nice to meet you.");
-    EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(0)->get())->text.text.get(), "Hello there.");
+    EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(0)->get())->text.text.get(), "안녕하세요.");
     EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(1)->get())->text.text.get(), "반갑습니다.");
     EXPECT_NE(page()->summary.instance.get(), nullptr);
     save("talk-e2e-face");

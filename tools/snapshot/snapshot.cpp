@@ -91,11 +91,12 @@ ModelHandle<SuggestionRow> suggestions() {
          {"Samples next Tuesday work for us.", "", "샘플 정책"}});
 }
 void providers(AppState& s, std::vector<std::string> ids) { s.login_providers.set(make_model<std::string>(std::move(ids))); }
-// A face-to-face talk: the user speaks Korean, the other person English.
+// A face-to-face talk: the user speaks Korean, the other person English (each line as its bubble
+// reads it: in Korean first).
 ModelHandle<TranscriptLine> talk_lines(std::size_t repeat = 1) {
     std::vector<TranscriptLine> base = {
         line_reading("안녕하세요, 오늘 와 주셔서 감사합니다.", "Hello, thank you for coming today.", true),
-        line_reading("Thanks for having me. Shall we start with the schedule?", "초대해 주셔서 감사해요. 일정부터 시작할까요?",
+        line_reading("초대해 주셔서 감사해요. 일정부터 시작할까요?", "Thanks for having me. Shall we start with the schedule?",
                      false),
         line_reading("네, 다음 주 화요일까지 초안을 보내 드릴게요.", "Yes, I will send you the draft by next Tuesday.", true),
         line_reading("That works. Could you also include the budget?", "", false, false),

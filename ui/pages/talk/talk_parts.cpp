@@ -344,13 +344,15 @@ LayoutConstraints TalkListView::layout_constraints(std::uint8_t orientation) con
 
 // ---- the two facing cards
 
-// Whoever spoke: the line in the other language where it has one.
+// The other person reads their own words as spoken and the user's in translation (as spoken
+// until it comes).
 std::string FaceToFaceRowA::shown(const TranscriptLine& line) {
-    return line.translation.empty() ? line.text : line.translation;
+    return line.mine && !line.translation.empty() ? line.translation : line.text;
 }
 
-// Whoever spoke: the words as spoken.
-std::string FaceToFaceRowB::shown(const TranscriptLine& line) { return line.text; }
+// The user reads their own words as spoken and the other person's in translation (as spoken
+// until it comes): the way a bubble reads first.
+std::string FaceToFaceRowB::shown(const TranscriptLine& line) { return first_text(line); }
 
 template <class D>
 void FaceToFaceRow<D>::init() {

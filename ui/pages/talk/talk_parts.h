@@ -177,14 +177,14 @@ public:
     bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
 };
 
-// The other person's card: every line in translation (a line not yet translated as spoken).
+// The other person's card: every line in the other person's language.
 class FaceToFaceRowA : public FaceToFaceRow<FaceToFaceRowA> {
 public:
     static std::string shown(const TranscriptLine& line);
     static constexpr int kCard = 0;
 };
 
-// The user's card: every line as spoken.
+// The user's card: every line in the user's language.
 class FaceToFaceRowB : public FaceToFaceRow<FaceToFaceRowB> {
 public:
     static std::string shown(const TranscriptLine& line);

@@ -420,7 +420,10 @@ TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
     EXPECT_EQ(widths(part_as<FaceToFaceView>(kFace)), settled);
 }
 
-TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOpenLines) {
+// Each card shows every line in its reader's language: the other person's card their own words as
+// spoken and the user's in translation, the user's card the other way round; a line waiting for
+// its translation shows as spoken in both.
+TEST_F(TalkPageTest, FacingCardsShowEachReaderEveryLineInTheirLanguageDimmingOpenLines) {
     h.state().talk_layout.set(1);
     struct Case {
         TranscriptLine l;
@@ -431,7 +434,7 @@ TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOp
     const Case cases[] = {
         {line("안녕하세요", "Hello", true), "Hello", "안녕하세요", 1.0f},
         {line("안녕", "", true, false), "안녕", "안녕", 0.6f},
-        {line("잘 지냈어요", "How are you", false), "잘 지냈어요", "How are you", 1.0f},
+        {line("잘 지냈어요", "How are you", false), "How are you", "잘 지냈어요", 1.0f},
         {line("Thanks", "", false, false), "Thanks", "Thanks", 0.6f},
         {line("", "", false), "", "", 1.0f},
     };
@@ -456,14 +459,24 @@ TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOp
     }
     EXPECT_EQ(h.rect(view, kOwnSide).left(), h.rect(view, kPartnerSide).right() + 12);
     EXPECT_EQ(h.rect(view, kOwnSide).right(), 976);
-    // The translation arrives: the other person's card switches to it at once.
+    // The translations arrive: the user's line changes in the other person's card, the other
+    // person's line in the user's card, each at once.
     second_of(lines[1]) = "Hi";
     lines[1].final = true;
+    lines[3].translation = "고마워요";
     set_talk(lines);
-    EXPECT_EQ(static_cast<FaceToFaceRowA*>(h.instance(view, 0, 1))->text.text.get(), "Hi");
+    const auto shown = [&](int card, std::size_t row) {
+        return card == 0 ? static_cast<FaceToFaceRowA*>(h.instance(view, 0, row))->text.text.get()
+                         : static_cast<FaceToFaceRowB*>(h.instance(view, 1, row))->text.text.get();
+    };
+    EXPECT_EQ(shown(0, 1), "Hi");
+    EXPECT_EQ(shown(1, 1), "안녕");
+    EXPECT_EQ(shown(0, 3), "Thanks");
+    EXPECT_EQ(shown(1, 3), "고마워요");
     EXPECT_FLOAT_EQ(static_cast<FaceToFaceRowA*>(h.instance(view, 0, 1))->layer.opacity.get(), 1.0f);
     EXPECT_TRUE(has_label("상대에게 보이는 쪽"));
     EXPECT_TRUE(has_label("How are you"));
+    EXPECT_TRUE(has_label("잘 지냈어요"));
 }
 
 TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
