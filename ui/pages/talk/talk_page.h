@@ -114,7 +114,7 @@ public:
 private:
     std::vector<LayoutConstraints> column_vertical_cells(float width, std::array<bool, 4>& present);
     std::vector<LayoutConstraints> header_horizontal_cells() const;
-    void hold_summary_in_window(std::vector<LayoutConstraints>& cells, std::size_t at);
+    void share_room_with_summary(std::vector<LayoutConstraints>& cells, bool conversation);
     std::vector<LayoutConstraints> action_horizontal_cells() const;
     template <class T>
     T* part(const ConditionalState& s) const {

@@ -586,30 +586,40 @@ void SummaryPanel::init() {
         const float inner = page != nullptr ? page->column_width() - 2 * kPadding : 0.0f;
         std::array c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
         for (LayoutConstraints& x : c) x.max = kMaxFloat;
-        // Given less than it asks (a summary longer than the window has room for), the texts
-        // give way and are cut at their rectangles' bottoms.
-        c[1].min = c[2].min = 0;
-        const auto [heading, mine, theirs] = solve_spans(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
+        const float own = combine_along(c, kSummary).preferred;
+        const float height = page != nullptr ? std::max(page->part_height(3), own) : 0.0f;
+        const auto [heading, mine, theirs] = solve_spans(c, kSummary, height);
         return SummarySpans{heading, mine, theirs};
     });
-    for (WrappingTextItem* t : {&mine, &theirs})
-        bind_owned(t->width, *this, *this, [](SummaryPanel& s) {
-            const TalkPage* page = page_of(s);
-            return page != nullptr ? non_negative(page->column_width() - 2 * kPadding) : 0.0f;
-        });
+    const auto inner_width = [](SummaryPanel& s) {
+        const TalkPage* page = page_of(s);
+        return page != nullptr ? non_negative(page->column_width() - 2 * kPadding) : 0.0f;
+    };
+    for (WrappingTextItem* t : {&mine, &theirs}) bind_owned(t->width, *this, *this, inner_width);
+    bind_owned(sides.viewport_width, *this, *this, inner_width);
+    bind_owned(sides.viewport_height, *this, *this, [](SummaryPanel& s) { return s.sides_height(); });
+}
+
+float SummaryPanel::sides_height() const {
+    const SummarySpans& c = cells.get();
+    return non_negative(c.theirs.pos + c.theirs.size - c.mine.pos);
 }
 
 ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
     if (page == nullptr) return {};
     const float inner = non_negative(page->column_width() - 2 * kPadding);
-    const auto text_rect = [&](Span s) { return ItemRect{kPadding, s.pos, inner, s.size}; };
+    const SummarySpans& c = cells.get();
     switch (node) {
         case node_of<&SummaryPanel::panel>():
             return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
-        case node_of<&SummaryPanel::heading>(): return text_rect(cells.get().heading);
-        case node_of<&SummaryPanel::mine>(): return text_rect(cells.get().mine);
-        case node_of<&SummaryPanel::theirs>(): return text_rect(cells.get().theirs);
+        case node_of<&SummaryPanel::heading>(): return {kPadding, c.heading.pos, inner, c.heading.size};
+        case node_of<&SummaryPanel::sides>():
+            return {kPadding, c.mine.pos, inner, non_negative(page->part_height(3) - kPadding - c.mine.pos)};
+        // The backend shifts the content by the scroll position.
+        case node_of<&SummaryPanel::content>(): return {0, 0, inner, sides_height()};
+        case node_of<&SummaryPanel::mine>(): return {0, 0, inner, c.mine.size};
+        case node_of<&SummaryPanel::theirs>(): return {0, c.theirs.pos - c.mine.pos, inner, c.theirs.size};
         default: return {};
     }
 }
@@ -625,14 +635,13 @@ bool SummaryPanel::accessible_text(std::uint32_t node, std::uint32_t kind, std::
 
 LayoutConstraints SummaryPanel::height_at(float page_width) {
     const float inner = non_negative(page_width - 2 * TalkPage::kMargin - 2 * kPadding);
-    const std::array c{one_line_vertical_of(*this, heading), wrapped(*this, mine, inner), wrapped(*this, theirs, inner)};
+    const LayoutConstraints head = one_line_vertical_of(*this, heading);
+    const std::array c{head, wrapped(*this, mine, inner), wrapped(*this, theirs, inner)};
     LayoutConstraints v = combine_along(c, kSummary);
+    const float first_line = std::ceil(one_line_vertical(*this, style::type::caption.size, style::type::caption.weight).preferred);
+    v.min = std::min(v.preferred, head.preferred + kSpacing + first_line + 2 * kPadding);
     v.stretch = 0;
     return v;
-}
-
-float SummaryPanel::heading_only() {
-    return one_line_vertical_of(*this, heading).preferred + 2 * kPadding;
 }
 
 LayoutConstraints SummaryPanel::layout_constraints(std::uint8_t orientation) const {

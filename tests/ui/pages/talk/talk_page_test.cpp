@@ -671,40 +671,79 @@ TEST_F(TalkPageTest, SummaryShowsWithEitherSide) {
     EXPECT_EQ(part(kSummary), nullptr);
 }
 
-// A summary longer than the window has room for: the row with the main button stays in the
-// window, the panel takes what is left and its texts are cut at its bottom.
-TEST_F(TalkPageTest, ALongSummaryLeavesTheMainButtonInTheWindow) {
-    set_talk(talk(4));
+// A summary of 60 points, each side.
+std::pair<std::string, std::string> long_summary(int points = 60) {
     std::string mine, theirs;
-    for (int i = 0; i < 60; ++i) {
-        mine += "· 다음 주 화요일까지 초안을 보낸다 " + std::to_string(i) + "\n";
-        theirs += "· 일정부터 정하자고 했다 " + std::to_string(i) + "\n";
+    for (int i = 0; i < points; ++i) {
+        mine += (i > 0 ? "\n· " : "· ") + std::string("다음 주 화요일까지 초안을 보낸다 ") + std::to_string(i);
+        theirs += (i > 0 ? "\n· " : "· ") + std::string("일정부터 정하자고 했다 ") + std::to_string(i);
     }
+    return {mine, theirs};
+}
+
+// A summary longer than the window has room for: the row with the main button stays in the
+// window, the conversation keeps half of the room the other cells leave, and the summary takes
+// the other half and scrolls under its heading to its last point. What the page asks of its host
+// does not grow with the summary, so no host gives it more than the window.
+TEST_F(TalkPageTest, ALongSummaryScrollsInsideItsPanelAndLeavesTheMainButtonInTheWindow) {
+    set_talk(talk(4));
+    const float asked_without = page().measured_layout(1000).min;
+    const auto [mine, theirs] = long_summary();
     for (std::int32_t layout : {0, 1}) {
         SCOPED_TRACE(layout);
         h.state().talk_layout.set(layout);
+        h.state().summary_mine.set("");
+        h.state().summary_theirs.set("");
+        h.sync();
         h.state().summary_mine.set(mine);
         h.state().summary_theirs.set(theirs);
         h.sync();
         auto& s = part_as<SummaryPanel>(kSummary);
         const QRectF panel = h.rect(s, 0);
+        const QRectF conversation = h.rect(*part(layout == 0 ? kList : kFace), 0);
         const QRectF action = h.rect(page(), node_of<&P::action_row>());
         EXPECT_EQ(action.bottom(), 700 - 24);
-        EXPECT_TRUE(button().intersects(QRectF(0, 0, 1000, 700)));
-        EXPECT_LE(panel.bottom() + 14, action.top());
-        EXPECT_GE(panel.height(), 16 + 1.5 * 14 + 16);  // the heading at least
-        EXPECT_LE(h.rect(s, kTheirs).bottom(), panel.bottom() - 16);
-        EXPECT_EQ(h.rect(s, kHeading).topLeft(), panel.topLeft() + QPointF(16, 16));
+        EXPECT_EQ(button().bottom(), 700 - 24);
+        EXPECT_EQ(panel.top(), conversation.bottom() + 14);
+        EXPECT_EQ(panel.bottom() + 14, action.top());
+        EXPECT_GE(conversation.height(), panel.height());
+        EXPECT_LE(conversation.height() - panel.height(), 1);
+        // The asked height: a heading and a line at the least, however long the summary.
+        const LayoutConstraints asked = page().measured_layout(1000);
+        EXPECT_LT(asked.min, 700);
+        EXPECT_LE(asked.min, asked_without + 14 + 16 + 1.5 * 14 + 6 + std::ceil(1.5 * 13) + 16);
+
+        // The sides scroll between the heading and the panel's bottom padding.
+        const QRectF heading = h.rect(s, kHeading);
+        const QRectF sides = h.rect(s, node_of<&SummaryPanel::sides>());
+        EXPECT_EQ(heading.topLeft(), panel.topLeft() + QPointF(16, 16));
+        EXPECT_EQ(sides.top(), heading.bottom() + 6);
+        EXPECT_EQ(sides.bottom(), panel.bottom() - 16);
+        EXPECT_EQ(h.rect(s, kMine).top(), sides.top());
+        EXPECT_GT(h.rect(s, kTheirs).bottom(), sides.bottom());
+        EXPECT_EQ(h.rect(s, kTheirs).height(), 60 * 1.5 * 12);  // every point, none cut
+        h.wheel(sides.center(), -1e7);
+        EXPECT_EQ(h.rect(s, kTheirs).bottom(), sides.bottom());
+        EXPECT_EQ(h.rect(s, kHeading), heading);  // the heading stays
+        EXPECT_EQ(h.rect(s, 0), panel);
+        EXPECT_TRUE(has_label(theirs));
+        h.wheel(sides.center(), 1e7);
+        EXPECT_EQ(h.rect(s, kMine).top(), sides.top());
+
+        h.clear_calls();
         h.click(button().center());
-        EXPECT_EQ(h.count("start_talk"), layout + 1);
+        EXPECT_EQ(h.count("start_talk"), 1);
     }
-    // A short one keeps its whole height.
+    // A short one keeps its whole height and does not scroll.
     h.state().summary_mine.set("· 하나");
     h.state().summary_theirs.set("");
     h.sync();
     auto& s = part_as<SummaryPanel>(kSummary);
     EXPECT_EQ(h.rect(s, 0).bottom(), h.rect(s, kTheirs).bottom() + 16);
     EXPECT_EQ(h.rect(s, kMine).height(), std::ceil(1.5 * 13));
+    const QRectF before = h.rect(s, kMine);
+    h.wheel(before.center(), -200);
+    EXPECT_EQ(h.rect(s, kMine), before);
 }
 
 TEST_F(TalkPageTest, AccessibleTextsOfThePage) {
