@@ -41,14 +41,22 @@ std::array<LayoutConstraints, 2> language_cells_of(const P& p) {
 
 }  // namespace
 
-std::string TalkPage::main_button_text(bool live, bool connecting, bool busy) {
-    if (live || connecting) return "대화 끝내기";
-    return busy ? "준비 중…" : "대화 시작";
+// The button starts and ends talks only: while a meeting connects or runs it reads "대화 시작" and
+// takes no click, as that session is ended from its own page.
+std::string TalkPage::main_button_text(const AppState& s) {
+    if (talk_live(s) || talk_connecting(s)) return "대화 끝내기";
+    if (meeting_runs(s)) return "대화 시작";
+    return s.busy.get() ? "준비 중…" : "대화 시작";
 }
 
-std::string TalkPage::main_button_style(bool live, bool connecting) { return live || connecting ? "danger" : "primary"; }
+std::string TalkPage::main_button_style(const AppState& s) {
+    return talk_live(s) || talk_connecting(s) ? "danger" : "primary";
+}
 
-bool TalkPage::main_button_enabled(bool live, bool busy) { return !busy || live; }
+bool TalkPage::main_button_enabled(const AppState& s) {
+    if (meeting_runs(s)) return false;
+    return !s.busy.get() || s.live.get();
+}
 
 void TalkPage::init() {
     background.background.set(style::palette::window_background);
@@ -74,26 +82,18 @@ void TalkPage::init() {
     init_widget<&P::main_button>();
     main_button.font_size.set(style::type::button_large.size);
     main_button.min_height.set(kActionHeight);
-    bind_owned(main_button.text, *this, *this, [](P& p) {
-        const AppState& s = p.app_state();
-        return main_button_text(s.live.get(), s.connecting.get(), s.busy.get());
-    });
-    bind_owned(main_button.style, *this, *this, [](P& p) {
-        const AppState& s = p.app_state();
-        return main_button_style(s.live.get(), s.connecting.get());
-    });
-    bind_owned(main_button.enabled, *this, *this, [](P& p) {
-        const AppState& s = p.app_state();
-        return main_button_enabled(s.live.get(), s.busy.get());
-    });
-    // The flags at the moment of the click decide: a running or connecting talk ends.
+    bind_owned(main_button.text, *this, *this, [](P& p) { return main_button_text(p.app_state()); });
+    bind_owned(main_button.style, *this, *this, [](P& p) { return main_button_style(p.app_state()); });
+    bind_owned(main_button.enabled, *this, *this, [](P& p) { return main_button_enabled(p.app_state()); });
+    // The flags at the moment of the click decide: a running or connecting talk ends; a meeting
+    // that runs is left alone.
     main_button.clicked.set_handler([this] {
         AppState& s = app_state();
-        if (s.live.get_untracked() || s.connecting.get_untracked()) s.end_session.call();
-        else s.start_talk.call();
+        if (!s.live.get_untracked() && !s.connecting.get_untracked()) s.start_talk.call();
+        else if (s.session_is_talk.get_untracked()) s.end_session.call();
     });
 
-    bind_inline<bool>(toggle.condition, *this, this, [](void*, TreeInstance& t) { return !t.app_state().live.get(); });
+    bind_inline<bool>(toggle.condition, *this, this, [](void*, TreeInstance& t) { return !talk_live(t.app_state()); });
     bind_inline<bool>(list_view.condition, *this, this,
                       [](void*, TreeInstance& t) { return t.app_state().talk_layout.get() == 0; });
     bind_inline<bool>(face_view.condition, *this, this,
@@ -103,8 +103,8 @@ void TalkPage::init() {
     });
     bind_inline<bool>(error_line.condition, *this, this,
                       [](void*, TreeInstance& t) { return !t.app_state().error_text.get().empty(); });
-    bind_inline<bool>(meter.condition, *this, this, [](void*, TreeInstance& t) { return t.app_state().live.get(); });
-    bind_inline<bool>(status.condition, *this, this, [](void*, TreeInstance& t) { return t.app_state().live.get(); });
+    bind_inline<bool>(meter.condition, *this, this, [](void*, TreeInstance& t) { return talk_live(t.app_state()); });
+    bind_inline<bool>(status.condition, *this, this, [](void*, TreeInstance& t) { return talk_live(t.app_state()); });
 
     bind_owned(page_width, *this, *this, [](P& p) { return page_length(p, &Placement::width); });
     bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });

@@ -39,12 +39,19 @@ LayoutConstraints wrapped(TreeInstance& tree, const WrappingTextItem& t, float w
 
 }  // namespace
 
+bool talk_live(const AppState& s) { return s.live.get() && s.session_is_talk.get(); }
+bool talk_connecting(const AppState& s) { return s.connecting.get() && s.session_is_talk.get(); }
+bool meeting_runs(const AppState& s) { return (s.live.get() || s.connecting.get()) && !s.session_is_talk.get(); }
+ModelHandle<TranscriptLine> talk_lines(const AppState& s) {
+    return s.session_is_talk.get() ? s.transcript.get() : ModelHandle<TranscriptLine>{};
+}
+
 // ---- the list of bubbles
 
 void TalkEmptyState::init() {
     style::apply(text, style::type::body, style::palette::text_tertiary);
     bind_owned(text.text, *this, *this,
-               [](TalkEmptyState& e) -> std::string { return e.app_state().live.get() ? kLive : kIdle; });
+               [](TalkEmptyState& e) -> std::string { return talk_live(e.app_state()) ? kLive : kIdle; });
     bind_owned(text.width, *this, *this, [](TalkEmptyState& e) {
         const auto* v = e.owner_as<TalkListView>();
         return v != nullptr ? v->inner_width() : 0.0f;
@@ -196,12 +203,12 @@ LayoutConstraints TalkRow::layout_constraints(std::uint8_t orientation) const {
 void TalkListView::init() {
     style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
     bind_inline<bool>(hint.condition, *this, this,
-                      [](void*, TreeInstance& t) { return has_no_rows(t.app_state().transcript.get()); });
+                      [](void*, TreeInstance& t) { return has_no_rows(talk_lines(t.app_state())); });
     // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
     // long talk is not rebuilt and measured anew.
     rows.keep_instances_in(&TalkListView::rows_to_keep, this);
     bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
     bind_owned(row_sizes, *this, *this, [](TalkListView& v) { return v.size_rows(); });
     bind_owned(column_v, *this, *this, [](TalkListView& v) {
         const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
@@ -393,7 +400,7 @@ template class FaceToFaceRow<FaceToFaceRowB>;
 // measured yet count for nothing until their round.
 LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label) {
     FacingCard& c = sized_[static_cast<std::size_t>(card)];
-    c.widths.follow_rows(app_state().transcript.get(), c.lines, [card](FacingLine& l, const TranscriptLine& line) {
+    c.widths.follow_rows(talk_lines(app_state()), c.lines, [card](FacingLine& l, const TranscriptLine& line) {
         std::string shown = card == FaceToFaceRowA::kCard ? FaceToFaceRowA::shown(line) : FaceToFaceRowB::shown(line);
         if (l.filled && l.shown == shown) return false;
         l = FacingLine{std::move(shown), true};
@@ -490,9 +497,9 @@ void FaceToFaceView::init() {
     partner_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<0>, this);
     own_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<1>, this);
     bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
     bind_inline<ModelHandle<TranscriptLine>>(own_rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
     bind_owned(partner_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(0, v.partner_label); });
     bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(1, v.own_label); });
     // Both cards start at their preferred widths; room left over or missing is shared equally.

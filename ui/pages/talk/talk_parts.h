@@ -19,7 +19,16 @@
 
 namespace mirevox::ui {
 
+class AppState;
 class TalkPage;
+
+// What of the session the talk page shows: a talk's only. A meeting that connects or runs has its
+// own page and its own end; its lines, also once it has ended, are none of this page's.
+bool talk_live(const AppState& s);
+bool talk_connecting(const AppState& s);
+bool meeting_runs(const AppState& s);
+// The lines of the talk (none while the lines the window holds are a meeting's).
+ModelHandle<TranscriptLine> talk_lines(const AppState& s);
 
 // ---- the list of bubbles
 

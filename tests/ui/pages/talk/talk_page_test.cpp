@@ -54,7 +54,11 @@ float fake_height(const std::string& text, float width) {
 
 class TalkPageTest : public ::testing::Test {
 protected:
-    explicit TalkPageTest(int w = 1000, int hgt = 700) : h(w, hgt, Measure::Fake) {}
+    // The session the flags describe is a talk unless a case says otherwise.
+    explicit TalkPageTest(int w = 1000, int hgt = 700) : h(w, hgt, Measure::Fake) {
+        h.state().session_is_talk.set(true);
+        h.sync();
+    }
     P& page() { return h.component(); }
     TreeObject* part(Part p) { return h.instance(page(), p); }
     template <class T>
@@ -123,6 +127,64 @@ TEST_F(TalkPageTest, MainButtonFollowsTheSessionFlags) {
         // The button is 48 high and centred in the action row, whatever its label.
         EXPECT_EQ(button().height(), 48);
         EXPECT_EQ(button().bottom(), 700 - 24);
+    }
+}
+
+// While a meeting connects or runs the page has no session of its own: no meter, no time, the
+// main button "대화 시작" and disabled; the meeting's lines show in neither view, also once it has
+// ended. The same flags of a talk give the talk's controls and lines.
+TEST_F(TalkPageTest, AMeetingShowsNeitherItsControlsNorItsLines) {
+    struct Case {
+        bool talk, live, connecting, busy;
+        const char* text;
+        bool enabled;
+        bool indicators;  // meter and elapsed time, no toggle
+        const char* raises;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {false, false, true, false, "대화 시작", false, false, nullptr},
+        {false, false, true, true, "대화 시작", false, false, nullptr},
+        {false, true, false, false, "대화 시작", false, false, nullptr},
+        {false, true, false, true, "대화 시작", false, false, nullptr},
+        {false, false, false, false, "대화 시작", true, false, "start_talk"},  // the meeting has ended
+        {true, true, false, false, "대화 끝내기", true, true, "end_session"},
+        {true, false, false, false, "대화 시작", true, false, "start_talk"},    // the talk has ended
+    };
+    h.state().elapsed.set("03:12");
+    for (std::int32_t layout : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(layout) + " case " + std::to_string(&c - cases));
+            AppState& s = h.state();
+            s.talk_layout.set(layout);
+            s.session_is_talk.set(c.talk);
+            s.live.set(c.live);
+            s.connecting.set(c.connecting);
+            s.busy.set(c.busy);
+            set_talk({line("안녕하세요", "Hello", true), line("Good morning", "좋은 아침이에요", false)});
+            EXPECT_EQ(page().main_button.text.get(), c.text);
+            EXPECT_EQ(page().main_button.style.get(), std::string(c.text) == "대화 끝내기" ? "danger" : "primary");
+            EXPECT_EQ(page().main_button.enabled.get(), c.enabled);
+            EXPECT_EQ(part(kMeter) != nullptr, c.indicators);
+            EXPECT_EQ(part(kStatus) != nullptr, c.indicators);
+            EXPECT_EQ(part(kToggle) != nullptr, !c.indicators);
+            EXPECT_EQ(has_label("03:12"), c.indicators);
+            for (const char* l : {"안녕하세요", "Hello", "Good morning", "좋은 아침이에요"}) EXPECT_EQ(has_label(l), c.talk) << l;
+            if (layout == 0) {
+                auto& view = part_as<TalkListView>(kList);
+                EXPECT_EQ(view.rows.count(), c.talk ? 2u : 0u);
+                if (!c.talk) {
+                    EXPECT_TRUE(has_label(TalkEmptyState::kIdle));
+                }
+            } else {
+                auto& view = part_as<FaceToFaceView>(kFace);
+                EXPECT_EQ(view.partner_rows.count(), c.talk ? 2u : 0u);
+                EXPECT_EQ(view.own_rows.count(), c.talk ? 2u : 0u);
+            }
+            h.clear_calls();
+            h.click(button().center());
+            EXPECT_EQ(h.count("start_talk"), c.raises != nullptr && std::string(c.raises) == "start_talk" ? 1 : 0);
+            EXPECT_EQ(h.count("end_session"), c.raises != nullptr && std::string(c.raises) == "end_session" ? 1 : 0);
+        }
     }
 }
 
@@ -558,6 +620,7 @@ TEST_F(TalkPageTest, FacingCardsShowTheNewestLineAtTheirBottoms) {
 // button after it keep their places as the seconds go by.
 TEST(TalkStatusLine, ElapsedTimeKeepsItsWidth) {
     ComponentHarness<P> h(1000, 700, Measure::Real);
+    h.state().session_is_talk.set(true);
     h.state().live.set(true);
     const auto rects = [&] {
         TreeObject* status = h.instance(h.component(), kStatus);
