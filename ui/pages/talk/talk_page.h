@@ -3,7 +3,9 @@
 // conversation (bubbles or two facing cards), the summary once the talk has ended, the error line,
 // and the action row with the level meter, the elapsed time and the main button. It reads AppState
 // and raises `start_talk`, `end_session`, `their_lang_changed`, `my_lang_changed` and
-// `talk_layout_changed`; it writes nothing.
+// `talk_layout_changed`; it writes nothing. It shows a talk only (`session_is_talk`): while a
+// meeting connects or runs the page has no session of its own to show or end, and a meeting's
+// lines never show here.
 #pragma once
 
 #include <array>
@@ -96,9 +98,9 @@ public:
     LayoutConstraints measured_layout(float width);
 
     // The main button by the session's flags.
-    static std::string main_button_text(bool live, bool connecting, bool busy);
-    static std::string main_button_style(bool live, bool connecting);
-    static bool main_button_enabled(bool live, bool busy);
+    static std::string main_button_text(const AppState& s);
+    static std::string main_button_style(const AppState& s);
+    static bool main_button_enabled(const AppState& s);
 
     // What the parts read.
     float column_width() const;  // W - 48
@@ -114,7 +116,7 @@ public:
 private:
     std::vector<LayoutConstraints> column_vertical_cells(float width, std::array<bool, 4>& present);
     std::vector<LayoutConstraints> header_horizontal_cells() const;
-    void hold_summary_in_window(std::vector<LayoutConstraints>& cells, std::size_t at);
+    void share_room_with_summary(std::vector<LayoutConstraints>& cells, bool conversation);
     std::vector<LayoutConstraints> action_horizontal_cells() const;
     template <class T>
     T* part(const ConditionalState& s) const {
