@@ -294,7 +294,7 @@ const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, b
         const QFont font = font_for(style);
         QString shown = display_text(s);
         // An eliding line shows no more than fits in its width: a text with more is surely elided.
-        if (!wrap && elide) shown = first_graphemes(shown, graphemes_wider_than(font, width));
+        if (!wrap && elide) shown = first_wide_graphemes(shown, graphemes_wider_than(font, width));
         text->height = lay_out(*text->layout, shown, font, wrap ? width : INFINITY);
         if (!wrap && elide && text->layout->lineCount() > 0 && text->layout->lineAt(0).naturalTextWidth() > width) {
             shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, width);
