@@ -824,6 +824,36 @@ TEST(LongText, ATextLongerThanIsShownIsCutBetweenGraphemes) {
     }
 }
 
+// What shows of a text is decided by its shown part alone: the part shows as the whole text
+// does, and is its own shown part. Measurements and drawings of a huge text are kept and compared
+// by it, so a text too long to show whole costs no more than the part.
+TEST(LongText, TheShownPartShowsAsTheWholeText) {
+    const std::size_t k = static_cast<std::size_t>(qt::kShownTextUnits);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"short", "Weekly sync"},
+        {"at the bound", std::string(k, 'a')},
+        {"a byte more", std::string(k + 1, 'a')},
+        {"Korean past the bound in bytes, not in units", repeated("가", k - 10)},
+        {"Korean past the bound", repeated("가", k + 10)},
+        {"a megabyte", repeated("Could you send the list? ", 40000)},
+        {"a megabyte of Korean", repeated("가격표를 보내 드릴게요. ", 30000)},
+        {"four-byte characters", repeated("😀", 3 * k)},
+        {"broken bytes", repeated("\xF0\x9F\x98 \xE0\xA0\xFF", 3 * k)},
+        {"a combining mark at every cut", repeated("e\u0301", 2 * k)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string_view part = qt::shown_part(c.text);
+        EXPECT_TRUE(qt::display_text(part) == qt::display_text(c.text));
+        EXPECT_EQ(qt::shown_part(part), part);
+        EXPECT_LE(part.size(), 3 * (k + 64));
+    }
+}
+
 // However long a text (one unbroken word, a document of lines, a paste into an input), it is
 // measured and the frame shows it, and the lines drawn are the lines measured. How long that takes
 // (a frame or two) is the benchmark BM_LongTextToFrame's figure: a timed test would fail on a

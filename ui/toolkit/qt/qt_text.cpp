@@ -15,16 +15,23 @@ QFont font_for(const TextStyle& style) {
     return font;
 }
 
-QString display_text(std::string_view utf8) {
+std::string_view shown_part(std::string_view utf8) {
     // A UTF-16 unit takes one to three bytes (a pair of them four): a text of no more bytes than
     // the bound needs no cut, and three bytes a unit past the bound are more than enough to decode.
+    // So many bytes, less the few of a character cut short, decode to more units than the bound,
+    // whether the text goes on or ends there: the part is cut where the text is.
     std::size_t bytes = utf8.size();
     if (bytes > static_cast<std::size_t>(kShownTextUnits)) {
         bytes = std::min(bytes, static_cast<std::size_t>(3 * (kShownTextUnits + 64)));
         while (bytes > 0 && bytes < utf8.size() && (static_cast<unsigned char>(utf8[bytes]) & 0xC0) == 0x80) --bytes;
     }
-    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(bytes));
-    if (bytes < utf8.size() || s.size() > kShownTextUnits) {
+    return utf8.substr(0, bytes);
+}
+
+QString display_text(std::string_view utf8) {
+    const std::string_view part = shown_part(utf8);
+    QString s = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+    if (part.size() < utf8.size() || s.size() > kShownTextUnits) {
         // The characters decoded past the bound let the grapheme boundary before it be found as
         // in the whole text: the cut falls between two whole graphemes.
         qsizetype at = std::min(kShownTextUnits, s.size());
@@ -247,8 +254,9 @@ const QFont& QtTextMeasurer::font(const TextStyle& style) {
 }
 
 std::unique_ptr<QtTextMeasurer::Shaped>* QtTextMeasurer::recent(std::string_view text, const TextStyle& style) {
+    const std::string_view part = shown_part(text);
     for (auto& r : recent_)
-        if (r && r->style == style && r->text == text) return &r;
+        if (r && r->style == style && r->text == part) return &r;
     return nullptr;
 }
 
@@ -256,9 +264,9 @@ QtTextMeasurer::Shaped& QtTextMeasurer::shaped(std::string_view text, const Text
     if (auto* r = recent(text, style)) return **r;
     std::unique_ptr<Shaped>& slot = recent_[next_++ % recent_.size()];
     slot = std::make_unique<Shaped>();
-    slot->text = text;
+    slot->text = shown_part(text);
     slot->style = style;
-    slot->layout->setText(display_text(text));
+    slot->layout->setText(display_text(slot->text));
     slot->layout->setFont(font(style));
     slot->layout->setCacheEnabled(true);  // the glyphs stay for the next width
     return *slot;

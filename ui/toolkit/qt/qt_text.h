@@ -36,6 +36,12 @@ inline constexpr qsizetype kShownTextUnits = 1 << 14;
 // cut there (between two graphemes) and ends in "…".
 QString display_text(std::string_view utf8);
 
+// The start of a UTF-8 text that `display_text` reads: all of a text of no more bytes than the
+// bound, else the bytes that hold enough characters to pass it (up to a character's start), which
+// `display_text` shows cut like the whole text. What follows never shows: the part stands for the
+// text wherever what is shown is kept or compared, at the cost of the part however long the text.
+std::string_view shown_part(std::string_view utf8);
+
 // Whether a character surely takes width: at least a tenth of the font's size. Format characters
 // (zero-width spaces and joiners, direction marks, soft hyphens), marks (alone they stand on
 // nothing), line and paragraph separators, characters not yet assigned, the hair space and the
@@ -68,6 +74,7 @@ public:
     float advance(std::string_view text, const TextStyle& style) override;
     float line_height(const TextStyle& style) override;
     float wrapped_height(std::string_view text, const TextStyle& style, float width) override;
+    std::string_view measured_part(std::string_view text) const override { return shown_part(text); }
 
     // A text is mostly drawn right after it was measured (a line that grew), at the width it was
     // measured at: its layout is handed over to the drawing, which need not shape it again.
@@ -82,7 +89,7 @@ public:
 
 private:
     struct Shaped {
-        std::string text;
+        std::string text;  // the shown part
         TextStyle style;
         std::unique_ptr<QTextLayout> layout = std::make_unique<QTextLayout>();
         float one_line_width = -1;   // the widest paragraph on one line; -1 until measured
