@@ -36,6 +36,9 @@ using I16Callback = std::function<void(std::span<const std::int16_t>)>;
 using DataCallback = std::variant<F32Callback, I16Callback>;
 // Called with the layer's description of an error of a running stream.
 using ErrorCallback = std::function<void(const std::string&)>;
+// Told true as the audio system's callback of a stream starts its work and false as it ends, on
+// the callback's thread: a test counts what happens in between (nothing may allocate, lock or wait).
+using CallbackWatch = void (*)(bool inside);
 
 // Releasing the stream (destroying it) stops it; no callback runs once the destructor returns.
 class InputStream {

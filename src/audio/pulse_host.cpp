@@ -26,6 +26,22 @@ private:
 
 void wake(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
 
+// Tells a stream's watch (if any) that an audio callback runs, for as long as it lives.
+class WatchedCallback {
+public:
+    explicit WatchedCallback(CallbackWatch watch) : watch_(watch) {
+        if (watch_) watch_(true);
+    }
+    ~WatchedCallback() {
+        if (watch_) watch_(false);
+    }
+    WatchedCallback(const WatchedCallback&) = delete;
+    WatchedCallback& operator=(const WatchedCallback&) = delete;
+
+private:
+    CallbackWatch watch_;
+};
+
 // One connection to the server with its own event thread. Every call below that touches the
 // context runs with the loop locked.
 struct Connection {
@@ -136,8 +152,13 @@ std::optional<DeviceInfo> describe_default(const Connection& c, DeviceDirection 
 
 class PulseStream final : public InputStream {
 public:
-    PulseStream(std::shared_ptr<Connection> c, DataCallback data, ErrorCallback error, std::uint16_t channels)
-        : c_(std::move(c)), data_(std::move(data)), error_(std::move(error)), scratch_(data_, channels) {}
+    PulseStream(std::shared_ptr<Connection> c, DataCallback data, ErrorCallback error, std::uint16_t channels,
+                CallbackWatch watch)
+        : c_(std::move(c)),
+          data_(std::move(data)),
+          error_(std::move(error)),
+          watch_(watch),
+          scratch_(data_, channels) {}
     PulseStream(const PulseStream&) = delete;
     PulseStream& operator=(const PulseStream&) = delete;
 
@@ -217,11 +238,14 @@ private:
 
     pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(c_->loop); }
 
-    // A period often comes as two blocks (the server's buffer wraps), each read in a callback of
-    // its own within one turn of the loop. The blocks are gathered and handed on together at the
-    // start of the next turn, so the callback, and the resampler it wakes, runs once a period.
+    // A period comes as several blocks (the server's buffer wraps, its pieces are sent apart),
+    // each read in a callback of its own; those that arrive together are read within one turn of
+    // the loop. The blocks are gathered and handed on together by the loop's next turn, before it
+    // waits for input again, so the callback, and the resampler it wakes, runs once for what
+    // arrived together, not once a block.
     static void on_read(pa_stream* s, std::size_t, void* data) {
         auto* self = static_cast<PulseStream*>(data);
+        const WatchedCallback watched(self->watch_);
         for (;;) {
             const void* bytes = nullptr;
             std::size_t size = 0;
@@ -233,14 +257,16 @@ private:
     }
 
     static void on_flush(pa_mainloop_api* api, pa_defer_event* event, void* data) {
-        api->defer_enable(event, 0);
         auto* self = static_cast<PulseStream*>(data);
+        const WatchedCallback watched(self->watch_);
+        api->defer_enable(event, 0);
         self->scratch_.flush(self->data_);
     }
 
     std::shared_ptr<Connection> c_;
     DataCallback data_;
     ErrorCallback error_;
+    CallbackWatch watch_;
     pa_stream* stream_ = nullptr;
     pa_defer_event* flush_ = nullptr;  // hands on what the reads of one turn gathered
     bool ready_ = false;
@@ -249,8 +275,8 @@ private:
 
 class PulseDevice final : public Device {
 public:
-    PulseDevice(std::shared_ptr<Connection> c, DeviceDirection direction, DeviceInfo info)
-        : c_(std::move(c)), direction_(direction), info_(std::move(info)) {}
+    PulseDevice(std::shared_ptr<Connection> c, DeviceDirection direction, DeviceInfo info, CallbackWatch watch)
+        : c_(std::move(c)), direction_(direction), info_(std::move(info)), watch_(watch) {}
 
     DeviceDirection direction() const override { return direction_; }
 
@@ -276,7 +302,7 @@ public:
 
     Result<std::unique_ptr<InputStream>> build_input_stream(const StreamConfig& config, DataCallback data,
                                                             ErrorCallback error) override {
-        auto stream = std::make_unique<PulseStream>(c_, std::move(data), std::move(error), config.channels);
+        auto stream = std::make_unique<PulseStream>(c_, std::move(data), std::move(error), config.channels, watch_);
         if (Status opened = stream->open(info_.record_from, config); !opened) return fail(opened.error());
         return std::unique_ptr<InputStream>(std::move(stream));
     }
@@ -285,15 +311,17 @@ private:
     std::shared_ptr<Connection> c_;
     DeviceDirection direction_;
     DeviceInfo info_;
+    CallbackWatch watch_;
 };
 
 class PulseHost final : public AudioHost {
 public:
+    explicit PulseHost(CallbackWatch watch) : watch_(watch) {}
     std::unique_ptr<Device> default_input_device() override { return open(DeviceDirection::Capture); }
     std::unique_ptr<Device> default_output_device() override { return open(DeviceDirection::Playback); }
 
 private:
-    static std::unique_ptr<Device> open(DeviceDirection direction) {
+    std::unique_ptr<Device> open(DeviceDirection direction) const {
         std::shared_ptr<Connection> c = connect();
         if (!c) return nullptr;
         std::optional<DeviceInfo> info;
@@ -302,13 +330,15 @@ private:
             info = describe_default(*c, direction);
         }
         if (!info) return nullptr;
-        return std::make_unique<PulseDevice>(std::move(c), direction, std::move(*info));
+        return std::make_unique<PulseDevice>(std::move(c), direction, std::move(*info), watch_);
     }
+
+    CallbackWatch watch_;
 };
 
 }  // namespace
 
-std::shared_ptr<AudioHost> pulse_audio_host() { return std::make_shared<PulseHost>(); }
+std::shared_ptr<AudioHost> pulse_audio_host(CallbackWatch watch) { return std::make_shared<PulseHost>(watch); }
 
 #ifndef _WIN32
 std::shared_ptr<AudioHost> platform_audio_host() { return pulse_audio_host(); }

@@ -9,6 +9,7 @@
 
 namespace mirevox::audio {
 
-std::shared_ptr<AudioHost> pulse_audio_host();
+// `watch` (tests) is told of every read and flush callback of the host's streams.
+std::shared_ptr<AudioHost> pulse_audio_host(CallbackWatch watch = nullptr);
 
 }  // namespace mirevox::audio

@@ -100,7 +100,7 @@ private:
     std::vector<ScriptedBuffer> buffers_;
     DataCallback data_;
     ErrorCallback error_;
-    void (*watch_)(bool inside);
+    CallbackWatch watch_;
     SampleScratch scratch_;
     bool released_ = false;  // guarded by the shared mutex
     std::thread player_;

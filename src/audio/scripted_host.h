@@ -36,7 +36,7 @@ struct ScriptedDevice {
     std::vector<ScriptedBuffer> buffers;  // played in order once the stream starts
     // Called on the playing thread with true right before a buffer goes to the data callback (through
     // the backends' scratch copy) and with false right after it: the span of the audio callback.
-    void (*callback_watch)(bool inside) = nullptr;
+    CallbackWatch callback_watch = nullptr;
 };
 
 // Silence: `frames` frames of zeros.

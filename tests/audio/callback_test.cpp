@@ -1,8 +1,10 @@
 // What the audio callback does on its own thread. Periods of growing sizes go from the scripted
 // stream through the backends' scratch copy, the capture's mix-down and the sample ring to the
-// resampler thread; while a period is inside the callback, every allocation, release, mutex lock
-// and sleep on that thread is counted. A program of its own: it replaces the global operator new
-// and delete and puts its own pthread_mutex_lock and nanosleep in front of the C library's.
+// resampler thread, and a sound played into a PulseAudio daemon of the test's own goes through the
+// PulseAudio stream's read and flush callbacks the same way; while a callback runs, every
+// allocation, release, mutex lock and sleep on its thread is counted. A program of its own: it
+// replaces the global operator new and delete and puts its own pthread_mutex_lock and nanosleep in
+// front of the C library's.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
@@ -21,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include "src/audio/capture.h"
+#include "src/audio/pulse_host.h"
 #include "src/audio/sample_scratch.h"
 #include "src/audio/scripted_host.h"
 #include "tests/support/block_on.h"
+#include "tests/support/pulse_daemon_fixture.h"
 
 namespace {
 
@@ -98,7 +102,10 @@ struct Counted {
     }
 };
 
+std::atomic<int> callbacks{0};  // callbacks watched since the last reset
+
 void reset() {
+    callbacks = 0;
     counters.allocations = 0;
     counters.releases = 0;
     counters.locks = 0;
@@ -109,7 +116,10 @@ Counted counted() {
     return {counters.allocations.load(), counters.releases.load(), counters.locks.load(), counters.sleeps.load()};
 }
 
-void watch(bool inside) { inside_callback = inside; }
+void watch(bool inside) {
+    inside_callback = inside;
+    if (inside) callbacks.fetch_add(1, std::memory_order_relaxed);
+}
 
 void* volatile kept = nullptr;  // keeps the compiler from dropping an allocation it could see through
 
@@ -195,6 +205,33 @@ TEST(AudioCallback, PeriodsOfGrowingSizesNeitherAllocateNorLockNorSleep) {
         stop_tx.send(Unit{});
         capture.join();
     }
+}
+
+// The capture of the computer's sound through a PulseAudio daemon of the test's own, a tone
+// playing: every read and flush callback of the stream, from the server's blocks to the ring.
+using PulseAudioCallback = mirevox::testing::PulseDaemonTest;
+
+TEST_F(PulseAudioCallback, ReadsAndFlushesNeitherAllocateNorLockNorSleep) {
+    mirevox::testing::Tone tone("speaker", 2);
+    ASSERT_TRUE(tone.playing());
+    auto chunks = std::make_shared<std::atomic<std::size_t>>(0);
+    auto [stop_tx, stop_rx] = blocking_channel<Unit>();
+    auto [report_tx, report_rx] = blocking_channel<StartReport>();
+    std::thread capture(capture_thread_main, pulse_audio_host(watch), std::move(stop_rx), std::move(report_tx),
+                        [chunks](AudioChunk) { ++*chunks; }, [](float) {}, false);
+    auto report = report_rx.receive();
+    ASSERT_TRUE(report && report->ok()) << (report ? report->error() : "no report");
+
+    // A second and a half of sound after the start, counted from its first callback on.
+    reset();
+    const std::size_t first = chunks->load();
+    EXPECT_TRUE(testing::wait_until([&] { return chunks->load() >= first + 15; }, 30s)) << chunks->load() - first;
+    const Counted seen = counted();
+    const int watched = callbacks.load();
+    stop_tx.send(Unit{});
+    capture.join();
+    EXPECT_GE(watched, 15) << "the stream's callbacks were not watched";
+    EXPECT_EQ(seen, Counted{});
 }
 
 }  // namespace
