@@ -1,10 +1,17 @@
 // Captures real audio through a PulseAudio daemon that the test starts for itself: a private
 // runtime folder, a "speaker" null sink (the computer's sound is its monitor) and a "mic" source
 // fed by a second null sink. A generated tone is played into a sink and must come back as chunks.
+// The program puts its own poll, ppoll and pa_stream_peek in front of the libraries' to follow the
+// turns of a stream's event loop.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pulse/stream.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -21,12 +28,128 @@
 #include "src/audio/capture.h"
 #include "src/audio/pulse_host.h"
 #include "src/audio/sample_scratch.h"
-#include "tests/support/pulse_daemon.h"
+#include "tests/support/pulse_daemon_fixture.h"
 
 namespace mirevox::audio {
 namespace {
 
 using namespace std::chrono_literals;
+
+// What the threads did, in order: waited for input, read a block of a stream, called a stream's
+// data callback (the test's own callback records those).
+struct LoopEvent {
+    enum Kind : std::uint8_t { wait, block, call };
+    Kind kind;
+    std::size_t bytes;  // of a block or a call
+    pthread_t thread;
+};
+
+class LoopLog {
+public:
+    void start() {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+        on_ = true;
+    }
+    void stop() { on_ = false; }
+    void add(LoopEvent::Kind kind, std::size_t bytes) {
+        if (!on_) return;
+        std::lock_guard lock(mutex_);
+        events_.push_back({kind, bytes, pthread_self()});
+    }
+    std::vector<LoopEvent> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    std::atomic<bool> on_{false};
+    std::mutex mutex_;
+    std::vector<LoopEvent> events_;
+};
+LoopLog loop_log;
+
+struct LoopReport {
+    std::size_t frames = 0;           // handed to the callback
+    int turns_of_several_blocks = 0;  // the turns that read more than one block
+    bool waits_seen = false;
+    std::vector<std::string> faults;
+};
+
+// Follows the stream's loop thread (the one that reads the blocks) from one wait for input to the
+// next: a turn's blocks are handed on whole before the next wait, in one call, or in more where
+// they fill the copy (every call but the last one a full copy).
+LoopReport check_turns(const std::vector<LoopEvent>& events, std::size_t frame_bytes) {
+    LoopReport r;
+    const auto first =
+        std::find_if(events.begin(), events.end(), [](const LoopEvent& e) { return e.kind == LoopEvent::block; });
+    if (first == events.end()) return r;
+    const pthread_t loop = first->thread;
+    const std::size_t full = kScratchFrames * frame_bytes;
+    std::size_t pending = 0;  // bytes read and not handed on
+    int blocks = 0, calls = 0;  // in this turn; calls that are not a full copy
+    auto fault = [&](std::string what) {
+        if (r.faults.size() < 5) r.faults.push_back(std::move(what));
+    };
+    for (const LoopEvent& e : events) {
+        if (!pthread_equal(e.thread, loop)) continue;
+        switch (e.kind) {
+            case LoopEvent::wait:
+                r.waits_seen = true;
+                if (pending != 0)
+                    fault("the loop waited for input with " + std::to_string(pending / frame_bytes) +
+                          " frames not handed on");
+                if (blocks > 1) ++r.turns_of_several_blocks;
+                blocks = calls = 0;
+                break;
+            case LoopEvent::block:
+                pending += e.bytes;
+                ++blocks;
+                break;
+            case LoopEvent::call:
+                r.frames += e.bytes / frame_bytes;
+                if (e.bytes > pending)
+                    fault("a call handed on " + std::to_string(e.bytes / frame_bytes) + " frames, more than were read");
+                if (e.bytes != full && ++calls > 1)
+                    fault("a turn of " + std::to_string(blocks) + " blocks reached the callback in " +
+                          std::to_string(calls) + " calls");
+                pending -= std::min(pending, e.bytes);
+                break;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+}  // namespace mirevox::audio
+
+// The program's own poll, ppoll (an event loop waits for input in one of them) and pa_stream_peek
+// (a stream reads a block) in front of the C library's and PulseAudio's, to see the turns of the
+// stream's event loop.
+template <class Function>
+Function next_definition(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+extern "C" int poll(struct pollfd* fds, nfds_t n, int timeout) {
+    static const auto real = next_definition<int (*)(struct pollfd*, nfds_t, int)>("poll");
+    mirevox::audio::loop_log.add(mirevox::audio::LoopEvent::wait, 0);
+    return real(fds, n, timeout);
+}
+extern "C" int ppoll(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask) {
+    static const auto real =
+        next_definition<int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*)>("ppoll");
+    mirevox::audio::loop_log.add(mirevox::audio::LoopEvent::wait, 0);
+    return real(fds, n, timeout, mask);
+}
+extern "C" int pa_stream_peek(pa_stream* stream, const void** data, size_t* bytes) {
+    static const auto real = next_definition<int (*)(pa_stream*, const void**, size_t*)>("pa_stream_peek");
+    const int status = real(stream, data, bytes);
+    if (status == 0 && *bytes > 0) mirevox::audio::loop_log.add(mirevox::audio::LoopEvent::block, *bytes);
+    return status;
+}
+
+namespace mirevox::audio {
+namespace {
 
 // A test program that starts a daemon and then ends without stopping it must not leave the daemon
 // or its folder behind. Each case runs in a child process, which reports the daemon's pid and
@@ -93,15 +216,7 @@ TEST(PulseDaemonLifetime, EndsWithItsTestProgramHoweverThatEnds) {
     }
 }
 
-class PulseDaemon : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { daemon_.start(); }
-    static void TearDownTestSuite() { daemon_.stop(); }
-    void SetUp() override {
-        if (!daemon_.running()) GTEST_SKIP() << "PulseAudio cannot start here (pulseaudio -n with null sinks failed)";
-    }
-    static inline mirevox::testing::PulseDaemon daemon_;
-};
+using PulseDaemon = mirevox::testing::PulseDaemonTest;
 
 using mirevox::testing::Tone;
 
@@ -162,48 +277,42 @@ TEST_F(PulseDaemon, ComputerSoundIsTheMonitorOfTheDefaultSink) { expect_tone_cap
 
 TEST_F(PulseDaemon, MicrophoneIsTheDefaultSource) { expect_tone_captured(true, "mic_in", 1); }
 
-// The server hands over each period of the stream, often in two blocks; the callback gets it
-// whole and while the next is still being recorded, not when the copy is full.
-TEST_F(PulseDaemon, EachPeriodReachesTheCallbackInOneCallAsItArrives) {
+// The server hands over each period of the stream in blocks (three a period here), which the
+// stream's event loop reads in one turn when they arrive together and in turns of their own when
+// they come apart. The callback gets what one turn read in one call, before the loop waits for
+// input again: not a call per block, and not later, when the copy is full. The blocks of a turn
+// that fill the copy reach it in more calls, each but the last one a full copy.
+TEST_F(PulseDaemon, EachTurnsBlocksReachTheCallbackInOneCallBeforeTheLoopWaits) {
     Tone tone("speaker", 2);
     ASSERT_TRUE(tone.playing());
     auto device = pulse_audio_host()->default_output_device();
     ASSERT_TRUE(device);
     Result<StreamConfig> config = device->default_config();
     ASSERT_TRUE(config.ok());
-    struct Calls {
-        std::mutex mutex;
-        std::vector<std::size_t> frames;
-    };
-    auto calls = std::make_shared<Calls>();
-    const std::size_t channels = config->channels;
-    DataCallback data = I16Callback([calls, channels](std::span<const std::int16_t> s) {
-        std::lock_guard lock(calls->mutex);
-        calls->frames.push_back(s.size() / channels);
-    });
+    ASSERT_EQ(config->sample_format, SampleFormat::I16);
+    const std::size_t frame_bytes = config->channels * sizeof(std::int16_t);
+    DataCallback data =
+        I16Callback([](std::span<const std::int16_t> s) { loop_log.add(LoopEvent::call, s.size_bytes()); });
+    loop_log.start();
     auto stream = device->build_input_stream(*config, std::move(data), [](const std::string&) {});
     ASSERT_TRUE(stream.ok()) << stream.error();
     ASSERT_TRUE(stream.value()->start().ok());
-    // The first periods take a while to come: a second and a half of them, with a bound.
+    // Until a second and a half of sound has come and several turns read more than one block (only
+    // those tell one call a turn from one call a block), with a bound.
     const std::size_t period = config->sample_rate / 10;  // the 100 ms the stream asks for
-    const auto frames_so_far = [&] {
-        std::lock_guard lock(calls->mutex);
-        std::size_t total = 0;
-        for (std::size_t n : calls->frames) total += n;
-        return total;
-    };
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (frames_so_far() < 15 * period && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    const auto enough = [&](const LoopReport& r) { return r.frames >= 15 * period && r.turns_of_several_blocks >= 3; };
+    LoopReport report;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!enough(report = check_turns(loop_log.events(), frame_bytes)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
     stream.value().reset();
+    loop_log.stop();
 
-    const std::size_t total = frames_so_far();
-    std::lock_guard lock(calls->mutex);
-    ASSERT_GE(total, 15 * period) << "the stream hardly ran";
-    // About one call a period, not one per block (three a period here). A busy machine can split
-    // a period over two turns of the stream's loop, so two calls a period are let through.
-    EXPECT_LE(calls->frames.size(), total / period * 2 + 3)
-        << "calls " << calls->frames.size() << ", frames " << total;
-    for (std::size_t n : calls->frames) EXPECT_LT(n, kScratchFrames) << "a call waited for the copy to fill";
+    report = check_turns(loop_log.events(), frame_bytes);
+    ASSERT_GE(report.frames, 15 * period) << "the stream hardly ran";
+    EXPECT_GE(report.turns_of_several_blocks, 3) << "no turn read more than one block; nothing was checked";
+    EXPECT_TRUE(report.waits_seen) << "the loop's waits for input were not seen";
+    for (const std::string& fault : report.faults) ADD_FAILURE() << fault;
 }
 
 TEST_F(PulseDaemon, DeviceNamesAndConfigurationsComeFromTheServer) {
