@@ -72,22 +72,22 @@ void fill_demo(ui::AppState& app, std::string_view page) {
     app.input_level.set(0.12f);
 
     if (page == "new") {
-        app.page.set("new");
+        app.page.set(Page::new_meeting);
         app.live.set(false);
     } else if (page == "talk-face") {
-        app.page.set("talk");
+        app.page.set(Page::talk);
         app.session_is_talk.set(true);
         app.talk_layout.set(1);
     } else if (page == "home") {
-        app.page.set("home");
+        app.page.set(Page::home);
         app.selected_index.set(0);
         app.live.set(false);
     } else if (page == "talk") {
-        app.page.set("talk");
+        app.page.set(Page::talk);
         app.session_is_talk.set(true);
         app.talk_layout.set(0);
     } else {
-        app.page.set(std::string(page));
+        app.page.set(page_named(page));
         if (page != "meeting") app.live.set(false);
     }
 }

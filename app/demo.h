@@ -13,7 +13,8 @@ class AppState;
 
 // Writes the sample data into the window's properties and opens the page the value names:
 // "login" the login screen, "home" the meeting list with its first row selected, "talk" and
-// "talk-face" the talk page in list or face-to-face view, anything else the page of that name.
+// "talk-face" the talk page in list or face-to-face view, anything else the page of that name
+// (`page_named`), or none: the shell with its header alone.
 // Only "meeting", "talk" and "talk-face" keep the interpreting state on.
 void fill_demo(ui::AppState& app, std::string_view page);
 

@@ -70,7 +70,7 @@ struct LiveWindow {
         window = *created;
         AppState& s = window->app_state();
         s.signed_in.set(true);
-        s.page.set("meeting");
+        s.page.set(Page::meeting);
         s.live.set(true);
         s.status_text.set("통역 중");
         s.session_title.set("Northwind 정기 미팅");
@@ -197,10 +197,10 @@ void BM_OpenMeetingPage(benchmark::State& state) {
     AppState& s = w.window->app_state();
     for (auto _ : state) {
         state.PauseTiming();
-        s.page.set("home");
+        s.page.set(Page::home);
         w.window->backend().sync();
         state.ResumeTiming();
-        s.page.set("meeting");
+        s.page.set(Page::meeting);
         QImage frame = w.window->backend().render(QSize(1200, 800));
         benchmark::DoNotOptimize(frame.bits());
     }

@@ -145,7 +145,8 @@ void BM_PageSwitchToFrame(benchmark::State& state) {
     }
     AppState& s = (*window)->app_state();
     sign_in(s);
-    const char* pages[] = {"notes", "meeting", "settings", "talk", "new", "home"};
+    using mirevox::Page;
+    const Page pages[] = {Page::notes, Page::meeting, Page::settings, Page::talk, Page::new_meeting, Page::home};
     QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);

@@ -60,7 +60,7 @@ struct TalkWindow {
         window = *created;
         AppState& s = window->app_state();
         s.signed_in.set(true);
-        s.page.set("talk");
+        s.page.set(Page::talk);
         s.talk_layout.set(layout);
         s.live.set(true);
         s.elapsed.set("42:10");
@@ -139,13 +139,13 @@ void BM_TalkOpen(benchmark::State& state) {
         std::shared_ptr<MainWindow> window = *created;
         AppState& s = window->app_state();
         s.signed_in.set(true);
-        s.page.set("home");
+        s.page.set(Page::home);
         s.talk_layout.set(static_cast<int>(state.range(0)));
         s.transcript.set(make_model(talk_lines(1000)));
         window->backend().resized(kSize);
         window->backend().sync();
         state.ResumeTiming();
-        s.page.set("talk");
+        s.page.set(Page::talk);
         window->backend().sync();
         QPainter painter(&image);
         window->backend().paint(painter, kSize, 1);

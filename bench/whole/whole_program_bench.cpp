@@ -635,7 +635,7 @@ void page_frames(benchmark::State& state, std::string page) {
             app.talk_layout.set(page == "talk-face" ? 1 : 0);
         }
         FrameClock clock(*a.program.window);
-        if (page != "login") app.page.set(page == "talk-face" ? "talk" : page);
+        if (page != "login") app.page.set(page_named(page == "talk-face" ? "talk" : page));
         a.run_for(500ms);
         use_page(a, typed);
         clock.report(state, "");

@@ -128,7 +128,7 @@ void ui_signed_in(const WeakWindow& window, std::string email, std::string name)
         v.notices.set_busy(false);
         v.sign_in.set_login_pending(false);
         v.notices.set_error_line({});
-        v.pages.open_page("home");
+        v.pages.open_page(Page::home);
         w.show();
     });
 }
@@ -168,7 +168,7 @@ void ui_session_started(const WeakWindow& window, std::string title, bool talk) 
         v.suggestions.show_suggestions({});
         v.session.set_summary({}, {});
         v.suggestions.set_suggestion_status({});
-        v.pages.open_page(talk ? "talk" : "meeting");
+        v.pages.open_page(talk ? Page::talk : Page::meeting);
     });
 }
 

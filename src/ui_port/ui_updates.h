@@ -57,14 +57,14 @@ void ui_browser_login_status(const WeakWindow& window, std::string text);
 void ui_browser_login_status(const WeakWindow& window, std::shared_ptr<SharedState> state, std::uint64_t attempt,
                              std::string text);
 void ui_login_cancelled(const WeakWindow& window);                            // pending off
-// Shows the account, signs in, clears busy, pending and error, opens "home", shows the window.
+// Shows the account, signs in, clears busy, pending and error, opens the meeting list, shows the window.
 void ui_signed_in(const WeakWindow& window, std::string email, std::string name);
 void ui_signed_out(const WeakWindow& window);                                 // signed_in off, user cleared
 void ui_providers(const WeakWindow& window, std::vector<std::string> ids);    // login_providers
 void ui_history(const WeakWindow& window, std::vector<HistoryRow> rows);      // history
 void ui_select_meeting(const WeakWindow& window, std::int32_t index);         // selected_index, unchecked
 // Title, talk or meeting, elapsed "00:00", not live, level 0, connecting, "연결 중", empty
-// suggestions and summaries, page "talk" or "meeting".
+// suggestions and summaries, the talk's page or the live meeting's.
 void ui_session_started(const WeakWindow& window, std::string title, bool talk);
 // Busy and connecting off, the text, "시작 못 함".
 void ui_session_failed(const WeakWindow& window, std::string text, FailureLine where = FailureLine::error_text);

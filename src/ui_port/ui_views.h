@@ -10,6 +10,7 @@
 
 #include "src/records/ui_rows.h"
 #include "src/ui_port/display_rows.h"
+#include "src/ui_port/page.h"
 
 namespace mirevox {
 
@@ -94,11 +95,11 @@ public:
     virtual void set_notice(std::string text) = 0;
 };
 
-// Which page the window shows: "home", "new", "meeting", "talk", "notes" or "settings".
+// Which page the window shows.
 class PageView {
 public:
     virtual ~PageView() = default;
-    virtual void open_page(std::string name) = 0;
+    virtual void open_page(Page page) = 0;
 };
 
 // The views of one window, as `UiWindow::views` hands them out.

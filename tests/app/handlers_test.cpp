@@ -296,7 +296,7 @@ TEST_F(HandlersTest, SignOutForgetsTheAccountAndItsMeetings) {
     app().user_name.set("A");
     app().history.set(std::make_shared<ui::VectorModel<HistoryRow>>(std::vector<HistoryRow>(2)));
     app().selected_index.set(1);
-    app().page.set("settings");
+    app().page.set(Page::settings);
 
     app().logout.call();
     EXPECT_EQ(read_file("account.json"), std::nullopt);
@@ -311,7 +311,7 @@ TEST_F(HandlersTest, SignOutForgetsTheAccountAndItsMeetings) {
     EXPECT_EQ(app().user_name.get(), "");
     EXPECT_EQ(rows_of(app().history.get()).size(), 0u);
     EXPECT_EQ(app().selected_index.get(), -1);
-    EXPECT_EQ(app().page.get(), "settings");  // the page is left as it was
+    EXPECT_EQ(app().page.get(), Page::settings);  // the page is left as it was
 }
 
 TEST_F(HandlersTest, SignOutEndsARunningSessionFirst) {

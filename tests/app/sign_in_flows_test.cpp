@@ -70,7 +70,7 @@ TEST_F(PasswordLogin, GoodPasswordSignsInSavesAndRefreshes) {
     ui.app().busy.set(true);
     spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "correct horse", login_next()));
     ASSERT_TRUE(pump_until([&] { return signed_in_and_refreshed(ui.app()); }));
-    EXPECT_EQ(ui.app().page.get(), "home");
+    EXPECT_EQ(ui.app().page.get(), Page::home);
     EXPECT_EQ(ui.app().user_email.get(), "tester@mirevox.test");
     EXPECT_EQ(ui.app().user_name.get(), "테스터");
     auto saved = load_account();

@@ -45,14 +45,14 @@ protected:
 TEST_F(SignIn, ApplyLoginSavesShowsHomeAndRefreshes) {
     server->add_event(json::Value{{"id", "e1"}, {"useCase", "meeting"}});
     const Account a = account();
-    ui.app().page.set("settings");
+    ui.app().page.set(Page::settings);
     ui.app().error_text.set("틀림");
     apply_login(ui.handle, state, a);
     EXPECT_EQ(load_account(), a);
     EXPECT_EQ(state->lock()->account, a);
     ASSERT_TRUE(pump_until([&] { return refreshed(); }));
     EXPECT_TRUE(ui.app().signed_in.get());
-    EXPECT_EQ(ui.app().page.get(), "home");
+    EXPECT_EQ(ui.app().page.get(), Page::home);
     EXPECT_EQ(ui.app().user_email.get(), a.email);
     EXPECT_EQ(ui.app().user_name.get(), "테스터");
     EXPECT_EQ(ui.app().error_text.get(), "");

@@ -88,7 +88,7 @@ TEST_F(StartupTest, ASavedAccountIsRestoredAndRefreshed) {
     EXPECT_TRUE(wait_until([&] { return requests_to("/api/auth/me") == 1; }));
     EXPECT_FALSE(app().signed_in.get());
     EXPECT_TRUE(pump_until([&] { return app().signed_in.get() && started.state->lock()->tenant_id.has_value(); }));
-    EXPECT_EQ(app().page.get(), "home");
+    EXPECT_EQ(app().page.get(), Page::home);
     EXPECT_EQ(app().user_email.get(), account.email);
     EXPECT_EQ(ui.window->shown, 1);
 }
@@ -103,7 +103,7 @@ TEST_F(StartupTest, ANormalStartWithAnUnusableAccountFileOpensTheLoginScreen) {
 struct DemoCase {
     const char* value;
     bool signed_in;
-    const char* page;
+    Page page;
     bool live;
     int layout;
     int selected;
@@ -112,11 +112,11 @@ struct DemoCase {
 
 TEST_F(StartupTest, DemoModeOpensThePageItNames) {
     const DemoCase cases[] = {
-        {"login", false, "login", false, 1, -1, false}, {"home", true, "home", false, 1, 0, false},
-        {"new", true, "new", false, 1, -1, false},      {"meeting", true, "meeting", true, 1, -1, false},
-        {"talk", true, "talk", true, 0, -1, true},      {"talk-face", true, "talk", true, 1, -1, true},
-        {"notes", true, "notes", false, 1, -1, false},  {"", true, "", false, 1, -1, false},
-        {"Login", true, "Login", false, 1, -1, false},  {"Meeting", true, "Meeting", false, 1, -1, false},
+        {"login", false, Page::none, false, 1, -1, false},     {"home", true, Page::home, false, 1, 0, false},
+        {"new", true, Page::new_meeting, false, 1, -1, false}, {"meeting", true, Page::meeting, true, 1, -1, false},
+        {"talk", true, Page::talk, true, 0, -1, true},         {"talk-face", true, Page::talk, true, 1, -1, true},
+        {"notes", true, Page::notes, false, 1, -1, false},     {"", true, Page::none, false, 1, -1, false},
+        {"Login", true, Page::none, false, 1, -1, false},      {"Meeting", true, Page::none, false, 1, -1, false},
     };
     write_file("prefs.json", R"({"their_lang":null,"my_lang":null,"vault":null,"talk_layout":1})");
     for (const DemoCase& c : cases) {

@@ -138,13 +138,13 @@ TEST_F(EndToEnd, SignInTalkOnPulseAudioAndEndWithASummary) {
     // Start-up: nobody signed in, the providers as the service lists them.
     ASSERT_TRUE(pump_until([&] { return rows_of(app().login_providers.get()).size() == 2; }));
     EXPECT_FALSE(app().signed_in.get());
-    EXPECT_EQ(app().page.get(), "home");
+    EXPECT_EQ(app().page.get(), Page::home);
 
     // E-mail sign-in, then the refresh fills the meeting list.
     app().email_login.call("tester@mirevox.test", std::string(kPassword));
     ASSERT_TRUE(pump_until([&] { return app().signed_in.get() && rows_of(app().history.get()).size() == 1; }))
         << "signed in " << app().signed_in.get() << ", error " << app().error_text.get();
-    EXPECT_EQ(app().page.get(), "home");
+    EXPECT_EQ(app().page.get(), Page::home);
     EXPECT_EQ(app().user_email.get(), "tester@mirevox.test");
     EXPECT_EQ(app().user_name.get(), "테스터");
     EXPECT_EQ(rows_of(app().history.get())[0].title, "지난 회의");
@@ -158,7 +158,7 @@ TEST_F(EndToEnd, SignInTalkOnPulseAudioAndEndWithASummary) {
     app().start_talk.call();
     ASSERT_TRUE(pump_until([&] { return app().live.get(); })) << "status " << app().status_text.get() << ", error "
                                                               << app().error_text.get();
-    EXPECT_EQ(app().page.get(), "talk");
+    EXPECT_EQ(app().page.get(), Page::talk);
     EXPECT_EQ(app().status_text.get(), "통역 중");
 
     const std::string expected = "[상대|안녕하세요.|Hello there.|final] [나|반갑습니다.|Nice to meet you.|final] ";
@@ -272,7 +272,7 @@ TEST_F(MeetingEndToEnd, TranscriptAndSuggestionOnThePageAndTheEndButtonEndsIt) {
     app().meeting_name.set("Northwind 정기 미팅");
     app().use_microphone.set(true);
     app().start_meeting.call();
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "meeting" && page() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::meeting && page() != nullptr; }));
     ASSERT_TRUE(pump_until([&] { return app().live.get(); })) << app().status_text.get() << " " << app().error_text.get();
     EXPECT_TRUE(shows("Northwind 정기 미팅"));
     EXPECT_TRUE(shows("통역 중"));
@@ -385,7 +385,7 @@ TEST_F(EndToEnd, SignInSelectAPastMeetingOnTheListRestartItAndEndIt) {
     testing::Tone tone("speaker", 2);
     ASSERT_TRUE(tone.playing());
     click(*window, restart->center());
-    ASSERT_TRUE(pump_until([&] { return app().live.get() && app().page.get() == "meeting"; }))
+    ASSERT_TRUE(pump_until([&] { return app().live.get() && app().page.get() == Page::meeting; }))
         << "page " << app().page.get() << ", error " << app().error_text.get();
     window->backend().render(QSize(1200, 800));
     EXPECT_EQ(shell->meeting_list_page.instance.get(), nullptr);
@@ -551,7 +551,7 @@ TEST_F(NotesAndSettings, ConnectAFolderSearchItOpenSettingsAndSignOut) {
     ASSERT_TRUE(pump_until([&] { return app().signed_in.get(); }));
 
     ASSERT_TRUE(click_label("내 노트"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "notes"; }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::notes; }));
     ASSERT_TRUE(click_label("노트 폴더 고르기"));
     ASSERT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 3; }));
     window->backend().sync();
@@ -575,7 +575,7 @@ TEST_F(NotesAndSettings, ConnectAFolderSearchItOpenSettingsAndSignOut) {
 
     // Settings: the account, then sign-out back to the login screen.
     ASSERT_TRUE(click_label("설정"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "settings"; }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::settings; }));
     window->backend().sync();
     EXPECT_TRUE(find_label(*window, "tester@mirevox.test"));
     ASSERT_TRUE(click_label("로그아웃"));
@@ -648,14 +648,14 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
         ASSERT_TRUE(pump_until([&] { return shows(f.sentence) && !app().busy.get(); }));
         EXPECT_EQ(app().notice.get(), f.sentence);
         EXPECT_EQ(app().error_text.get(), "");
-        EXPECT_EQ(app().page.get(), "home");
+        EXPECT_EQ(app().page.get(), Page::home);
         EXPECT_TRUE(shows("지난 회의"));  // the list keeps its rows
         ASSERT_TRUE(pump_until([&] { return !shows(f.sentence); }));  // the notice goes after its time
     }
 
     // A new meeting, named in Korean through the input method, on the microphone.
     ASSERT_TRUE(click_label("새 회의"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "new"; }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::new_meeting; }));
     EXPECT_EQ(app().error_text.get(), "");
     EXPECT_FALSE(shows(list_failures[0].sentence));
     fields = inputs();
@@ -670,24 +670,24 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     testing::Tone tone("mic_in", 1);
     ASSERT_TRUE(tone.playing());
     ASSERT_TRUE(click_label("● 통역 시작"));
-    ASSERT_TRUE(pump_until([&] { return app().live.get() && app().page.get() == "meeting"; })) << app().error_text.get();
+    ASSERT_TRUE(pump_until([&] { return app().live.get() && app().page.get() == Page::meeting; })) << app().error_text.get();
     EXPECT_TRUE(shows("주간 회의"));
     ASSERT_TRUE(pump_until([&] { return shows("3월까지 HB-200을 2,000롤 받을 수 있을까요?"); }));
     ASSERT_TRUE(pump_until([&] { return shows("참고: HB-200 가격표"); })) << app().suggestion_status.get();
     // Other pages, the talk page included, do not lose the running meeting: "새 회의" leads back.
     ASSERT_TRUE(click_label("대화 통역"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "talk"; }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::talk; }));
     ASSERT_TRUE(click_label("회의 목록"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "home" && shows("지난 회의"); }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::home && shows("지난 회의"); }));
     ASSERT_TRUE(click_label("새 회의"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "meeting" && shows("3월까지 HB-200을 2,000롤 받을 수 있을까요?"); }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::meeting && shows("3월까지 HB-200을 2,000롤 받을 수 있을까요?"); }));
     EXPECT_TRUE(app().live.get());
     ASSERT_TRUE(click_label("끝내기"));
     ASSERT_TRUE(pump_until([&] { return !app().live.get() && !app().busy.get(); }));
 
     // A face-to-face talk: started with the main button, both views, ended with its summary.
     ASSERT_TRUE(click_label("대화 통역"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "talk" && shows("대화 시작"); }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::talk && shows("대화 시작"); }));
     plan_two_sentences();
     ASSERT_TRUE(click_label("대화 시작"));
     ASSERT_TRUE(pump_until([&] { return app().live.get(); })) << app().error_text.get();
@@ -704,7 +704,7 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
 
     // Another notes folder, searched as the user types.
     ASSERT_TRUE(click_label("내 노트"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "notes" && shows("다른 폴더 고르기"); }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::notes && shows("다른 폴더 고르기"); }));
     ASSERT_TRUE(click_label("다른 폴더 고르기"));
     ASSERT_TRUE(pump_until([&] { return rows_of(app().notes.get()).size() == 3; }));
     fields = inputs();
@@ -715,7 +715,7 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
 
     // Settings: the other party's default language chosen from its list, then sign-out.
     ASSERT_TRUE(click_label("설정"));
-    ASSERT_TRUE(pump_until([&] { return app().page.get() == "settings" && shows("상대 언어"); }));
+    ASSERT_TRUE(pump_until([&] { return app().page.get() == Page::settings && shows("상대 언어"); }));
     auto* shell = static_cast<ui::AppShell*>(w.root().shell.instance.get());
     ASSERT_NE(shell, nullptr);
     auto* settings = static_cast<ui::TreeObject*>(shell->settings_page.instance.get());

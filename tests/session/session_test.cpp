@@ -142,7 +142,7 @@ TEST_F(SessionTest, AMeetingRunsFromItsEventToTheEndedReportWithoutLosingTheLast
     ASSERT_TRUE(pump_until([&] { return ui.app().status_text.get() == "통역 중"; }));
     EXPECT_FALSE(ui.app().busy.get());
     EXPECT_EQ(ui.app().session_title.get(), "주간 회의");
-    EXPECT_EQ(ui.app().page.get(), "meeting");
+    EXPECT_EQ(ui.app().page.get(), Page::meeting);
 
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(host->deliver(tone()));
     ASSERT_TRUE(pump_until([&] { return row_texts() == "안녕하세요.;Bye;"; })) << row_texts();
@@ -302,7 +302,7 @@ TEST_F(SessionTest, ARestartedTalkReusesItsEventAndListensInTheOtherLanguage) {
     start(host, "ignored", *meeting, true);
     ASSERT_TRUE(pump_until([&] { return ui.app().status_text.get() == "통역 중"; }));
     EXPECT_EQ(ui.app().session_title.get(), "지난 대화");
-    EXPECT_EQ(ui.app().page.get(), "talk");
+    EXPECT_EQ(ui.app().page.get(), Page::talk);
     EXPECT_TRUE(requests("POST", "/api/tenants/").empty());
     EXPECT_EQ(requests("GET", "/api/tenants/tenant-1/events/").size(), 1u);
     // The stream may go live before its start request has reached the service.
@@ -392,20 +392,20 @@ struct PreparedCase {
     std::string source_lang;
     bool microphone;
     std::string shown_title;  // how the title shown begins (a blank one: the kind's word and the time)
-    std::string page;
+    Page page;
 };
 
 TEST_F(SessionTest, PreparingCreatesOrReusesTheEventReportsItLiveAndShowsTheSession) {
     const std::vector<PreparedCase> cases = {
         {"a new meeting", {SessionKind::meeting, AudioSource::computer_sound, std::nullopt, " 주간 회의 "},
-         std::nullopt, "en", false, "주간 회의", "meeting"},
+         std::nullopt, "en", false, "주간 회의", Page::meeting},
         {"a new talk listens to the microphone", {SessionKind::talk, AudioSource::computer_sound, std::nullopt, ""},
-         std::nullopt, "en", true, "대화 ", "talk"},
+         std::nullopt, "en", true, "대화 ", Page::talk},
         {"a meeting again in its own language", {SessionKind::meeting, AudioSource::microphone, std::nullopt, "x"},
-         json::Value{{"title", "지난 회의"}, {"sourceLang", "ja"}}, "ja", true, "지난 회의", "meeting"},
+         json::Value{{"title", "지난 회의"}, {"sourceLang", "ja"}}, "ja", true, "지난 회의", Page::meeting},
         {"a talk again in the other language", {SessionKind::talk, AudioSource::microphone, std::nullopt, ""},
          json::Value{{"title", "지난 대화"}, {"useCase", "talk"}, {"sourceLang", "ja"}}, "en", true, "지난 대화",
-         "talk"},
+         Page::talk},
     };
     std::uint64_t number = 0;
     for (PreparedCase c : cases) {

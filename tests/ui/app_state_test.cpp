@@ -8,7 +8,7 @@ namespace {
 TEST(AppState, DefaultsBeforeAnyWrite) {
     auto s = make_app_state();
     EXPECT_FALSE(s->signed_in.get());
-    EXPECT_EQ(s->page.get(), "home");
+    EXPECT_EQ(s->page.get(), Page::home);
     EXPECT_EQ(s->selected_index.get(), -1);
     EXPECT_EQ(s->elapsed.get(), "00:00");
     EXPECT_EQ(s->my_lang.get(), "ko");

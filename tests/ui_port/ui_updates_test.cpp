@@ -34,6 +34,7 @@ std::string render(const std::string& r) { return r; }
 std::string render(bool b) { return b ? "true" : "false"; }
 std::string render(std::int32_t i) { return std::to_string(i); }
 std::string render(float f) { return std::to_string(f); }
+std::string render(Page p) { return std::string(page_name(p)); }
 
 template <class Row>
 std::string render(const ui::ModelHandle<Row>& m) {
@@ -68,8 +69,9 @@ void dirty(ui::AppState& s) {
     MIREVOX_TEXT(status_text) MIREVOX_TEXT(session_title) MIREVOX_TEXT(my_lang) MIREVOX_TEXT(my_lang_name)
     MIREVOX_TEXT(meeting_name) MIREVOX_TEXT(note_query) MIREVOX_TEXT(notice) MIREVOX_TEXT(summary_mine)
     MIREVOX_TEXT(summary_theirs) MIREVOX_TEXT(their_lang) MIREVOX_TEXT(their_lang_name) MIREVOX_TEXT(user_email)
-    MIREVOX_TEXT(user_name) MIREVOX_TEXT(vault_path) MIREVOX_TEXT(app_version) MIREVOX_TEXT(page)
+    MIREVOX_TEXT(user_name) MIREVOX_TEXT(vault_path) MIREVOX_TEXT(app_version)
 #undef MIREVOX_TEXT
+    s.page.set(Page::none);
     s.busy.set(true);
     s.connecting.set(true);
     s.live.set(true);

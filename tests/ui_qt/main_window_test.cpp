@@ -93,25 +93,25 @@ TEST_F(MainWindowTest, CtrlNOpensTheNewMeetingPageOnlyWhileSignedInAndNotLive) {
         bool signed_in, live, connecting;
         Qt::KeyboardModifiers mods;
         QString text;  // what Qt types for the key
-        const char* page;
+        Page page;
     };
     const Case cases[] = {
-        {false, false, false, Qt::ControlModifier, "\x0e", "home"},  // login screen
-        {true, false, false, Qt::ControlModifier, "\x0e", "new"},
-        {true, true, false, Qt::ControlModifier, "\x0e", "home"},  // live session
-        {true, false, true, Qt::ControlModifier, "\x0e", "new"},   // still connecting
-        {true, false, false, Qt::NoModifier, "n", "home"},          // plain n passes on
-        {true, false, false, Qt::ControlModifier | Qt::ShiftModifier, "\x0e", "home"},  // text "N"
+        {false, false, false, Qt::ControlModifier, "\x0e", Page::home},        // login screen
+        {true, false, false, Qt::ControlModifier, "\x0e", Page::new_meeting},
+        {true, true, false, Qt::ControlModifier, "\x0e", Page::home},          // live session
+        {true, false, true, Qt::ControlModifier, "\x0e", Page::new_meeting},   // still connecting
+        {true, false, false, Qt::NoModifier, "n", Page::home},                  // plain n passes on
+        {true, false, false, Qt::ControlModifier | Qt::ShiftModifier, "\x0e", Page::home},  // text "N"
     };
     for (const Case& c : cases) {
-        state().page.set("home");
+        state().page.set(Page::home);
         state().signed_in.set(c.signed_in);
         state().live.set(c.live);
         state().connecting.set(c.connecting);
         window->backend().sync();
         const bool accepted = send_key(qwindow(), Qt::Key_N, c.mods, c.text);
         EXPECT_EQ(state().page.get(), c.page) << c.signed_in << c.live << c.connecting << c.text.toStdString();
-        EXPECT_EQ(accepted, std::string(c.page) == "new");
+        EXPECT_EQ(accepted, c.page == Page::new_meeting);
     }
 }
 
@@ -119,9 +119,9 @@ TEST_F(MainWindowTest, KeyHandlerRejectsEverythingButControlN) {
     state().signed_in.set(true);
     EXPECT_EQ(MainWindow::key_pressed(state(), KeyEvent{"n", {}}), EventResult::Reject);
     EXPECT_EQ(MainWindow::key_pressed(state(), KeyEvent{"m", {false, true, false, false}}), EventResult::Reject);
-    EXPECT_EQ(state().page.get(), "home");
+    EXPECT_EQ(state().page.get(), Page::home);
     EXPECT_EQ(MainWindow::key_pressed(state(), KeyEvent{"n", {false, true, true, false}}), EventResult::Accept);
-    EXPECT_EQ(state().page.get(), "new");
+    EXPECT_EQ(state().page.get(), Page::new_meeting);
 }
 
 TEST_F(MainWindowTest, SignedInSwitchesThePartsAndTheNoticeIsDrawnLast) {

@@ -15,12 +15,12 @@ void home(AppState& s) {
     s.signed_in.set(true);
     s.user_name.set("김미래");
     s.user_email.set("mirae@example.com");
-    s.page.set("home");
+    s.page.set(Page::home);
 }
 
 void new_meeting(AppState& s) {
     home(s);
-    s.page.set("new");
+    s.page.set(Page::new_meeting);
 }
 
 ModelHandle<HistoryRow> history(std::size_t n) {

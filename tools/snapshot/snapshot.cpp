@@ -26,7 +26,7 @@ void signed_in(AppState& s) {
     s.app_version.set("0.4.0");
 }
 
-void on_page(AppState& s, const char* page) {
+void on_page(AppState& s, Page page) {
     signed_in(s);
     s.page.set(page);
 }
@@ -50,14 +50,14 @@ ModelHandle<NoteHit> folder_notes() {
 }
 
 void notes_linked(AppState& s) {
-    on_page(s, "notes");
+    on_page(s, Page::notes);
     s.vault_path.set("/home/mirae/Documents/Obsidian Vault");
     s.notes.set(folder_notes());
 }
 
 // The live meeting page as a session leaves it: title, status, and whether it is live.
 void meeting(AppState& s, bool live, bool connecting, const char* status) {
-    on_page(s, "meeting");
+    on_page(s, Page::meeting);
     s.session_title.set("Northwind 정기 미팅");
     s.live.set(live);
     s.connecting.set(connecting);
@@ -108,7 +108,7 @@ ModelHandle<TranscriptLine> talk_lines(std::size_t repeat = 1) {
 
 // The talk page with the lines and flags of a talk.
 void on_talk_page(AppState& s) {
-    on_page(s, "talk");
+    on_page(s, Page::talk);
     s.session_is_talk.set(true);
 }
 
@@ -151,8 +151,8 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
              s.error_text.set("이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
          }},
         {"home", signed_in},
-        {"new", [](AppState& s) { on_page(s, "new"); }},
-        {"meeting", [](AppState& s) { on_page(s, "meeting"); }},
+        {"new", [](AppState& s) { on_page(s, Page::new_meeting); }},
+        {"meeting", [](AppState& s) { on_page(s, Page::meeting); }},
         {"meeting-connecting", [](AppState& s) { meeting(s, false, true, "연결 중"); }},
         {"meeting-live-empty", [](AppState& s) { meeting(s, true, false, "통역 중"); }},
         {"meeting-demo", [](AppState& s) { fill_demo(s, "meeting"); }},
@@ -206,7 +206,7 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
          [](AppState& s) {
              meeting(s, true, false, "통역 중");
              s.transcript.set(long_transcript(6));
-             s.page.set("talk");
+             s.page.set(Page::talk);
          }},
         {"talk-face",
          [](AppState& s) {
@@ -243,8 +243,8 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
              on_talk_page(s);
              s.error_text.set("통역 서버 연결이 끊겼습니다.");
          }},
-        {"notes", [](AppState& s) { on_page(s, "notes"); s.notes.set(notes(128)); }},
-        {"settings", [](AppState& s) { on_page(s, "settings"); }},
+        {"notes", [](AppState& s) { on_page(s, Page::notes); s.notes.set(notes(128)); }},
+        {"settings", [](AppState& s) { on_page(s, Page::settings); }},
         {"home-live", [](AppState& s) { signed_in(s); s.live.set(true); }},
         {"notes-linked", notes_linked},
         {"notes-search",
@@ -267,13 +267,13 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
          }},
         {"settings-long-name",
          [](AppState& s) {
-             on_page(s, "settings");
+             on_page(s, Page::settings);
              s.user_name.set("김미래 (Mirevox 제품 디자인 및 사용자 경험 총괄 책임자)");
              s.their_lang.set("ja");
              s.their_lang_name.set("일본어");
          }},
-        {"unknown-page", [](AppState& s) { on_page(s, "archive"); }},
-        {"empty-page", [](AppState& s) { on_page(s, ""); }},
+        {"unknown-page", [](AppState& s) { on_page(s, Page::none); }},
+        {"empty-page", [](AppState& s) { on_page(s, Page::none); }},
         {"notice", [](AppState& s) { signed_in(s); s.notice.set("노트 폴더를 연결했어요."); }},
         {"notice-login", [](AppState& s) { s.notice.set("노트 폴더를 연결했어요."); }},
         {"notice-long",
@@ -293,7 +293,7 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
          [](AppState& s) {
              signed_in(s);
              s.user_name.set("");
-             s.page.set("settings");
+             s.page.set(Page::settings);
          }},
     };
     return sets;

@@ -18,7 +18,7 @@ std::shared_ptr<AppState> make_app_state() {
     s->talk_layout.set(0);
     s->their_lang.set("en");
     s->their_lang_name.set("영어");
-    s->page.set("home");
+    s->page.set(Page::home);
     return s;
 }
 

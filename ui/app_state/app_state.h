@@ -11,6 +11,7 @@
 #include <string>
 
 #include "src/records/ui_rows.h"
+#include "src/ui_port/page.h"
 #include "ui/toolkit/callback.h"
 #include "ui/toolkit/model.h"
 #include "ui/toolkit/property.h"
@@ -54,7 +55,7 @@ public:
     Property<std::string> user_name;
     Property<std::string> vault_path;
     Property<std::string> app_version;
-    Property<std::string> page;
+    Property<Page> page;
     Property<bool> browser_login_pending;
     // Whether the session started last is a talk (true) or a meeting (false); written with every
     // session start, so it tells which page a connecting or live session belongs to.
@@ -86,7 +87,7 @@ public:
 
 // A new AppState holding its defaults: elapsed "00:00", my_lang "ko" ("한국어"), selected_index -1,
 // login_providers bound by default to a one-row model "google" (the first write replaces that
-// binding for good), talk_layout 0, their_lang "en" ("영어"), page "home"; everything else empty,
+// binding for good), talk_layout 0, their_lang "en" ("영어"), the meeting list (page `home`); everything else empty,
 // 0 or false, and no models.
 std::shared_ptr<AppState> make_app_state();
 

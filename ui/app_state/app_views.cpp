@@ -72,6 +72,6 @@ void AppStateViews::set_busy(bool busy) { state_->busy.set(busy); }
 void AppStateViews::set_error_line(std::string text) { state_->error_text.set(std::move(text)); }
 void AppStateViews::set_notice(std::string text) { state_->notice.set(std::move(text)); }
 
-void AppStateViews::open_page(std::string name) { state_->page.set(std::move(name)); }
+void AppStateViews::open_page(Page page) { state_->page.set(page); }
 
 }  // namespace mirevox::ui

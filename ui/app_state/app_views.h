@@ -63,7 +63,7 @@ public:
     void set_error_line(std::string text) override;
     void set_notice(std::string text) override;
 
-    void open_page(std::string name) override;
+    void open_page(Page page) override;
 
 private:
     std::shared_ptr<AppState> state_;

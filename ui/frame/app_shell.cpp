@@ -99,10 +99,10 @@ ShellColumns solve_row(const AppShell& shell, float width) {
 
 }  // namespace
 
-std::array<bool, 7> page_column_children(const std::string& page) {
-    const bool live_page = page == "meeting" || page == "talk";
-    return {!live_page,        page == "home",  page == "new",     page == "meeting",
-            page == "talk",    page == "notes", page == "settings"};
+std::array<bool, 7> page_column_children(Page page) {
+    const bool live_page = page == Page::meeting || page == Page::talk;
+    return {!live_page,           page == Page::home,  page == Page::new_meeting, page == Page::meeting,
+            page == Page::talk,   page == Page::notes, page == Page::settings};
 }
 
 void AppShell::init() {

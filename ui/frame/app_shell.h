@@ -2,14 +2,14 @@
 // the page column, which stacks the session header above the page that `page` names. The shell
 // routes on `page` alone: it writes nothing and keeps no state of its own.
 //
-//   page         page column, top to bottom
-//   "home"       SessionHeader, MeetingListPage
-//   "new"        SessionHeader, NewMeetingPage
-//   "meeting"    LiveMeetingPage
-//   "talk"       TalkPage
-//   "notes"      SessionHeader, NotesPage
-//   "settings"   SessionHeader, SettingsPage
-//   other        SessionHeader alone
+//   page          page column, top to bottom
+//   home          SessionHeader, MeetingListPage
+//   new_meeting   SessionHeader, NewMeetingPage
+//   meeting       LiveMeetingPage
+//   talk          TalkPage
+//   notes         SessionHeader, NotesPage
+//   settings      SessionHeader, SettingsPage
+//   none          SessionHeader alone
 //
 // A page exists only while `page` names it: leaving drops it with everything it held, coming back
 // builds a new one. The header stays the same instance while `page` moves among the values that
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "src/ui_port/page.h"
 #include "ui/pages/page_host.h"
 #include "ui/frame/page_slots.h"
 #include "ui/frame/session_header.h"
@@ -148,6 +149,6 @@ public:
 };
 
 // Which page-column children `page` shows, by dynamic index 0 (header) to 6 (settings page).
-std::array<bool, 7> page_column_children(const std::string& page);
+std::array<bool, 7> page_column_children(Page page);
 
 }  // namespace mirevox::ui

@@ -66,7 +66,7 @@ MainWindow::~MainWindow() {
 EventResult MainWindow::key_pressed(AppState& state, const KeyEvent& event) {
     if (!event.modifiers.control || event.text != "n") return EventResult::Reject;
     if (!state.signed_in.get() || state.live.get()) return EventResult::Reject;
-    state.page.set("new");
+    state.page.set(Page::new_meeting);
     return EventResult::Accept;
 }
 

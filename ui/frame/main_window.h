@@ -64,7 +64,7 @@ public:
 
     // Shows the window, runs the UI event loop until the window is closed, then hides it.
     Status run();
-    // The focus scope's key handler: Ctrl+N sets page "new" while signed in and not live.
+    // The focus scope's key handler: Ctrl+N opens the new-meeting page while signed in and not live.
     static EventResult key_pressed(AppState& state, const KeyEvent& event);
 
     // The window's AppState, which start-up, the handlers and the tests read and write directly.

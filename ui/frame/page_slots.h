@@ -22,27 +22,18 @@
 
 namespace mirevox::ui {
 
-namespace page_names {
-inline constexpr char home[] = "home";
-inline constexpr char new_meeting[] = "new";
-inline constexpr char meeting[] = "meeting";
-inline constexpr char talk[] = "talk";
-inline constexpr char notes[] = "notes";
-inline constexpr char settings[] = "settings";
-}  // namespace page_names
-
 namespace page_slot {
-// ---- slot "home": MeetingListPage
+// ---- slot `Page::home`: MeetingListPage
 using MeetingList = MeetingListPage;
-// ---- slot "new": NewMeetingPage
+// ---- slot `Page::new_meeting`: NewMeetingPage
 using NewMeeting = NewMeetingPage;
-// ---- slot "meeting": LiveMeetingPage
+// ---- slot `Page::meeting`: LiveMeetingPage
 using LiveMeeting = LiveMeetingPage;
-// ---- slot "talk": TalkPage
+// ---- slot `Page::talk`: TalkPage
 using Talk = TalkPage;
-// ---- slot "notes": NotesPage
+// ---- slot `Page::notes`: NotesPage
 using Notes = NotesPage;
-// ---- slot "settings": SettingsPage
+// ---- slot `Page::settings`: SettingsPage
 using Settings = SettingsPage;
 }  // namespace page_slot
 

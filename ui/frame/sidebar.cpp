@@ -168,9 +168,9 @@ void Sidebar::init(AppShell& shell) {
     root.background.set(style::palette::sidebar);
     separator.background.set(style::palette::line);
 
-    bind_owned(meeting_list_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == "home"; });
-    bind_owned(notes_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == "notes"; });
-    bind_owned(settings_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == "settings"; });
+    bind_owned(meeting_list_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::home; });
+    bind_owned(notes_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::notes; });
+    bind_owned(settings_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::settings; });
     bind_owned(note_count_text, *shell_, *this, [](Sidebar& sb) { return ui::note_count_text(row_count(sb.shell().app_state().notes.get())); });
     bind_owned(account_name, *shell_, *this, [](Sidebar& sb) {
         const std::string& n = sb.shell().app_state().user_name.get();
@@ -358,16 +358,16 @@ ItemRect Sidebar::item_rect(std::uint32_t node) const {
 void Sidebar::open_new_meeting() {
     AppState& s = shell().app_state();
     const bool meeting_runs = (s.live.get_untracked() || s.connecting.get_untracked()) && !s.session_is_talk.get_untracked();
-    s.page.set(meeting_runs ? "meeting" : "new");
+    s.page.set(meeting_runs ? Page::meeting : Page::new_meeting);
 }
-void Sidebar::open_talk() { shell().app_state().page.set("talk"); }
+void Sidebar::open_talk() { shell().app_state().page.set(Page::talk); }
 void Sidebar::open_meeting_list() {
     AppState& s = shell().app_state();
-    s.page.set("home");
+    s.page.set(Page::home);
     s.refresh.call();
 }
-void Sidebar::open_notes() { shell().app_state().page.set("notes"); }
-void Sidebar::open_settings() { shell().app_state().page.set("settings"); }
+void Sidebar::open_notes() { shell().app_state().page.set(Page::notes); }
+void Sidebar::open_settings() { shell().app_state().page.set(Page::settings); }
 
 void SidebarNoteCount::init() {
     set_text(text, nullptr, style::type::small, style::palette::text_tertiary, VAlign::Center);

@@ -61,7 +61,7 @@ void FrameTest::resize(int w, int h) {
     backend().resized(QSize(w, h));
 }
 
-void FrameTest::show_page(const std::string& page) {
+void FrameTest::show_page(Page page) {
     state().page.set(page);
     backend().sync();
 }

@@ -28,7 +28,7 @@ protected:
     qt::QtWindowBackend& backend() { return window->backend(); }
     // Resizes the window's content and brings the parts up to date.
     void resize(int width, int height);
-    void show_page(const std::string& page);
+    void show_page(Page page);
     AppShell& shell();
     // A shell item's rectangle in window coordinates (its parents' offsets added).
     ItemRect window_rect(std::uint32_t node);

@@ -83,7 +83,7 @@ TEST_F(OverlayTest, NeverTakesAClickAndShowsTextAsItIs) {
     click(pill.x + pill.width / 2, pill.y + pill.height / 2);
     EXPECT_TRUE(raised.empty());
     click(100, 233);  // the sidebar is still usable while the notice shows
-    EXPECT_EQ(state().page.get(), "notes");
+    EXPECT_EQ(state().page.get(), Page::notes);
 }
 
 }  // namespace

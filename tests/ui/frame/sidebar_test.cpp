@@ -110,15 +110,15 @@ TEST_F(SidebarTest, NavigationEntriesFollowThePageAndThePointer) {
     const Look active{0xFFFFFFFF, 3, 700, 0xFF191F28};
     const Look idle{0xFFF7F8FA, 0, 500, 0xFF4E5968};  // transparent: the sidebar shows through
     struct Case {
-        const char* page;
+        Page page;
         const Look* list;
         const Look* notes;
         const Look* settings;
     };
-    const Case cases[] = {{"home", &active, &idle, &idle},     {"notes", &idle, &active, &idle},
-                          {"settings", &idle, &idle, &active}, {"new", &idle, &idle, &idle},
-                          {"talk", &idle, &idle, &idle},       {"meeting", &idle, &idle, &idle},
-                          {"", &idle, &idle, &idle}};
+    const Case cases[] = {{Page::home, &active, &idle, &idle},     {Page::notes, &idle, &active, &idle},
+                          {Page::settings, &idle, &idle, &active}, {Page::new_meeting, &idle, &idle, &idle},
+                          {Page::talk, &idle, &idle, &idle},       {Page::meeting, &idle, &idle, &idle},
+                          {Page::none, &idle, &idle, &idle}};
     for (const Case& c : cases) {
         show_page(c.page);
         const QImage frame = backend().render(QSize(1200, 800));
@@ -126,7 +126,7 @@ TEST_F(SidebarTest, NavigationEntriesFollowThePageAndThePointer) {
             {&sidebar().meeting_list, c.list}, {&sidebar().notes, c.notes}, {&sidebar().settings, c.settings}};
         int y = 170;
         for (const auto& [e, look] : entries) {
-            SCOPED_TRACE(std::string(c.page) + " entry at " + std::to_string(y));
+            SCOPED_TRACE(::testing::Message() << c.page << " entry at " << y);
             EXPECT_EQ(frame.pixelColor(215, y + 19).rgba(), look->fill);
             EXPECT_EQ(e->shadow.blur.get(), look->blur);
             EXPECT_EQ(e->caption.font_weight.get(), look->weight);
@@ -136,7 +136,7 @@ TEST_F(SidebarTest, NavigationEntriesFollowThePageAndThePointer) {
         }
     }
     // Hover: an idle entry turns #EEF0F3, the active one stays white; the action entries darken.
-    show_page("home");
+    show_page(Page::home);
     struct HoverCase {
         float y;
         QRgb fill;
@@ -160,22 +160,22 @@ TEST_F(SidebarTest, NavigationEntriesFollowThePageAndThePointer) {
 TEST_F(SidebarTest, EachEntryWritesItsPageAndOnlyTheMeetingListRefreshes) {
     struct Case {
         float y;
-        const char* from;
+        Page from;
         bool live;
-        const char* page;
+        Page page;
         std::vector<std::string> raised;
     };
     const Case cases[] = {
-        {84, "home", false, "new", {}},
-        {130, "home", false, "talk", {}},
-        {189, "notes", false, "home", {"refresh()"}},
-        {189, "home", false, "home", {"refresh()"}},  // again on the page shown: refresh again
-        {233, "home", false, "notes", {}},
-        {277, "home", false, "settings", {}},
-        {84, "meeting", true, "meeting", {}},  // back to the meeting that runs
-        {130, "meeting", true, "talk", {}},
-        {400, "home", false, "home", {}},  // the flexible spacer does nothing
-        {30, "home", false, "home", {}},   // nor does the account block
+        {84, Page::home, false, Page::new_meeting, {}},
+        {130, Page::home, false, Page::talk, {}},
+        {189, Page::notes, false, Page::home, {"refresh()"}},
+        {189, Page::home, false, Page::home, {"refresh()"}},  // again on the page shown: refresh again
+        {233, Page::home, false, Page::notes, {}},
+        {277, Page::home, false, Page::settings, {}},
+        {84, Page::meeting, true, Page::meeting, {}},  // back to the meeting that runs
+        {130, Page::meeting, true, Page::talk, {}},
+        {400, Page::home, false, Page::home, {}},  // the flexible spacer does nothing
+        {30, Page::home, false, Page::home, {}},   // nor does the account block
     };
     for (const Case& c : cases) {
         show_page(c.from);
@@ -186,18 +186,18 @@ TEST_F(SidebarTest, EachEntryWritesItsPageAndOnlyTheMeetingListRefreshes) {
         EXPECT_EQ(raised, c.raised) << c.y << " from " << c.from;
     }
     // The same through the window's own mouse events, as the platform delivers them.
-    show_page("home");
+    show_page(Page::home);
     raised.clear();
     ::mirevox::ui::testing::click(backend().window(), QPointF(100, 277));
-    EXPECT_EQ(state().page.get(), "settings");
+    EXPECT_EQ(state().page.get(), Page::settings);
     EXPECT_TRUE(raised.empty());
 
     // "회의 목록" writes the page before it raises refresh.
-    show_page("notes");
-    std::string page_seen;
+    show_page(Page::notes);
+    Page page_seen = Page::none;
     state().refresh.set_handler([&] { page_seen = state().page.get(); });
     click(100, 189);
-    EXPECT_EQ(page_seen, "home");
+    EXPECT_EQ(page_seen, Page::home);
 }
 
 // "새 회의" leads back to a meeting that connects or runs, whatever entries the user clicked
@@ -209,24 +209,24 @@ TEST_F(SidebarTest, NewMeetingLeadsBackToTheMeetingThatRuns) {
         const char* what;
         bool talk, connecting, live;
         std::vector<float> visits;  // entries clicked after the session's page showed
-        const char* leads_to;
+        Page leads_to;
     } const steps[] = {
-        {"meeting connecting, list", false, true, false, {kListY}, "meeting"},
-        {"meeting live, talk entry", false, false, true, {kTalkY}, "meeting"},
-        {"meeting live, talk entry then list", false, false, true, {kTalkY, kListY}, "meeting"},
-        {"meeting live, notes then settings", false, false, true, {kNotesY, kSettingsY}, "meeting"},
-        {"meeting live, nowhere", false, false, true, {}, "meeting"},
-        {"meeting ended", false, false, false, {kTalkY, kListY}, "new"},
-        {"talk live, list", true, false, true, {kListY}, "new"},
-        {"talk connecting, notes", true, true, false, {kNotesY}, "new"},
-        {"talk ended", true, false, false, {kListY}, "new"},
+        {"meeting connecting, list", false, true, false, {kListY}, Page::meeting},
+        {"meeting live, talk entry", false, false, true, {kTalkY}, Page::meeting},
+        {"meeting live, talk entry then list", false, false, true, {kTalkY, kListY}, Page::meeting},
+        {"meeting live, notes then settings", false, false, true, {kNotesY, kSettingsY}, Page::meeting},
+        {"meeting live, nowhere", false, false, true, {}, Page::meeting},
+        {"meeting ended", false, false, false, {kTalkY, kListY}, Page::new_meeting},
+        {"talk live, list", true, false, true, {kListY}, Page::new_meeting},
+        {"talk connecting, notes", true, true, false, {kNotesY}, Page::new_meeting},
+        {"talk ended", true, false, false, {kListY}, Page::new_meeting},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         state().session_is_talk.set(s.talk);
         state().connecting.set(s.connecting);
         state().live.set(s.live);
-        show_page(s.talk ? "talk" : "meeting");
+        show_page(s.talk ? Page::talk : Page::meeting);
         for (float y : s.visits) click(100, y);
         click(100, 84);
         EXPECT_EQ(state().page.get(), s.leads_to);
@@ -281,7 +281,7 @@ TEST_F(SidebarTest, NoteCountFollowsTheListedNotes) {
 }
 
 TEST_F(SidebarTest, AccessibleItemsAreTheLogoTextsAndIcons) {
-    show_page("home");
+    show_page(Page::home);
     struct Item {
         std::uint8_t role;
         std::string label;

@@ -56,7 +56,7 @@ protected:
         s.transcript.set(make_model(talk(6)));
         s.summary_mine.set(points("다음 주 화요일까지 초안을 보낸다", 30));
         s.summary_theirs.set(points("일정부터 정하자고 했다", 30));
-        s.page.set("talk");
+        s.page.set(Page::talk);
         backend().resized(QSize(GetParam().width, GetParam().height));
         backend().sync();
     }
@@ -124,9 +124,9 @@ TEST_P(TalkWindowTest, ALongSummaryLeavesTheConversationAndTheMainButtonInTheWin
         backend().sync();
         expect_the_whole_page_in_the_window(layout == 0 ? &TalkPage::list_view : &TalkPage::face_view);
         // Opened again: the same.
-        state().page.set("home");
+        state().page.set(Page::home);
         backend().sync();
-        state().page.set("talk");
+        state().page.set(Page::talk);
         backend().sync();
         expect_the_whole_page_in_the_window(layout == 0 ? &TalkPage::list_view : &TalkPage::face_view);
     }
