@@ -77,7 +77,7 @@ void fill_demo(ui::AppState& app, std::string_view page) {
     } else if (page == "talk-face") {
         app.page.set(Page::talk);
         app.session_is_talk.set(true);
-        app.talk_layout.set(1);
+        app.talk_layout.set(TalkLayout::face_to_face);
     } else if (page == "home") {
         app.page.set(Page::home);
         app.selected_index.set(0);
@@ -85,7 +85,7 @@ void fill_demo(ui::AppState& app, std::string_view page) {
     } else if (page == "talk") {
         app.page.set(Page::talk);
         app.session_is_talk.set(true);
-        app.talk_layout.set(0);
+        app.talk_layout.set(TalkLayout::list);
     } else {
         app.page.set(page_named(page));
         if (page != "meeting") app.live.set(false);

@@ -126,11 +126,11 @@ void on_their_lang(const WeakWindow& window, const StatePtr& state, const std::s
     if (tell) say_settings_not_saved(window);
 }
 
-void on_talk_layout(const WeakWindow& window, const StatePtr& state, std::int32_t mode) {
+void on_talk_layout(const WeakWindow& window, const StatePtr& state, TalkLayout layout) {
     auto s = state->lock();
-    s->prefs.talk_layout = mode;
+    s->prefs.talk_layout = static_cast<std::int32_t>(layout);
     const bool tell = save_settings(*s);
-    ui_talk_layout(window, mode);
+    ui_talk_layout(window, layout);
     if (tell) say_settings_not_saved(window);
 }
 
@@ -309,7 +309,7 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.end_session.set_handler([w, st, svc] { svc->request_summary(w, st, std::nullopt); });
     app.their_lang_changed.set_handler([w, st](const std::string& code) { on_their_lang(w, st, code); });
     app.my_lang_changed.set_handler([w, st](const std::string& code) { on_my_lang(w, st, code); });
-    app.talk_layout_changed.set_handler([w, st](std::int32_t mode) { on_talk_layout(w, st, mode); });
+    app.talk_layout_changed.set_handler([w, st](TalkLayout layout) { on_talk_layout(w, st, layout); });
     app.suggest_now.set_handler([w, st, svc] { svc->request_suggestions(w, st, std::nullopt); });
     app.ask.set_handler([a, w, st, svc] { on_ask(*a, w, st, *svc); });
     app.pick_vault.set_handler([w, st, svc] { on_pick_vault(w, st, *svc); });

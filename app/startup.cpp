@@ -37,7 +37,7 @@ void set_start_values(ui::AppState& app, const Prefs& prefs) {
     const std::string mine = prefs.my_lang.value_or("ko");
     app.my_lang_name.set(language_name(mine));
     app.my_lang.set(mine);
-    app.talk_layout.set(prefs.talk_layout.value_or(0));
+    app.talk_layout.set(TalkLayout{prefs.talk_layout.value_or(0)});
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ struct TalkWindow {
         AppState& s = window->app_state();
         s.signed_in.set(true);
         s.page.set(Page::talk);
-        s.talk_layout.set(layout);
+        s.talk_layout.set(TalkLayout{layout});
         s.live.set(true);
         s.elapsed.set("42:10");
         s.input_level.set(0.1f);
@@ -140,7 +140,7 @@ void BM_TalkOpen(benchmark::State& state) {
         AppState& s = window->app_state();
         s.signed_in.set(true);
         s.page.set(Page::home);
-        s.talk_layout.set(static_cast<int>(state.range(0)));
+        s.talk_layout.set(TalkLayout{static_cast<std::int32_t>(state.range(0))});
         s.transcript.set(make_model(talk_lines(1000)));
         window->backend().resized(kSize);
         window->backend().sync();

@@ -632,7 +632,7 @@ void page_frames(benchmark::State& state, std::string page) {
             }
             app.transcript.set(ui::make_model<TranscriptLine>(std::move(lines)));
             app.session_title.set("대면 대화");
-            app.talk_layout.set(page == "talk-face" ? 1 : 0);
+            app.talk_layout.set(page == "talk-face" ? TalkLayout::face_to_face : TalkLayout::list);
         }
         FrameClock clock(*a.program.window);
         if (page != "login") app.page.set(page_named(page == "talk-face" ? "talk" : page));

@@ -12,13 +12,20 @@
 
 namespace mirevox {
 
+// How the talk page shows a talk. The settings keep its number as the file holds it; a number
+// of neither view is kept too, and shows neither.
+enum class TalkLayout : std::int32_t {
+    list = 0,
+    face_to_face = 1,
+};
+
 // Absent settings stay absent here; their users apply the defaults ("en", "ko", no notes
 // folder, list view), so a later save writes them as null.
 struct Prefs {
     std::optional<std::string> their_lang;
     std::optional<std::string> my_lang;
     std::optional<std::string> vault;               // notes folder as the picker returned it
-    std::optional<std::int32_t> talk_layout;        // 0 list view, 1 face-to-face view
+    std::optional<std::int32_t> talk_layout;        // a `TalkLayout`'s number: 0 list view, 1 face-to-face view
     bool operator==(const Prefs&) const = default;
 };
 

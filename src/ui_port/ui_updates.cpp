@@ -296,8 +296,8 @@ void ui_their_lang(const WeakWindow& window, std::string their_code, std::string
     });
 }
 
-void ui_talk_layout(const WeakWindow& window, std::int32_t mode) {
-    post(window, [mode](UiViews& v) { v.languages.set_talk_layout(mode); });
+void ui_talk_layout(const WeakWindow& window, TalkLayout layout) {
+    post(window, [layout](UiViews& v) { v.languages.set_talk_layout(layout); });
 }
 
 void post_transcript(const WeakWindow& window, std::span<const TranscriptLine> lines) {

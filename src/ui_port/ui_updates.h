@@ -98,7 +98,7 @@ void ui_vault_disconnected(const WeakWindow& window);                         //
 // Both languages with their names; the side that changed is written first.
 void ui_my_lang(const WeakWindow& window, std::string my_code, std::string their_code);
 void ui_their_lang(const WeakWindow& window, std::string their_code, std::string my_code);
-void ui_talk_layout(const WeakWindow& window, std::int32_t mode);             // talk_layout, unchecked
+void ui_talk_layout(const WeakWindow& window, TalkLayout layout);             // talk_layout, unchecked
 
 // Posts the whole transcript.
 void post_transcript(const WeakWindow& window, std::span<const TranscriptLine> lines);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
+#include "src/state/prefs.h"
 #include "src/ui_port/display_rows.h"
 #include "src/ui_port/page.h"
 
@@ -82,7 +83,7 @@ public:
     virtual ~LanguagesView() = default;
     virtual void set_my_lang(std::string code, std::string name) = 0;
     virtual void set_their_lang(std::string code, std::string name) = 0;
-    virtual void set_talk_layout(std::int32_t mode) = 0;  // 0 list, 1 face to face; not checked
+    virtual void set_talk_layout(TalkLayout layout) = 0;  // not checked: a number of neither view shows neither
 };
 
 // What the window tells the user of the last action: the busy mark, the error line of the page

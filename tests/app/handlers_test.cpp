@@ -98,10 +98,10 @@ TEST_F(HandlersTest, LanguageChoicesAreSavedAndShown) {
 }
 
 TEST_F(HandlersTest, TalkLayoutIsSavedUnchecked) {
-    app().talk_layout_changed.call(5);
+    app().talk_layout_changed.call(TalkLayout{5});
     EXPECT_EQ(saved(), R"({"their_lang":null,"my_lang":null,"vault":null,"talk_layout":5})");
     ui.pump();
-    EXPECT_EQ(app().talk_layout.get(), 5);
+    EXPECT_EQ(app().talk_layout.get(), TalkLayout{5});
 }
 
 // A setting that cannot be saved holds for the session, and the user is told once: not at each
@@ -135,16 +135,16 @@ TEST_F(HandlersTest, SettingsThatCannotBeSavedAreKeptAndSaidOnce) {
         // Every other change that cannot be saved is kept without a word.
         notice_after([&] {
             app().their_lang_changed.call("fr");
-            app().talk_layout_changed.call(1);
+            app().talk_layout_changed.call(TalkLayout::face_to_face);
             app().disconnect_vault.call();
         });
         EXPECT_EQ(app().notice.get(), "") << c.what;
         EXPECT_EQ(state->lock()->prefs, (Prefs{"fr", "ja", std::nullopt, 1})) << c.what;
-        EXPECT_EQ(app().talk_layout.get(), 1) << c.what;
+        EXPECT_EQ(app().talk_layout.get(), TalkLayout::face_to_face) << c.what;
 
         // A save that works is silent, and the next failure is said again.
         std::filesystem::remove_all(config_dir());
-        notice_after([&] { app().talk_layout_changed.call(0); });
+        notice_after([&] { app().talk_layout_changed.call(TalkLayout::list); });
         EXPECT_EQ(saved(), R"({"their_lang":"fr","my_lang":"ja","vault":null,"talk_layout":0})") << c.what;
         EXPECT_EQ(app().notice.get(), "") << c.what;
         block(c);

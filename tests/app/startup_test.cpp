@@ -27,7 +27,7 @@ TEST_F(StartupTest, WithoutFilesTheDefaultsAndTheLoginScreen) {
     EXPECT_EQ(app().their_lang_name.get(), "영어");
     EXPECT_EQ(app().my_lang.get(), "ko");
     EXPECT_EQ(app().my_lang_name.get(), "한국어");
-    EXPECT_EQ(app().talk_layout.get(), 0);
+    EXPECT_EQ(app().talk_layout.get(), TalkLayout::list);
     const auto mine = app().my_lang_options.get();
     const auto theirs = app().their_lang_options.get();
     ASSERT_TRUE(mine && theirs);
@@ -67,7 +67,7 @@ TEST_F(StartupTest, SettingsAreShownAsStored) {
         EXPECT_EQ(fresh.app().their_lang_name.get(), c.their_name) << c.file;
         EXPECT_EQ(fresh.app().my_lang.get(), c.mine) << c.file;
         EXPECT_EQ(fresh.app().my_lang_name.get(), c.my_name) << c.file;
-        EXPECT_EQ(fresh.app().talk_layout.get(), c.layout) << c.file;
+        EXPECT_EQ(fresh.app().talk_layout.get(), TalkLayout{c.layout}) << c.file;
         if (c.vault)
             EXPECT_EQ(*launches, (std::vector<Launch>{{"vault", {}, false, false, *c.vault}})) << c.file;
         else
@@ -127,7 +127,7 @@ TEST_F(StartupTest, DemoModeOpensThePageItNames) {
         EXPECT_EQ(a.signed_in.get(), c.signed_in) << c.value;
         EXPECT_EQ(a.page.get(), c.page) << c.value;
         EXPECT_EQ(a.live.get(), c.live) << c.value;
-        EXPECT_EQ(a.talk_layout.get(), c.layout) << c.value;
+        EXPECT_EQ(a.talk_layout.get(), TalkLayout{c.layout}) << c.value;
         EXPECT_EQ(a.selected_index.get(), c.selected) << c.value;
         EXPECT_EQ(a.session_is_talk.get(), c.talk) << c.value;
     }

@@ -493,7 +493,7 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
         backend.sync();
         return page()->face_view.instance.get() != nullptr;
     }));
-    EXPECT_EQ(app().talk_layout.get(), 1);
+    EXPECT_EQ(app().talk_layout.get(), TalkLayout::face_to_face);
     auto* face = static_cast<ui::FaceToFaceView*>(page()->face_view.instance.get());
     ASSERT_EQ(face->partner_rows.count(), 2u);
     auto text_of = [](const ui::TreeHandle* row) { return static_cast<ui::FaceToFaceRowA*>(row->get())->text.text.get(); };
@@ -696,11 +696,12 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     ASSERT_TRUE(click_label("대화 끝내기"));
     ASSERT_TRUE(pump_until([&] { return !app().live.get() && shows("정해진 것") && shows("대화 시작"); }));
     ASSERT_TRUE(click_label("마주 보기"));
-    ASSERT_TRUE(pump_until([&] { return app().talk_layout.get() == 1 && shows("상대에게 보이는 쪽"); }));
+    ASSERT_TRUE(
+        pump_until([&] { return app().talk_layout.get() == TalkLayout::face_to_face && shows("상대에게 보이는 쪽"); }));
     EXPECT_TRUE(shows("· 안녕하세요."));
     EXPECT_TRUE(shows("· 반갑습니다."));
     ASSERT_TRUE(click_label("목록형"));
-    ASSERT_TRUE(pump_until([&] { return app().talk_layout.get() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return app().talk_layout.get() == TalkLayout::list; }));
 
     // Another notes folder, searched as the user types.
     ASSERT_TRUE(click_label("내 노트"));

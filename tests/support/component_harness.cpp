@@ -84,7 +84,8 @@ void HarnessWindow::record_callbacks() {
     s.refresh.set_handler(record("refresh"));
     s.note_search.set_handler(record_text("note_search"));
     s.my_lang_changed.set_handler(record_text("my_lang_changed"));
-    s.talk_layout_changed.set_handler(record_int("talk_layout_changed"));
+    s.talk_layout_changed.set_handler(
+        [record = record_int("talk_layout_changed")](TalkLayout l) { record(static_cast<std::int32_t>(l)); });
     s.their_lang_changed.set_handler(record_text("their_lang_changed"));
     s.logout.set_handler(record("logout"));
     s.restart_meeting.set_handler(record_int("restart_meeting"));

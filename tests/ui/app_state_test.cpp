@@ -15,7 +15,7 @@ TEST(AppState, DefaultsBeforeAnyWrite) {
     EXPECT_EQ(s->my_lang_name.get(), "한국어");
     EXPECT_EQ(s->their_lang.get(), "en");
     EXPECT_EQ(s->their_lang_name.get(), "영어");
-    EXPECT_EQ(s->talk_layout.get(), 0);
+    EXPECT_EQ(s->talk_layout.get(), TalkLayout::list);
     EXPECT_EQ(s->app_version.get(), "");
     EXPECT_EQ(s->input_level.get(), 0.0f);
     EXPECT_EQ(s->transcript.get(), nullptr);  // no model: no rows

@@ -35,6 +35,7 @@ std::string render(bool b) { return b ? "true" : "false"; }
 std::string render(std::int32_t i) { return std::to_string(i); }
 std::string render(float f) { return std::to_string(f); }
 std::string render(Page p) { return std::string(page_name(p)); }
+std::string render(TalkLayout l) { return std::to_string(static_cast<std::int32_t>(l)); }
 
 template <class Row>
 std::string render(const ui::ModelHandle<Row>& m) {
@@ -81,7 +82,7 @@ void dirty(ui::AppState& s) {
     s.session_is_talk.set(true);
     s.input_level.set(0.5f);
     s.selected_index.set(3);
-    s.talk_layout.set(1);
+    s.talk_layout.set(TalkLayout::face_to_face);
     s.transcript.set(ui::make_model<TranscriptLine>({line_reading("old", "", true)}));
     s.history.set(ui::make_model<HistoryRow>({{"old", "", "", "", false}}));
     s.my_lang_options.set(ui::make_model<LanguageOption>({{"ko", "한국어", ""}}));
@@ -175,7 +176,7 @@ TEST(UiUpdates, EachWritesExactlyItsPropertiesAndLeavesTheRestAlone) {
          {{"my_lang", "ja"}, {"my_lang_name", "일본어"}, {"their_lang", "xx"}, {"their_lang_name", "xx"}}},
         {"ui_their_lang", [](auto& w) { ui_their_lang(w, "en", "ko"); },
          {{"their_lang", "en"}, {"their_lang_name", "영어"}, {"my_lang", "ko"}, {"my_lang_name", "한국어"}}},
-        {"ui_talk_layout, unchecked", [](auto& w) { ui_talk_layout(w, 7); }, {{"talk_layout", "7"}}},
+        {"ui_talk_layout, unchecked", [](auto& w) { ui_talk_layout(w, TalkLayout{7}); }, {{"talk_layout", "7"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -211,7 +211,7 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
         {"talk-face",
          [](AppState& s) {
              talk_live(s);
-             s.talk_layout.set(1);
+             s.talk_layout.set(TalkLayout::face_to_face);
          }},
         {"talk-long",
          [](AppState& s) {
@@ -221,7 +221,7 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
         {"talk-face-long",
          [](AppState& s) {
              talk_live(s);
-             s.talk_layout.set(1);
+             s.talk_layout.set(TalkLayout::face_to_face);
              s.transcript.set(talk_lines(40));
          }},
         {"talk-ended", talk_ended},
@@ -234,7 +234,7 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
         {"talk-face-ended-long-summary",
          [](AppState& s) {
              talk_ended(s);
-             s.talk_layout.set(1);
+             s.talk_layout.set(TalkLayout::face_to_face);
              s.summary_mine.set(summary_points("다음 주 화요일까지 초안을 보낸다", 30));
              s.summary_theirs.set(summary_points("일정부터 정하자고 했다", 30));
          }},

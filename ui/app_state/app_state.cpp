@@ -15,7 +15,7 @@ std::shared_ptr<AppState> make_app_state() {
     s->my_lang_name.set("한국어");
     s->selected_index.set(-1);
     bind_global(s->login_providers, s, &default_providers);
-    s->talk_layout.set(0);
+    s->talk_layout.set(TalkLayout::list);
     s->their_lang.set("en");
     s->their_lang_name.set("영어");
     s->page.set(Page::home);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "src/records/ui_rows.h"
+#include "src/state/prefs.h"
 #include "src/ui_port/page.h"
 #include "ui/toolkit/callback.h"
 #include "ui/toolkit/model.h"
@@ -46,7 +47,7 @@ public:
     Property<ModelHandle<SuggestionRow>> suggestions;
     Property<std::string> summary_mine;
     Property<std::string> summary_theirs;
-    Property<std::int32_t> talk_layout;
+    Property<TalkLayout> talk_layout;
     Property<std::string> their_lang;
     Property<std::string> their_lang_name;
     Property<ModelHandle<LanguageOption>> their_lang_options;
@@ -74,7 +75,7 @@ public:
     Callback<void()> refresh;
     Callback<void(const std::string& query)> note_search;
     Callback<void(const std::string& code)> my_lang_changed;
-    Callback<void(std::int32_t mode)> talk_layout_changed;
+    Callback<void(TalkLayout layout)> talk_layout_changed;
     Callback<void(const std::string& code)> their_lang_changed;
     Callback<void()> logout;
     Callback<void(std::int32_t row)> restart_meeting;
@@ -87,8 +88,8 @@ public:
 
 // A new AppState holding its defaults: elapsed "00:00", my_lang "ko" ("한국어"), selected_index -1,
 // login_providers bound by default to a one-row model "google" (the first write replaces that
-// binding for good), talk_layout 0, their_lang "en" ("영어"), the meeting list (page `home`); everything else empty,
-// 0 or false, and no models.
+// binding for good), talk_layout `list`, their_lang "en" ("영어"), page `home`; everything else
+// empty, 0 or false, and no models.
 std::shared_ptr<AppState> make_app_state();
 
 }  // namespace mirevox::ui

@@ -66,7 +66,7 @@ void AppStateViews::set_their_lang(std::string code, std::string name) {
     state_->their_lang.set(std::move(code));
 }
 
-void AppStateViews::set_talk_layout(std::int32_t mode) { state_->talk_layout.set(mode); }
+void AppStateViews::set_talk_layout(TalkLayout layout) { state_->talk_layout.set(layout); }
 
 void AppStateViews::set_busy(bool busy) { state_->busy.set(busy); }
 void AppStateViews::set_error_line(std::string text) { state_->error_text.set(std::move(text)); }

@@ -57,7 +57,7 @@ public:
 
     void set_my_lang(std::string code, std::string name) override;
     void set_their_lang(std::string code, std::string name) override;
-    void set_talk_layout(std::int32_t mode) override;
+    void set_talk_layout(TalkLayout layout) override;
 
     void set_busy(bool busy) override;
     void set_error_line(std::string text) override;

@@ -12,7 +12,9 @@ std::string call_text(const char* name, const A&... args) {
     [[maybe_unused]] auto add = [&](const auto& a) {
         if (!first) s += ",";
         first = false;
-        if constexpr (std::is_convertible_v<decltype(a), std::string>) s += a;
+        using Arg = std::decay_t<decltype(a)>;
+        if constexpr (std::is_convertible_v<Arg, std::string>) s += a;
+        else if constexpr (std::is_enum_v<Arg>) s += std::to_string(static_cast<std::underlying_type_t<Arg>>(a));
         else s += std::to_string(a);
     };
     (add(args), ...);

@@ -75,8 +75,9 @@ TEST_F(SegmentsTest, TheChosenSegmentIsDark) {
 }
 
 TEST_F(SegmentsTest, AClickMovesTheHighlightThenRaisesSelected) {
-    h.state().talk_layout.set(0);
-    bind_owned(c.current_index, host, host, [](SegmentsHost& s) { return s.app_state().talk_layout.get(); });
+    h.state().talk_layout.set(TalkLayout::list);
+    bind_owned(c.current_index, host, host,
+               [](SegmentsHost& s) { return static_cast<std::int32_t>(s.app_state().talk_layout.get()); });
     c.selected.set_handler([this](std::int32_t i) {
         EXPECT_EQ(c.chosen_index(), i);  // the highlight has already moved
         selections.push_back(i);
@@ -91,8 +92,9 @@ TEST_F(SegmentsTest, AClickMovesTheHighlightThenRaisesSelected) {
 // After clicks, the control still shows whatever the host's value becomes, whoever writes it; a
 // click shows at once, before its answer arrives.
 TEST_F(SegmentsTest, AfterAClickTheHighlightStillFollowsTheBoundValue) {
-    h.state().talk_layout.set(0);
-    bind_owned(c.current_index, host, host, [](SegmentsHost& s) { return s.app_state().talk_layout.get(); });
+    h.state().talk_layout.set(TalkLayout::list);
+    bind_owned(c.current_index, host, host,
+               [](SegmentsHost& s) { return static_cast<std::int32_t>(s.app_state().talk_layout.get()); });
     struct Step {
         const char* what;
         std::int32_t click;  // the segment clicked first, or -1 for none
@@ -110,7 +112,7 @@ TEST_F(SegmentsTest, AfterAClickTheHighlightStillFollowsTheBoundValue) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         if (s.click >= 0) h.click(segment(static_cast<std::size_t>(s.click)).center());
-        if (s.write != -9) h.state().talk_layout.set(s.write);
+        if (s.write != -9) h.state().talk_layout.set(TalkLayout{s.write});
         EXPECT_EQ(c.chosen_index(), s.shown);
         EXPECT_EQ(fill_of(0), s.shown == 0 ? 0x191F28u : 0xF2F4F6u);
         EXPECT_EQ(fill_of(1), s.shown == 1 ? 0x191F28u : 0xF2F4F6u);

@@ -95,9 +95,10 @@ void TalkPage::init() {
 
     bind_inline<bool>(toggle.condition, *this, this, [](void*, TreeInstance& t) { return !talk_live(t.app_state()); });
     bind_inline<bool>(list_view.condition, *this, this,
-                      [](void*, TreeInstance& t) { return t.app_state().talk_layout.get() == 0; });
-    bind_inline<bool>(face_view.condition, *this, this,
-                      [](void*, TreeInstance& t) { return t.app_state().talk_layout.get() == 1; });
+                      [](void*, TreeInstance& t) { return t.app_state().talk_layout.get() == TalkLayout::list; });
+    bind_inline<bool>(face_view.condition, *this, this, [](void*, TreeInstance& t) {
+        return t.app_state().talk_layout.get() == TalkLayout::face_to_face;
+    });
     bind_inline<bool>(summary.condition, *this, this, [](void*, TreeInstance& t) {
         return !t.app_state().summary_mine.get().empty() || !t.app_state().summary_theirs.get().empty();
     });

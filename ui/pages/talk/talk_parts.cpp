@@ -665,8 +665,11 @@ void ViewModeToggle::init() {
     init_widget<&ViewModeToggle::control>();
     static const ModelHandle<std::string> options = make_model<std::string>({"목록형", "마주 보기"});
     control.options.set(options);
-    bind_owned(control.current_index, *this, *this, [](ViewModeToggle& t) { return t.app_state().talk_layout.get(); });
-    control.selected.set_handler([this](std::int32_t index) { app_state().talk_layout_changed.call(index); });
+    // The options in the order of the layouts' numbers: an option's index is its layout's number.
+    bind_owned(control.current_index, *this, *this,
+               [](ViewModeToggle& t) { return static_cast<std::int32_t>(t.app_state().talk_layout.get()); });
+    control.selected.set_handler(
+        [this](std::int32_t index) { app_state().talk_layout_changed.call(TalkLayout{index}); });
     bind_owned(control.x, *this, *this, [](ViewModeToggle& t) {
         const TalkPage* page = page_of(t);
         return page != nullptr ? page->toggle_x() : 0.0f;

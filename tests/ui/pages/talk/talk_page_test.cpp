@@ -155,7 +155,7 @@ TEST_F(TalkPageTest, AMeetingShowsNeitherItsControlsNorItsLines) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(layout) + " case " + std::to_string(&c - cases));
             AppState& s = h.state();
-            s.talk_layout.set(layout);
+            s.talk_layout.set(TalkLayout{layout});
             s.session_is_talk.set(c.talk);
             s.live.set(c.live);
             s.connecting.set(c.connecting);
@@ -215,7 +215,7 @@ TEST_F(TalkPageTest, SevenPartsExistByTheirConditions) {
         AppState& s = h.state();
         s.live.set(c.live);
         s.connecting.set(c.connecting);
-        s.talk_layout.set(c.layout);
+        s.talk_layout.set(TalkLayout{c.layout});
         s.summary_mine.set(c.mine);
         s.summary_theirs.set(c.theirs);
         s.error_text.set(c.error);
@@ -387,9 +387,9 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     EXPECT_GT(content_bottom(), bottom_after_scroll);
 
     // A new list view follows again.
-    h.state().talk_layout.set(1);
+    h.state().talk_layout.set(TalkLayout::face_to_face);
     h.sync();
-    h.state().talk_layout.set(0);
+    h.state().talk_layout.set(TalkLayout::list);
     h.sync();
     auto& fresh = part_as<TalkListView>(kList);
     EXPECT_EQ(h.rect(h.instance(fresh, 1, fresh.rows.count() - 1), kBubble).bottom(), h.rect(fresh, kViewport).bottom());
@@ -458,7 +458,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
 // widths are measured over later turns, the newest lines first; only the rows the cards show (the
 // newest ones) have instances.
 TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
-    h.state().talk_layout.set(1);
+    h.state().talk_layout.set(TalkLayout::face_to_face);
     std::vector<TranscriptLine> lines = talk(600);
     second_of(lines[50]) = std::string(40, 'v');  // my line: the other person's card shows it
     set_talk(lines);
@@ -474,9 +474,9 @@ TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
     EXPECT_GT(settled.first, first_turn.first);  // line 50 came in
 
     // The same talk shown in a new view, measured to the end, gives the same cards.
-    h.state().talk_layout.set(0);
+    h.state().talk_layout.set(TalkLayout::list);
     h.sync();
-    h.state().talk_layout.set(1);
+    h.state().talk_layout.set(TalkLayout::face_to_face);
     h.sync();
     h.finish_later_work();
     EXPECT_EQ(widths(part_as<FaceToFaceView>(kFace)), settled);
@@ -486,7 +486,7 @@ TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
 // spoken and the user's in translation, the user's card the other way round; a line waiting for
 // its translation shows as spoken in both.
 TEST_F(TalkPageTest, FacingCardsShowEachReaderEveryLineInTheirLanguageDimmingOpenLines) {
-    h.state().talk_layout.set(1);
+    h.state().talk_layout.set(TalkLayout::face_to_face);
     struct Case {
         TranscriptLine l;
         const char* a;  // the other person's card
@@ -542,7 +542,7 @@ TEST_F(TalkPageTest, FacingCardsShowEachReaderEveryLineInTheirLanguageDimmingOpe
 }
 
 TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
-    h.state().talk_layout.set(1);
+    h.state().talk_layout.set(TalkLayout::face_to_face);
     h.state().live.set(true);
     set_talk(talk(300));
     EXPECT_EQ(button().bottom(), 700 - 24);
@@ -569,7 +569,7 @@ TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
 // above it 10 apart in model order, so both people always see what was just said; a talk that
 // fits keeps its label at the top and spreads the spare height as before.
 TEST_F(TalkPageTest, FacingCardsShowTheNewestLineAtTheirBottoms) {
-    h.state().talk_layout.set(1);
+    h.state().talk_layout.set(TalkLayout::face_to_face);
     h.state().live.set(true);
     struct Case {
         std::size_t lines;
@@ -662,7 +662,7 @@ TEST_F(TalkPageTest, LevelMeterFillFollowsTheClampedLevel) {
 }
 
 TEST_F(TalkPageTest, ToggleRaisesTheChosenLayout) {
-    h.state().talk_layout.set(0);
+    h.state().talk_layout.set(TalkLayout::list);
     h.sync();
     h.click(centre_of("마주 보기"));
     h.click(centre_of("목록형"));
@@ -678,7 +678,7 @@ TEST_F(TalkPageTest, ToggleRaisesTheChosenLayout) {
 // The toggle shows `talk_layout` whoever writes it, also after the user clicked it: the click
 // shows at once, the answer confirms it, a later write (another start, another window) wins.
 TEST_F(TalkPageTest, ToggleKeepsShowingTheLayoutAfterClicks) {
-    h.state().talk_layout.set(0);
+    h.state().talk_layout.set(TalkLayout::list);
     h.sync();
     auto dark = [&](const char* name) { return h.pixel(centre_of(name) + QPointF(0, 12)) == 0x191F28u; };
     struct Step {
@@ -696,7 +696,7 @@ TEST_F(TalkPageTest, ToggleKeepsShowingTheLayoutAfterClicks) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.click ? s.click : "-") + " " + std::to_string(s.written));
         if (s.click) h.click(centre_of(s.click));
-        if (s.written >= 0) h.state().talk_layout.set(s.written);
+        if (s.written >= 0) h.state().talk_layout.set(TalkLayout{s.written});
         h.sync();
         EXPECT_EQ(dark("목록형"), s.list_dark);
         EXPECT_EQ(dark("마주 보기"), s.face_dark);
@@ -754,7 +754,7 @@ TEST_F(TalkPageTest, ALongSummaryScrollsInsideItsPanelAndLeavesTheMainButtonInTh
     const auto [mine, theirs] = long_summary();
     for (std::int32_t layout : {0, 1}) {
         SCOPED_TRACE(layout);
-        h.state().talk_layout.set(layout);
+        h.state().talk_layout.set(TalkLayout{layout});
         h.state().summary_mine.set("");
         h.state().summary_theirs.set("");
         h.sync();
@@ -837,7 +837,7 @@ namespace {
 TEST_F(TalkPageTest, RowsStayAcrossWholeTalkUpdates) {
     for (std::int32_t layout : {0, 1}) {
         SCOPED_TRACE(layout);
-        h.state().talk_layout.set(layout);
+        h.state().talk_layout.set(TalkLayout{layout});
         set_talk(talk(3));
         TreeObject* view = part(layout == 0 ? kList : kFace);
         ASSERT_NE(view, nullptr);

@@ -120,7 +120,7 @@ protected:
 TEST_P(TalkWindowTest, ALongSummaryLeavesTheConversationAndTheMainButtonInTheWindow) {
     for (std::int32_t layout : {0, 1}) {
         SCOPED_TRACE(layout);
-        state().talk_layout.set(layout);
+        state().talk_layout.set(TalkLayout{layout});
         backend().sync();
         expect_the_whole_page_in_the_window(layout == 0 ? &TalkPage::list_view : &TalkPage::face_view);
         // Opened again: the same.
