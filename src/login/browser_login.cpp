@@ -75,10 +75,11 @@ std::string sign_in_url(std::string_view web_origin, std::string_view provider, 
            "&port=" + std::to_string(port) + "&state=" + std::string(state);
 }
 
-Result<Account> account_of_outcome(std::optional<CallbackOutcome> outcome) {
+std::optional<Result<Account>> account_of_outcome(std::optional<CallbackOutcome> outcome) {
     if (!outcome) return fail(std::string(LOGIN_CANCELLED));
-    if (!outcome->ok()) return fail(outcome->error());
-    const QueryMap& params = outcome->value();
+    if (std::holds_alternative<LoginReplaced>(*outcome)) return std::nullopt;
+    if (auto* failure = std::get_if<Failure>(&*outcome)) return std::move(*failure);
+    const QueryMap& params = std::get<QueryMap>(*outcome);
     auto value = [&](const char* key) {
         auto it = params.find(key);
         return it == params.end() ? std::string() : it->second;
@@ -132,12 +133,13 @@ Task<void> browser_login_task(std::string provider, WeakWindow window, std::shar
     }
 
     std::optional<CallbackOutcome> outcome = co_await outcome_rx.receive();
-    Result<Account> account = account_of_outcome(std::move(outcome));
-    if (!account) {
-        report(account.error());
+    std::optional<Result<Account>> account = account_of_outcome(std::move(outcome));
+    if (!account) co_return;  // replaced: the newer attempt's wait is what shows
+    if (!*account) {
+        report(account->error());
         co_return;
     }
-    take_step(next.signed_in, std::move(window), std::move(state), std::move(account).value());
+    take_step(next.signed_in, std::move(window), std::move(state), std::move(*account).value());
 }
 
 }  // namespace mirevox

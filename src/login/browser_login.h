@@ -32,7 +32,8 @@ std::uint64_t begin_browser_login_attempt(SharedState& state);
 // One attempt, numbered by `begin_browser_login_attempt`; it reports through
 // `ui_browser_login_status` (shown only while it is still the newest attempt) or the `signed_in`
 // step.
-// Aborting it (a newer attempt, the cancel button) posts nothing and also ends its callback server.
+// Aborting it (a newer attempt, the cancel button) posts nothing and also ends its callback server;
+// so does an attempt whose server a newer attempt replaced.
 Task<void> browser_login_task(std::string provider, WeakWindow window, std::shared_ptr<SharedState> state,
                               std::uint64_t attempt, LoginNext next);
 
@@ -45,8 +46,9 @@ std::string new_login_state();
 std::string sign_in_url(std::string_view web_origin, std::string_view provider, std::uint16_t port,
                         std::string_view state);
 
-// The account of an accepted callback with a token, else the text to show.
-Result<Account> account_of_outcome(std::optional<CallbackOutcome> outcome);
+// The account of an accepted callback with a token, else the text to show; nothing once a newer
+// attempt replaced this one (that one's wait is what shows).
+std::optional<Result<Account>> account_of_outcome(std::optional<CallbackOutcome> outcome);
 
 // How the sign-in page is opened (default: an app window of the system's browser, else the
 // default handler). Tests replace it; an empty function restores the default.

@@ -22,7 +22,6 @@
 #include "src/platform/browser.h"
 #include "src/runtime/timings.h"
 #include "src/text/text.h"
-#include "src/ui_port/ui_updates.h"
 
 namespace mirevox {
 
@@ -203,7 +202,7 @@ Task<void> login_callback_task(LoopbackListener listener, std::string expected_s
                                shared->wake.async_wait(tuple_awaitable) || acceptor.async_accept(tuple_awaitable));
         switch (event.index()) {
             case 0:
-                outcome.send(fail(std::string(NEW_LOGIN_STARTED)));
+                outcome.send(LoginReplaced{});
                 co_return;
             case 1:  // nobody waits for this server any more
                 co_return;

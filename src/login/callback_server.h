@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "src/login/callback_request.h"
 #include "src/records/result.h"
@@ -22,8 +23,13 @@
 
 namespace mirevox {
 
-// What the server hands its attempt: the accepted callback's parameters, or a failure text.
-using CallbackOutcome = Result<QueryMap>;
+// A newer attempt replaced the server's own. Nothing to show: the newer attempt's wait is what
+// the window shows.
+struct LoginReplaced {};
+
+// What the server hands its attempt: the accepted callback's parameters, the sentence of its
+// failure (its deadline passed), or that a newer attempt replaced it.
+using CallbackOutcome = std::variant<QueryMap, Failure, LoginReplaced>;
 
 inline constexpr std::string_view LOGIN_TIMED_OUT = "로그인 시간이 지났습니다. 다시 시도해 주세요.";
 

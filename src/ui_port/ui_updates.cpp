@@ -97,8 +97,7 @@ void ui_browser_login_busy(const WeakWindow& window) {
 namespace {
 void end_browser_login_wait(UiViews& v, std::string text) {
     v.sign_in.set_login_pending(false);
-    // A replaced attempt says so only to end its own wait; the newer attempt is what counts.
-    if (text != NEW_LOGIN_STARTED) v.notices.set_error_line(std::move(text));
+    v.notices.set_error_line(std::move(text));
 }
 }  // namespace
 

@@ -16,7 +16,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "src/records/meeting.h"
@@ -27,9 +26,6 @@
 #include "src/ui_port/window_handle.h"
 
 namespace mirevox {
-
-// The failure a browser sign-in reports when a newer attempt replaced it; it is never shown.
-inline constexpr std::string_view NEW_LOGIN_STARTED = "새 로그인을 시작했습니다.";
 
 void post_ui_update(const WeakWindow& window, std::function<void(UiWindow&)> update);
 
@@ -50,7 +46,7 @@ void ui_error(const WeakWindow& window, std::string text, bool sign_out,     // 
               FailureLine where = FailureLine::error_text);
 void ui_login_error(const WeakWindow& window, std::string text);              // busy off, error_text
 void ui_browser_login_busy(const WeakWindow& window);                         // pending on, error_text cleared
-// Pending off; error_text := text, except that NEW_LOGIN_STARTED leaves error_text alone.
+// Pending off, error_text := text.
 void ui_browser_login_status(const WeakWindow& window, std::string text);
 // The same for browser sign-in `attempt`, only while it is still the newest attempt of `state`
 // (`browser_login_attempt`) when the update runs; a replaced or cancelled attempt changes nothing.

@@ -280,8 +280,8 @@ TEST_F(BrowserLogin, NewAttemptEndsTheOldOneSilently) {
     ui.app().browser_login_pending.set(true);
     spawn(browser_login_task("kakao", ui.handle, state, begin_browser_login_attempt(*state), login_next()));
     const std::string second = url(1);
-    // The first attempt hears it was replaced and ends; its report arrives after the second attempt
-    // started waiting and changes nothing: the window keeps waiting, the text stays.
+    // The first attempt hears it was replaced and ends without a word: the window keeps waiting for
+    // the second one, the text stays.
     ASSERT_TRUE(testing::wait_until([&] { return old_task.finished(); }));
     EXPECT_TRUE(refused_soon(first));
     ui.pump();
@@ -390,19 +390,20 @@ TEST_F(BrowserLogin, CancelledSignInRefusesWhileTheStartedBrowserRuns) {
 
 TEST(BrowserLoginParts, OutcomeToAccountOrSentence) {
     auto params = [](QueryMap m) { return std::optional<CallbackOutcome>(CallbackOutcome(std::move(m))); };
-    EXPECT_EQ(account_of_outcome(std::nullopt).error(), LOGIN_CANCELLED);
-    EXPECT_EQ(account_of_outcome(CallbackOutcome(fail("로그인 시간이 지났습니다. 다시 시도해 주세요."))).error(),
+    EXPECT_EQ(account_of_outcome(std::nullopt)->error(), LOGIN_CANCELLED);
+    EXPECT_EQ(account_of_outcome(CallbackOutcome(fail("로그인 시간이 지났습니다. 다시 시도해 주세요.")))->error(),
               "로그인 시간이 지났습니다. 다시 시도해 주세요.");
-    EXPECT_EQ(account_of_outcome(params({{"token", "t"}, {"error", "x"}})).value(), (Account{"t", "", ""}));
-    EXPECT_EQ(account_of_outcome(params({{"token", "t"}, {"email", "e"}, {"name", "n"}})).value(),
+    EXPECT_FALSE(account_of_outcome(CallbackOutcome(LoginReplaced{})));  // nothing to say: the newer attempt waits
+    EXPECT_EQ(account_of_outcome(params({{"token", "t"}, {"error", "x"}}))->value(), (Account{"t", "", ""}));
+    EXPECT_EQ(account_of_outcome(params({{"token", "t"}, {"email", "e"}, {"name", "n"}}))->value(),
               (Account{"t", "e", "n"}));
-    EXPECT_EQ(account_of_outcome(params({{"token", ""}, {"error", "account"}})).error(),
+    EXPECT_EQ(account_of_outcome(params({{"token", ""}, {"error", "account"}}))->error(),
               "계정 정보를 아직 받지 못했습니다. 잠시 뒤 다시 시도해 주세요.");
-    EXPECT_EQ(account_of_outcome(params({{"error", "unavailable"}})).error(),
+    EXPECT_EQ(account_of_outcome(params({{"error", "unavailable"}}))->error(),
               "이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
     for (const char* other : {"", "Account", "denied"})
-        EXPECT_EQ(account_of_outcome(params({{"error", other}})).error(), "로그인을 마치지 못했습니다. 다시 시도해 주세요.");
-    EXPECT_EQ(account_of_outcome(params({})).error(), "로그인을 마치지 못했습니다. 다시 시도해 주세요.");
+        EXPECT_EQ(account_of_outcome(params({{"error", other}}))->error(), "로그인을 마치지 못했습니다. 다시 시도해 주세요.");
+    EXPECT_EQ(account_of_outcome(params({}))->error(), "로그인을 마치지 못했습니다. 다시 시도해 주세요.");
 }
 
 TEST(BrowserLoginParts, UrlAndState) {

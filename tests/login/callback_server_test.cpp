@@ -64,6 +64,12 @@ protected:
         spawn(login_callback_task(std::move(*listener), kState, std::move(otx), std::move(rrx), std::move(wrx)));
     }
     std::optional<CallbackOutcome> result() { return testing::block_on(outcome.receive()); }
+    // The parameters of the callback the server accepted, or none when it ended otherwise.
+    std::optional<QueryMap> accepted() {
+        std::optional<CallbackOutcome> got = result();
+        if (!got || !std::holds_alternative<QueryMap>(*got)) return std::nullopt;
+        return std::get<QueryMap>(std::move(*got));
+    }
     std::string exchange(const std::string& request) { return RawTcp(port).exchange(request); }
 
     std::uint16_t port = 0;
@@ -102,19 +108,19 @@ TEST_F(CallbackServer, WrongPathsAndStatesGetErrorPagesAndTheServerWaitsOn) {
     EXPECT_EQ(exchange("PUT /callback?state=wrong&token=t%20k&email=a%40b.c&state=" + kState +
                        " HTTP/1.0\r\n\r\n"),
               kSignedIn);
-    auto got = result();
-    ASSERT_TRUE(got && got->ok());
+    auto got = accepted();
+    ASSERT_TRUE(got);
     // The empty body is parsed too and gives its one empty piece.
-    EXPECT_EQ(got->value(), (QueryMap{{"state", kState}, {"token", "t k"}, {"email", "a@b.c"}, {"", ""}}));
+    EXPECT_EQ(*got, (QueryMap{{"state", kState}, {"token", "t k"}, {"email", "a@b.c"}, {"", ""}}));
     EXPECT_TRUE(refused_soon(port));
 }
 
 TEST_F(CallbackServer, ErrorParameterGivesTheCancelPageAndIsDeliveredWhole) {
     start();
     EXPECT_EQ(exchange(get("/callback?state=" + kState + "&token=tok&error=")), kCancelled);
-    auto got = result();
-    ASSERT_TRUE(got && got->ok());
-    EXPECT_EQ(got->value(), (QueryMap{{"state", kState}, {"token", "tok"}, {"error", ""}, {"", ""}}));
+    auto got = accepted();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, (QueryMap{{"state", kState}, {"token", "tok"}, {"error", ""}, {"", ""}}));
 }
 
 TEST_F(CallbackServer, BodyIsReadToItsContentLength) {
@@ -124,9 +130,9 @@ TEST_F(CallbackServer, BodyIsReadToItsContentLength) {
                        " HTTP/1.1\r\nContent-Length: abc\r\n  content-LENGTH :  +5 \r\nContent-Length: 99\r\n\r\n"
                        "error&token=x"),
               kCancelled);
-    auto got = result();
-    ASSERT_TRUE(got && got->ok());
-    EXPECT_EQ(got->value(), (QueryMap{{"state", kState}, {"error", ""}}));
+    auto got = accepted();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, (QueryMap{{"state", kState}, {"error", ""}}));
 }
 
 TEST_F(CallbackServer, BodyCutShortByTheClientIsUsedAsReceived) {
@@ -143,10 +149,10 @@ TEST_F(CallbackServer, BodyBeyond64KiBIsNotParsed) {
     EXPECT_EQ(exchange("POST /callback?state=" + kState + " HTTP/1.1\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\n\r\n" + body),
               kSignedIn);
-    auto got = result();
-    ASSERT_TRUE(got && got->ok());
-    EXPECT_FALSE(got->value().count("error"));
-    EXPECT_EQ(got->value().at("a").size(), 65534u);
+    auto got = accepted();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->count("error"));
+    EXPECT_EQ(got->at("a").size(), 65534u);
 }
 
 TEST_F(CallbackServer, HeadOver64KiBIsDroppedWithoutReply) {
@@ -214,19 +220,19 @@ TEST_F(CallbackServer, DeadlineEndsTheServerWithItsSentence) {
     RawTcp drip(port), silent(port);
     drip.send("GET /callback?state=" + kState);
     auto got = result();
-    ASSERT_TRUE(got && !got->ok());
-    EXPECT_EQ(got->error(), LOGIN_TIMED_OUT);
+    ASSERT_TRUE(got && std::holds_alternative<Failure>(*got));
+    EXPECT_EQ(std::get<Failure>(*got).message, LOGIN_TIMED_OUT);
     expect_everything_ended(port, drip, silent);
 }
 
-TEST_F(CallbackServer, ReplacementEndsTheServerWithItsSentence) {
+TEST_F(CallbackServer, ReplacementEndsTheServerAndSaysSo) {
     start();
     RawTcp drip(port), silent(port);
     drip.send("GET /callback?state=" + kState);
     replace.send(Unit{});
     auto got = result();
-    ASSERT_TRUE(got && !got->ok());
-    EXPECT_EQ(got->error(), NEW_LOGIN_STARTED);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(std::holds_alternative<LoginReplaced>(*got));
     expect_everything_ended(port, drip, silent);
 }
 
