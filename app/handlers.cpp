@@ -86,7 +86,7 @@ void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const H
         if (row < 0 || static_cast<std::size_t>(row) >= s->meetings.size()) return;
         meeting = s->meetings[static_cast<std::size_t>(row)];
     }
-    const bool talk = meeting->useCase == "talk";
+    const bool talk = meeting->kind() == MeetingKind::talk;
     services.start_session(window, state,
                            SessionRequest{talk ? SessionKind::talk : SessionKind::meeting,
                                           talk ? AudioSource::microphone : AudioSource::computer_sound,

@@ -29,7 +29,7 @@ std::vector<Meeting> history_of_events(const json::Value& reply) {
     if (!read) return {};
     std::vector<Meeting> kept;
     for (auto& m : *read)
-        if (m.useCase == "meeting" || m.useCase == "talk") kept.push_back(std::move(m));
+        if (m.kind() != MeetingKind::other) kept.push_back(std::move(m));
     auto key = [](const Meeting& m) { return m.lastUsedAt.value_or(m.createdAt.value_or(0.0)); };
     std::stable_sort(kept.begin(), kept.end(), [&](const Meeting& a, const Meeting& b) { return key(a) > key(b); });
     return kept;

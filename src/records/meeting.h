@@ -2,6 +2,7 @@
 // the wire; times are milliseconds since 1970-01-01 00:00 UTC.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "src/records/result.h"
 
 namespace mirevox {
+
+// What an event is for, by its `useCase`: a meeting, a talk, or neither (none given, or another
+// product's use).
+enum class MeetingKind : std::uint8_t { meeting, talk, other };
 
 struct Meeting {
     std::string id;
@@ -22,6 +27,12 @@ struct Meeting {
     std::optional<double> lastUsedAt;
     std::optional<double> createdAt;
     bool operator==(const Meeting&) const = default;
+
+    MeetingKind kind() const {
+        if (useCase == "meeting") return MeetingKind::meeting;
+        if (useCase == "talk") return MeetingKind::talk;
+        return MeetingKind::other;
+    }
 };
 
 // One meeting from an object or an array in declared order.

@@ -223,7 +223,7 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
     handle.event_id = event.id;
     handle.operator_code = *operator_code;
     handle.my_lang = my_lang;
-    handle.source_lang = is_talk || event.useCase == "talk" ? their_lang : event.sourceLang;
+    handle.source_lang = is_talk || event.kind() == MeetingKind::talk ? their_lang : event.sourceLang;
     handle.microphone = is_talk || request.source == AudioSource::microphone;
     handle.session_tx = std::move(session_queue.first);
 

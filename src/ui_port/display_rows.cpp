@@ -31,7 +31,7 @@ HistoryRow history_row(const Meeting& meeting, double now_ms) {
     HistoryRow row;
     row.id = meeting.id;
     row.title = meeting.title;
-    row.is_talk = meeting.useCase && *meeting.useCase == "talk";
+    row.is_talk = meeting.kind() == MeetingKind::talk;
     const std::string target = meeting.targetLangs.empty() ? "ko" : meeting.targetLangs.front();
     row.subtitle = std::string(row.is_talk ? "대화" : "회의") + " · " + language_name(meeting.sourceLang) + " ↔ " +
                    language_name(target);

@@ -79,6 +79,20 @@ TEST(MeetingRecord, ReadsObjectsByRules) {
         meeting_from_value);
 }
 
+// Only the two exact words make a meeting or a talk; the history keeps nothing else.
+TEST(MeetingRecord, KindIsTheUseCaseWordExactly) {
+    const std::pair<std::optional<std::string>, MeetingKind> cases[] = {
+        {"meeting", MeetingKind::meeting}, {"talk", MeetingKind::talk},   {std::nullopt, MeetingKind::other},
+        {"", MeetingKind::other},          {"Talk", MeetingKind::other},  {"talk ", MeetingKind::other},
+        {"webinar", MeetingKind::other},
+    };
+    for (const auto& [use_case, kind] : cases) {
+        Meeting m;
+        m.useCase = use_case;
+        EXPECT_EQ(m.kind(), kind) << use_case.value_or("(none)");
+    }
+}
+
 TEST(MeetingRecord, FailureSaysWhatWasWrong) {
     auto r = meeting_from_value(value_of(R"({"id":"e1","slug":"s","sourceLang":"en"})"));
     ASSERT_FALSE(r.ok());
