@@ -89,7 +89,7 @@ bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<Line
     if (s->session_count != number) return false;  // a newer session owns the transcript
     const std::string my_lang = s->prefs.my_lang.value_or("ko");
     for (LineChange& change : lines) {
-        change.line += number * 1'000'000;
+        change.line = transcript_line_number(number, change.line);
         change.mine = is_mine(change.language, my_lang);
         TranscriptLine& line = edit_line(s->transcript, change.line);
         apply_change(line, change);

@@ -116,10 +116,18 @@ struct SessionNext {
     NextStep<std::string> start_failed;
 };
 
+// The transcript numbers the lines of every session apart: session `session`'s line n (the
+// stream's own number) is `session * kLinesPerSession + n`, after every line of the sessions
+// before it, as long as a session has fewer lines than that.
+inline constexpr std::uint64_t kLinesPerSession = 1'000'000;
+constexpr std::uint64_t transcript_line_number(std::uint64_t session, std::uint64_t stream_line) {
+    return session * kLinesPerSession + stream_line;
+}
+
 // Applies one batch of the stream's line changes to the transcript of session `number`: its lines
 // in the shared state and, through one posted update, the rows of the window. Each change is first
-// given the line's number in the transcript (line n of session `number` is number * 1'000'000 + n)
-// and whether the line is the user's own. Changes nothing and
+// given the line's number in the transcript (`transcript_line_number`) and whether the line is the
+// user's own. Changes nothing and
 // answers false once a newer session owns the transcript. The update is posted while the state is
 // locked, so that it reaches the window before any later reset of the transcript.
 bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<LineChange> lines,

@@ -56,7 +56,7 @@ struct StateFields {
     std::optional<Clock::time_point> session_started;
     std::optional<Clock::time_point> last_transcript_change;  // last completed line of the other party
     std::shared_ptr<SessionBlock> session;                    // empty: no session running
-    std::uint64_t session_count = 0;  // line numbers of a session start at session_count * 1,000,000
+    std::uint64_t session_count = 0;  // fixes a session's line numbers (transcript_line_number, src/session)
     bool is_talk = false;
 };
 
