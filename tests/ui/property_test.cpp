@@ -327,6 +327,30 @@ TEST(Model, SyncRowsKeepsTheListsModelObject) {
     EXPECT_EQ(bound.get_untracked()->row_data(0), 8);
 }
 
+// Rows are edited in place only in the model a list was given: a list without one gets one, and
+// a model that cannot take the edits (another kind, or one a binding gives) stops the program
+// rather than dropping them.
+TEST(Model, EditedModelIsTheListsOwnOrStops) {
+    auto kept = std::make_shared<VectorModel<int>>(std::vector<int>{1});
+    Property<ModelHandle<int>> list{kept};
+    EXPECT_EQ(&edited_model(list), kept.get());
+
+    Property<ModelHandle<int>> none;
+    edited_model(none).push_back(4);
+    ASSERT_TRUE(none.get_untracked());
+    EXPECT_EQ(none.get_untracked()->row_data(0), 4);
+
+    class Fixed final : public Model<int> {
+        std::size_t count() const override { return 1; }
+        std::optional<int> row_at(std::size_t i) const override { return i == 0 ? std::optional(5) : std::nullopt; }
+    };
+    Property<ModelHandle<int>> other{std::make_shared<Fixed>()};
+    EXPECT_DEATH(edited_model(other), "not a VectorModel");
+    Property<ModelHandle<int>> bound;
+    bind(bound, [kept] { return ModelHandle<int>(kept); });
+    EXPECT_DEATH(edited_model(bound), "a binding gives");
+}
+
 // What each row's revision says after a change: "k" where the row kept the revision it had (on
 // the same row), "n" where it has one no row had before.
 std::string revision_marks(const VectorModel<std::string>& m, const std::map<std::uint64_t, std::string>& before) {

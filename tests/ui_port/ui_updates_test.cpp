@@ -356,11 +356,11 @@ TEST(UiUpdates, TranscriptChangesEditTheRowsOfTheModelInPlace) {
     ui_transcript_changes(ui.handle, {{{5, ""}, {0, "안녕"}, "en", {}, 5, true, true, false}});
     ui.pump();
     EXPECT_EQ(render(model), "[안녕|Hello|상대|100; 네|Yes|나|110]");
-    // A model of other rows than the transcript's is left alone.
+    // A transcript without a model gets one with the lines: nothing is lost.
     ui.app().transcript.set(nullptr);
     ui_transcript_changes(ui.handle, {{{0, "x"}, {}, {}, {}, 7, false, false, false}});
     EXPECT_EQ(ui.pump(), 1);
-    EXPECT_EQ(render(ui.app().transcript.get()), "<none>");
+    EXPECT_EQ(render(ui.app().transcript.get()), "[x||상대|001]");
 }
 
 }  // namespace

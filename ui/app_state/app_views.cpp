@@ -23,16 +23,15 @@ void AppStateViews::set_summary(std::string mine, std::string theirs) {
 void AppStateViews::show_transcript(std::vector<TranscriptLine> rows) { sync_rows(state_->transcript, std::move(rows)); }
 
 void AppStateViews::apply_transcript_changes(const std::vector<LineChange>& changes) {
-    VectorModel<TranscriptLine>* lines = editable_model(state_->transcript);
-    if (lines == nullptr) return;
+    VectorModel<TranscriptLine>& lines = edited_model(state_->transcript);
     for (const LineChange& change : changes) {
-        const std::size_t row = row_of_line(lines->rows(), change.line);
-        if (row < lines->rows().size()) {
-            lines->edit_row(row, [&](TranscriptLine& line) { apply_change(line, change); });
+        const std::size_t row = row_of_line(lines.rows(), change.line);
+        if (row < lines.rows().size()) {
+            lines.edit_row(row, [&](TranscriptLine& line) { apply_change(line, change); });
         } else {
             TranscriptLine line;
             apply_change(line, change);
-            lines->push_back(std::move(line));
+            lines.push_back(std::move(line));
         }
     }
 }

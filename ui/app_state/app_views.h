@@ -38,7 +38,7 @@ public:
     void set_summary(std::string mine, std::string theirs) override;
 
     void show_transcript(std::vector<TranscriptLine> rows) override;
-    // Changes nothing while the transcript shows no model whose lines can be edited in place.
+    // Into the model the transcript holds (`edited_model`): a new one when it holds none yet.
     void apply_transcript_changes(const std::vector<LineChange>& changes) override;
 
     void show_suggestions(std::vector<SuggestionRow> rows) override;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ui/toolkit/property.h"
+#include "ui/toolkit/stop.h"
 
 namespace mirevox::ui {
 
@@ -240,21 +241,27 @@ ModelHandle<Row> make_model(std::vector<Row> rows = {}) {
 template <class Row>
 void sync_rows(Property<ModelHandle<Row>>& list, std::vector<Row> rows);
 
-// The model a list property holds when its rows can be edited in place: a `VectorModel` the
-// property was given (not one a binding gives); null otherwise.
-template <class Row>
-VectorModel<Row>* editable_model(const Property<ModelHandle<Row>>& list) {
-    if (list.bound()) return nullptr;
-    return dynamic_cast<VectorModel<Row>*>(list.get_untracked().get());
-}
-
 template <class Row>
 void sync_rows(Property<ModelHandle<Row>>& list, std::vector<Row> rows) {
-    if (VectorModel<Row>* kept = editable_model(list)) {
+    VectorModel<Row>* kept = list.bound() ? nullptr : dynamic_cast<VectorModel<Row>*>(list.get_untracked().get());
+    if (kept) {
         kept->sync(std::move(rows));
         return;
     }
     list.set(make_model<Row>(std::move(rows)));
+}
+
+// The model a list property holds, for edits of its rows in place: the `VectorModel` it was given
+// (whoever gives a list rows gives them through `sync_rows`), or, for a list that holds none yet, a
+// new, empty one it is given first. A model of another kind, or one a binding gives, cannot take
+// the edits: that is a broken invariant and stops, instead of losing them without a word.
+template <class Row>
+VectorModel<Row>& edited_model(Property<ModelHandle<Row>>& list) {
+    if (list.bound()) stop("rows edited in place in a list whose model a binding gives");
+    if (!list.get_untracked()) list.set(make_model<Row>());
+    auto* kept = dynamic_cast<VectorModel<Row>*>(list.get_untracked().get());
+    if (kept == nullptr) stop("rows edited in place in a list whose model is not a VectorModel");
+    return *kept;
 }
 
 // Calls `f(i, row)` for row i of a model (tracked), lending the row where the model can and
