@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "ui/toolkit/items.h"
 
@@ -128,31 +127,45 @@ inline constexpr float banner_radius = 8;
 
 // ---- style records
 
-// The look of a push button in each of its states. A style without a pressed fill shows its
-// hover fill while pressed with the pointer over it. No fill is transparent.
-struct ButtonStyle {
+// The look of a kind of push button in each of its states. A look without a pressed fill shows
+// its hover fill while pressed with the pointer over it. No fill is transparent.
+struct ButtonLook {
     Brush fill;
     Brush hover;
     Brush pressed;
     Color label;
+    Brush disabled = palette::disabled;
+    float radius = radius::control;
+    float padding = space::button_padding;  // label to the button's edge, at either side
+    int weight = type::button.weight;       // the label's size is the button's own property
+
+    // The fill of a button of this look in that state.
+    constexpr Brush face(bool enabled, bool is_pressed, bool hovered) const {
+        if (!enabled) return disabled;
+        if (is_pressed && pressed) return pressed;
+        return hovered ? hover : fill;
+    }
 };
 
+// The kinds of button.
+enum class ButtonStyle : std::uint8_t { Primary, Secondary, Danger, Ghost };
+
 namespace button {
-inline constexpr ButtonStyle primary{palette::accent, palette::accent_hover, palette::accent_pressed, palette::on_accent};
-inline constexpr ButtonStyle secondary{palette::fill, palette::fill_hover, std::nullopt, palette::text};
-inline constexpr ButtonStyle danger{palette::danger, palette::danger_hover, std::nullopt, palette::on_accent};
-inline constexpr ButtonStyle ghost{std::nullopt, palette::fill, std::nullopt, palette::text_secondary};
-// Any other name: transparent with a light hover fill and a dark label.
-inline constexpr ButtonStyle fallback{std::nullopt, palette::fill, std::nullopt, palette::text};
-inline constexpr Color disabled_fill = palette::disabled;
+inline constexpr ButtonLook primary{palette::accent, palette::accent_hover, palette::accent_pressed, palette::on_accent};
+inline constexpr ButtonLook secondary{palette::fill, palette::fill_hover, std::nullopt, palette::text};
+inline constexpr ButtonLook danger{palette::danger, palette::danger_hover, std::nullopt, palette::on_accent};
+inline constexpr ButtonLook ghost{std::nullopt, palette::fill, std::nullopt, palette::text_secondary};
 }  // namespace button
 
-// The button style of a name ("primary", "secondary", "danger", "ghost"; exact and
-// case-sensitive); any other name gives `button::fallback`.
-const ButtonStyle& button_style(std::string_view name);
-
-// The fill of a button of that style in that state.
-Brush button_fill(const ButtonStyle& style, bool enabled, bool pressed, bool hovered);
+constexpr const ButtonLook& button_look(ButtonStyle s) {
+    switch (s) {
+        case ButtonStyle::Secondary: return button::secondary;
+        case ButtonStyle::Danger: return button::danger;
+        case ButtonStyle::Ghost: return button::ghost;
+        case ButtonStyle::Primary: break;
+    }
+    return button::primary;
+}
 
 // ---- the live meeting page's own looks
 

@@ -7,25 +7,17 @@
 
 namespace mirevox::ui {
 
-namespace {
-
-constexpr BoxParams kLabelBox{0, style::space::button_padding, style::space::button_padding, Alignment::Center};
-
-}  // namespace
-
 void Button::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
     attach(host, root_node, first_child);
-    frame.border_radius.set(style::radius::control);
-    label.font_weight.set(style::type::button.weight);
     label.v_align.set(VAlign::Center);
 
-    bind_owned(frame.background, host, *this, [](Button& b) {
-        return style::button_fill(style::button_style(b.style.get()), b.enabled.get(), b.touch.pressed.get(),
-                                  b.touch.has_hover.get());
-    });
+    bind_owned(frame.background, host, *this,
+               [](Button& b) { return b.look().face(b.enabled.get(), b.touch.pressed.get(), b.touch.has_hover.get()); });
+    bind_owned(frame.border_radius, host, *this, [](Button& b) { return b.look().radius; });
     bind_owned(label.text, host, *this, [](Button& b) { return b.text.get(); });
     bind_owned(label.font_size, host, *this, [](Button& b) { return b.font_size.get(); });
-    bind_owned(label.color, host, *this, [](Button& b) -> Brush { return style::button_style(b.style.get()).label; });
+    bind_owned(label.font_weight, host, *this, [](Button& b) { return b.look().weight; });
+    bind_owned(label.color, host, *this, [](Button& b) -> Brush { return b.look().label; });
     bind_owned(touch.enabled, host, *this, [](Button& b) { return b.enabled.get(); });
     bind_owned(touch.cursor, host, *this,
                [](Button& b) { return b.enabled.get() ? CursorShape::Pointer : CursorShape::Default; });
@@ -34,11 +26,12 @@ void Button::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t fir
         const LayoutConstraints cell = measure_text(b.host(), b.label, Orientation::Horizontal);
         std::vector<float> out;
         const BoxEntry entry;
-        solve_box({&entry, 1}, {&cell, 1}, kLabelBox, b.width.get(), out);
+        const float padding = b.look().padding;
+        solve_box({&entry, 1}, {&cell, 1}, BoxParams{0, padding, padding, Alignment::Center}, b.width.get(), out);
         return out;
     });
     bind_owned(horizontal_constraints, host, *this, [](Button& b) {
-        LayoutConstraints c = padded(measure_text(b.host(), b.label, Orientation::Horizontal), 2 * style::space::button_padding);
+        LayoutConstraints c = padded(measure_text(b.host(), b.label, Orientation::Horizontal), 2 * b.look().padding);
         c.max = kMaxFloat;  // a button may grow without bound
         return c;
     });

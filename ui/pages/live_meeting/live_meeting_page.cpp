@@ -114,7 +114,7 @@ void LiveMeetingPage::init() {
     style::apply(panel_title, style::live::panel_title, palette::text);
     panel_title.v_align.set(VAlign::Center);
     suggest.text.set("제안 받기");
-    suggest.style.set("secondary");
+    suggest.style.set(ButtonStyle::Secondary);
     suggest.font_size.set(style::live::panel_button.size);
     suggest.min_height.set(32);
     bind_owned(suggest.enabled, *this, *this, [](P& p) { return p.app_state().live.get(); });
@@ -147,7 +147,7 @@ void LiveMeetingPage::init() {
     meter_fill.border_radius.set(kMeterHeight / 2);
     bind_owned(level_fill, *this, *this, [](P& p) { return fill_width(p.app_state().input_level.get()); });
     end.text.set("끝내기");
-    end.style.set("danger");
+    end.style.set(ButtonStyle::Danger);
     bind_owned(end.enabled, *this, *this, [](P& p) {
         AppState& a = p.app_state();
         return a.live.get() || a.connecting.get();

@@ -60,7 +60,7 @@ void MeetingListPage::init() {
     detail_column.background.set(look::palette::answer_panel);
     divider.background.set(look::palette::line);
     init_widget<&MeetingListPage::refresh>();
-    refresh.style.set("ghost");
+    refresh.style.set(ButtonStyle::Ghost);
     refresh.text.set("새로고침");
     TreeWeak me = self.weak;
     refresh.clicked.set_handler([me] {

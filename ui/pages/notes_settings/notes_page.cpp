@@ -148,7 +148,7 @@ void VaultBar::init() {
         const auto* page = b.owner_as<NotesPage>();
         return std::max(page != nullptr ? page->folder_row_height() : 0.0f, NotesPage::kButtonFloor);
     });
-    button.style.set("ghost");
+    button.style.set(ButtonStyle::Ghost);
     button.text.set("연결 끊기");
     bind_owned(button.width, *this, *this, [](VaultBar& b) {
         const auto* page = b.owner_as<NotesPage>();

@@ -358,7 +358,7 @@ void SettingsPage::init() {
     });
     bind_owned(account_email.text, *this, *this, [](P& p) { return p.app_state().user_email.get(); });
 
-    logout_button.style.set("secondary");
+    logout_button.style.set(ButtonStyle::Secondary);
     logout_button.text.set("로그아웃");
     logout_button.clicked.set_handler([this] { app_state().logout.call(); });
     bind_owned(logout_button.x, *this, *this, [](P& p) { return p.account_row_cells.get().logout.pos; });

@@ -43,7 +43,9 @@ std::string TalkPage::main_button_text(bool live, bool connecting, bool busy) {
     return busy ? "준비 중…" : "대화 시작";
 }
 
-std::string TalkPage::main_button_style(bool live, bool connecting) { return live || connecting ? "danger" : "primary"; }
+ButtonStyle TalkPage::main_button_style(bool live, bool connecting) {
+    return live || connecting ? ButtonStyle::Danger : ButtonStyle::Primary;
+}
 
 bool TalkPage::main_button_enabled(bool live, bool busy) { return !busy || live; }
 

@@ -97,7 +97,7 @@ public:
 
     // The main button by the session's flags.
     static std::string main_button_text(bool live, bool connecting, bool busy);
-    static std::string main_button_style(bool live, bool connecting);
+    static ButtonStyle main_button_style(bool live, bool connecting);
     static bool main_button_enabled(bool live, bool busy);
 
     // What the parts read.

@@ -92,18 +92,18 @@ TEST_F(TalkPageTest, MainButtonFollowsTheSessionFlags) {
     struct Case {
         bool live, connecting, busy;
         const char* text;
-        const char* style;
+        ButtonStyle style;
         bool enabled;
         const char* raises;  // nullptr: nothing
     };
     const Case cases[] = {
-        {false, false, false, "대화 시작", "primary", true, "start_talk"},
-        {false, false, true, "준비 중…", "primary", false, nullptr},
-        {false, true, false, "대화 끝내기", "danger", true, "end_session"},
-        {false, true, true, "대화 끝내기", "danger", false, nullptr},
-        {true, false, false, "대화 끝내기", "danger", true, "end_session"},
-        {true, true, true, "대화 끝내기", "danger", true, "end_session"},
-        {true, false, true, "대화 끝내기", "danger", true, "end_session"},
+        {false, false, false, "대화 시작", ButtonStyle::Primary, true, "start_talk"},
+        {false, false, true, "준비 중…", ButtonStyle::Primary, false, nullptr},
+        {false, true, false, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {false, true, true, "대화 끝내기", ButtonStyle::Danger, false, nullptr},
+        {true, false, false, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {true, true, true, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {true, false, true, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " live " + std::to_string(c.live) + " connecting " +
