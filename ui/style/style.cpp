@@ -18,11 +18,23 @@ void apply(TextInputItem& input, TypePair type, Color colour) {
     input.color.set(colour);
 }
 
+void apply(RectangleItem& box, const BoxLook& look) {
+    box.background.set(look.fill);
+    box.border_width.set(look.border ? size::border : 0.0f);
+    box.border_color.set(look.border);
+    box.border_radius.set(look.radius);
+}
+
 void apply_box(RectangleItem& box, Brush fill, Brush border, float corner_radius) {
-    box.background.set(fill);
-    box.border_width.set(border ? 1.0f : 0.0f);
-    box.border_color.set(border);
-    box.border_radius.set(corner_radius);
+    apply(box, BoxLook{fill, border, corner_radius});
+}
+
+void apply_frame(RectangleItem& box, const EntryLook& look) {
+    if (look.border) {
+        box.border_width.set(size::border);
+        box.border_color.set(look.border);
+    }
+    box.border_radius.set(look.radius);
 }
 
 }  // namespace mirevox::ui::style

@@ -71,8 +71,9 @@ LayoutConstraints Button::vertical_cell() const {
 
 void Badge::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
     attach(host, root_node, first_child);
-    pill.border_radius.set(style::radius::pill_small);
-    style::apply(label, style::type::badge, style::palette::text_secondary);
+    const style::BadgeLook& look = style::badge;
+    pill.border_radius.set(look.radius);
+    style::apply(label, look.type);
     label.h_align.set(HAlign::Center);
     label.v_align.set(VAlign::Center);
     bind_owned(pill.background, host, *this, [](Badge& b) { return b.background.get(); });
@@ -84,17 +85,18 @@ void Badge::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t firs
                [](Badge& b) { return measure_text(b.host(), b.label, Orientation::Vertical); });
 }
 
-float Badge::tag_width() const { return label_horizontal.get().preferred + 2 * style::space::badge_padding; }
+float Badge::tag_width() const { return label_horizontal.get().preferred + 2 * style::badge.padding; }
 
 float Badge::tag_width_for(TreeInstance& host, std::string_view text) {
-    const style::TypePair type = style::type::badge;
-    return measure_words(host, text, type.size, type.weight, TextShape::OneLine, Orientation::Horizontal).preferred +
-           2 * style::space::badge_padding;
+    const style::BadgeLook& look = style::badge;
+    return measure_words(host, text, look.type.size, look.type.weight, TextShape::OneLine, Orientation::Horizontal)
+               .preferred +
+           2 * look.padding;
 }
 
 ItemRect Badge::item_rect(std::uint32_t local) const {
     const float tag = tag_width();
-    const float h = style::size::badge_height;
+    const float h = style::badge.height;
     switch (local) {
         case local_of<&Badge::pill>(): return {x.get(), y.get(), tag, h};
         case local_of<&Badge::label>(): {
@@ -113,6 +115,6 @@ bool Badge::accessible_text(std::uint32_t local, std::uint32_t kind, std::string
 }
 
 LayoutConstraints Badge::horizontal_constraints() const { return fixed_size(tag_width()); }
-LayoutConstraints Badge::vertical_constraints() const { return fixed_size(style::size::badge_height); }
+LayoutConstraints Badge::vertical_constraints() const { return fixed_size(style::badge.height); }
 
 }  // namespace mirevox::ui

@@ -72,8 +72,8 @@ public:
     static constexpr std::uint32_t kChildCount = 1;
 
     Property<std::string> text;
-    Property<Brush> background{style::palette::fill};
-    Property<Brush> text_colour{style::palette::text_secondary};
+    Property<Brush> background{style::badge.fill};
+    Property<Brush> text_colour{style::badge.label};
 
     // The label's measured size; the tag is the label's width + 20 wide and 24 high.
     Property<LayoutConstraints> label_horizontal;

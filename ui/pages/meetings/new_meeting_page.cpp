@@ -1,9 +1,9 @@
 #include "ui/pages/meetings/new_meeting_page.h"
 
 #include "ui/app_state/app_state.h"
-#include "ui/pages/page_host.h"
-#include "ui/pages/meetings/meetings_look.h"
 #include "ui/pages/meetings/page_common.h"
+#include "ui/pages/page_host.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
@@ -18,9 +18,9 @@ constexpr BoxParams CARD{P::CARD_SPACING, P::CARD_PADDING, P::CARD_PADDING, Alig
 constexpr BoxParams ROW{12, 0, 0, Alignment::Stretch};
 constexpr BoxParams COLUMN{6, 0, 0, Alignment::Stretch};
 constexpr float SELECTOR_MIN_WIDTH = 150;
-constexpr float SELECTOR_HEIGHT = 40;
-constexpr float NAME_FIELD_MIN = 44;
-constexpr float AUDIO_HEIGHT = 36;
+constexpr float SELECTOR_HEIGHT = style::size::control_height;
+constexpr float NAME_FIELD_MIN = style::size::field_height;
+constexpr float AUDIO_HEIGHT = style::size::segmented_height;
 
 // A language column across the row: at least 150, as its label and selector allow.
 LayoutConstraints column_horizontal_of(P& p, std::uint32_t label_node, const LanguageSelector& s) {
@@ -72,7 +72,7 @@ LayoutConstraints page_vertical(const LayoutConstraints& title, const LayoutCons
 // ---- the error line
 
 void NewMeetingError::init() {
-    style::apply(text, style::type::caption, look::palette::danger);
+    style::apply(text, style::type::caption, style::palette::danger);
     bind_owned(text.text, *this, *this, [](NewMeetingError& e) { return e.app_state().error_text.get(); });
     bind_owned(text.width, *this, *this, [](NewMeetingError& e) {
         const auto* page = e.owner_as<NewMeetingPage>();
@@ -99,15 +99,15 @@ void NewMeetingPage::init() {
     init_widget<&P::start>();
 
     title.text.set(TITLE);
-    style::apply(title, look::FORM_TITLE, look::palette::text);
+    style::apply(title, style::type::form_title, style::palette::text);
     explanation.text.set(EXPLANATION);
-    style::apply(explanation, style::type::body, look::palette::text_secondary);
-    style::apply_box(card, look::palette::surface, look::palette::line, style::radius::card);
+    style::apply(explanation, style::type::body, style::palette::text_secondary);
+    style::apply(card, style::card);
     const std::pair<TextItem*, const char*> labels[] = {
         {&name_label, "회의 이름 (선택)"}, {&audio_label, "듣는 소리"}, {&their_label, "상대가 하는 말"}, {&my_label, "내가 읽을 말"}};
     for (auto [label, text] : labels) {
         label->text.set(text);
-        style::apply(*label, look::FORM_LABEL, look::palette::text_tertiary);
+        style::apply(*label, style::type::form_label, style::palette::text_tertiary);
     }
     audio_source_options.set(make_model<std::string>({COMPUTER_SOUND, MICROPHONE}));
 

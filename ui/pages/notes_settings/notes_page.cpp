@@ -28,7 +28,7 @@ constexpr float kListCell = 10;  // where the list's (y, height) stand in the co
 // ---- one note
 
 void NoteRow::init() {
-    style::apply_box(card, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(card, style::card);
     init_widget<&NoteRow::badge>();
     bind_owned(badge.text, *this, *this, [](NoteRow& r) { return r.data.get().kind; });
     badge.x.set(kInset);

@@ -78,7 +78,7 @@ ModelHandle<PermissionItem> SettingsPage::permission_items() {
 }
 
 void PermissionRow::init() {
-    style::apply(title, style::type::row_title, style::palette::text);
+    style::apply(title, style::type::column_title, style::palette::text);
     style::apply(description, style::type::caption, style::palette::text_secondary);
     bind_owned(title.text, *this, *this, [](PermissionRow& r) { return r.data.get().title; });
     bind_owned(description.text, *this, *this, [](PermissionRow& r) { return r.data.get().description; });
@@ -344,8 +344,7 @@ void SettingsPage::init() {
     // Looks, texts, widgets and handlers of the upper half.
     page_title.text.set("설정");
     style::apply(page_title, style::type::page_title, style::palette::text);
-    for (RectangleItem* card : {&account_card, &defaults_card, &permissions_card})
-        style::apply_box(*card, style::palette::surface, style::palette::line, style::radius::card);
+    for (RectangleItem* card : {&account_card, &defaults_card, &permissions_card}) style::apply(*card, style::card);
     account_heading.text.set("계정");
     defaults_heading.text.set("기본 설정");
     for (TextItem* heading : {&account_heading, &defaults_heading})
@@ -396,7 +395,7 @@ void SettingsPage::init() {
 }
 
 void SettingsPage::init_info_section() {
-    style::apply_box(info_card, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(info_card, style::card);
     permissions_heading.text.set("권한과 데이터");
     info_heading.text.set("앱 정보");
     for (TextItem* heading : {&permissions_heading, &info_heading})

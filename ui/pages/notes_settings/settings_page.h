@@ -11,6 +11,7 @@
 
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
+#include "ui/style/style.h"
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 #include "ui/toolkit/model.h"
@@ -119,7 +120,7 @@ public:
     static constexpr float kPagePadding = 32;
     static constexpr float kCardPadding = 18;
     static constexpr float kSelectorMinWidth = 150;
-    static constexpr float kControlFloor = 40;
+    static constexpr float kControlFloor = style::size::control_height;
     static constexpr const char* kUnnamed = "미레복스 계정";
     static constexpr const char* kTermsPath = "/ko/legal/terms";
     static constexpr const char* kPrivacyPath = "/ko/legal/privacy";
