@@ -15,17 +15,10 @@ constexpr float kRight = 20;
 constexpr float kGap = 10;
 constexpr float kTop = 10;
 
-LayoutConstraints selector_cell(const LanguageSelector& s) {
-    LayoutConstraints c = s.horizontal_constraints.get();
-    c.min = SessionHeader::kSelectorMinWidth;
-    c.max = std::max(c.max, c.min);
-    return c;
-}
-
 std::array<LayoutConstraints, 3> row_cells(const SessionHeader& h) {
     LayoutConstraints button = h.start.horizontal_constraints.get();
     button.stretch = 0;
-    return {selector_cell(h.their), selector_cell(h.mine), button};
+    return {h.their.cell(), h.mine.cell(), button};
 }
 
 float held(const LayoutConstraints& c) { return std::clamp(c.preferred, c.min, std::max(c.max, c.min)); }
@@ -82,15 +75,14 @@ void SessionHeader::init() {
 
     bind_owned(row_layout, *this, *this, [](SessionHeader& h) { return header_row(row_cells(h), page_rect(h).width); });
     bind_owned(horizontal_constraints, *this, *this, [](SessionHeader& h) {
-        const LayoutConstraints t = h.their.horizontal_constraints.get();
-        const LayoutConstraints m = h.mine.horizontal_constraints.get();
+        const LayoutConstraints t = h.their.cell();
+        const LayoutConstraints m = h.mine.cell();
         const LayoutConstraints b = h.start.horizontal_constraints.get();
         const float margins = kLeft + kRight + 2 * kGap;
         LayoutConstraints c;
-        c.min = 2 * kSelectorMinWidth + b.min + margins;
-        c.preferred = std::max(t.preferred, kSelectorMinWidth) + std::max(m.preferred, kSelectorMinWidth) +
-                      std::max(b.preferred, b.min) + margins;
-        c.stretch = std::min(1.0f, std::min(t.stretch, 1.0f) + std::min(m.stretch, 1.0f));
+        c.min = t.min + m.min + b.min + margins;
+        c.preferred = t.preferred + m.preferred + std::max(b.preferred, b.min) + margins;
+        c.stretch = std::min(1.0f, t.stretch + m.stretch);
         return c;
     });
     // Each control: its cell of the row, at y 10, 40 high.

@@ -6,7 +6,8 @@
 //
 // The three controls sit in one row at y 10, 40 high, 24 from the left and 20 from the right with
 // gaps of 10, aligned to the right end: with room to spare each keeps its preferred width; with too
-// little the width is shared by the controls' stretch, neither selector narrower than 150.
+// little the width is shared by the controls' stretch, neither selector narrower than its least
+// width (`LanguageSelector::cell`).
 #pragma once
 
 #include <array>
@@ -25,7 +26,6 @@ namespace mirevox::ui {
 class SessionHeader : public WidgetHost<SessionHeader> {
 public:
     static constexpr float kHeight = 60;
-    static constexpr float kSelectorMinWidth = 150;
     static constexpr const char* kStartText = "● 회의 통역 시작";
 
     RectangleItem root;
@@ -55,7 +55,7 @@ public:
 };
 
 // The row of the three controls over a header `width` wide: (x, width) for each, given each
-// control's horizontal constraints (the selectors' minimum already raised to 150).
+// control's horizontal constraints (the selectors' cells with their least width).
 std::vector<float> header_row(const std::array<LayoutConstraints, 3>& cells, float width);
 
 }  // namespace mirevox::ui

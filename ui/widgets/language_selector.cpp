@@ -311,6 +311,14 @@ bool LanguageSelector::accessible_text(std::uint32_t local, std::uint32_t kind, 
     return true;
 }
 
+LayoutConstraints LanguageSelector::cell() const {
+    LayoutConstraints c = clamp_reported(horizontal_constraints.get());
+    c.min = kMinWidth;
+    c.max = std::max(c.max, c.min);
+    c.preferred = std::max(c.preferred, c.min);
+    return c;
+}
+
 void LanguageSelector::open_popup() {
     TreeInstance& h = host();
     ui::open_popup<LanguageSelectorPopup>(popup, h, this, WeakItem{h.self.weak, root_node()},

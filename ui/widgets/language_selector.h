@@ -109,6 +109,7 @@ public:
 class LanguageSelector : public EmbeddedWidget {
 public:
     static constexpr std::uint32_t kChildCount = 4;
+    static constexpr float kMinWidth = 150;  // the least width a host's layout gives the box
 
     // Set by the host (the box is always 40 high).
     Property<ModelHandle<LanguageOption>> languages;
@@ -146,6 +147,9 @@ public:
     ItemRect item_rect(std::uint32_t local) const;
     bool accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const;
     void run_accessible_action(std::uint32_t, const AccessibleAction&) {}
+
+    // The selector's cell in a host's row: its own width, never narrower than `kMinWidth`.
+    LayoutConstraints cell() const;
 
     // The click on the box: closes the list this selector still shows, then opens a new one.
     void open_popup();

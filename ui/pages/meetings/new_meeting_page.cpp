@@ -17,7 +17,6 @@ constexpr BoxParams ROOT{P::SPACING, P::PADDING, P::PADDING, Alignment::Start};
 constexpr BoxParams CARD{P::CARD_SPACING, P::CARD_PADDING, P::CARD_PADDING, Alignment::Stretch};
 constexpr BoxParams ROW{12, 0, 0, Alignment::Stretch};
 constexpr BoxParams COLUMN{6, 0, 0, Alignment::Stretch};
-constexpr float SELECTOR_MIN_WIDTH = 150;
 constexpr float SELECTOR_HEIGHT = style::size::control_height;
 constexpr float NAME_FIELD_MIN = style::size::field_height;
 constexpr float AUDIO_HEIGHT = style::size::segmented_height;
@@ -27,7 +26,7 @@ LayoutConstraints column_horizontal_of(P& p, std::uint32_t label_node, const Lan
     const LayoutConstraints l = measure_text_part(p, label_node, 0, -1.0f);
     const LayoutConstraints& sel = s.horizontal_constraints.get();
     LayoutConstraints c;
-    c.min = std::max(l.min, SELECTOR_MIN_WIDTH);
+    c.min = std::max(l.min, LanguageSelector::kMinWidth);
     c.max = std::max(std::min(l.max, sel.max), c.min);
     c.preferred = held(std::max(l.preferred, sel.preferred), c.min, c.max);
     c.stretch = std::min(l.stretch, std::min(sel.stretch, 1.0f));
@@ -221,9 +220,9 @@ void NewMeetingPage::init() {
         bind_owned(sel->y, *this, *this, [](P& p) { return p.column_cells.get().selector.pos; });
     }
     bind_owned(their_selector.width, *this, *this,
-               [](P& p) { return std::max(p.row_cells.get().their.size, SELECTOR_MIN_WIDTH); });
+               [](P& p) { return std::max(p.row_cells.get().their.size, LanguageSelector::kMinWidth); });
     bind_owned(my_selector.width, *this, *this,
-               [](P& p) { return std::max(p.row_cells.get().mine.size, SELECTOR_MIN_WIDTH); });
+               [](P& p) { return std::max(p.row_cells.get().mine.size, LanguageSelector::kMinWidth); });
     audio_source.x.set(CARD_PADDING);
     audio_source.height.set(AUDIO_HEIGHT);
     bind_owned(audio_source.y, *this, *this, [](P& p) { return p.card_cells.get().audio_source.pos; });

@@ -39,14 +39,6 @@ LayoutConstraints capped(LayoutConstraints c) {
     return c;
 }
 
-// A language selector's cell in its row: its own width, but never narrower than 150.
-LayoutConstraints selector_cell(const LanguageSelector& s) {
-    LayoutConstraints c = clamp_reported(s.horizontal_constraints.get());
-    c.min = SettingsPage::kSelectorMinWidth;
-    c.max = std::max(c.max, c.min);
-    return c;
-}
-
 // Across a row that holds a widget of at least (or exactly) `floor` high beside a box of texts.
 LayoutConstraints beside_widget(const LayoutConstraints& texts, const LayoutConstraints& widget, float floor,
                                 bool exact) {
@@ -201,7 +193,7 @@ void SettingsPage::init() {
         return combine_along(c, kPlain);
     });
     bind_owned(their_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), selector_cell(p.their_lang_selector)};
+        const std::array c{stretched(p.their_labels_h.get(), 1), p.their_lang_selector.cell()};
         return combine_along(c, kPlain);
     });
     bind_owned(their_row_v, *this, *this, [](P& p) {
@@ -209,7 +201,7 @@ void SettingsPage::init() {
                              true);
     });
     bind_owned(my_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), selector_cell(p.my_lang_selector)};
+        const std::array c{stretched(p.my_labels_h.get(), 1), p.my_lang_selector.cell()};
         return combine_along(c, kPlain);
     });
     bind_owned(my_row_v, *this, *this, [](P& p) {
@@ -305,12 +297,12 @@ void SettingsPage::init() {
         return DefaultsCard{heading, their_row, my_row};
     });
     bind_owned(their_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), selector_cell(p.their_lang_selector)};
+        const std::array c{stretched(p.their_labels_h.get(), 1), p.their_lang_selector.cell()};
         const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
         return DefaultLanguageRow{labels, selector};
     });
     bind_owned(my_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), selector_cell(p.my_lang_selector)};
+        const std::array c{stretched(p.my_labels_h.get(), 1), p.my_lang_selector.cell()};
         const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
         return DefaultLanguageRow{labels, selector};
     });

@@ -119,7 +119,6 @@ class SettingsPage : public WidgetHost<SettingsPage> {
 public:
     static constexpr float kPagePadding = 32;
     static constexpr float kCardPadding = 18;
-    static constexpr float kSelectorMinWidth = 150;
     static constexpr float kControlFloor = style::size::control_height;
     static constexpr const char* kUnnamed = "미레복스 계정";
     static constexpr const char* kTermsPath = "/ko/legal/terms";

@@ -21,17 +21,9 @@ constexpr BoxParams kAction{14, 0, 0, Alignment::Center};
 constexpr std::uint64_t kFirstPartEntry = 3;
 constexpr std::uint64_t kActionEntry = 7;
 
-LayoutConstraints selector_cell(const LanguageSelector& s) {
-    LayoutConstraints c = clamp_reported(s.horizontal_constraints.get());
-    c.min = P::kSelectorMinWidth;
-    c.max = std::max(c.max, c.min);
-    c.preferred = std::max(c.preferred, c.min);
-    return c;
-}
-
 // Packed at the start: each selector keeps its preferred width while the row has room.
 std::array<LayoutConstraints, 2> language_cells_of(const P& p) {
-    std::array<LayoutConstraints, 2> cells{selector_cell(p.their), selector_cell(p.mine)};
+    std::array<LayoutConstraints, 2> cells{p.their.cell(), p.mine.cell()};
     for (LayoutConstraints& c : cells) c.stretch = 0;
     return cells;
 }

@@ -43,7 +43,6 @@ public:
     static constexpr float kMargin = 24;
     static constexpr float kSpacing = 14;
     static constexpr float kActionHeight = 48;
-    static constexpr float kSelectorMinWidth = 150;
     static constexpr const char* kTitle = "대화 통역";
     static constexpr const char* kExplanation =
         "마주 보고 대화할 때 써요. 마이크로 두 사람 말을 모두 듣고, 각자 자기 언어로 보여 줘요.";
