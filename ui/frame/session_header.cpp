@@ -18,7 +18,7 @@ constexpr float kTop = 10;
 std::array<LayoutConstraints, 3> row_cells(const SessionHeader& h) {
     LayoutConstraints button = h.start.horizontal_constraints.get();
     button.stretch = 0;
-    return {h.their.cell(), h.mine.cell(), button};
+    return {h.language_pair.their.cell(), h.language_pair.mine.cell(), button};
 }
 
 float held(const LayoutConstraints& c) { return std::clamp(c.preferred, c.min, std::max(c.max, c.min)); }
@@ -50,19 +50,11 @@ void SessionHeader::init() {
     root.background.set(style::palette::surface);
     bottom_line.background.set(style::palette::line);
 
-    init_widget<&SessionHeader::their>();
+    init_widget<&SessionHeader::language_pair>();
+    LanguageSelector& their = language_pair.their;
+    LanguageSelector& mine = language_pair.mine;
     their.caption.set("상대");
-    bind_owned(their.languages, *this, *this, [](SessionHeader& h) { return h.app_state().their_lang_options.get(); });
-    bind_owned(their.current, *this, *this, [](SessionHeader& h) { return h.app_state().their_lang.get(); });
-    bind_owned(their.current_name, *this, *this, [](SessionHeader& h) { return h.app_state().their_lang_name.get(); });
-    their.changed.set_handler([this](const std::string& code) { app_state().their_lang_changed.call(code); });
-
-    init_widget<&SessionHeader::mine>();
     mine.caption.set("읽기");
-    bind_owned(mine.languages, *this, *this, [](SessionHeader& h) { return h.app_state().my_lang_options.get(); });
-    bind_owned(mine.current, *this, *this, [](SessionHeader& h) { return h.app_state().my_lang.get(); });
-    bind_owned(mine.current_name, *this, *this, [](SessionHeader& h) { return h.app_state().my_lang_name.get(); });
-    mine.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
 
     init_widget<&SessionHeader::start>();
     start.text.set(kStartText);
@@ -75,8 +67,8 @@ void SessionHeader::init() {
 
     bind_owned(row_layout, *this, *this, [](SessionHeader& h) { return header_row(row_cells(h), page_rect(h).width); });
     bind_owned(horizontal_constraints, *this, *this, [](SessionHeader& h) {
-        const LayoutConstraints t = h.their.cell();
-        const LayoutConstraints m = h.mine.cell();
+        const LayoutConstraints t = h.language_pair.their.cell();
+        const LayoutConstraints m = h.language_pair.mine.cell();
         const LayoutConstraints b = h.start.horizontal_constraints.get();
         const float margins = kLeft + kRight + 2 * kGap;
         LayoutConstraints c;
@@ -94,7 +86,7 @@ void SessionHeader::init() {
     bind_owned(start.width, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 5); });
     for (Placement* p : std::initializer_list<Placement*>{&their, &mine, &start}) {
         p->y.set(kTop);
-        p->height.set(40);
+        p->height.set(style::size::control_height);
     }
 }
 

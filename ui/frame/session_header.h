@@ -19,7 +19,7 @@
 #include "ui/structure/widget.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/language_selector.h"
+#include "ui/widgets/language_pair.h"
 
 namespace mirevox::ui {
 
@@ -30,24 +30,19 @@ public:
 
     RectangleItem root;
     RectangleItem bottom_line;
-    LanguageSelector their;  // "상대"
-    LanguageSelector mine;   // "읽기"
+    LanguagePair language_pair;  // "상대", "읽기"
     Button start;
-    using HostedWidgets = Widgets<&SessionHeader::their, &SessionHeader::mine, &SessionHeader::start>;
+    using HostedWidgets = Widgets<&SessionHeader::language_pair, &SessionHeader::start>;
 
     Property<std::vector<float>> row_layout;  // (x, width) of "상대", "읽기" and the button
     Property<LayoutConstraints> horizontal_constraints;
 
     static constexpr auto nodes() {
         return concat_nodes(std::array{item<&SessionHeader::root>(0), item<&SessionHeader::bottom_line>(1)},
-                            LanguageSelector::nodes<&SessionHeader::their>(1, 0),
-                            LanguageSelector::nodes<&SessionHeader::mine>(1, 1),
+                            LanguagePair::nodes<&SessionHeader::language_pair>(1, 0, 1),
                             Button::nodes<&SessionHeader::start>(1));
     }
-    static constexpr auto dynamic_nodes() {
-        return std::array{LanguageSelector::caption_node<&SessionHeader::their>(),
-                          LanguageSelector::caption_node<&SessionHeader::mine>()};
-    }
+    static constexpr auto dynamic_nodes() { return LanguagePair::caption_nodes<&SessionHeader::language_pair>(); }
 
     void init();
     ItemRect own_item_rect(std::uint32_t node) const;

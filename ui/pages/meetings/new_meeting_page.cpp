@@ -92,8 +92,7 @@ ItemRect NewMeetingError::text_rect() const {
 
 void NewMeetingPage::init() {
     init_widget<&P::name_field>();
-    init_widget<&P::their_selector>();
-    init_widget<&P::my_selector>();
+    init_widget<&P::language_pair>();
     init_widget<&P::audio_source>();
     init_widget<&P::start>();
 
@@ -114,12 +113,6 @@ void NewMeetingPage::init() {
     AppState& s = app_state();
     link_two_way(s.meeting_name, name_field.text);
     name_field.placeholder.set(NAME_PLACEHOLDER);
-    bind_owned(their_selector.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
-    bind_owned(their_selector.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
-    bind_owned(their_selector.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
-    bind_owned(my_selector.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
-    bind_owned(my_selector.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
-    bind_owned(my_selector.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
     bind_owned(audio_source.options, *this, *this, [](P& p) { return p.audio_source_options.get(); });
     bind_owned(audio_source.current_index, *this, *this,
                [](P& p) { return p.app_state().use_microphone.get() ? std::int32_t{1} : std::int32_t{0}; });
@@ -133,12 +126,6 @@ void NewMeetingPage::init() {
         TreeHandle keep = me.upgrade();
         return keep ? &static_cast<P*>(keep.get())->app_state() : nullptr;
     };
-    their_selector.changed.set_handler([state_of](const std::string& code) {
-        if (AppState* st = state_of()) st->their_lang_changed.call(code);
-    });
-    my_selector.changed.set_handler([state_of](const std::string& code) {
-        if (AppState* st = state_of()) st->my_lang_changed.call(code);
-    });
     audio_source.selected.set_handler([state_of](std::int32_t index) {
         if (AppState* st = state_of()) st->use_microphone.set(index == 1);
     });
@@ -153,13 +140,13 @@ void NewMeetingPage::init() {
     bind_owned(page_height, *this, *this, [](P& p) { return page_rect(p).height; });
     bind_owned(page_y, *this, *this, [](P& p) { return page_rect(p).y; });
     bind_owned(column_horizontal, *this, *this, [](P& p) {
-        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
-                              column_horizontal_of(p, MY_LABEL, p.my_selector)};
+        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.language_pair.their),
+                              column_horizontal_of(p, MY_LABEL, p.language_pair.mine)};
         return along(cols, ROW);
     });
     bind_owned(language_row_vertical, *this, *this, [](P& p) {
-        const std::array cols{column_vertical_of(p, THEIR_LABEL, p.their_selector),
-                              column_vertical_of(p, MY_LABEL, p.my_selector)};
+        const std::array cols{column_vertical_of(p, THEIR_LABEL, p.language_pair.their),
+                              column_vertical_of(p, MY_LABEL, p.language_pair.mine)};
         return across(cols, BoxParams{});
     });
     bind_owned(card_vertical, *this, *this, [](P& p) {
@@ -186,8 +173,8 @@ void NewMeetingPage::init() {
         return NewMeetingCard{name_label, name_field, languages, audio_label, audio_source, {}, start};
     });
     bind_owned(row_cells, *this, *this, [](P& p) {
-        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
-                              column_horizontal_of(p, MY_LABEL, p.my_selector)};
+        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.language_pair.their),
+                              column_horizontal_of(p, MY_LABEL, p.language_pair.mine)};
         const auto [their, mine] = solve_spans(cols, ROW, p.column_width());
         return NewMeetingLanguages{their, mine};
     });
@@ -214,14 +201,14 @@ void NewMeetingPage::init() {
     bind_owned(name_field.y, *this, *this, [](P& p) { return p.card_cells.get().name_field.pos; });
     bind_owned(name_field.width, *this, *this, [](P& p) { return p.column_width(); });
     bind_owned(name_field.height, *this, *this, [](P& p) { return p.card_cells.get().name_field.size; });
-    for (LanguageSelector* sel : {&their_selector, &my_selector}) {
+    for (LanguageSelector* sel : {&language_pair.their, &language_pair.mine}) {
         sel->x.set(0);
         sel->height.set(SELECTOR_HEIGHT);
         bind_owned(sel->y, *this, *this, [](P& p) { return p.column_cells.get().selector.pos; });
     }
-    bind_owned(their_selector.width, *this, *this,
+    bind_owned(language_pair.their.width, *this, *this,
                [](P& p) { return std::max(p.row_cells.get().their.size, LanguageSelector::kMinWidth); });
-    bind_owned(my_selector.width, *this, *this,
+    bind_owned(language_pair.mine.width, *this, *this,
                [](P& p) { return std::max(p.row_cells.get().mine.size, LanguageSelector::kMinWidth); });
     audio_source.x.set(CARD_PADDING);
     audio_source.height.set(AUDIO_HEIGHT);

@@ -146,8 +146,7 @@ void SettingsPage::init() {
         return items;
     });
     init_widget<&P::logout_button>();
-    init_widget<&P::their_lang_selector>();
-    init_widget<&P::my_lang_selector>();
+    init_widget<&P::language_pair>();
 
     bind_owned(page_width, *this, *this, [](P& p) { return page_length(p, &Placement::width); });
     bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });
@@ -193,19 +192,19 @@ void SettingsPage::init() {
         return combine_along(c, kPlain);
     });
     bind_owned(their_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), p.their_lang_selector.cell()};
+        const std::array c{stretched(p.their_labels_h.get(), 1), p.language_pair.their.cell()};
         return combine_along(c, kPlain);
     });
     bind_owned(their_row_v, *this, *this, [](P& p) {
-        return beside_widget(p.their_labels_v.get(), p.their_lang_selector.vertical_constraints.get(), kControlFloor,
+        return beside_widget(p.their_labels_v.get(), p.language_pair.their.vertical_constraints.get(), kControlFloor,
                              true);
     });
     bind_owned(my_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), p.my_lang_selector.cell()};
+        const std::array c{stretched(p.my_labels_h.get(), 1), p.language_pair.mine.cell()};
         return combine_along(c, kPlain);
     });
     bind_owned(my_row_v, *this, *this, [](P& p) {
-        return beside_widget(p.my_labels_v.get(), p.my_lang_selector.vertical_constraints.get(), kControlFloor, true);
+        return beside_widget(p.my_labels_v.get(), p.language_pair.mine.vertical_constraints.get(), kControlFloor, true);
     });
     bind_owned(defaults_h, *this, *this, [](P& p) {
         const std::array c{text_h(p, p.defaults_heading), p.their_row_h.get(), p.my_row_h.get()};
@@ -297,12 +296,12 @@ void SettingsPage::init() {
         return DefaultsCard{heading, their_row, my_row};
     });
     bind_owned(their_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), p.their_lang_selector.cell()};
+        const std::array c{stretched(p.their_labels_h.get(), 1), p.language_pair.their.cell()};
         const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
         return DefaultLanguageRow{labels, selector};
     });
     bind_owned(my_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), p.my_lang_selector.cell()};
+        const std::array c{stretched(p.my_labels_h.get(), 1), p.language_pair.mine.cell()};
         const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
         return DefaultLanguageRow{labels, selector};
     });
@@ -367,19 +366,11 @@ void SettingsPage::init() {
     for (TextItem* help : {&their_lang_help, &my_lang_help})
         style::apply(*help, style::type::small, style::palette::text_tertiary);
 
-    bind_owned(their_lang_selector.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
-    bind_owned(their_lang_selector.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
-    bind_owned(their_lang_selector.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
-    their_lang_selector.changed.set_handler([this](const std::string& code) { app_state().their_lang_changed.call(code); });
-    bind_owned(my_lang_selector.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
-    bind_owned(my_lang_selector.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
-    bind_owned(my_lang_selector.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
-    my_lang_selector.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
-    bind_owned(their_lang_selector.x, *this, *this, [](P& p) { return p.their_row_cells.get().selector.pos; });
-    bind_owned(their_lang_selector.width, *this, *this, [](P& p) { return p.their_row_cells.get().selector.size; });
-    bind_owned(my_lang_selector.x, *this, *this, [](P& p) { return p.my_row_cells.get().selector.pos; });
-    bind_owned(my_lang_selector.width, *this, *this, [](P& p) { return p.my_row_cells.get().selector.size; });
-    for (LanguageSelector* s : {&their_lang_selector, &my_lang_selector}) {
+    bind_owned(language_pair.their.x, *this, *this, [](P& p) { return p.their_row_cells.get().selector.pos; });
+    bind_owned(language_pair.their.width, *this, *this, [](P& p) { return p.their_row_cells.get().selector.size; });
+    bind_owned(language_pair.mine.x, *this, *this, [](P& p) { return p.my_row_cells.get().selector.pos; });
+    bind_owned(language_pair.mine.width, *this, *this, [](P& p) { return p.my_row_cells.get().selector.size; });
+    for (LanguageSelector* s : {&language_pair.their, &language_pair.mine}) {
         s->y.set(0);
         s->height.set(kControlFloor);
     }

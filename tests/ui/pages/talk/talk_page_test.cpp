@@ -218,9 +218,9 @@ TEST_F(NarrowTalkPageTest, SelectorsNeverNarrowerThan150) {
     h.state().their_lang_name.set("아주 아주 긴 언어 이름이에요 정말로");
     h.state().my_lang_name.set("또 다른 아주 긴 언어 이름이에요");
     h.sync();
-    EXPECT_GE(page().their.width.get(), 150);
-    EXPECT_GE(page().mine.width.get(), 150);
-    EXPECT_EQ(page().mine.x.get(), page().their.width.get() + 10);
+    EXPECT_GE(page().language_pair.their.width.get(), 150);
+    EXPECT_GE(page().language_pair.mine.width.get(), 150);
+    EXPECT_EQ(page().language_pair.mine.x.get(), page().language_pair.their.width.get() + 10);
     EXPECT_EQ(page().layout_constraints(0).min, 358);
 }
 
