@@ -174,6 +174,7 @@ TEST_F(HandlersTest, AskSendsOnlyAQuestionWithText) {
 }
 
 TEST_F(HandlersTest, StartingSessions) {
+    app().page.set("new");
     app().use_microphone.set(true);
     app().meeting_name.set(" 주간 회의 ");
     app().start_meeting.call();
@@ -182,10 +183,23 @@ TEST_F(HandlersTest, StartingSessions) {
     app().start_meeting.call();  // an empty name stays empty: the session names itself
     app().start_talk.call();
     app().end_session.call();
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 "},
-                                              {"session", std::nullopt, false, false, ""},
-                                              {"session", std::nullopt, true, true, ""},
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 ", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, false, false, "", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, true, true, "", StartedFrom::talk_page},
                                               {"summary", {}, false, false, std::nullopt}}));
+}
+
+// The header's start button raises the same callback above every page but the live ones; only on
+// the new-meeting page is there an error line for its failures.
+TEST_F(HandlersTest, AMeetingStartedAboveAnotherPageIsTheHeaders) {
+    for (const char* page : {"home", "notes", "settings", "new"}) {
+        app().page.set(page);
+        app().start_meeting.call();
+        ASSERT_FALSE(launches->empty());
+        EXPECT_EQ(launches->back().from,
+                  std::string(page) == "new" ? StartedFrom::new_meeting_page : StartedFrom::header)
+            << page;
+    }
 }
 
 TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
@@ -203,9 +217,9 @@ TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
     EXPECT_TRUE(launches->empty());
 
     for (std::int32_t row : {0, 1, 2}) app().restart_meeting.call(row);
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, ""},
-                                              {"session", meeting, false, false, ""},
-                                              {"session", plain, false, false, ""}}));
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, "", StartedFrom::meeting_list},
+                                              {"session", meeting, false, false, "", StartedFrom::meeting_list},
+                                              {"session", plain, false, false, "", StartedFrom::meeting_list}}));
 }
 
 TEST_F(HandlersTest, WithoutTheWindowAskAndStartDoNothing) {
