@@ -39,25 +39,21 @@ void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTask
 }
 
 void on_logout(const WeakWindow& window, const StatePtr& state) {
-    // A running session ends first, as ending it from its page does but without a summary:
-    // otherwise capture and streaming would go on with no page left to stop them, and the next
-    // account would find this one's lines.
-    std::shared_ptr<SessionBlock> session;
+    // A session that runs or starts ends first, as ending it from its page does but without a
+    // summary: otherwise capture and streaming would go on with no page left to stop them. Its
+    // conversation is forgotten with the account, so that the next account finds none of it.
+    EndedSession ended;
     save_account(std::nullopt);
     {
         auto s = state->lock();
-        s->session_started.reset();  // ends the elapsed-time ticker
-        session = std::move(s->session);
-        s->session.reset();
-        ++s->session_count;  // a session still starting finds itself replaced and stops
-        s->transcript.clear();
+        ended = end_session(*s);
+        forget_conversation(*s);
         s->account.reset();
         s->tenant_id.reset();
         s->meetings.clear();
     }
-    if (session) spawn(stop_session_block(std::move(session)));
+    spawn(stop_session_block(std::move(ended.running)));
     ui_session_ended(window, std::nullopt);
-    post_transcript(window, {});
     ui_signed_out(window);
 }
 
