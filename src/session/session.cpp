@@ -211,23 +211,21 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
     std::string their_lang, my_lang;
     std::optional<Account> account;
     std::optional<std::string> tenant;
+    SessionGeneration generation;
+    EndedSession previous;
     {
         auto s = state->lock();
         their_lang = s->prefs.their_lang.value_or("en");
         my_lang = s->prefs.my_lang.value_or("ko");
         account = s->account;
         tenant = s->tenant_id;
-    }
-    if (!account || !tenant) co_return session_start::NotSignedIn{};
-    ui_busy_start(window);
+        if (!account || !tenant) co_return session_start::NotSignedIn{};
+        ui_busy_start(window);
 
-    // This start takes over: whatever session runs or starts ends first, without a summary, so that
-    // no capture, stream or live event goes on unseen; the window shows it ended until this one is
-    // shown (or fails).
-    SessionGeneration generation;
-    EndedSession previous;
-    {
-        auto s = state->lock();
+        // This start takes over, under the same lock as the account it starts for (a sign-out comes
+        // before or after, never between): whatever session runs or starts ends first, without a
+        // summary, so that no capture, stream or live event goes on unseen; the window shows it
+        // ended until this one is shown (or fails).
         previous = end_session(*s);
         generation = s->session_generation;
         s->session_starting = true;
