@@ -310,5 +310,29 @@ TEST_F(SessionStops, AFailedRestartShowsItsNoticeOnce) {
     }
 }
 
+// A restart pressed twice before the first one failed (a double click while the service is slow):
+// the second start takes over, so only one start goes on and its failure is said once.
+TEST_F(SessionStops, ARestartPressedTwiceSaysItsFailureOnce) {
+    const json::Value listed = server->add_event(json::Value{{"title", "지난 회의"}});
+    const std::string detail = "/api/tenants/tenant-1/events/" + listed["id"].get<std::string>();
+    state->lock()->meetings = {meeting_from_value(listed).value()};
+    server->script("GET", detail, devserver::Reply::error(403, "이 회의를 열 수 없어요."), 2);
+    server->hold("GET", "/api/tenants/{tenant}/events/{id}");
+    app().restart_meeting.call(0);
+    app().restart_meeting.call(0);
+    for (auto& h : hosts) h->gate.count_down();
+    ASSERT_TRUE(wait_until([&] {
+        std::size_t asked = 0;
+        for (const auto& r : server->requests()) asked += r.path == detail ? 1 : 0;
+        return asked == 2;
+    }));
+    server->release("GET", "/api/tenants/{tenant}/events/{id}");
+    ASSERT_TRUE(wait_until([&] { return done[0]->load() && done[1]->load(); }));
+    ASSERT_TRUE(pump_until([&] { return !window->notices().empty() && app().notice.get().empty(); }));
+    ui.pump();
+    EXPECT_EQ(window->notices(), std::vector<std::string>{"이 회의를 열 수 없어요."});
+    EXPECT_FALSE(app().busy.get());
+}
+
 }  // namespace
 }  // namespace mirevox::testing
