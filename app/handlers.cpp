@@ -56,25 +56,21 @@ void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTask
 }
 
 void on_logout(const WeakWindow& window, const StatePtr& state) {
-    // A running session ends first, as ending it from its page does but without a summary:
-    // otherwise capture and streaming would go on with no page left to stop them, and the next
-    // account would find this one's lines.
-    std::shared_ptr<SessionBlock> session;
+    // A session that runs or starts ends first, as ending it from its page does but without a
+    // summary: otherwise capture and streaming would go on with no page left to stop them. Its
+    // conversation is forgotten with the account, so that the next account finds none of it.
+    EndedSession ended;
     save_account(std::nullopt);
     {
         auto s = state->lock();
-        s->session_started.reset();  // ends the elapsed-time ticker
-        session = std::move(s->session);
-        s->session.reset();
-        ++s->session_count;  // a session still starting finds itself replaced and stops
-        s->transcript.clear();
+        ended = end_session(*s);
+        forget_conversation(*s);
         s->account.reset();
         s->tenant_id.reset();
         s->meetings.clear();
     }
-    if (session) spawn(stop_session_block(std::move(session)));
+    spawn(stop_session_block(std::move(ended.running)));
     ui_session_ended(window, std::nullopt);
-    post_transcript(window, {});
     ui_signed_out(window);
 }
 
@@ -90,24 +86,27 @@ void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const H
     services.start_session(window, state,
                            SessionRequest{talk ? SessionKind::talk : SessionKind::meeting,
                                           talk ? AudioSource::microphone : AudioSource::computer_sound,
-                                          std::move(meeting), std::string()});
+                                          std::move(meeting), std::string(), StartedFrom::meeting_list});
 }
 
-// The user's input is read from `app` only while the window is there, on the UI thread.
+// The user's input is read from `app` only while the window is there, on the UI thread. Both the
+// new-meeting page and the header start a meeting; the page shown tells them apart.
 void on_start_meeting(ui::AppState& app, const WeakWindow& window, const StatePtr& state,
                       const HandlerServices& services) {
     bool microphone = false;
     std::string name;
+    StartedFrom from = StartedFrom::header;
     const bool ran = window.run_now([&](UiWindow&) {
         microphone = app.use_microphone.get();
         name = app.meeting_name.get();
         app.meeting_name.set(std::string());
+        if (app.page.get() == "new") from = StartedFrom::new_meeting_page;
     });
     if (!ran) return;
     services.start_session(window, state,
                            SessionRequest{SessionKind::meeting,
                                           microphone ? AudioSource::microphone : AudioSource::computer_sound,
-                                          std::nullopt, std::move(name)});
+                                          std::nullopt, std::move(name), from});
 }
 
 void on_my_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
@@ -302,7 +301,8 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.select_meeting.set_handler([w](std::int32_t row) { ui_select_meeting(w, row); });
     app.start_meeting.set_handler([a, w, st, svc] { on_start_meeting(*a, w, st, *svc); });
     app.start_talk.set_handler([w, st, svc] {
-        const SessionRequest talk{SessionKind::talk, AudioSource::microphone, std::nullopt, std::string()};
+        const SessionRequest talk{SessionKind::talk, AudioSource::microphone, std::nullopt, std::string(),
+                                  StartedFrom::talk_page};
         svc->start_session(w, st, talk);
     });
     app.restart_meeting.set_handler([w, st, svc](std::int32_t row) { on_restart_meeting(w, st, *svc, row); });

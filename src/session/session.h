@@ -84,9 +84,39 @@ struct SessionBlock {
     AsyncMutex<SessionHandle> handle;
 };
 
-// Stops the session a block holds, under the block's own lock: how a session that is no longer
-// the running one is ended.
+// Stops the session a block holds, under the block's own lock: how a session taken out of the
+// state is ended. Nothing for no block.
 Task<void> stop_session_block(std::shared_ptr<SessionBlock> block);
+
+// What an end took out of the state.
+struct EndedSession {
+    std::shared_ptr<SessionBlock> running;  // the session that ran, still to be stopped
+    bool start_cut_short = false;           // a start was on its way: it stops itself at its next step
+};
+
+// How every session ends: the end button and a lost stream (through the summary), a sign-out, a
+// newer start. Under the state's lock, which the caller holds (and shares with whatever else it reads
+// or clears there): moves to the next generation, so that a start on its way finds itself overtaken
+// at its next step and undoes what it did (its capture, its stream, its "live" report), takes the
+// running session out and clears its start time, which ends the elapsed-time ticker. The caller
+// then stops the session taken out with `stop_session_block`, with the lock released.
+EndedSession end_session(StateFields& s);
+
+// Forgets the conversation the state holds, as a sign-out does: its lines, its event and the time of
+// its last line. The transcript goes to the next session number, so no late line of a session that
+// is still stopping comes back.
+void forget_conversation(StateFields& s);
+
+// Runs `post` (which posts UI updates) under the state's lock while `generation` is still the
+// wanted session: an end posts its own updates after it moved on, so they always come later.
+// Answers whether it ran.
+template <class F>
+bool while_current(SharedState& state, SessionGeneration generation, F&& post) {
+    auto s = state.lock();
+    if (s->session_generation != generation) return false;
+    post();
+    return true;
+}
 
 // Ends a session: stops the capture, empties the audio slot (stopping the stream and closing its
 // audio queue) and reports the event "ended" when it was reported live. Needs exclusive access to
@@ -130,6 +160,7 @@ struct PreparedSession {
     SessionHandle handle;           // live, with its event and languages; no stream and no capture yet
     Receiver<SessionMsg> messages;  // the other end of `handle.session_tx`
     std::uint64_t number = 0;       // the session's number, which fixes its transcript's line numbers
+    SessionGeneration generation;   // while it is the state's, the session is the wanted one
 };
 
 // How preparing ends when there is no session to run.
@@ -138,21 +169,26 @@ struct NotSignedIn {};  // nothing was asked of the service and nothing shown
 struct Failed {         // the start failed after the session was shown (the sentence to show)
     std::string text;
 };
+struct Overtaken {};  // ended or replaced on its way: it undid what it did and shows nothing
 }  // namespace session_start
 
-// The prepared session, or why there is none: a failed event step (nothing shown yet) or a failed
-// start after the session was shown.
-using SessionPreparation = std::variant<PreparedSession, session_start::NotSignedIn, ApiError, session_start::Failed>;
+// The prepared session, or why there is none: a failed event step (nothing shown yet), a failed
+// start after the session was shown, or a stop that came first.
+using SessionPreparation = std::variant<PreparedSession, session_start::NotSignedIn, ApiError, session_start::Failed,
+                                        session_start::Overtaken>;
 
-// The first step of a session: creates the event (or takes the meeting to start again), fetches its
-// operator code, takes the session's number and shows it (a session still running gives way to it,
-// without a summary), and reports the event live.
+// The first step of a session: ends whatever session runs or starts (without a summary) and takes
+// the next generation, creates the event (or takes the meeting to start again), fetches its operator
+// code, takes the session's number and shows it, and reports the event live. A stop that comes
+// meanwhile wins: the start goes no further (a "live" report is followed by "ended").
 Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<SharedState> state,
                                          SessionRequest request);
 
 // The second step: starts the stream and the capture of a prepared session, makes it the running
 // one, then applies every message of its queue to the state and the window until the stream has
-// ended. A capture that does not start ends the session again and takes `next.start_failed`.
+// ended; once the session is ended only its last lines still reach the transcript. A capture that
+// does not start ends the session again and takes `next.start_failed`; a stop that comes before the
+// session runs stops what it started (capture, stream, event) and nothing is shown.
 Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> state, PreparedSession session,
                             SessionNext next, std::shared_ptr<audio::AudioHost> host);
 

@@ -29,6 +29,15 @@ struct CurrentEvent {
     bool operator==(const CurrentEvent&) const = default;
 };
 
+// Which session start is the wanted one. Every start takes a new one and every end moves past it
+// (see `end_session`, src/session/session.h), so a start that finds another one in the state has
+// been overtaken (ended, signed out or replaced) and undoes what it did instead of going on.
+struct SessionGeneration {
+    std::uint64_t value = 0;
+    bool operator==(const SessionGeneration&) const = default;
+    SessionGeneration next() const { return {value + 1}; }
+};
+
 struct StateFields {
     using Clock = std::chrono::steady_clock;
 
@@ -57,6 +66,8 @@ struct StateFields {
     std::optional<Clock::time_point> last_transcript_change;  // last completed line of the other party
     std::shared_ptr<SessionBlock> session;                    // empty: no session running
     std::uint64_t session_count = 0;  // line numbers of a session start at session_count * 1,000,000
+    SessionGeneration session_generation;  // the wanted session
+    bool session_starting = false;         // the wanted session's start is still on its way
     bool is_talk = false;
 };
 

@@ -237,6 +237,7 @@ TEST_F(HandlersTest, AskSendsOnlyAQuestionWithText) {
 }
 
 TEST_F(HandlersTest, StartingSessions) {
+    app().page.set("new");
     app().use_microphone.set(true);
     app().meeting_name.set(" 주간 회의 ");
     app().start_meeting.call();
@@ -245,10 +246,23 @@ TEST_F(HandlersTest, StartingSessions) {
     app().start_meeting.call();  // an empty name stays empty: the session names itself
     app().start_talk.call();
     app().end_session.call();
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 "},
-                                              {"session", std::nullopt, false, false, ""},
-                                              {"session", std::nullopt, true, true, ""},
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 ", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, false, false, "", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, true, true, "", StartedFrom::talk_page},
                                               {"summary", {}, false, false, std::nullopt}}));
+}
+
+// The header's start button raises the same callback above every page but the live ones; only on
+// the new-meeting page is there an error line for its failures.
+TEST_F(HandlersTest, AMeetingStartedAboveAnotherPageIsTheHeaders) {
+    for (const char* page : {"home", "notes", "settings", "new"}) {
+        app().page.set(page);
+        app().start_meeting.call();
+        ASSERT_FALSE(launches->empty());
+        EXPECT_EQ(launches->back().from,
+                  std::string(page) == "new" ? StartedFrom::new_meeting_page : StartedFrom::header)
+            << page;
+    }
 }
 
 TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
@@ -266,9 +280,9 @@ TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
     EXPECT_TRUE(launches->empty());
 
     for (std::int32_t row : {0, 1, 2}) app().restart_meeting.call(row);
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, ""},
-                                              {"session", meeting, false, false, ""},
-                                              {"session", plain, false, false, ""}}));
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, "", StartedFrom::meeting_list},
+                                              {"session", meeting, false, false, "", StartedFrom::meeting_list},
+                                              {"session", plain, false, false, "", StartedFrom::meeting_list}}));
 }
 
 TEST_F(HandlersTest, WithoutTheWindowAskAndStartDoNothing) {
@@ -284,19 +298,31 @@ TEST_F(HandlersTest, WithoutTheWindowAskAndStartDoNothing) {
     EXPECT_EQ(a.meeting_name.get(), "name");
 }
 
-TEST_F(HandlersTest, SignOutForgetsTheAccountAndItsMeetings) {
+TEST_F(HandlersTest, SignOutForgetsTheAccountItsMeetingsAndItsLastTalk) {
     save_account(Account{"tok", "a@example.com", "A"});
     {
         auto s = state->lock();
         s->account = Account{"tok", "a@example.com", "A"};
         s->tenant_id = "tenant-1";
         s->meetings.resize(2);
+        s->current_event = CurrentEvent{"event-1", "operator"};
+        s->transcript.push_back(TranscriptLine{});
     }
     app().signed_in.set(true);
     app().user_name.set("A");
     app().history.set(std::make_shared<ui::VectorModel<HistoryRow>>(std::vector<HistoryRow>(2)));
     app().selected_index.set(1);
-    app().page.set("settings");
+    app().page.set("talk");
+    // A talk that has ended, as the talk page shows it.
+    app().session_title.set("대화 05/02 10:00");
+    app().status_text.set("끝남");
+    app().elapsed.set("12:34");
+    app().error_text.set("통역 서버 연결이 끊겼습니다.");
+    app().transcript.set(ui::make_model<TranscriptLine>({line_reading("가격은 얼마인가요?", "", true)}));
+    app().summary_mine.set("· 가격을 물었다");
+    app().summary_theirs.set("· 다음 주에 답하기로 했다");
+    app().suggestions.set(ui::make_model<SuggestionRow>({{"Let me check.", "확인해 볼게요.", ""}}));
+    app().suggestion_status.set("답변 2개");
 
     app().logout.call();
     EXPECT_EQ(read_file("account.json"), std::nullopt);
@@ -305,13 +331,20 @@ TEST_F(HandlersTest, SignOutForgetsTheAccountAndItsMeetings) {
         EXPECT_FALSE(s->account);
         EXPECT_FALSE(s->tenant_id);
         EXPECT_TRUE(s->meetings.empty());
+        EXPECT_TRUE(s->transcript.empty());
+        EXPECT_FALSE(s->current_event);  // no answer or summary can be asked for it any more
     }
     ui.pump();
     EXPECT_FALSE(app().signed_in.get());
     EXPECT_EQ(app().user_name.get(), "");
     EXPECT_EQ(rows_of(app().history.get()).size(), 0u);
     EXPECT_EQ(app().selected_index.get(), -1);
-    EXPECT_EQ(app().page.get(), "settings");  // the page is left as it was
+    EXPECT_EQ(app().page.get(), "talk");  // the page is left as it was, with nothing of the talk on it
+    EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
+    EXPECT_EQ(rows_of(app().suggestions.get()).size(), 0u);
+    for (const auto* text : {&app().session_title, &app().status_text, &app().elapsed, &app().error_text,
+                             &app().summary_mine, &app().summary_theirs, &app().suggestion_status})
+        EXPECT_EQ(text->get(), "");
 }
 
 TEST_F(HandlersTest, SignOutEndsARunningSessionFirst) {

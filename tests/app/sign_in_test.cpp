@@ -270,8 +270,9 @@ TEST_F(SignIn, ShowErrorNoticeKeepsTheErrorLineForOtherPages) {
     EXPECT_EQ(load_account(), std::nullopt);
 }
 
-// A meeting started again is the meeting list's action: its failures, before and after the
-// session is announced, show as the notice. A new meeting's show on the error line of its page.
+// A start's failures are said where the user acted: on the error line of the new-meeting page or
+// the talk page, and as the window's notice from the header above another page and from the meeting
+// list. Once a meeting is shown its live page has no error line, so what fails then is a notice too.
 TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
     testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
     const json::Value same = server->add_event(json::Value{{"title", "한국어 회의"}, {"sourceLang", "ko"}});
@@ -279,16 +280,27 @@ TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
     const std::string same_languages = "두 언어가 같습니다. 상대 언어를 바꿔 주세요.";
     struct Case {
         const char* what;
-        const json::Value* restarted;  // the meeting the list starts again; null: a new meeting
+        StartedFrom from;
+        SessionKind kind;
+        const json::Value* restarted;  // the meeting the list starts again; null: a new one
         bool refused;                  // the event's detail (or the new event) is refused
         const char* their_lang;
         std::string sentence;
         bool as_notice;
     } const cases[] = {
-        {"restart refused", &listed, true, "en", "권한이 없습니다.", true},
-        {"restart in one language", &same, false, "en", same_languages, true},
-        {"new meeting refused", nullptr, true, "en", "권한이 없습니다.", false},
-        {"new meeting in one language", nullptr, false, "ko", same_languages, false},
+        {"restart refused", StartedFrom::meeting_list, SessionKind::meeting, &listed, true, "en", "권한이 없습니다.", true},
+        {"restart in one language", StartedFrom::meeting_list, SessionKind::meeting, &same, false, "en", same_languages,
+         true},
+        {"new meeting refused", StartedFrom::new_meeting_page, SessionKind::meeting, nullptr, true, "en",
+         "권한이 없습니다.", false},
+        {"new meeting in one language, on its live page", StartedFrom::new_meeting_page, SessionKind::meeting, nullptr,
+         false, "ko", same_languages, true},
+        {"header start refused", StartedFrom::header, SessionKind::meeting, nullptr, true, "en", "권한이 없습니다.", true},
+        {"header start in one language", StartedFrom::header, SessionKind::meeting, nullptr, false, "ko",
+         same_languages, true},
+        {"talk refused", StartedFrom::talk_page, SessionKind::talk, nullptr, true, "en", "권한이 없습니다.", false},
+        {"talk in one language", StartedFrom::talk_page, SessionKind::talk, nullptr, false, "ko", same_languages,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,7 +318,7 @@ TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
             server->script(meeting ? "GET" : "POST",
                            "/api/tenants/tenant-1/events" + (meeting ? "/" + meeting->id : std::string()),
                            Reply::error(403, "권한이 없습니다."));
-        start_session(ui.handle, state, SessionRequest{SessionKind::meeting, AudioSource::computer_sound, meeting, ""});
+        start_session(ui.handle, state, SessionRequest{c.kind, AudioSource::computer_sound, meeting, "", c.from});
         ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get() && !ui.app().connecting.get() &&
                                             !(ui.app().notice.get() + ui.app().error_text.get()).empty(); }));
         EXPECT_EQ(ui.app().notice.get(), c.as_notice ? c.sentence : "");

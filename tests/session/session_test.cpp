@@ -94,7 +94,7 @@ protected:
     // `number`, listening to the microphone for English.
     PreparedSession prepared_by_hand(const json::Value& event, std::uint64_t number) {
         auto queue = make_queue<SessionMsg>();
-        PreparedSession session{SessionHandle{}, std::move(queue.second), number};
+        PreparedSession session{SessionHandle{}, std::move(queue.second), number, state->lock()->session_generation};
         session.handle.event_id = event["id"].get<std::string>();
         session.handle.operator_code = event["operatorCode"].get<std::string>();
         session.handle.my_lang = "ko";
