@@ -4,13 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "src/account/account_file.h"
 #include "src/account/endpoints.h"
 #include "src/knowledge/search.h"
 #include "src/login/browser_login.h"
 #include "src/login/password_login.h"
 #include "src/runtime/task.h"
-#include "src/session/session.h"
+#include "src/session/request.h"
 #include "src/text/text.h"
 #include "app/sign_in.h"
 #include "src/ui_port/ticker.h"
@@ -53,25 +52,6 @@ void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTask
     // The new attempt starts before the one it replaces is aborted.
     TaskHandle task = spawn_abortable(browser_login_task(provider, window, state, attempt, login_next()));
     cell.replace([task] { task.abort(); });
-}
-
-void on_logout(const WeakWindow& window, const StatePtr& state) {
-    // A session that runs or starts ends first, as ending it from its page does but without a
-    // summary: otherwise capture and streaming would go on with no page left to stop them. Its
-    // conversation is forgotten with the account, so that the next account finds none of it.
-    EndedSession ended;
-    save_account(std::nullopt);
-    {
-        auto s = state->lock();
-        ended = end_session(*s);
-        forget_conversation(*s);
-        s->account.reset();
-        s->tenant_id.reset();
-        s->meetings.clear();
-    }
-    spawn(stop_session_block(std::move(ended.running)));
-    ui_session_ended(window, std::nullopt);
-    ui_signed_out(window);
 }
 
 void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const HandlerServices& services,
@@ -296,7 +276,7 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.open_signup.set_handler([svc] { open_web_page(*svc, "/ko/signup"); });
     app.open_password_reset.set_handler([svc] { open_web_page(*svc, "/ko/auth/forgot"); });
     app.open_web_path.set_handler([svc](const std::string& path) { open_web_page(*svc, path); });
-    app.logout.set_handler([w, st] { on_logout(w, st); });
+    app.logout.set_handler([w, st] { sign_out(w, st); });
     app.refresh.set_handler([w, st, svc] { svc->refresh_account(w, st); });
     app.select_meeting.set_handler([w](std::int32_t row) { ui_select_meeting(w, row); });
     app.start_meeting.set_handler([a, w, st, svc] { on_start_meeting(*a, w, st, *svc); });

@@ -126,7 +126,6 @@ Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedSta
 Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
                         SummaryNext next) {
     EndedSession ended;
-    SessionGeneration after;
     bool is_talk = false;
     std::optional<EventRef> event;
     std::vector<TranscriptLine> transcript;
@@ -134,7 +133,6 @@ Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, s
     {
         auto s = state->lock();
         ended = end_session(*s);
-        after = s->session_generation;
         is_talk = s->is_talk;
         event = event_ref(s->current_event);
         transcript = s->transcript;
@@ -149,7 +147,7 @@ Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, s
 
     // What follows belongs to this end only while no sign-out or newer start came after it: a late
     // summary never shows on the next account's or the next session's page.
-    while_current(*state, after, [&] {
+    while_current(*state, ended.after, [&] {
         if (ended.start_cut_short) ui_busy_off(window);  // the start that was cut short shows nothing more
         ui_session_ended(window, std::move(error));
     });
@@ -157,7 +155,7 @@ Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, s
     if (auto body = summary_request_body(is_talk, event, transcript, my_lang, their_lang)) {
         auto reply = co_await post_to_web(SUMMARY_PATH, *body);
         if (auto summary = read_summary_reply(reply))
-            while_current(*state, after, [&] { ui_summary(window, std::move(summary->first), std::move(summary->second)); });
+            while_current(*state, ended.after, [&] { ui_summary(window, std::move(summary->first), std::move(summary->second)); });
     }
     take_step(next.refresh_account, std::move(window), std::move(state));
 }

@@ -72,18 +72,7 @@ Task<Status> start_audio(SessionHandle& h, std::shared_ptr<audio::AudioHost> hos
 }
 
 // Whether a start has been overtaken by an end or a newer start since it took `generation`.
-bool overtaken(SharedState& state, SessionGeneration generation) {
-    return state.lock()->session_generation != generation;
-}
-
-// A start that stops here with a failure: no longer on its way. Answers whether it is still the
-// wanted one, whose failure is shown; an overtaken one shows nothing.
-bool settle_failed_start(SharedState& state, SessionGeneration generation) {
-    auto s = state.lock();
-    if (s->session_generation != generation) return false;
-    s->session_starting = false;
-    return true;
-}
+bool overtaken(SharedState& state, SessionGeneration generation) { return !state.lock()->is_current(generation); }
 
 // The "operatorCode" text of the detail reply's "event", when there is one.
 std::optional<std::string> operator_code_of(const json::Value& reply) {
@@ -97,10 +86,10 @@ std::optional<std::string> operator_code_of(const json::Value& reply) {
 
 }  // namespace
 
-bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<LineChange> lines,
-                      const WeakWindow& window) {
+bool apply_transcript(SharedState& state, SessionGeneration generation, std::uint64_t number,
+                      std::vector<LineChange> lines, const WeakWindow& window) {
     auto s = state.lock();
-    if (s->session_count != number) return false;  // a newer session owns the transcript
+    if (!owns_transcript(*s, generation)) return false;
     const std::string my_lang = s->prefs.my_lang.value_or("ko");
     for (LineChange& change : lines) {
         change.line += number * 1'000'000;
@@ -131,23 +120,6 @@ Task<void> stop_session_block(std::shared_ptr<SessionBlock> block) {
     if (!block) co_return;
     auto handle = co_await block->handle.lock();
     co_await stop_session(*handle);
-}
-
-EndedSession end_session(StateFields& s) {
-    s.session_generation = s.session_generation.next();
-    EndedSession ended;
-    ended.start_cut_short = std::exchange(s.session_starting, false);
-    ended.running = std::move(s.session);
-    s.session.reset();
-    s.session_started.reset();
-    return ended;
-}
-
-void forget_conversation(StateFields& s) {
-    s.transcript.clear();
-    ++s.session_count;
-    s.current_event.reset();
-    s.last_transcript_change.reset();
 }
 
 Task<void> stop_session(SessionHandle& handle) {
@@ -212,8 +184,7 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
     std::string their_lang, my_lang;
     std::optional<Account> account;
     std::optional<std::string> tenant;
-    SessionGeneration generation;
-    EndedSession previous;
+    SessionStart start;
     {
         auto s = state->lock();
         their_lang = s->prefs.their_lang.value_or("en");
@@ -227,17 +198,16 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
         // before or after, never between): whatever session runs or starts ends first, without a
         // summary, so that no capture, stream or live event goes on unseen; the window shows it
         // ended until this one is shown (or fails).
-        previous = end_session(*s);
-        generation = s->session_generation;
-        s->session_starting = true;
-        if (previous.running || previous.start_cut_short) ui_session_ended(window, std::nullopt);
+        start = begin_start(*s);
+        if (start.replaced.running || start.replaced.start_cut_short) ui_session_ended(window, std::nullopt);
     }
-    co_await stop_session_block(std::move(previous.running));
+    const SessionGeneration generation = start.generation;
+    co_await stop_session_block(std::move(start.replaced.running));
     // After every step that waits: a stop that came meanwhile wins, and a failure of a start that was
     // stopped is not shown.
     if (overtaken(*state, generation)) co_return session_start::Overtaken{};
     auto stopped_with = [&](SessionPreparation failure) -> SessionPreparation {
-        if (!settle_failed_start(*state, generation)) return session_start::Overtaken{};
+        if (!settle_failed_start(*state->lock(), generation)) return session_start::Overtaken{};
         return failure;
     };
 
@@ -284,8 +254,8 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
     // that comes later shows the ended state after it.
     {
         auto s = state->lock();
-        if (s->session_generation != generation) co_return session_start::Overtaken{};
-        s->transcript.clear();
+        if (!s->is_current(generation)) co_return session_start::Overtaken{};
+        take_transcript(*s, generation);
         prepared.number = ++s->session_count;
         s->current_event = CurrentEvent{event.id, *operator_code};
         s->is_talk = is_talk;
@@ -308,24 +278,15 @@ Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> stat
     // A session stopped before this point starts neither its stream nor its capture.
     if (!overtaken(*state, generation)) {
         if (Status started = co_await start_audio(session.handle, std::move(host)); !started) {
-            if (settle_failed_start(*state, generation)) take_step(next.start_failed, window, state, started.error());
+            if (settle_failed_start(*state->lock(), generation))
+                take_step(next.start_failed, window, state, started.error());
             co_return;
         }
     }
 
     const std::uint64_t number = session.number;
     auto block = std::make_shared<SessionBlock>(std::move(session.handle));
-    bool wanted = false;
-    {
-        auto s = state->lock();
-        wanted = s->session_generation == generation;
-        if (wanted) {
-            s->session = block;
-            s->session_started = Clock::now();
-            s->session_starting = false;
-        }
-    }
-    if (!wanted) {
+    if (!begin_running(*state->lock(), generation, block, Clock::now())) {
         // Ended or replaced while its audio started: nothing of it may go on.
         co_await stop_session_block(std::move(block));
         co_return;
@@ -357,7 +318,7 @@ Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> stat
             if (show([] {})) take_step(next.request_summary, window, state, connection_lost_text());
             co_return;
         } else if (auto* transcript = std::get_if<stream_event::Transcript>(&event_of_stream)) {
-            if (!apply_transcript(*state, number, std::move(transcript->lines), window)) continue;
+            if (!apply_transcript(*state, generation, number, std::move(transcript->lines), window)) continue;
             take_step(next.transcript_changed, window, state);
         }
     }

@@ -18,6 +18,7 @@
 #include "src/records/result.h"
 #include "src/runtime/mutex.h"
 #include "src/runtime/queue.h"
+#include "src/session/control.h"
 #include "src/session/request.h"
 #include "src/soniox/stream.h"
 #include "src/state/guarded.h"
@@ -85,38 +86,8 @@ struct SessionBlock {
 };
 
 // Stops the session a block holds, under the block's own lock: how a session taken out of the
-// state is ended. Nothing for no block.
+// state by an end (control.h) is stopped, with the state's lock released. Nothing for no block.
 Task<void> stop_session_block(std::shared_ptr<SessionBlock> block);
-
-// What an end took out of the state.
-struct EndedSession {
-    std::shared_ptr<SessionBlock> running;  // the session that ran, still to be stopped
-    bool start_cut_short = false;           // a start was on its way: it stops itself at its next step
-};
-
-// How every session ends: the end button and a lost stream (through the summary), a sign-out, a
-// newer start. Under the state's lock, which the caller holds (and shares with whatever else it reads
-// or clears there): moves to the next generation, so that a start on its way finds itself overtaken
-// at its next step and undoes what it did (its capture, its stream, its "live" report), takes the
-// running session out and clears its start time, which ends the elapsed-time ticker. The caller
-// then stops the session taken out with `stop_session_block`, with the lock released.
-EndedSession end_session(StateFields& s);
-
-// Forgets the conversation the state holds, as a sign-out does: its lines, its event and the time of
-// its last line. The transcript goes to the next session number, so no late line of a session that
-// is still stopping comes back.
-void forget_conversation(StateFields& s);
-
-// Runs `post` (which posts UI updates) under the state's lock while `generation` is still the
-// wanted session: an end posts its own updates after it moved on, so they always come later.
-// Answers whether it ran.
-template <class F>
-bool while_current(SharedState& state, SessionGeneration generation, F&& post) {
-    auto s = state.lock();
-    if (s->session_generation != generation) return false;
-    post();
-    return true;
-}
 
 // Ends a session: stops the capture, empties the audio slot (stopping the stream and closing its
 // audio queue) and reports the event "ended" when it was reported live. Needs exclusive access to
@@ -146,14 +117,15 @@ struct SessionNext {
     NextStep<std::string> start_failed;
 };
 
-// Applies one batch of the stream's line changes to the transcript of session `number`: its lines
-// in the shared state and, through one posted update, the rows of the window. Each change is first
-// given the line's number in the transcript (line n of session `number` is number * 1'000'000 + n)
-// and whether the line is the user's own. Changes nothing and
-// answers false once a newer session owns the transcript. The update is posted while the state is
-// locked, so that it reaches the window before any later reset of the transcript.
-bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<LineChange> lines,
-                      const WeakWindow& window);
+// Applies one batch of the stream's line changes to the transcript of the session of `generation`,
+// numbered `number`: its lines in the shared state and, through one posted update, the rows of the
+// window. Each change is first given the line's number in the transcript (line n of session
+// `number` is number * 1'000'000 + n) and whether the line is the user's own. Changes nothing and
+// answers false once the transcript is no longer the session's (`owns_transcript`, control.h). The
+// update is posted while the state is locked, so that it reaches the window before any later reset
+// of the transcript.
+bool apply_transcript(SharedState& state, SessionGeneration generation, std::uint64_t number,
+                      std::vector<LineChange> lines, const WeakWindow& window);
 
 // A session made ready to run: its event reported live, its number taken and the session shown.
 struct PreparedSession {

@@ -318,13 +318,16 @@ TEST_F(SessionStops, ARestartPressedTwiceSaysItsFailureOnce) {
     state->lock()->meetings = {meeting_from_value(listed).value()};
     server->script("GET", detail, devserver::Reply::error(403, "이 회의를 열 수 없어요."), 2);
     server->hold("GET", "/api/tenants/{tenant}/events/{id}");
+    const SessionGeneration before = state->lock()->session_generation;
     app().restart_meeting.call(0);
     app().restart_meeting.call(0);
     for (auto& h : hosts) h->gate.count_down();
+    // Both starts have taken over, one after the other, and the service is being asked. Which one
+    // took over last is up to the runtime; the one it overtook may not have asked at all.
     ASSERT_TRUE(wait_until([&] {
         std::size_t asked = 0;
         for (const auto& r : server->requests()) asked += r.path == detail ? 1 : 0;
-        return asked == 2;
+        return state->lock()->session_generation == before.next().next() && asked >= 1;
     }));
     server->release("GET", "/api/tenants/{tenant}/events/{id}");
     ASSERT_TRUE(wait_until([&] { return done[0]->load() && done[1]->load(); }));

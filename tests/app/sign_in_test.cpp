@@ -1,6 +1,7 @@
 // Applying sign-ins and failures, and the account refresh, against the local stand-in service.
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,7 +85,8 @@ TEST_F(SignIn, ASignInTooLargeToKeepIsRefusedAndSaid) {
     const Account fits = account();
     apply_login(ui.handle, state, fits);
     EXPECT_EQ(load_account(), fits);
-    ASSERT_TRUE(pump_until([&] { return ui.app().signed_in.get(); }));
+    // Signed in, up to the end of its refresh (a task still running when the test ends outlives it).
+    ASSERT_TRUE(pump_until([&] { return ui.app().signed_in.get() && refreshed(); }));
 }
 
 TEST_F(SignIn, ShowErrorSignsOutOnlyWhenExpired) {
@@ -113,7 +115,7 @@ TEST_F(SignIn, ShowErrorSignsOutOnlyWhenExpired) {
     auto s = state->lock();
     EXPECT_FALSE(s->account);
     EXPECT_FALSE(s->tenant_id);
-    EXPECT_EQ(s->meetings.size(), 1u);  // kept until the next refresh or sign-out
+    EXPECT_TRUE(s->meetings.empty());  // forgotten with the account, as a sign-out forgets them
 }
 
 TEST_F(SignIn, RefreshWithoutAccountDoesNothing) {
@@ -199,7 +201,71 @@ TEST_F(SignIn, RejectedTokenOnEventsSignsOut) {
     auto s = state->lock();
     EXPECT_FALSE(s->account);
     EXPECT_FALSE(s->tenant_id);
-    EXPECT_EQ(s->meetings.size(), 1u);
+    EXPECT_TRUE(s->meetings.empty());
+}
+
+// A refresh still on its way when its account goes (signed out, perhaps with another account signed
+// in since) writes and shows nothing and goes no further: neither the old account's tenant nor its
+// meeting list, nor its failure; a rejected token of the old account does not sign out the next one.
+TEST_F(SignIn, ARefreshWhoseAccountWentWritesAndShowsNothing) {
+    server->add_event(json::Value{{"id", "old"}, {"useCase", "meeting"}});
+    const std::string events = "/api/tenants/tenant-1/events";
+    const Account next{server->issue_token(), "next@mirevox.test", "다음 사람"};
+    struct Case {
+        const char* name;
+        bool tenant_known;           // else the refresh looks the tenant up first
+        std::optional<Reply> reply;  // none: the stand-in's own answer
+        bool next_signs_in;          // another account signs in while the refresh waits
+    } const cases[] = {
+        {"looking the tenant up, signed out", false, std::nullopt, false},
+        {"the tenant lookup failing, signed out", false, Reply::error(500, "서버 오류"), false},
+        {"fetching the list, signed out", true, std::nullopt, false},
+        {"fetching the list, another account signed in", true, std::nullopt, true},
+        {"the list refused as expired, another account signed in", true, Reply::error(401, "Unauthorized"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.tenant_known ? events : "/api/auth/me";
+        const std::string held = c.tenant_known ? "/api/tenants/{tenant}/events" : "/api/auth/me";
+        server->clear_requests();
+        {
+            auto s = state->lock();
+            replace_account(*s, account());
+            s->tenant_id = c.tenant_known ? std::optional<std::string>("tenant-1") : std::nullopt;
+        }
+        ui.app().signed_in.set(true);
+        if (c.reply) server->script("GET", path, *c.reply);
+        server->hold("GET", held);
+        auto refresh = std::async(std::launch::async, [&] {
+            testing::block_on(account_refresh_task(ui.handle, state, {show_error_notice}));
+        });
+        ASSERT_TRUE(testing::wait_until([&] { return count_requests(path) == 1; }));
+
+        sign_out(ui.handle, state);
+        if (c.next_signs_in) {
+            auto s = state->lock();
+            replace_account(*s, next);
+            s->tenant_id = "tenant-next";
+        }
+        ui.pump();
+        if (c.next_signs_in) ui.app().signed_in.set(true);
+        server->release("GET", held);
+        refresh.get();
+        ui.pump();
+
+        {
+            auto s = state->lock();
+            EXPECT_EQ(s->account, c.next_signs_in ? std::optional<Account>(next) : std::nullopt);
+            EXPECT_EQ(s->tenant_id, c.next_signs_in ? std::optional<std::string>("tenant-next") : std::nullopt);
+            EXPECT_TRUE(s->meetings.empty());
+        }
+        EXPECT_EQ(count_requests(events), c.tenant_known ? 1u : 0u);
+        EXPECT_TRUE(history_ids().empty());
+        EXPECT_EQ(ui.app().signed_in.get(), c.next_signs_in);
+        EXPECT_EQ(ui.app().notice.get(), "");
+        EXPECT_EQ(ui.app().error_text.get(), "");
+        EXPECT_FALSE(ui.app().busy.get());
+    }
 }
 
 // The refresh fills only the meeting list, which has no error line: its failures show as the

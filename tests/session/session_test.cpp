@@ -102,7 +102,11 @@ protected:
         session.handle.microphone = true;
         session.handle.session_tx = std::move(queue.first);
         session.handle.live = true;
-        state->lock()->session_count = number;
+        {
+            auto st = state->lock();
+            st->session_count = number;
+            take_transcript(*st, session.generation);  // shown, as preparing leaves it
+        }
         return session;
     }
     bool pump_until(const std::function<bool()>& condition) { return ui.loop->pump_until(condition); }
