@@ -39,10 +39,7 @@ bool save_settings(StateFields& s) {
     return !std::exchange(s.settings_unsaved_told, true);
 }
 
-void say_settings_not_saved(const WeakWindow& window) {
-    ui_notice(window, std::string(SETTINGS_NOT_SAVED));
-    spawn(notice_reset(window));
-}
+void say_settings_not_saved(const WeakWindow& window) { show_notice(window, std::string(SETTINGS_NOT_SAVED)); }
 
 void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTaskCell& cell,
                       const std::string& provider) {

@@ -80,10 +80,8 @@ Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state
     ui_vault_indexed(window, std::move(folder), std::move(load->rows));
     // The folder shows fewer notes than it holds, or none; the user learns that this is not what
     // the folder holds.
-    if (load->failed || !load->unreadable.empty()) {
-        ui_notice(window, std::string(load->failed ? VAULT_LOAD_FAILED : VAULT_PARTLY_READ));
-        spawn(notice_reset(std::move(window)));
-    }
+    if (load->failed || !load->unreadable.empty())
+        show_notice(window, std::string(load->failed ? VAULT_LOAD_FAILED : VAULT_PARTLY_READ));
 }
 
 Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {

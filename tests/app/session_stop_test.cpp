@@ -271,6 +271,63 @@ TEST_F(SessionStops, ANewerStartReplacesOneStillStarting) {
     ASSERT_TRUE(wait_until([&] { return done[1]->load(); }));
 }
 
+// A session that loses its stream says so where the user is: above a meeting's live page, which has
+// no error line, as the window's notice (which goes again after its time); on the talk page, on its
+// error line. Nothing of it is left for another page's error line.
+TEST_F(SessionStops, ALostStreamIsSaidWhereTheUserIs) {
+    const Meeting listed_talk =
+        meeting_from_value(server->add_event(json::Value{{"title", "지난 대화"}, {"useCase", "talk"}})).value();
+    const std::string lost = "통역 서버 연결이 끊겼습니다.";
+    struct Case {
+        const char* name;
+        std::function<void(ui::AppState&)> start;
+        const char* page;  // where the session shows
+        bool as_notice;
+    } const cases[] = {
+        {"a meeting from the new-meeting page", [this](ui::AppState&) { start_meeting(); }, "meeting", true},
+        {"a meeting from the header above the notes page",
+         [](ui::AppState& a) {
+             a.page.set("notes");
+             a.use_microphone.set(true);
+             a.start_meeting.call();
+         },
+         "meeting", true},
+        {"a talk", [](ui::AppState& a) {
+             a.page.set("talk");
+             a.start_talk.call();
+         },
+         "talk", false},
+        {"a talk started again from the meeting list", [&](ui::AppState& a) {
+             state->lock()->meetings = {listed_talk};
+             a.page.set("home");
+             a.restart_meeting.call(0);
+         },
+         "talk", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sign_in();
+        app().error_text.set("");
+        const std::size_t notices_before = window->notices().size();
+        speech->plan({0, {{devserver::SpeechStep::Kind::error, 1, "Invalid API key", 401}}, {}});
+        c.start(app());
+        hosts.back()->gate.count_down();
+        ASSERT_TRUE(hosts.back()->inner->wait_until([](const auto& log) { return log.started == 1; }));
+        ASSERT_TRUE(hosts.back()->inner->deliver(tone()) && hosts.back()->inner->deliver(tone()));
+        ASSERT_TRUE(wait_until([&] { return done.back()->load(); }));
+        ASSERT_TRUE(pump_until([&] {
+            return app().status_text.get() == "끝남" && app().history.get() != nullptr && !app().busy.get();
+        }));  // the end, up to its refresh of the list
+        ui.pump();
+        EXPECT_EQ(app().page.get(), c.page);
+        const auto notices = window->notices();
+        EXPECT_EQ(std::vector<std::string>(notices.begin() + static_cast<std::ptrdiff_t>(notices_before), notices.end()),
+                  c.as_notice ? std::vector<std::string>{lost} : std::vector<std::string>{});
+        EXPECT_EQ(app().error_text.get(), c.as_notice ? "" : lost);
+        app().history.set(nullptr);
+    }
+}
+
 // A restart from the meeting list that fails says so once, as the window's notice, whichever step
 // failed.
 TEST_F(SessionStops, AFailedRestartShowsItsNoticeOnce) {

@@ -336,13 +336,15 @@ TEST_F(SignIn, ShowErrorNoticeKeepsTheErrorLineForOtherPages) {
     EXPECT_EQ(load_account(), std::nullopt);
 }
 
-// A start's failures are said where the user acted: on the error line of the new-meeting page or
-// the talk page, and as the window's notice from the header above another page and from the meeting
-// list. Once a meeting is shown its live page has no error line, so what fails then is a notice too.
+// A start's failures are said where the user is: on the error line of the new-meeting page or the
+// talk page, and as the window's notice from the header above another page and from the meeting
+// list. Once a session is shown, on its page: a meeting's live page has no error line, so what fails
+// then is a notice too; the talk page has one.
 TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
     testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
     const json::Value same = server->add_event(json::Value{{"title", "한국어 회의"}, {"sourceLang", "ko"}});
     const json::Value listed = server->add_event(json::Value{{"title", "지난 회의"}});
+    const json::Value listed_talk = server->add_event(json::Value{{"title", "지난 대화"}, {"useCase", "talk"}});
     const std::string same_languages = "두 언어가 같습니다. 상대 언어를 바꿔 주세요.";
     struct Case {
         const char* what;
@@ -367,6 +369,9 @@ TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
         {"talk refused", StartedFrom::talk_page, SessionKind::talk, nullptr, true, "en", "권한이 없습니다.", false},
         {"talk in one language", StartedFrom::talk_page, SessionKind::talk, nullptr, false, "ko", same_languages,
          false},
+        // Started again from the list, a talk is shown on the talk page, which has its error line.
+        {"restart of a talk in one language, on the talk page", StartedFrom::meeting_list, SessionKind::talk,
+         &listed_talk, false, "ko", same_languages, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
