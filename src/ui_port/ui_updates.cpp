@@ -133,9 +133,10 @@ void ui_signed_in(const WeakWindow& window, std::string email, std::string name)
     });
 }
 
-// Sign-out also forgets the meeting list and its selection and the last conversation (its lines,
-// summary, answers, title and the words about it), so whoever signs in next never sees the
-// previous account's meetings or talks. Nothing is busy any more.
+// Sign-out also forgets the meeting list and its selection, the last conversation (its lines,
+// summary, answers, title and the words about it) and what was typed for the next meeting or
+// question, so whoever signs in next never sees the previous account's meetings, talks or words.
+// Nothing is busy any more.
 void ui_signed_out(const WeakWindow& window) {
     post(window, [](UiViews& v) {
         v.sign_in.set_signed_in(false);
@@ -151,6 +152,8 @@ void ui_signed_out(const WeakWindow& window) {
         v.session.set_title({}, false);
         v.session.set_status({});
         v.session.set_elapsed({});
+        v.session.set_meeting_name({});
+        v.suggestions.set_question({});
     });
 }
 

@@ -325,7 +325,7 @@ protected:
     }
 };
 
-TEST_F(AccountGoesTest, TheAccountItsMeetingsAndItsLastTalkAreForgotten) {
+TEST_F(AccountGoesTest, TheAccountItsMeetingsItsLastTalkAndWhatWasTypedAreForgotten) {
     for (const AccountGoes& way : kAccountGoes) {
         SCOPED_TRACE(way.name);
         save_account(Account{server->issue_token(), "a@example.com", "A"});
@@ -352,6 +352,9 @@ TEST_F(AccountGoesTest, TheAccountItsMeetingsAndItsLastTalkAreForgotten) {
         app().summary_theirs.set("· 다음 주에 답하기로 했다");
         app().suggestions.set(ui::make_model<SuggestionRow>({{"Let me check.", "확인해 볼게요.", ""}}));
         app().suggestion_status.set("답변 2개");
+        // What the user typed and did not send: the next meeting's name, a question.
+        app().meeting_name.set("인수 협상");
+        app().compose_text.set("다음 분기 가격은?");
 
         let_go(way);
         EXPECT_EQ(read_file("account.json"), std::nullopt);
@@ -371,7 +374,8 @@ TEST_F(AccountGoesTest, TheAccountItsMeetingsAndItsLastTalkAreForgotten) {
         EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
         EXPECT_EQ(rows_of(app().suggestions.get()).size(), 0u);
         for (const auto* text : {&app().session_title, &app().status_text, &app().elapsed, &app().summary_mine,
-                                 &app().summary_theirs, &app().suggestion_status})
+                                 &app().summary_theirs, &app().suggestion_status, &app().meeting_name,
+                                 &app().compose_text})
             EXPECT_EQ(text->get(), "");
     }
 }
