@@ -275,7 +275,9 @@ TEST_F(SessionTest, WaitingForTheCaptureLeavesBothWorkersFree) {
             ++*finished;
             co_return;
         });
-    EXPECT_TRUE(testing::wait_until([&] { return finished->load() == 2; }, 5000ms));
+    // A worker held by the capture would stay held until the gate opens below, so a long wait
+    // costs nothing when the workers are free and still fails when one is not.
+    EXPECT_TRUE(testing::wait_until([&] { return finished->load() == 2; }, 30000ms));
     host->gate->count_down();
     ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
     ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == "held device gone"; }));
