@@ -4,13 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "src/account/account_file.h"
 #include "src/account/endpoints.h"
 #include "src/knowledge/search.h"
 #include "src/login/browser_login.h"
 #include "src/login/password_login.h"
 #include "src/runtime/task.h"
-#include "src/session/session.h"
+#include "src/session/request.h"
 #include "src/text/text.h"
 #include "app/sign_in.h"
 #include "src/ui_port/ticker.h"
@@ -40,10 +39,7 @@ bool save_settings(StateFields& s) {
     return !std::exchange(s.settings_unsaved_told, true);
 }
 
-void say_settings_not_saved(const WeakWindow& window) {
-    ui_notice(window, std::string(SETTINGS_NOT_SAVED));
-    spawn(notice_reset(window));
-}
+void say_settings_not_saved(const WeakWindow& window) { show_notice(window, std::string(SETTINGS_NOT_SAVED)); }
 
 void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTaskCell& cell,
                       const std::string& provider) {
@@ -53,29 +49,6 @@ void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTask
     // The new attempt starts before the one it replaces is aborted.
     TaskHandle task = spawn_abortable(browser_login_task(provider, window, state, attempt, login_next()));
     cell.replace([task] { task.abort(); });
-}
-
-void on_logout(const WeakWindow& window, const StatePtr& state) {
-    // A running session ends first, as ending it from its page does but without a summary:
-    // otherwise capture and streaming would go on with no page left to stop them, and the next
-    // account would find this one's lines.
-    std::shared_ptr<SessionBlock> session;
-    save_account(std::nullopt);
-    {
-        auto s = state->lock();
-        s->session_started.reset();  // ends the elapsed-time ticker
-        session = std::move(s->session);
-        s->session.reset();
-        ++s->session_count;  // a session still starting finds itself replaced and stops
-        s->transcript.clear();
-        s->account.reset();
-        s->tenant_id.reset();
-        s->meetings.clear();
-    }
-    if (session) spawn(stop_session_block(std::move(session)));
-    ui_session_ended(window, std::nullopt);
-    post_transcript(window, {});
-    ui_signed_out(window);
 }
 
 void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const HandlerServices& services,
@@ -90,24 +63,27 @@ void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const H
     services.start_session(window, state,
                            SessionRequest{talk ? SessionKind::talk : SessionKind::meeting,
                                           talk ? AudioSource::microphone : AudioSource::computer_sound,
-                                          std::move(meeting), std::string()});
+                                          std::move(meeting), std::string(), StartedFrom::meeting_list});
 }
 
-// The user's input is read from `app` only while the window is there, on the UI thread.
+// The user's input is read from `app` only while the window is there, on the UI thread. Both the
+// new-meeting page and the header start a meeting; the page shown tells them apart.
 void on_start_meeting(ui::AppState& app, const WeakWindow& window, const StatePtr& state,
                       const HandlerServices& services) {
     bool microphone = false;
     std::string name;
+    StartedFrom from = StartedFrom::header;
     const bool ran = window.run_now([&](UiWindow&) {
         microphone = app.use_microphone.get();
         name = app.meeting_name.get();
         app.meeting_name.set(std::string());
+        if (app.page.get() == Page::new_meeting) from = StartedFrom::new_meeting_page;
     });
     if (!ran) return;
     services.start_session(window, state,
                            SessionRequest{SessionKind::meeting,
                                           microphone ? AudioSource::microphone : AudioSource::computer_sound,
-                                          std::nullopt, std::move(name)});
+                                          std::nullopt, std::move(name), from});
 }
 
 void on_my_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
@@ -297,12 +273,13 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.open_signup.set_handler([svc] { open_web_page(*svc, "/ko/signup"); });
     app.open_password_reset.set_handler([svc] { open_web_page(*svc, "/ko/auth/forgot"); });
     app.open_web_path.set_handler([svc](const std::string& path) { open_web_page(*svc, path); });
-    app.logout.set_handler([w, st] { on_logout(w, st); });
+    app.logout.set_handler([w, st] { sign_out(w, st); });
     app.refresh.set_handler([w, st, svc] { svc->refresh_account(w, st); });
     app.select_meeting.set_handler([w](std::int32_t row) { ui_select_meeting(w, row); });
     app.start_meeting.set_handler([a, w, st, svc] { on_start_meeting(*a, w, st, *svc); });
     app.start_talk.set_handler([w, st, svc] {
-        const SessionRequest talk{SessionKind::talk, AudioSource::microphone, std::nullopt, std::string()};
+        const SessionRequest talk{SessionKind::talk, AudioSource::microphone, std::nullopt, std::string(),
+                                  StartedFrom::talk_page};
         svc->start_session(w, st, talk);
     });
     app.restart_meeting.set_handler([w, st, svc](std::int32_t row) { on_restart_meeting(w, st, *svc, row); });

@@ -65,10 +65,11 @@ struct SummaryNext {
     NextStep<> refresh_account;
 };
 
-// The end of a session: takes the session out of the shared state and stops it, shows the ended
-// state (with `error` when given), asks for and shows the summary of a talk in which both sides
-// have final lines, and always starts the account refresh last. No failure of the summary request
-// is shown.
+// The end of a session: ends it as every stop does (`end_session`: a start on its way is cut short,
+// the running session is taken out of the shared state and stopped), shows the ended state (with
+// `error` when given), asks for and shows the summary of a talk in which both sides have final
+// lines, and always starts the account refresh last. No failure of the summary request is shown;
+// after a sign-out or a newer start neither the ended state nor the summary is shown any more.
 Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
                         SummaryNext next);
 

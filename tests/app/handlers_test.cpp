@@ -7,6 +7,7 @@
 
 #include "src/account/account_file.h"
 #include "src/knowledge/note_index.h"
+#include "app/launchers.h"
 #include "tests/app/fixture.h"
 #include "ui/app_state/app_state.h"
 
@@ -237,6 +238,7 @@ TEST_F(HandlersTest, AskSendsOnlyAQuestionWithText) {
 }
 
 TEST_F(HandlersTest, StartingSessions) {
+    app().page.set(Page::new_meeting);
     app().use_microphone.set(true);
     app().meeting_name.set(" 주간 회의 ");
     app().start_meeting.call();
@@ -245,10 +247,23 @@ TEST_F(HandlersTest, StartingSessions) {
     app().start_meeting.call();  // an empty name stays empty: the session names itself
     app().start_talk.call();
     app().end_session.call();
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 "},
-                                              {"session", std::nullopt, false, false, ""},
-                                              {"session", std::nullopt, true, true, ""},
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 ", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, false, false, "", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, true, true, "", StartedFrom::talk_page},
                                               {"summary", {}, false, false, std::nullopt}}));
+}
+
+// The header's start button raises the same callback above every page but the live ones; only on
+// the new-meeting page is there an error line for its failures.
+TEST_F(HandlersTest, AMeetingStartedAboveAnotherPageIsTheHeaders) {
+    for (Page page : {Page::home, Page::notes, Page::settings, Page::new_meeting}) {
+        app().page.set(page);
+        app().start_meeting.call();
+        ASSERT_FALSE(launches->empty());
+        EXPECT_EQ(launches->back().from,
+                  page == Page::new_meeting ? StartedFrom::new_meeting_page : StartedFrom::header)
+            << page;
+    }
 }
 
 TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
@@ -266,9 +281,9 @@ TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
     EXPECT_TRUE(launches->empty());
 
     for (std::int32_t row : {0, 1, 2}) app().restart_meeting.call(row);
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, ""},
-                                              {"session", meeting, false, false, ""},
-                                              {"session", plain, false, false, ""}}));
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, "", StartedFrom::meeting_list},
+                                              {"session", meeting, false, false, "", StartedFrom::meeting_list},
+                                              {"session", plain, false, false, "", StartedFrom::meeting_list}}));
 }
 
 TEST_F(HandlersTest, WithoutTheWindowAskAndStartDoNothing) {
@@ -284,74 +299,133 @@ TEST_F(HandlersTest, WithoutTheWindowAskAndStartDoNothing) {
     EXPECT_EQ(a.meeting_name.get(), "name");
 }
 
-TEST_F(HandlersTest, SignOutForgetsTheAccountAndItsMeetings) {
-    save_account(Account{"tok", "a@example.com", "A"});
-    {
-        auto s = state->lock();
-        s->account = Account{"tok", "a@example.com", "A"};
-        s->tenant_id = "tenant-1";
-        s->meetings.resize(2);
-    }
-    app().signed_in.set(true);
-    app().user_name.set("A");
-    app().history.set(std::make_shared<ui::VectorModel<HistoryRow>>(std::vector<HistoryRow>(2)));
-    app().selected_index.set(1);
-    app().page.set(Page::settings);
+// The two ways an account goes on this computer: the user signs out, or the service rejects its
+// token (here the meeting list's refresh is answered 401). Both forget the same, so that nothing of
+// the account is left for whoever signs in next; an expired sign-in says so on the login screen.
+struct AccountGoes {
+    const char* name;
+    bool expired;
+    std::string said;  // the login screen's error line afterwards
+};
+const AccountGoes kAccountGoes[] = {
+    {"sign-out", false, ""},
+    {"expired sign-in", true, "로그인이 만료되었습니다. 다시 로그인해 주세요."},
+};
 
-    app().logout.call();
-    EXPECT_EQ(read_file("account.json"), std::nullopt);
-    {
-        auto s = state->lock();
-        EXPECT_FALSE(s->account);
-        EXPECT_FALSE(s->tenant_id);
-        EXPECT_TRUE(s->meetings.empty());
+class AccountGoesTest : public HandlersTest {
+protected:
+    void let_go(const AccountGoes& way) {
+        if (!way.expired) {
+            app().logout.call();
+            return;
+        }
+        server->script("GET", "/api/tenants/tenant-1/events", devserver::Reply::error(401, "Unauthorized"));
+        mirevox::refresh_account(ui.handle, state);
+        ASSERT_TRUE(wait_until([&] { return !state->lock()->account; }));
     }
-    ui.pump();
-    EXPECT_FALSE(app().signed_in.get());
-    EXPECT_EQ(app().user_name.get(), "");
-    EXPECT_EQ(rows_of(app().history.get()).size(), 0u);
-    EXPECT_EQ(app().selected_index.get(), -1);
-    EXPECT_EQ(app().page.get(), Page::settings);  // the page is left as it was
+};
+
+TEST_F(AccountGoesTest, TheAccountItsMeetingsItsLastTalkAndWhatWasTypedAreForgotten) {
+    for (const AccountGoes& way : kAccountGoes) {
+        SCOPED_TRACE(way.name);
+        save_account(Account{server->issue_token(), "a@example.com", "A"});
+        {
+            auto s = state->lock();
+            replace_account(*s, load_account());
+            s->tenant_id = "tenant-1";
+            s->meetings.resize(2);
+            s->current_event = CurrentEvent{"event-1", "operator"};
+            s->transcript.push_back(TranscriptLine{});
+        }
+        app().signed_in.set(true);
+        app().user_name.set("A");
+        app().history.set(std::make_shared<ui::VectorModel<HistoryRow>>(std::vector<HistoryRow>(2)));
+        app().selected_index.set(1);
+        app().page.set(Page::talk);
+        // A talk that has ended, as the talk page shows it.
+        app().session_title.set("대화 05/02 10:00");
+        app().status_text.set("끝남");
+        app().elapsed.set("12:34");
+        app().error_text.set("통역 서버 연결이 끊겼습니다.");
+        app().transcript.set(ui::make_model<TranscriptLine>({line_reading("가격은 얼마인가요?", "", true)}));
+        app().summary_mine.set("· 가격을 물었다");
+        app().summary_theirs.set("· 다음 주에 답하기로 했다");
+        app().suggestions.set(ui::make_model<SuggestionRow>({{"Let me check.", "확인해 볼게요.", ""}}));
+        app().suggestion_status.set("답변 2개");
+        // What the user typed and did not send: the next meeting's name, a question.
+        app().meeting_name.set("인수 협상");
+        app().compose_text.set("다음 분기 가격은?");
+
+        let_go(way);
+        EXPECT_EQ(read_file("account.json"), std::nullopt);
+        {
+            auto s = state->lock();
+            EXPECT_FALSE(s->account);
+            EXPECT_FALSE(s->tenant_id);
+            EXPECT_TRUE(s->meetings.empty());
+            EXPECT_TRUE(s->transcript.empty());
+            EXPECT_FALSE(s->current_event);  // no answer or summary can be asked for it any more
+        }
+        ASSERT_TRUE(pump_until([&] { return !app().signed_in.get() && app().error_text.get() == way.said; }));
+        EXPECT_EQ(app().user_name.get(), "");
+        EXPECT_EQ(rows_of(app().history.get()).size(), 0u);
+        EXPECT_EQ(app().selected_index.get(), -1);
+        EXPECT_EQ(app().page.get(), Page::talk);  // the page is left as it was, with nothing of the talk on it
+        EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
+        EXPECT_EQ(rows_of(app().suggestions.get()).size(), 0u);
+        for (const auto* text : {&app().session_title, &app().status_text, &app().elapsed, &app().summary_mine,
+                                 &app().summary_theirs, &app().suggestion_status, &app().meeting_name,
+                                 &app().compose_text})
+            EXPECT_EQ(text->get(), "");
+    }
 }
 
-TEST_F(HandlersTest, SignOutEndsARunningSessionFirst) {
-    app().signed_in.set(true);
-    {
-        mirevox::SessionHandle handle;
-        handle.event_id = "event-live";
-        handle.operator_code = "operator";
-        handle.live = true;
-        auto s = state->lock();
-        s->session = std::make_shared<mirevox::SessionBlock>(std::move(handle));
-        s->session_started = std::chrono::steady_clock::now();
-        s->transcript.push_back(TranscriptLine{});
-    }
-    app().live.set(true);
-    app().transcript.set(ui::make_model<TranscriptLine>({line_reading("안녕하세요", "", true)}));
-    const std::uint64_t before = state->lock()->session_count;
+TEST_F(AccountGoesTest, ARunningSessionEndsFirst) {
+    for (const AccountGoes& way : kAccountGoes) {
+        SCOPED_TRACE(way.name);
+        server->clear_requests();
+        {
+            auto s = state->lock();
+            replace_account(*s, Account{server->issue_token(), "a@example.com", "A"});
+            s->tenant_id = "tenant-1";
+        }
+        app().signed_in.set(true);
+        {
+            mirevox::SessionHandle handle;
+            handle.event_id = "event-live";
+            handle.operator_code = "operator";
+            handle.live = true;
+            auto s = state->lock();
+            s->session = std::make_shared<mirevox::SessionBlock>(std::move(handle));
+            s->session_started = std::chrono::steady_clock::now();
+            s->transcript.push_back(TranscriptLine{});
+        }
+        app().live.set(true);
+        app().transcript.set(ui::make_model<TranscriptLine>({line_reading("안녕하세요", "", true)}));
+        const SessionGeneration before = state->lock()->session_generation;
 
-    app().logout.call();
-    {
-        auto s = state->lock();
-        EXPECT_FALSE(s->session);
-        EXPECT_FALSE(s->session_started);
-        EXPECT_TRUE(s->transcript.empty());
-        EXPECT_GT(s->session_count, before);  // a session still starting stops itself
+        let_go(way);
+        {
+            auto s = state->lock();
+            EXPECT_FALSE(s->session);
+            EXPECT_FALSE(s->session_started);
+            EXPECT_TRUE(s->transcript.empty());
+            EXPECT_NE(s->session_generation, before);  // a session still starting stops itself
+        }
+        // The stop reports the event ended, as ending it from its page does; no summary is asked for.
+        const auto reports = [&] {
+            std::vector<std::string> bodies;
+            for (const auto& r : server->requests())
+                if (r.path == "/api/rooms/event-live/event-status") bodies.push_back(r.body);
+            return bodies;
+        };
+        ASSERT_TRUE(wait_until([&] { return !reports().empty(); }));
+        EXPECT_EQ(reports(), std::vector<std::string>{R"({"status":"ended"})"});
+        for (const auto& r : server->requests()) EXPECT_EQ(r.path.find("summary"), std::string::npos) << r.path;
+        ASSERT_TRUE(pump_until([&] { return !app().signed_in.get() && app().error_text.get() == way.said; }));
+        EXPECT_FALSE(app().live.get());
+        EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
     }
-    // The stop reports the event ended, as ending it from its page does; no summary is asked for.
-    const auto reports = [&] {
-        std::vector<std::string> bodies;
-        for (const auto& r : server->requests())
-            if (r.path == "/api/rooms/event-live/event-status") bodies.push_back(r.body);
-        return bodies;
-    };
-    ASSERT_TRUE(wait_until([&] { return !reports().empty(); }));
-    EXPECT_EQ(reports(), std::vector<std::string>{R"({"status":"ended"})"});
-    for (const auto& r : server->requests()) EXPECT_EQ(r.path.find("summary"), std::string::npos) << r.path;
-    ui.pump();
-    EXPECT_FALSE(app().live.get());
-    EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
-    EXPECT_FALSE(app().signed_in.get());
 }
 
 TEST_F(HandlersTest, WebPagesOpenOnTheWebOriginOnly) {

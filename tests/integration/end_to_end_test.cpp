@@ -629,8 +629,8 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     ASSERT_TRUE(click_label("로그인"));
     ASSERT_TRUE(pump_until([&] { return app().signed_in.get() && shows("지난 회의"); })) << app().error_text.get();
 
-    // The meeting list's actions that fail say so right there, as the window's notice, and leave
-    // nothing behind for the new-meeting page's error line.
+    // The meeting list's actions, and the header's start above it, that fail say so right there, as
+    // the window's notice, and leave nothing behind for the new-meeting page's error line.
     const std::string listed_id = rows_of(app().history.get()).at(0).id;
     const struct {
         const char* button;
@@ -638,6 +638,7 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     } list_failures[] = {
         {"새로고침", "GET", "/api/tenants/tenant-1/events", "목록을 지금은 불러올 수 없어요."},
         {"이 회의 다시 시작", "GET", "/api/tenants/tenant-1/events/" + listed_id, "이 회의를 열 수 없어요."},
+        {"● 회의 통역 시작", "POST", "/api/tenants/tenant-1/events", "새 회의를 만들 수 없어요."},
     };
     ASSERT_TRUE(click_label("지난 회의"));
     ASSERT_TRUE(pump_until([&] { return shows("이 회의 다시 시작"); }));

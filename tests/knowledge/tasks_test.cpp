@@ -1,5 +1,6 @@
 // The notes tasks against the local stand-in service and a fake window: folder loads and their
 // generations, answer suggestions, the debounce, and the end of a session with its summary.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "src/knowledge/tasks.h"
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
+#include "src/session/session.h"
 #include "src/ui_port/ui_updates.h"
 #include "tests/support/block_on.h"
 #include "tests/ui_port/service_fixture.h"
@@ -450,6 +452,31 @@ TEST_F(Summary, FailedOrUnreadableRepliesShowNothing) {
     ASSERT_TRUE(pump_until([&] { return refreshed(); }));
     EXPECT_EQ(ui.app().summary_mine.get(), "");
     EXPECT_EQ(ui.app().summary_theirs.get(), "· x\n· y");
+}
+
+// A sign-out (or a newer start) while the summary is on its way ends its session again: the late
+// summary is not shown on the next account's (or the next session's) page.
+TEST_F(Summary, ALateSummaryIsDroppedAfterTheNextEnd) {
+    ui.app().summary_mine.set("");
+    server->hold("POST", "/api/mirevox/summary");
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    spawn([this, ran]() -> Task<void> {
+        SummaryNext next;  // no stop (none runs) and no refresh
+        co_await summary_task(ui.handle, state, std::nullopt, std::move(next));
+        *ran = true;
+    });
+    ASSERT_TRUE(testing::wait_until([&] { return !requests_to("/api/mirevox/summary").empty(); }));
+    ASSERT_TRUE(pump_until([&] { return ui.app().status_text.get() == "끝남"; }));
+    {
+        auto s = state->lock();
+        (void)end_session(*s);
+        forget_conversation(*s);
+    }
+    server->release("POST", "/api/mirevox/summary");
+    ASSERT_TRUE(testing::wait_until([&] { return ran->load(); }));
+    ui.pump();
+    EXPECT_EQ(ui.app().summary_mine.get(), "");
+    EXPECT_EQ(ui.app().summary_theirs.get(), "");
 }
 
 TEST_F(Summary, EndingWithoutARunningSessionStillShowsTheEnd) {

@@ -94,7 +94,7 @@ protected:
     // `number`, listening to the microphone for English.
     PreparedSession prepared_by_hand(const json::Value& event, std::uint64_t number) {
         auto queue = make_queue<SessionMsg>();
-        PreparedSession session{SessionHandle{}, std::move(queue.second), number};
+        PreparedSession session{SessionHandle{}, std::move(queue.second), number, state->lock()->session_generation};
         session.handle.event_id = event["id"].get<std::string>();
         session.handle.operator_code = event["operatorCode"].get<std::string>();
         session.handle.my_lang = "ko";
@@ -102,7 +102,11 @@ protected:
         session.handle.microphone = true;
         session.handle.session_tx = std::move(queue.first);
         session.handle.live = true;
-        state->lock()->session_count = number;
+        {
+            auto st = state->lock();
+            st->session_count = number;
+            take_transcript(*st, session.generation);  // shown, as preparing leaves it
+        }
         return session;
     }
     bool pump_until(const std::function<bool()>& condition) { return ui.loop->pump_until(condition); }
@@ -271,7 +275,9 @@ TEST_F(SessionTest, WaitingForTheCaptureLeavesBothWorkersFree) {
             ++*finished;
             co_return;
         });
-    EXPECT_TRUE(testing::wait_until([&] { return finished->load() == 2; }, 5000ms));
+    // A worker held by the capture would stay held until the gate opens below, so a long wait
+    // costs nothing when the workers are free and still fails when one is not.
+    EXPECT_TRUE(testing::wait_until([&] { return finished->load() == 2; }, 30000ms));
     host->gate->count_down();
     ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
     ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == "held device gone"; }));

@@ -4,7 +4,8 @@
 //
 // It answers the service's routes with replies shaped like the real ones, records every request
 // it receives, and fails on demand: any status, any body (bad JSON included, or oversized), a
-// delay before the reply, a connection dropped without a reply, or a reply cut off in its body.
+// delay before the reply, a connection dropped without a reply, or a reply cut off in its body. It
+// can also hold the requests of one route unanswered until the test lets them go.
 #pragma once
 
 #include <chrono>
@@ -96,6 +97,12 @@ public:
     void script(std::string method, std::string path, Reply reply, int times = 1);
     // Adds or replaces a route; the pattern may hold {name} segments.
     void route(std::string method, std::string pattern, Handler handler);
+
+    // Holds every request with this method whose path matches `pattern` (which may hold {name}
+    // segments): it is recorded when it arrives and then waits, unanswered, until `release` with
+    // the same method and pattern; then it is answered as usual (script or route).
+    void hold(std::string method, std::string pattern);
+    void release(const std::string& method, const std::string& pattern);
 
     // The service's state.
     const Options& options() const;

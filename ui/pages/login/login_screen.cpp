@@ -15,7 +15,7 @@ using S = LoginScreen;
 namespace palette = style::palette;
 namespace type = style::type;
 
-constexpr float kFieldHeight = 44;
+constexpr float kFieldHeight = style::size::field_height;
 constexpr float kButtonHeight = 48;
 constexpr float kDividerSpacing = 10;
 constexpr float kLinkSpacing = 18;

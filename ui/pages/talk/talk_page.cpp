@@ -24,17 +24,9 @@ constexpr std::uint64_t kActionEntry = 7;
 // The header, the explanation and the language row come before the parts' cells.
 constexpr std::size_t kFirstPartCell = 3;
 
-LayoutConstraints selector_cell(const LanguageSelector& s) {
-    LayoutConstraints c = clamp_reported(s.horizontal_constraints.get());
-    c.min = P::kSelectorMinWidth;
-    c.max = std::max(c.max, c.min);
-    c.preferred = std::max(c.preferred, c.min);
-    return c;
-}
-
 // Packed at the start: each selector keeps its preferred width while the row has room.
 std::array<LayoutConstraints, 2> language_cells_of(const P& p) {
-    std::array<LayoutConstraints, 2> cells{selector_cell(p.their), selector_cell(p.mine)};
+    std::array<LayoutConstraints, 2> cells{p.language_pair.their.cell(), p.language_pair.mine.cell()};
     for (LayoutConstraints& c : cells) c.stretch = 0;
     return cells;
 }
@@ -49,8 +41,8 @@ std::string TalkPage::main_button_text(const AppState& s) {
     return s.busy.get() ? "준비 중…" : "대화 시작";
 }
 
-std::string TalkPage::main_button_style(const AppState& s) {
-    return talk_live(s) || talk_connecting(s) ? "danger" : "primary";
+ButtonStyle TalkPage::main_button_style(const AppState& s) {
+    return talk_live(s) || talk_connecting(s) ? ButtonStyle::Danger : ButtonStyle::Primary;
 }
 
 bool TalkPage::main_button_enabled(const AppState& s) {
@@ -66,18 +58,9 @@ void TalkPage::init() {
     explanation.text.set(kExplanation);
     style::apply(explanation, style::type::body, style::palette::text_secondary);
 
-    init_widget<&P::their>();
-    their.caption.set("상대");
-    bind_owned(their.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
-    bind_owned(their.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
-    bind_owned(their.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
-    their.changed.set_handler([this](const std::string& code) { app_state().their_lang_changed.call(code); });
-    init_widget<&P::mine>();
-    mine.caption.set("나");
-    bind_owned(mine.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
-    bind_owned(mine.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
-    bind_owned(mine.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
-    mine.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
+    init_widget<&P::language_pair>();
+    language_pair.their.caption.set("상대");
+    language_pair.mine.caption.set("나");
 
     init_widget<&P::main_button>();
     main_button.font_size.set(style::type::button_large.size);
@@ -143,11 +126,11 @@ void TalkPage::init() {
     });
 
     // Widgets and texts take the rectangles of their cells.
-    bind_owned(their.x, *this, *this, [](P& p) { return p.languages.get().their.pos; });
-    bind_owned(their.width, *this, *this, [](P& p) { return p.languages.get().their.size; });
-    bind_owned(mine.x, *this, *this, [](P& p) { return p.languages.get().mine.pos; });
-    bind_owned(mine.width, *this, *this, [](P& p) { return p.languages.get().mine.size; });
-    for (LanguageSelector* s : {&their, &mine}) {
+    bind_owned(language_pair.their.x, *this, *this, [](P& p) { return p.languages.get().their.pos; });
+    bind_owned(language_pair.their.width, *this, *this, [](P& p) { return p.languages.get().their.size; });
+    bind_owned(language_pair.mine.x, *this, *this, [](P& p) { return p.languages.get().mine.pos; });
+    bind_owned(language_pair.mine.width, *this, *this, [](P& p) { return p.languages.get().mine.size; });
+    for (LanguageSelector* s : {&language_pair.their, &language_pair.mine}) {
         s->y.set(0);
         s->height.set(style::size::control_height);
     }

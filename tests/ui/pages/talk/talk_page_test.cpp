@@ -96,18 +96,18 @@ TEST_F(TalkPageTest, MainButtonFollowsTheSessionFlags) {
     struct Case {
         bool live, connecting, busy;
         const char* text;
-        const char* style;
+        ButtonStyle style;
         bool enabled;
         const char* raises;  // nullptr: nothing
     };
     const Case cases[] = {
-        {false, false, false, "대화 시작", "primary", true, "start_talk"},
-        {false, false, true, "준비 중…", "primary", false, nullptr},
-        {false, true, false, "대화 끝내기", "danger", true, "end_session"},
-        {false, true, true, "대화 끝내기", "danger", false, nullptr},
-        {true, false, false, "대화 끝내기", "danger", true, "end_session"},
-        {true, true, true, "대화 끝내기", "danger", true, "end_session"},
-        {true, false, true, "대화 끝내기", "danger", true, "end_session"},
+        {false, false, false, "대화 시작", ButtonStyle::Primary, true, "start_talk"},
+        {false, false, true, "준비 중…", ButtonStyle::Primary, false, nullptr},
+        {false, true, false, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {false, true, true, "대화 끝내기", ButtonStyle::Danger, false, nullptr},
+        {true, false, false, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {true, true, true, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {true, false, true, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " live " + std::to_string(c.live) + " connecting " +
@@ -162,7 +162,7 @@ TEST_F(TalkPageTest, AMeetingShowsNeitherItsControlsNorItsLines) {
             s.busy.set(c.busy);
             set_talk({line("안녕하세요", "Hello", true), line("Good morning", "좋은 아침이에요", false)});
             EXPECT_EQ(page().main_button.text.get(), c.text);
-            EXPECT_EQ(page().main_button.style.get(), std::string(c.text) == "대화 끝내기" ? "danger" : "primary");
+            EXPECT_EQ(page().main_button.style.get(), std::string(c.text) == "대화 끝내기" ? ButtonStyle::Danger : ButtonStyle::Primary);
             EXPECT_EQ(page().main_button.enabled.get(), c.enabled);
             EXPECT_EQ(part(kMeter) != nullptr, c.indicators);
             EXPECT_EQ(part(kStatus) != nullptr, c.indicators);
@@ -280,9 +280,9 @@ TEST_F(NarrowTalkPageTest, SelectorsNeverNarrowerThan150) {
     h.state().their_lang_name.set("아주 아주 긴 언어 이름이에요 정말로");
     h.state().my_lang_name.set("또 다른 아주 긴 언어 이름이에요");
     h.sync();
-    EXPECT_GE(page().their.width.get(), 150);
-    EXPECT_GE(page().mine.width.get(), 150);
-    EXPECT_EQ(page().mine.x.get(), page().their.width.get() + 10);
+    EXPECT_GE(page().language_pair.their.width.get(), 150);
+    EXPECT_GE(page().language_pair.mine.width.get(), 150);
+    EXPECT_EQ(page().language_pair.mine.x.get(), page().language_pair.their.width.get() + 10);
     EXPECT_EQ(page().layout_constraints(0).min, 358);
 }
 
