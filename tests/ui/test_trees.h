@@ -25,6 +25,7 @@
 #include "ui/structure/popup.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/headless.h"
 
 namespace mirevox::ui::testing {
@@ -45,11 +46,8 @@ struct Line : RowTree<Line, TranscriptLine> {
     static constexpr auto dynamic_nodes() { return std::array{conditional_node<Hint, &Line::second>()}; }
 
     void init() {
-        bind_expression<std::string>(text.text, *this, this,
-                                     [](void* self) { return static_cast<Line*>(self)->data.get().text; });
-        bind_inline<bool>(second.condition, *this, this, [](void* self, TreeInstance&) {
-            return not_empty(static_cast<Line*>(self)->data.get().translation);
-        });
+        bind_owned(text.text, *this, *this, [](Line& l) { return l.data.get().text; });
+        bind_required(second.condition, *this, *this, [](Line& l) { return not_empty(l.data.get().translation); });
     }
     ItemRect item_rect(std::uint32_t i) const {
         float y = 20.0f * static_cast<float>(index.get());
@@ -82,11 +80,8 @@ struct Page : TreeKind<Page> {
     }
     void init() {
         title.text.set("제목");
-        bind_inline<bool>(hint.condition, *this, this,
-                          [](void*, TreeInstance& t) { return not_empty(t.app_state().notice.get()); });
-        bind_inline<ModelHandle<TranscriptLine>>(lines.model, *this, this, [](void*, TreeInstance& t) {
-            return t.app_state().transcript.get();
-        });
+        bind_required(hint.condition, *this, *this, [](Page& p) { return not_empty(p.app_state().notice.get()); });
+        bind_required(lines.model, *this, *this, [](Page& p) { return p.app_state().transcript.get(); });
     }
     ItemRect item_rect(std::uint32_t i) const {
         switch (i) {
@@ -111,12 +106,11 @@ inline void Hint::init() {
     ++inits;
     text.font_size.set(10);
     text.width.set(100);
-    bind_expression<std::string>(text.text, *this, this, [](void* self) -> std::string {
-        auto* h = static_cast<Hint*>(self);
-        TreeObject* parent_tree = h->parent.tree.peek();
+    bind_owned(text.text, *this, *this, [](Hint& h) -> std::string {
+        TreeObject* parent_tree = h.parent.tree.peek();
         if (parent_tree == nullptr) return {};
         if (parent_tree->table() == &tree_table<Line>) return static_cast<Line*>(parent_tree)->data.get().translation;
-        return h->app_state().notice.get();
+        return h.app_state().notice.get();
     });
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "tests/ui/test_trees.h"
-#include "ui/structure/registry.h"
 #include "ui/structure/widget.h"
 
 namespace mirevox::ui::testing {
@@ -71,14 +70,6 @@ TEST(ItemTreeShape, TestPageDiffersFromBreadthFirst) {
     EXPECT_EQ(s.dynamic_node[0], 4u);
     EXPECT_EQ(s.dynamic_node[1], 6u);
     EXPECT_EQ(s.nodes[2].first_child, 6u);
-}
-
-TEST(Registry, HoldsTheFortyEightTrees) {
-    EXPECT_EQ(kTreeRegistry.size(), 48u);
-    EXPECT_EQ(registry_entry(39), nullptr);
-    EXPECT_EQ(registry_entry(21)->name, "MeetingTranscriptRow");
-    EXPECT_EQ(registry_entry(25)->role, TreeRole::Root);
-    EXPECT_EQ(registry_entry(2)->parent, 1);
 }
 
 TEST(Walk, StartMinusOneVisitsTheRootOnly) {
@@ -504,7 +495,7 @@ TEST(Teardown, UnregistersFromTheBackendOnlyWhenThereIsOne) {
 
 Property<std::string>* g_source = nullptr;
 
-TEST(Bindings, ExpressionOwnerGoneGivesDefaultsInlineOwnerGoneStops) {
+TEST(Bindings, OwnedOwnerGoneGivesDefaultsRequiredOwnerGoneStops) {
     TestWindow w;
     Property<std::string> source{"a"};
     g_source = &source;
@@ -517,20 +508,17 @@ TEST(Bindings, ExpressionOwnerGoneGivesDefaultsInlineOwnerGoneStops) {
     Property<std::string> text;
     Property<LayoutConstraints> constraints;
     Property<float> number;
-    Property<std::int32_t> caret;
     Property<bool> condition;
-    bind_expression<std::string>(text, *hint, hint, [](void*) { return g_source->get(); });
-    bind_expression<LayoutConstraints>(constraints, *hint, hint, [](void*) {
+    bind_owned(text, *hint, *hint, [](Hint&) { return g_source->get(); });
+    bind_owned(constraints, *hint, *hint, [](Hint&) {
         g_source->get();
         return LayoutConstraints{1, 2, 3, 4, 5, 6};
     });
-    bind_expression<float>(number, *hint, hint, [](void*) { return g_source->get() == "a" ? 7.0f : 8.0f; });
-    bind_expression_minus_one_is_zero(caret, *hint, hint, [](void*) { return g_source->get() == "a" ? -1 : 5; });
-    bind_inline<bool>(condition, *hint, hint, [](void*, TreeInstance&) { return g_source->get() == "a"; });
+    bind_owned(number, *hint, *hint, [](Hint&) { return g_source->get() == "a" ? 7.0f : 8.0f; });
+    bind_required(condition, *hint, *hint, [](Hint&) { return g_source->get() == "a"; });
     EXPECT_EQ(text.get(), "a");
     EXPECT_EQ(constraints.get().min, 3);
     EXPECT_EQ(number.get(), 7.0f);
-    EXPECT_EQ(caret.get(), 0);  // -1 is stored as 0
     EXPECT_TRUE(condition.get());
 
     w.state().notice.set("");
@@ -540,7 +528,6 @@ TEST(Bindings, ExpressionOwnerGoneGivesDefaultsInlineOwnerGoneStops) {
     EXPECT_EQ(text.get(), "");
     EXPECT_EQ(constraints.get(), LayoutConstraints{});
     EXPECT_EQ(number.get(), 0.0f);
-    EXPECT_EQ(caret.get(), 0);
     EXPECT_DEATH(condition.get(), "outlived its owner");
 }
 

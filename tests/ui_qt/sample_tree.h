@@ -12,6 +12,7 @@
 #include "ui/app_state/app_state.h"
 #include "ui/structure/bindings.h"
 #include "ui/structure/tree.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_window.h"
 
@@ -28,8 +29,7 @@ struct SampleRow : RowTree<SampleRow, std::string> {
         background.border_width.set(1);
         background.border_color.set(Color::rgb(0xE5E8EB));
         background.border_radius.set(6);
-        bind_expression<std::string>(text.text, *this, this,
-                                     [](void* self) { return static_cast<SampleRow*>(self)->data.get(); });
+        bind_owned(text.text, *this, *this, [](SampleRow& r) { return r.data.get(); });
     }
     bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const {
         if (i != 1 || kind != LABEL) return false;

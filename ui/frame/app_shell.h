@@ -1,4 +1,4 @@
-// The signed-in frame of the main window (registry number 26): the sidebar column, 236 wide, beside
+// The signed-in frame of the main window: the sidebar column, 236 wide, beside
 // the page column, which stacks the session header above the page that `page` names. The shell
 // routes on `page` alone: it writes nothing and keeps no state of its own.
 //

@@ -25,7 +25,7 @@ namespace qt {
 class QtWindowBackend;
 }
 
-// The root tree (registry number 25).
+// The root tree.
 class MainWindowTree : public TreeKind<MainWindowTree> {
 public:
     static constexpr bool is_root = true;

@@ -1,4 +1,4 @@
-// The notice (registry number 28): a dark pill near the bottom of the window showing
+// The notice: a dark pill near the bottom of the window showing
 // `AppState.notice`, above the login screen or the shell, while the notice is not empty. It has
 // no touch area: whatever lies under the pill still receives the clicks.
 //

@@ -1,4 +1,4 @@
-// The bar across the top of every signed-in page but the two live pages (registry number 29): the
+// The bar across the top of every signed-in page but the two live pages: the
 // other party's language ("상대"), the user's language ("읽기") and the button that starts a meeting
 // at once. A pure view of AppState: it reads the two language triples and `live`, `busy`,
 // `connecting`, raises `their_lang_changed`, `my_lang_changed` and `start_meeting`, and writes

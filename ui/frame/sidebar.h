@@ -143,7 +143,7 @@ private:
     AppShell* shell_ = nullptr;
 };
 
-// The grey number at the right end of the "내 노트" entry (registry number 38): exists while the
+// The grey number at the right end of the "내 노트" entry: exists while the
 // notes list has rows.
 class SidebarNoteCount : public OneTextPart<SidebarNoteCount> {
 public:

@@ -1,12 +1,10 @@
-// The binding records components install on their properties.
+// The binding records components install on their properties, besides the typed ones of
+// ui/structure/widget.h (`bind_owned`, `bind_required`), which every component uses.
 //
-// - Expression binding: a function of the owner's storage, with a weak handle of the owning tree.
-//   An owner that is gone yields the default value of the kind (empty text, 0, false, no model,
-//   empty list, no brush, no image, neutral LayoutConstraints). One operation table per value
-//   kind (and rule): `bind_expression`, `bind_expression_minus_one_is_zero` (a -1 result is
-//   stored as 0), `bind_expression_or_default` (a result of none stores the default).
-// - Inline binding (conditions of conditional parts, models of repeaters): the same, but an owner
-//   that is gone, or that has no shared globals, stops the program. `bind_inline`.
+// - Inline binding (conditions of conditional parts, models of repeaters, by an untyped owner): a
+//   function of the owner's storage, with a weak handle of the owning tree; an owner that is gone,
+//   or that has no shared globals, stops the program. `bind_inline`. Only the long lists' models
+//   still use it; new code binds with `bind_required`.
 // - Global binding (default values of a window global): a weak handle of the global; a handle never
 //   set or a global that is gone yields the default. `bind_global`.
 // - Two-way links: `link_two_way` (ui/toolkit/property.h).
@@ -15,7 +13,6 @@
 
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "ui/structure/tree.h"
@@ -23,55 +20,6 @@
 #include "ui/toolkit/property.h"
 
 namespace mirevox::ui {
-
-namespace binding_rules {
-template <class T>
-struct Plain {
-    using Result = T;
-    static T apply(T v) { return v; }
-};
-struct MinusOneIsZero {
-    using Result = std::int32_t;
-    static std::int32_t apply(std::int32_t v) { return v == -1 ? 0 : v; }
-};
-template <class T>
-struct NoneIsDefault {
-    using Result = std::optional<T>;
-    static T apply(std::optional<T> v) { return v ? std::move(*v) : T{}; }
-};
-}  // namespace binding_rules
-
-template <class T, class Rule>
-struct ExpressionBinding : RecordBinding<ExpressionBinding<T, Rule>> {
-    using Fn = typename Rule::Result (*)(void* owner);
-    ExpressionBinding(Fn f, TreeWeak o, void* addr) : fn(f), owner(std::move(o)), owner_addr(addr) {}
-    Fn fn;
-    TreeWeak owner;
-    void* owner_addr;
-
-    void evaluate_into(void* out) {
-        T& dst = *static_cast<T*>(out);
-        TreeHandle keep = owner.upgrade();
-        if (!keep) dst = T{};
-        else dst = Rule::apply(fn(owner_addr));
-    }
-};
-
-// `owner` is the tree that owns the expression; `addr` what the function receives (the tree or
-// an inlined sub-component inside it).
-template <class T>
-void bind_expression(Property<T>& p, const TreeInstance& owner, void* addr, T (*fn)(void*)) {
-    p.set_binding(new ExpressionBinding<T, binding_rules::Plain<T>>(fn, owner.self.weak, addr));
-}
-inline void bind_expression_minus_one_is_zero(Property<std::int32_t>& p, const TreeInstance& owner, void* addr,
-                                              std::int32_t (*fn)(void*)) {
-    p.set_binding(new ExpressionBinding<std::int32_t, binding_rules::MinusOneIsZero>(fn, owner.self.weak, addr));
-}
-template <class T>
-void bind_expression_or_default(Property<T>& p, const TreeInstance& owner, void* addr,
-                                std::optional<T> (*fn)(void*)) {
-    p.set_binding(new ExpressionBinding<T, binding_rules::NoneIsDefault<T>>(fn, owner.self.weak, addr));
-}
 
 template <class T>
 struct InlineBinding : RecordBinding<InlineBinding<T>> {

@@ -130,16 +130,6 @@ constexpr std::uint32_t node_of() {
     throw "node_of: the item is not a node of the tree";
 }
 
-// Whether the items' nodes follow one another in the order given: a run of nodes that code reads
-// by position (`node - node_of<first>()`) pins its order with this in a `static_assert`.
-template <auto... Items>
-constexpr bool consecutive_nodes() {
-    const std::array<std::uint32_t, sizeof...(Items)> n{node_of<Items>()...};
-    for (std::size_t i = 1; i < n.size(); ++i)
-        if (n[i] != n[0] + i) return false;
-    return true;
-}
-
 // The node of a tree's dynamic index.
 template <class Tree>
 constexpr std::uint32_t dynamic_node_of(std::uint32_t dynamic_index) {

@@ -33,14 +33,14 @@ namespace mirevox::ui {
 class LanguageSelector;
 class LanguageSelectorPopup;
 
-// The caption (registry number 0): one text in the caption cell of the selector's row layout.
+// The caption: one text in the caption cell of the selector's row layout.
 class LanguageSelectorLabel : public OneTextPart<LanguageSelectorLabel, TextItem> {
 public:
     void init();
     ItemRect text_rect() const;
 };
 
-// One language of the open list (registry number 2).
+// One language of the open list.
 class LanguageSelectorRow : public RowTree<LanguageSelectorRow, LanguageOption> {
 public:
     RectangleItem background;
@@ -71,7 +71,7 @@ public:
     float row_width() const;
 };
 
-// The open list (registry number 1).
+// The open list.
 class LanguageSelectorPopup : public TreeKind<LanguageSelectorPopup> {
 public:
     PopupWindowItem window;

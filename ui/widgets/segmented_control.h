@@ -25,7 +25,7 @@ namespace mirevox::ui {
 
 class SegmentedControl;
 
-// One option (registry number 20).
+// One option.
 class Segment : public RowTree<Segment, std::string> {
 public:
     RectangleItem background;

@@ -28,7 +28,7 @@ namespace mirevox::ui {
 
 enum class InputType : std::uint8_t { Text, Password };
 
-// The hint of a TextField (registry number 36): one text at x 14, as high as the field.
+// The hint of a TextField: one text at x 14, as high as the field.
 class TextFieldPlaceholder : public OneTextPart<TextFieldPlaceholder, TextItem> {
 public:
     void init();

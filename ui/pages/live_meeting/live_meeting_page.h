@@ -1,4 +1,4 @@
-// The live meeting page (registry number 34): what the user watches during a video call.
+// The live meeting page: what the user watches during a video call.
 //
 // Left: the session title with its status badge, a hint line while the transcript is empty, and
 // the transcript (one `MeetingTranscriptRow` per `AppState.transcript` row) that follows its

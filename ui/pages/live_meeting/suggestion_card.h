@@ -1,6 +1,6 @@
 // One answer suggestion in the live meeting page's "답변 제안" panel.
 //
-// `SuggestionCard` (registry number 22) is the repeated row of the page's card list: a bordered
+// `SuggestionCard` is the repeated row of the page's card list: a bordered
 // card holding the suggested answer and two optional parts, `SuggestionMeaning` (23, what the
 // answer means in the user's language) and `SuggestionSources` (24, "참고: " and the notes it drew
 // on). Node array of the card: 0 card [1 answer, 2 dyn 0, 3 dyn 1]. The cards only display.

@@ -1,6 +1,6 @@
 // One line of the live meeting transcript.
 //
-// `MeetingTranscriptRow` (registry number 21) is the repeated row of the page's transcript list;
+// `MeetingTranscriptRow` is the repeated row of the page's transcript list;
 // its items belong to the inlined `TranscriptEntry`: an accent bar (dimmed while the line is not
 // final) and a column with the speaker label, the wrapped line text and two optional parts,
 // `TranscriptSecondaryLine` (3, the other-language text) and `TranscriptPendingHint` (4,
@@ -27,7 +27,7 @@ inline constexpr const char* kPendingHintText = "번역 중…";
 
 struct TranscriptEntry;
 
-// The other-language text of a line (registry number 3).
+// The other-language text of a line.
 class TranscriptSecondaryLine : public OneTextPart<TranscriptSecondaryLine, WrappingTextItem> {
 public:
     void init();
@@ -36,7 +36,7 @@ public:
     std::string label() const;
 };
 
-// "번역 중…" while a line waits for its translation (registry number 4).
+// "번역 중…" while a line waits for its translation.
 class TranscriptPendingHint : public OneTextPart<TranscriptPendingHint, TextItem> {
 public:
     void init();
