@@ -39,12 +39,10 @@ Result<std::shared_ptr<MainWindow>> MainWindow::create() {
     qt::register_embedded_fonts();
 
     MainWindowTree& root = w->root();
-    bind_inline<bool>(root.login.condition, root, &root,
-                      [](void*, TreeInstance& t) { return !t.app_state().signed_in.get(); });
-    bind_inline<bool>(root.shell.condition, root, &root,
-                      [](void*, TreeInstance& t) { return t.app_state().signed_in.get(); });
-    bind_inline<bool>(root.overlay.condition, root, &root,
-                      [](void*, TreeInstance& t) { return not_empty(t.app_state().notice.get()); });
+    bind_required(root.login.condition, root, root, [](MainWindowTree& r) { return !r.app_state().signed_in.get(); });
+    bind_required(root.shell.condition, root, root, [](MainWindowTree& r) { return r.app_state().signed_in.get(); });
+    bind_required(root.overlay.condition, root, root,
+                  [](MainWindowTree& r) { return not_empty(r.app_state().notice.get()); });
 
     root.window.background.set(style::palette::window_background);
     root.window.default_font_family.set("Pretendard");

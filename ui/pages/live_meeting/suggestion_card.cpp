@@ -99,10 +99,8 @@ void SuggestionCard::init() {
         const CardList* list = c.owner_as<CardList>();
         return list != nullptr ? list->row_width.get() : 0.0f;
     });
-    bind_inline<bool>(meaning.condition, *this, this,
-                      [](void* s, TreeInstance&) { return not_empty(static_cast<C*>(s)->data.get().meaning); });
-    bind_inline<bool>(sources.condition, *this, this,
-                      [](void* s, TreeInstance&) { return not_empty(static_cast<C*>(s)->data.get().sources); });
+    bind_required(meaning.condition, *this, *this, [](C& c) { return not_empty(c.data.get().meaning); });
+    bind_required(sources.condition, *this, *this, [](C& c) { return not_empty(c.data.get().sources); });
 
     style::apply(card, style::card);
     style::apply(answer, kAnswer, style::palette::text);

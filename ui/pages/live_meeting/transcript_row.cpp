@@ -129,11 +129,8 @@ void MeetingTranscriptRow::init() {
 
     TranscriptEntry& e = entry;
     bind_owned(e.line, *this, *this, [](R& r) { return r.data.get(); });
-    bind_inline<bool>(e.second.condition, *this, this, [](void* s, TreeInstance&) {
-        return not_empty(second_text(static_cast<R*>(s)->entry.line.get()));
-    });
-    bind_inline<bool>(e.pending.condition, *this, this,
-                      [](void* s, TreeInstance&) { return waits_for_translation(static_cast<R*>(s)->entry.line.get()); });
+    bind_required(e.second.condition, *this, *this, [](R& r) { return not_empty(second_text(r.entry.line.get())); });
+    bind_required(e.pending.condition, *this, *this, [](R& r) { return waits_for_translation(r.entry.line.get()); });
 
     bind_owned(e.dim.opacity, *this, *this, [](R& r) { return r.entry.line.get().final ? 1.0f : 0.4f; });
     e.bar.border_radius.set(style::live::line_bar_radius);

@@ -81,12 +81,12 @@ void MeetingListPage::init() {
     rows.keep_instances_in(&MeetingListPage::rows_to_keep, this);
     bind_inline<ModelHandle<HistoryRow>>(rows.model, *this, this,
                                         [](void*, TreeInstance& t) { return t.app_state().history.get(); });
-    bind_inline<bool>(placeholder.condition, *this, this,
-                      [](void*, TreeInstance& t) { return t.app_state().selected_index.get() < 0; });
-    bind_inline<bool>(detail.condition, *this, this, [](void*, TreeInstance& t) {
-        const std::int32_t i = t.app_state().selected_index.get();
+    bind_required(placeholder.condition, *this, *this,
+                  [](MeetingListPage& p) { return p.app_state().selected_index.get() < 0; });
+    bind_required(detail.condition, *this, *this, [](MeetingListPage& p) {
+        const std::int32_t i = p.app_state().selected_index.get();
         if (i < 0) return false;
-        return static_cast<std::size_t>(i) < row_count(t.app_state().history.get());
+        return static_cast<std::size_t>(i) < row_count(p.app_state().history.get());
     });
 
     bind_owned(header_horizontal, *this, *this, [](MeetingListPage& p) {

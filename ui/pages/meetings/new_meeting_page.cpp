@@ -132,8 +132,7 @@ void NewMeetingPage::init() {
     start.clicked.set_handler([state_of] {
         if (AppState* st = state_of()) st->start_meeting.call();
     });
-    bind_inline<bool>(error_line.condition, *this, this,
-                      [](void*, TreeInstance& t) { return not_empty(t.app_state().error_text.get()); });
+    bind_required(error_line.condition, *this, *this, [](P& p) { return not_empty(p.app_state().error_text.get()); });
 
     // Geometry.
     bind_owned(page_width, *this, *this, [](P& p) { return page_rect(p).width; });

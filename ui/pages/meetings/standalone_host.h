@@ -29,8 +29,7 @@ public:
     void init() {
         window.background.set(style::palette::window_background);
         window.default_font_family.set("Pretendard");
-        bind_inline<bool>(page.condition, *this, this,
-                          [](void* self, TreeInstance&) { return static_cast<StandalonePage*>(self)->shown.get(); });
+        bind_required(page.condition, *this, *this, [](StandalonePage& s) { return s.shown.get(); });
         cell.x.set(0);
         cell.y.set(0);
         bind_owned(cell.width, *this, *this, [](StandalonePage& s) { return s.window.width.get(); });

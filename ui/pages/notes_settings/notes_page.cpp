@@ -242,10 +242,10 @@ void NotesPage::init() {
     folder_button.clicked.set_handler([this] { app_state().pick_vault.call(); });
 
     // The three parts come and go together with the linked folder; the rows follow `notes`.
-    bind_inline<bool>(vault_bar.condition, *this, this,
-                      [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
-    bind_inline<bool>(note_count.condition, *this, this,
-                      [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
+    bind_required(vault_bar.condition, *this, *this,
+                  [](NotesPage& p) { return !p.app_state().vault_path.get().empty(); });
+    bind_required(note_count.condition, *this, *this,
+                  [](NotesPage& p) { return !p.app_state().vault_path.get().empty(); });
     bind_inline<bool>(note_search.condition, *this, this,
                       [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
     rows.keep_instances_in(&NotesPage::rows_to_keep, this);

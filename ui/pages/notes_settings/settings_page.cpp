@@ -141,7 +141,7 @@ LayoutConstraints PermissionRow::layout_constraints(std::uint8_t orientation) co
 // ---- the page
 
 void SettingsPage::init() {
-    bind_inline<ModelHandle<PermissionItem>>(permissions.model, *this, this, [](void*, TreeInstance&) {
+    bind_required(permissions.model, *this, *this, [](SettingsPage&) {
         static const ModelHandle<PermissionItem> items = permission_items();
         return items;
     });

@@ -76,19 +76,17 @@ void TalkPage::init() {
         else if (s.session_is_talk.get_untracked()) s.end_session.call();
     });
 
-    bind_inline<bool>(toggle.condition, *this, this, [](void*, TreeInstance& t) { return !talk_live(t.app_state()); });
-    bind_inline<bool>(list_view.condition, *this, this,
-                      [](void*, TreeInstance& t) { return t.app_state().talk_layout.get() == TalkLayout::list; });
-    bind_inline<bool>(face_view.condition, *this, this, [](void*, TreeInstance& t) {
-        return t.app_state().talk_layout.get() == TalkLayout::face_to_face;
+    bind_required(toggle.condition, *this, *this, [](P& p) { return !talk_live(p.app_state()); });
+    bind_required(list_view.condition, *this, *this,
+                  [](P& p) { return p.app_state().talk_layout.get() == TalkLayout::list; });
+    bind_required(face_view.condition, *this, *this,
+                  [](P& p) { return p.app_state().talk_layout.get() == TalkLayout::face_to_face; });
+    bind_required(summary.condition, *this, *this, [](P& p) {
+        return !p.app_state().summary_mine.get().empty() || !p.app_state().summary_theirs.get().empty();
     });
-    bind_inline<bool>(summary.condition, *this, this, [](void*, TreeInstance& t) {
-        return !t.app_state().summary_mine.get().empty() || !t.app_state().summary_theirs.get().empty();
-    });
-    bind_inline<bool>(error_line.condition, *this, this,
-                      [](void*, TreeInstance& t) { return !t.app_state().error_text.get().empty(); });
-    bind_inline<bool>(meter.condition, *this, this, [](void*, TreeInstance& t) { return talk_live(t.app_state()); });
-    bind_inline<bool>(status.condition, *this, this, [](void*, TreeInstance& t) { return talk_live(t.app_state()); });
+    bind_required(error_line.condition, *this, *this, [](P& p) { return !p.app_state().error_text.get().empty(); });
+    bind_required(meter.condition, *this, *this, [](P& p) { return talk_live(p.app_state()); });
+    bind_required(status.condition, *this, *this, [](P& p) { return talk_live(p.app_state()); });
 
     bind_owned(page_width, *this, *this, [](P& p) { return page_length(p, &Placement::width); });
     bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });

@@ -97,8 +97,7 @@ void TalkRow::init() {
     bubble.border_radius.set(14);
     bubble.border_color.set(style::palette::line);
     style::apply(main_text, kMain);
-    bind_inline<bool>(secondary.condition, *this, this,
-                      [](void* self, TreeInstance&) { return !second_text(static_cast<TalkRow*>(self)->data.get()).empty(); });
+    bind_required(secondary.condition, *this, *this, [](TalkRow& r) { return !second_text(r.data.get()).empty(); });
     bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush {
         return r.data.get().mine ? style::palette::accent : style::palette::surface;
     });
@@ -202,8 +201,7 @@ LayoutConstraints TalkRow::layout_constraints(std::uint8_t orientation) const {
 
 void TalkListView::init() {
     style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
-    bind_inline<bool>(hint.condition, *this, this,
-                      [](void*, TreeInstance& t) { return has_no_rows(talk_lines(t.app_state())); });
+    bind_required(hint.condition, *this, *this, [](TalkListView& v) { return has_no_rows(talk_lines(v.app_state())); });
     // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
     // long talk is not rebuilt and measured anew.
     rows.keep_instances_in(&TalkListView::rows_to_keep, this);

@@ -11,7 +11,7 @@
 #include "ui/pages/live_meeting/row_lists.h"
 #include "ui/pages/live_meeting/suggestion_card.h"
 #include "ui/pages/live_meeting/transcript_row.h"
-#include "ui/structure/bindings.h"
+#include "ui/structure/widget.h"
 #include "ui/toolkit/headless.h"
 
 namespace mirevox::ui::testing {
@@ -31,10 +31,8 @@ struct RowsHost : TreeKind<RowsHost> {
         return std::array{repeater_node<&RowsHost::rows>(&transcript_of), repeater_node<&RowsHost::cards>(&cards_of)};
     }
     void init() {
-        bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
-                                                 [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
-        bind_inline<ModelHandle<SuggestionRow>>(cards.model, *this, this,
-                                                [](void*, TreeInstance& t) { return t.app_state().suggestions.get(); });
+        bind_required(rows.model, *this, *this, [](RowsHost& h) { return h.app_state().transcript.get(); });
+        bind_required(cards.model, *this, *this, [](RowsHost& h) { return h.app_state().suggestions.get(); });
         transcript.row_width.set(216);
         cards_list.row_width.set(284);
         bind(transcript.layout, [this] {
