@@ -630,6 +630,7 @@ void page_frames(benchmark::State& state, std::string page) {
                                                   : "금요일 전에 수정된 가격표를 보내 주실 수 있나요?",
                                              mine));
             }
+            app.session_is_talk.set(page != "meeting");  // the talk page shows only a talk's lines
             app.transcript.set(ui::make_model<TranscriptLine>(std::move(lines)));
             app.session_title.set("대면 대화");
             app.talk_layout.set(page == "talk-face" ? 1 : 0);
