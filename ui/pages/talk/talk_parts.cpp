@@ -93,16 +93,22 @@ ItemRect TalkRowSecondaryLine::text_rect() const {
     return {14, row != nullptr ? row->column.get().second.pos : 0.0f, text.width.get(), text.height.get()};
 }
 
+namespace {
+const style::BoxLook& bubble_look(const TranscriptLine& line) {
+    return line.mine ? style::talk::bubble_mine : style::talk::bubble_theirs;
+}
+}  // namespace
+
 void TalkRow::init() {
-    bubble.border_radius.set(14);
-    bubble.border_color.set(style::palette::line);
+    bubble.border_radius.set(style::radius::bubble);
+    bubble.border_color.set(style::talk::bubble_theirs.border);
     style::apply(main_text, kMain);
     bind_inline<bool>(secondary.condition, *this, this,
                       [](void* self, TreeInstance&) { return !second_text(static_cast<TalkRow*>(self)->data.get()).empty(); });
-    bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush {
-        return r.data.get().mine ? style::palette::accent : style::palette::surface;
+    bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush { return bubble_look(r.data.get()).fill; });
+    bind_owned(bubble.border_width, *this, *this, [](TalkRow& r) {
+        return bubble_look(r.data.get()).border ? style::size::border : 0.0f;
     });
-    bind_owned(bubble.border_width, *this, *this, [](TalkRow& r) { return r.data.get().mine ? 0.0f : 1.0f; });
     bind_owned(main_text.color, *this, *this, [](TalkRow& r) -> Brush {
         return r.data.get().mine ? style::palette::on_accent : style::palette::text;
     });
@@ -201,7 +207,7 @@ LayoutConstraints TalkRow::layout_constraints(std::uint8_t orientation) const {
 }
 
 void TalkListView::init() {
-    style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(frame, style::card);
     bind_inline<bool>(hint.condition, *this, this,
                       [](void*, TreeInstance& t) { return has_no_rows(talk_lines(t.app_state())); });
     // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
@@ -466,7 +472,7 @@ void FaceToFaceView::init() {
         return page != nullptr ? page->part_height(2) : 0.0f;
     });
     for (RectangleItem* card : {&partner_side, &own_side})
-        style::apply_box(*card, style::palette::surface, style::palette::line, style::radius::card);
+        style::apply(*card, style::card);
     partner_label.text.set("상대에게 보이는 쪽");
     own_label.text.set("내가 보는 쪽");
     for (TextItem* label : {&partner_label, &own_label})
@@ -563,7 +569,7 @@ LayoutConstraints FaceToFaceView::layout_constraints(std::uint8_t orientation) c
 // ---- the summary
 
 void SummaryPanel::init() {
-    style::apply_box(panel, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(panel, style::card);
     heading.text.set("정해진 것");
     style::apply(heading, style::type::summary_heading, style::palette::text);
     style::apply(mine, style::type::caption, style::palette::text_secondary);
@@ -676,9 +682,9 @@ float TalkLevelMeter::fill_width(float level) {
 
 void TalkLevelMeter::init() {
     track.background.set(style::palette::line);
-    track.border_radius.set(5);
+    track.border_radius.set(style::radius::pill(kHeight));
     fill.background.set(style::palette::success);
-    fill.border_radius.set(5);
+    fill.border_radius.set(style::radius::pill(kHeight));
 }
 
 ItemRect TalkLevelMeter::item_rect(std::uint32_t node) const {
