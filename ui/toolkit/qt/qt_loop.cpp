@@ -16,20 +16,21 @@ namespace mirevox::ui::qt {
 
 namespace {
 
-// Batches follow one another at least `kBatchSpacing` apart. What the other threads post comes in
-// steady streams while a meeting runs (the audio level about six times a second, the speech
-// service's replies ten times, out of step): one batch for what arrived meanwhile brings the window
-// up to date and draws it once. Each frame costs the UI thread wake-ups and the window system its
-// work whatever it shows, so the frames come about seven times a second, not ten: the level
-// changes no faster, and at speaking pace each word of a reply still shows on its own. A closure
-// posted after a quiet spell runs at once.
+// A batch runs as soon as the UI thread takes it: a word the speech service sends is drawn with
+// no wait when nothing was drawn in the frame before it. What is posted within a frame of a batch
+// (the audio level and a reply that came right after it, a burst of updates) waits for that frame
+// to end and then runs as one batch, drawn once: frames follow one another at least
+// `kBatchSpacing` apart however much arrives. Nothing waits on a timer that is not needed: the
+// spacing's timer is started only for what arrives within it, so a steady stream of updates that
+// come further apart costs the UI thread one wake-up each.
 std::chrono::milliseconds g_batch_spacing{kBatchSpacing};  // read and written on the UI thread only
+
+using Clock = std::chrono::steady_clock;
 
 struct Queue {
     std::mutex mutex;
     std::deque<std::function<void()>> closures;
-    bool scheduled = false;  // a drain call is on its way to the UI thread
-    bool spacing = false;    // a batch ran lately: the next waits for the spacing timer
+    bool scheduled = false;  // a drain call is on its way to the UI thread, or waits for the spacing
     bool ended = false;      // the event loop has ended: nothing runs any more
 };
 
@@ -38,49 +39,53 @@ Queue& queue() {
     return *q;
 }
 
-void end_spacing();
+Clock::time_point g_last_batch{};  // when the last batch ran; the UI thread's only
+
+void drain();
 
 // One timer serves every spacing: a single-shot timer made per batch would cost an object, its
-// registration and its deletion ten times a second while a meeting runs.
-void start_spacing() {
+// registration and its deletion at every held batch.
+void wait_for_spacing(Clock::duration left) {
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, &end_spacing);
+        QObject::connect(timer, &QTimer::timeout, &drain);
     }
-    timer->start(g_batch_spacing);
+    // Whole milliseconds, rounded up: the batch never runs before its frame has ended.
+    timer->start(std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
 void drain() {
     Queue& q = queue();
     std::deque<std::function<void()>> batch;
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point frame_end = g_last_batch + g_batch_spacing;
     {
         std::lock_guard lock(q.mutex);
-        q.scheduled = false;
-        if (q.ended || q.closures.empty()) return;
-        batch.swap(q.closures);
-        q.spacing = true;
+        if (q.ended || q.closures.empty()) {
+            q.scheduled = false;
+            return;
+        }
+        // Within a frame of the last batch, this one waits for that frame to end. It stays
+        // scheduled, so what arrives meanwhile joins it without another call.
+        if (now >= frame_end) {
+            batch.swap(q.closures);
+            q.scheduled = false;
+        }
     }
-    start_spacing();
+    if (batch.empty()) {
+        wait_for_spacing(frame_end - now);
+        return;
+    }
+    g_last_batch = now;
     WindowBatch windows;  // brings every window up to date and checks it when the batch is done
     for (auto& closure : batch) {
         // A closure must not throw across the loop; the logic's closures never do.
         closure();
         closure = nullptr;
     }
-}
-
-// The spacing after a batch is over: what was posted meanwhile runs now, as the next batch.
-void end_spacing() {
-    Queue& q = queue();
-    {
-        std::lock_guard lock(q.mutex);
-        q.spacing = false;
-        if (q.closures.empty() || q.scheduled) return;
-    }
-    drain();
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ void QtUiLoop::post(std::function<void()> closure) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || q.ended || !closure) return;
     q.closures.push_back(std::move(closure));
-    if (q.scheduled || q.spacing) return;
+    if (q.scheduled) return;
     q.scheduled = true;
     QMetaObject::invokeMethod(app, &drain, Qt::QueuedConnection);
 }
