@@ -2,6 +2,7 @@
 
 #include <QtCore/QThread>
 #include <QtGui/QAccessible>
+#include <QtGui/QBackingStore>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
@@ -133,20 +134,47 @@ int g_batch_level = -1;
 // Whether a batch runs right here, not in an event loop run inside it.
 bool in_batch() { return g_batch_level >= 0 && g_batch_level == QThread::currentThread()->loopLevel(); }
 
-class SurfaceWindow : public QRasterWindow {
-public:
-    explicit SurfaceWindow(QtWindowBackend& backend) : backend_(backend) {}
+}  // namespace
 
-protected:
-    void paintEvent(QPaintEvent* e) override {
+// The window: a raster surface (Qt's backing store) that the backend paints. A repaint the window's
+// check finds is painted there and then, not through Qt's update request: that would come back as
+// an event of its own, one more wake-up of the UI thread for every frame.
+class SurfaceWindow : public QWindow {
+public:
+    explicit SurfaceWindow(QtWindowBackend& backend) : backend_(backend), store_(this) {
+        setSurfaceType(QSurface::RasterSurface);
+    }
+
+    // Paints `region` (logical pixels) and what was asked for before into the surface and shows it.
+    void present(const QRegion& region) {
+        QRegion area = (region + std::exchange(asked_, QRegion())) & QRect(QPoint(0, 0), size());
+        if (area.isEmpty() || !isExposed()) return;
+        if (store_.size() != size()) store_.resize(size());
+        store_.beginPaint(area);
         {
-            QPainter p(this);
-            backend_.paint(p, size(), devicePixelRatio(), e->region());
+            QPainter p(store_.paintDevice());
+            backend_.paint(p, size(), devicePixelRatio(), area);
         }
+        store_.endPaint();
+        store_.flush(area);
         backend_.frame_painted();
         report_first_frame();
     }
-    void resizeEvent(QResizeEvent* e) override { backend_.resized(e->size()); }
+    // Asks for `region` to be painted when the event loop comes to it.
+    void ask(const QRegion& region) {
+        asked_ += region;
+        requestUpdate();
+    }
+    void ask_whole() { ask(QRect(QPoint(0, 0), size())); }
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed()) present(QRect(QPoint(0, 0), size()));
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        store_.resize(e->size());
+        backend_.resized(e->size());
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) backend_.pointer_press(e->position());
     }
@@ -186,16 +214,19 @@ protected:
             case QEvent::InputMethod:
                 backend_.input_method(*static_cast<QInputMethodEvent*>(e));
                 return true;
+            case QEvent::UpdateRequest:
+                present(QRegion());
+                return true;
             default: break;
         }
-        return QRasterWindow::event(e);
+        return QWindow::event(e);
     }
 
 private:
     QtWindowBackend& backend_;
+    QBackingStore store_;
+    QRegion asked_;  // asked for, not painted yet
 };
-
-}  // namespace
 
 KeyEvent key_event_from(const QKeyEvent& e) {
     KeyEvent k;
@@ -270,7 +301,7 @@ std::uint64_t QtWindowBackend::show_popup(PopupRequest request) {
     popups_.push_back(Popup{id, std::move(request.instance), std::move(request.relative_to), std::move(request.position),
                             request.policy});
     frame_stale_ = true;
-    window_->update();
+    window_->ask_whole();
     return id;
 }
 
@@ -281,7 +312,7 @@ void QtWindowBackend::close_popup(std::uint64_t id) {
     popups_.erase(it);
     closing.instance.reset();  // the popup's tree goes with it
     frame_stale_ = true;
-    window_->update();
+    window_->ask_whole();
 }
 
 void QtWindowBackend::close_all_popups() {
@@ -762,7 +793,7 @@ void QtWindowBackend::refresh(bool synced) {
     // that changed meanwhile is judged by a check of its own.
     collect_repaint(synced);
     refresh_posted_ = false;
-    if (!pending_.isEmpty()) window_->update(paint_region(repaint_region()));
+    if (!pending_.isEmpty()) window_->present(paint_region(repaint_region()));
     if (!changed_watches_.empty()) post_refresh();
 }
 
@@ -839,7 +870,7 @@ QImage QtWindowBackend::render(QSize size, qreal dpr) {
         paint(painter, size, dpr, QRegion(0, 0, size.width(), size.height()));
     }
     // The frame went into the image, not the window: a window on screen is drawn whole again.
-    if (window_->isExposed()) window_->update();
+    if (window_->isExposed()) window_->ask_whole();
     return image;
 }
 
@@ -928,7 +959,7 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
     }
     update_input_method();
     announce_focus();
-    window_->update();
+    window_->ask_whole();
 }
 
 // Tells assistive technology (when one listens) which item now takes the keys.

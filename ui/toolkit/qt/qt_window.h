@@ -1,4 +1,4 @@
-// The Qt window backend: one QRasterWindow showing a root tree and its popups.
+// The Qt window backend: one raster window showing a root tree and its popups.
 //
 // Every frame brings the dynamic nodes up to date, walks the trees into a scene (qt_scene.h) and
 // paints it. Only what changed is repainted: the walk's reads (where each item stands) and each
@@ -11,7 +11,7 @@
 
 #include <QtCore/QPointF>
 #include <QtGui/QImage>
-#include <QtGui/QRasterWindow>
+#include <QtGui/QWindow>
 #include <QtGui/QRegion>
 
 #include <cstdint>
@@ -35,6 +35,7 @@ class QKeyEvent;
 namespace mirevox::ui::qt {
 
 class QtWindowBackend;
+class SurfaceWindow;
 
 // The key event an item sees: Qt types control characters for Ctrl+letter, so the text is built
 // from the key (Ctrl+N gives "n"). Enter "\n", Tab "\t", Escape "\x1b", Backspace "\b", Delete
@@ -264,7 +265,7 @@ private:
     void run_after_first_frame();
     std::vector<AccessibleNode> collect_accessible();
 
-    std::unique_ptr<QRasterWindow> window_;
+    std::unique_ptr<SurfaceWindow> window_;
     std::function<void()> frame_painted_callback_;
     bool painted_ = false;
     bool first_frame_done_ = false;  // the work waiting for the first frame has run
