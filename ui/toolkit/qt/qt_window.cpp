@@ -273,6 +273,7 @@ QWindow& QtWindowBackend::window() { return *window_; }
 
 void QtWindowBackend::attach_root(const TreeHandle& root) {
     root_ = root.downgrade();
+    dynamic_outdated_ = true;
     TreeObject* t = root.get();
     const LayoutConstraints h = root.table()->layout_constraints(t, 0);
     const LayoutConstraints v = root.table()->layout_constraints(t, 1);
@@ -301,6 +302,7 @@ std::uint64_t QtWindowBackend::show_popup(PopupRequest request) {
     popups_.push_back(Popup{id, std::move(request.instance), std::move(request.relative_to), std::move(request.position),
                             request.policy});
     frame_stale_ = true;
+    dynamic_outdated_ = true;
     window_->ask_whole();
     return id;
 }
@@ -312,6 +314,7 @@ void QtWindowBackend::close_popup(std::uint64_t id) {
     popups_.erase(it);
     closing.instance.reset();  // the popup's tree goes with it
     frame_stale_ = true;
+    dynamic_outdated_ = true;
     window_->ask_whole();
 }
 
@@ -361,11 +364,14 @@ void QtWindowBackend::resized(QSize size) {
 void QtWindowBackend::sync() {
     TreeHandle root = root_.upgrade();
     if (!root) return;
-    root.table()->update_dynamic_nodes(root.get());
-    for (std::size_t i = 0; i < popups_.size(); ++i) {
-        TreeHandle popup = popups_[i].instance;
-        popup.table()->update_dynamic_nodes(popup.get());
-    }
+    dynamic_outdated_ = false;
+    dynamic_reads_.record([&] {
+        root.table()->update_dynamic_nodes(root.get());
+        for (std::size_t i = 0; i < popups_.size(); ++i) {
+            TreeHandle popup = popups_[i].instance;
+            popup.table()->update_dynamic_nodes(popup.get());
+        }
+    });
     notify_accessibility();
     ItemPointer it = root.table()->item_at(root.get(), 0);
     if (!it.is(ItemKind::Window)) return;
@@ -805,7 +811,11 @@ void QtWindowBackend::collect_repaint(bool synced) {
 
 void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QRegion& region) {
     if (size != size_) set_window_size(size);
-    sync();
+    // A paint right after the repaint check (the frame of a batch) finds the window as that check
+    // left it: going over every conditional part and list again would cost as much as a small
+    // frame. Anything the last update read that changed since, or a tree or popup that came or
+    // went, brings it up to date.
+    if (dynamic_outdated_ || dynamic_reads_.dirty()) sync();
     settle_watches();
     const bool whole = (QRegion(0, 0, size.width(), size.height()) - region).isEmpty();
     const Frame& f = take_frame(whole);

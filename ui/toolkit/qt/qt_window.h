@@ -273,6 +273,10 @@ private:
     QtTextMeasurer measurer_;
     std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;  // the reads of the walk: where items stand, which are drawn
+    // The reads of the last update of the dynamic nodes: while none has changed, and no tree or
+    // popup came or went, a paint needs no update of its own.
+    Observer dynamic_reads_{nullptr};
+    bool dynamic_outdated_ = true;
     std::optional<Frame> frame_;  // the last frame taken
     bool frame_stale_ = true;      // it may name a tree that is gone, or miss a popup: walk again
     std::vector<std::pair<PaintKey, Drawn>> drawn_;  // in scene order
