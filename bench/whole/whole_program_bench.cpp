@@ -30,10 +30,12 @@
 //     input events sent to the window (pointer moves over rows, wheel scrolls, clicks, keys typed):
 //     home with 200 meetings, new meeting, settings, login, notes over a 5,000-note folder with a
 //     search typed, a talk of 1,000 lines in both views, the meeting page opened over 1,200 lines.
-//   Frame figures: every paint of the window (an update request or an expose, from the window's
-//     event to the end of the surface's flush), p50/p99/max in ms and the largest in UI thread CPU
-//     time (max_cpu_ms); work_max_ms (work_max_cpu_ms) is the longest single piece of UI work:
-//     an input event, a batch of posted updates, the window's repaint check or a paint.
+//   Frame figures: every paint of the window (from the start of its paint into the surface to the
+//     end of the surface's flush), p50/p99/max in ms; frame_max_ms is the longest piece of UI work
+//     that painted a frame (the repaint check that found the change and painted it, or a batch of
+//     posted updates with its check and paint), max_cpu_ms the largest of those in UI thread CPU
+//     time; work_max_ms (work_max_cpu_ms) is the longest single piece of UI work: an input event,
+//     a batch of posted updates, the window's repaint check with its paint, an expose.
 // Run it under a display (xvfb-run -a) to time the real window system; without DISPLAY the program
 // and the in-process window use Qt's offscreen platform.
 // Before Qt, whose `slots` keyword would clash with a member of the notes index.
@@ -560,7 +562,10 @@ class FrameClock : public QObject {
 public:
     explicit FrameClock(ui::MainWindow& window) : window_(window.backend().window()), backend_(window.backend()) {
         QCoreApplication::instance()->installEventFilter(this);
-        backend_.on_frame_painted([this] { painted_ = true; });
+        backend_.on_frame_painted([this] {
+            painted_ = true;
+            paints_ms_.push_back(std::chrono::duration<double, std::milli>(backend_.last_paint_time()).count());
+        });
     }
     ~FrameClock() override {
         QCoreApplication::instance()->removeEventFilter(this);
@@ -573,7 +578,8 @@ public:
         state.counters[prefix + "p50_ms"] = quantile(v, 0.5);
         state.counters[prefix + "p99_ms"] = quantile(v, 0.99);
         state.counters[prefix + "max_ms"] = quantile(v, 1);
-        state.counters[prefix + "max_cpu_ms"] = paint_cpu_max_ms_;
+        state.counters[prefix + "frame_max_ms"] = frame_max_ms_;
+        state.counters[prefix + "max_cpu_ms"] = frame_cpu_max_ms_;
         state.counters[prefix + "work_max_ms"] = work_max_ms_;
         state.counters[prefix + "work_max_cpu_ms"] = work_cpu_max_ms_;
     }
@@ -602,8 +608,8 @@ protected:
         const double ms = static_cast<double>(monotonic_ns() - t0) / 1e6;
         const double cpu_ms = 1000 * (thread_cpu_seconds() - c0);
         if (painted_) {
-            paints_ms_.push_back(ms);
-            paint_cpu_max_ms_ = std::max(paint_cpu_max_ms_, cpu_ms);
+            frame_max_ms_ = std::max(frame_max_ms_, ms);
+            frame_cpu_max_ms_ = std::max(frame_cpu_max_ms_, cpu_ms);
         }
         work_max_ms_ = std::max(work_max_ms_, ms);
         work_cpu_max_ms_ = std::max(work_cpu_max_ms_, cpu_ms);
@@ -615,7 +621,8 @@ private:
     QWindow& window_;
     ui::qt::QtWindowBackend& backend_;
     std::vector<double> paints_ms_;
-    double paint_cpu_max_ms_ = 0;
+    double frame_max_ms_ = 0;
+    double frame_cpu_max_ms_ = 0;
     double work_max_ms_ = 0;
     double work_cpu_max_ms_ = 0;
     bool inside_ = false;

@@ -150,6 +150,7 @@ public:
         QRegion area = (region + std::exchange(asked_, QRegion())) & QRect(QPoint(0, 0), size());
         if (area.isEmpty() || !isExposed()) return;
         if (store_.size() != size()) store_.resize(size());
+        const auto began = std::chrono::steady_clock::now();
         store_.beginPaint(area);
         {
             QPainter p(store_.paintDevice());
@@ -157,7 +158,7 @@ public:
         }
         store_.endPaint();
         store_.flush(area);
-        backend_.frame_painted();
+        backend_.frame_painted(std::chrono::steady_clock::now() - began);
         report_first_frame();
     }
     // Asks for `region` to be painted when the event loop comes to it.
@@ -417,7 +418,8 @@ bool accessibility_active() {
 
 bool QtWindowBackend::accessibility_listening() const { return painted_ && accessibility_active(); }
 
-void QtWindowBackend::frame_painted() {
+void QtWindowBackend::frame_painted(std::chrono::nanoseconds took) {
+    last_paint_time_ = took;
     if (!painted_) {
         painted_ = true;
         // Once this frame has reached the screen, the accessibility bridge starts and assistive

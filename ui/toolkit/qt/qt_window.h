@@ -14,6 +14,7 @@
 #include <QtGui/QWindow>
 #include <QtGui/QRegion>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,9 +124,13 @@ public:
     void paint(QPainter& painter, QSize size, qreal dpr) {
         paint(painter, size, dpr, QRegion(0, 0, size.width(), size.height()));
     }
-    // Called on the UI thread after each frame the window has painted.
+    // Called on the UI thread after each frame the window has painted and handed to the window
+    // system.
     void on_frame_painted(std::function<void()> callback) { frame_painted_callback_ = std::move(callback); }
-    void frame_painted();
+    // `took`: from the start of the frame's paint into the window's surface to the end of its flush.
+    void frame_painted(std::chrono::nanoseconds took = {});
+    // How long the last frame took so (the benchmarks of frames).
+    std::chrono::nanoseconds last_paint_time() const { return last_paint_time_; }
     // Runs `work` once the first frame is on the screen (at once after it). A window that is not
     // shown by the time the event loop comes to it paints nothing soon: the work runs then.
     void after_first_frame(std::function<void()> work);
@@ -267,6 +272,7 @@ private:
 
     std::unique_ptr<SurfaceWindow> window_;
     std::function<void()> frame_painted_callback_;
+    std::chrono::nanoseconds last_paint_time_{};
     bool painted_ = false;
     bool first_frame_done_ = false;  // the work waiting for the first frame has run
     std::vector<std::function<void()>> after_first_frame_;
