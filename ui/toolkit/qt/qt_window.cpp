@@ -362,17 +362,21 @@ void QtWindowBackend::resized(QSize size) {
     sync();
 }
 
-void QtWindowBackend::sync() {
+void QtWindowBackend::sync() { sync(false); }
+
+void QtWindowBackend::sync(bool when_outdated) {
     TreeHandle root = root_.upgrade();
     if (!root) return;
-    dynamic_outdated_ = false;
-    dynamic_reads_.record([&] {
-        root.table()->update_dynamic_nodes(root.get());
-        for (std::size_t i = 0; i < popups_.size(); ++i) {
-            TreeHandle popup = popups_[i].instance;
-            popup.table()->update_dynamic_nodes(popup.get());
-        }
-    });
+    if (!when_outdated || !dynamic_current()) {
+        dynamic_outdated_ = false;
+        dynamic_reads_.record([&] {
+            root.table()->update_dynamic_nodes(root.get());
+            for (std::size_t i = 0; i < popups_.size(); ++i) {
+                TreeHandle popup = popups_[i].instance;
+                popup.table()->update_dynamic_nodes(popup.get());
+            }
+        });
+    }
     notify_accessibility();
     ItemPointer it = root.table()->item_at(root.get(), 0);
     if (!it.is(ItemKind::Window)) return;
@@ -817,7 +821,7 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
     // left it: going over every conditional part and list again would cost as much as a small
     // frame. Anything the last update read that changed since, or a tree or popup that came or
     // went, brings it up to date.
-    if (dynamic_outdated_ || dynamic_reads_.dirty()) sync();
+    if (!dynamic_current()) sync();
     settle_watches();
     const bool whole = (QRegion(0, 0, size.width(), size.height()) - region).isEmpty();
     const Frame& f = take_frame(whole);
@@ -1330,8 +1334,9 @@ WindowBatch::~WindowBatch() {
         return std::find(live_windows().begin(), live_windows().end(), w) != live_windows().end();
     };
     std::vector<QtWindowBackend*> windows = live_windows();
+    // A batch that changed nothing the dynamic nodes depend on (the level meter's) leaves them.
     for (QtWindowBackend* w : windows)
-        if (alive(w)) w->sync();
+        if (alive(w)) w->sync(true);
     g_batch_level = outer_level_;
     // The checks that waited run now; one posted before the batch still runs later and finds the
     // window up to date.

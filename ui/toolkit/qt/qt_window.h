@@ -222,6 +222,10 @@ private:
         QColor background;
         std::string font_family;
     };
+    // `when_outdated`: updates the dynamic nodes only when something the last update read changed
+    // since, or a tree or popup came or went.
+    void sync(bool when_outdated);
+    bool dynamic_current() const { return !dynamic_outdated_ && !dynamic_reads_.dirty(); }
     Frame build_frame();
     // The frame to paint; when the walk's reads changed (or `whole` is true, the whole window
     // being painted) the items' places are recorded again and, unless `whole`, compared with the
@@ -280,7 +284,9 @@ private:
     std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;  // the reads of the walk: where items stand, which are drawn
     // The reads of the last update of the dynamic nodes: while none has changed, and no tree or
-    // popup came or went, a paint needs no update of its own.
+    // popup came or went, another update would find nothing to do (a batch or a paint skips it;
+    // an explicit `sync()` and the repaint check do not, as lists that measure their rows over
+    // several turns ask for the next turn from there).
     Observer dynamic_reads_{nullptr};
     bool dynamic_outdated_ = true;
     std::optional<Frame> frame_;  // the last frame taken
