@@ -12,7 +12,8 @@
 //     ticking. CPU as % of one core for
 //     the whole process (the stand-in service and the tone included, so an upper bound), for the
 //     program's own threads (cpu_pct_program: the process less the stand-ins' threads and the
-//     tone's) and for the UI thread alone; lines shown and resident memory at the end. Beside
+//     tone's), for the UI thread alone and for Qt's X event thread (cpu_pct_x_events: woken by
+//     the window system's replies); lines shown and resident memory at the end. Beside
 //     them, each reply's time from the stand-in writing it to the painted frame that first shows
 //     its words (reply_to_painted_p50_ms, _p95_ms, _max_ms; replies that change nothing shown, the
 //     pauses' empty ones, are left out).
@@ -506,7 +507,7 @@ void live_meeting(benchmark::State& state, int lines_before) {
         backend.on_frame_painted({});
         // The program's threads by their part: the UI thread, the runtime's workers (network,
         // session, timers), the audio capture (its callback thread and the resampler).
-        double outside_seconds = 0, worker_seconds = 0, audio_seconds = 0;
+        double outside_seconds = 0, worker_seconds = 0, audio_seconds = 0, x_events_seconds = 0;
         for (const auto& [id, t] : threads_cpu()) {
             const double used = t.seconds - (threads0.contains(id) ? threads0.at(id).seconds : 0);
             if (outside.contains(id) || t.name == "stand-in")
@@ -515,12 +516,15 @@ void live_meeting(benchmark::State& state, int lines_before) {
                 worker_seconds += used;
             else if (t.name.starts_with("audio-") || t.name == "threaded-ml")
                 audio_seconds += used;
+            else if (t.name == "QXcbEventQueue")
+                x_events_seconds += used;
         }
         state.counters["cpu_pct_process"] = 100.0 * process / wall;
         state.counters["cpu_pct_program"] = 100.0 * (process - outside_seconds) / wall;
         state.counters["cpu_pct_ui_thread"] = 100.0 * (thread_cpu_seconds() - ui0) / wall;
         state.counters["cpu_pct_workers"] = 100.0 * worker_seconds / wall;
         state.counters["cpu_pct_audio"] = 100.0 * audio_seconds / wall;
+        state.counters["cpu_pct_x_events"] = 100.0 * x_events_seconds / wall;
         state.counters["ui_wakeups_per_s"] = (thread_switches() - switches0) / wall;
         state.counters["worker_wakeups_per_s"] = (worker_switches() - worker_switches0) / wall;
         state.counters["frames_per_s"] = static_cast<double>(painted.size()) / wall;
