@@ -53,10 +53,10 @@ TEST(UiLoop, ClosuresFromFourThreadsRunInPerThreadOrder) {
     for (auto [t, i] : seen) EXPECT_EQ(i, next[static_cast<std::size_t>(t)]++);
 }
 
-// A closure posted when no batch ran in the frame before runs at once, in the next turn of the
-// event loop; what arrives within the frame after a batch waits for that frame to end and then
+// A closure posted when fewer than two batches ran in the frame before runs at once, in the next
+// turn of the event loop; what arrives after that within the frame waits for it to end and then
 // runs, in order, as one batch.
-TEST(UiLoop, AClosureAfterAQuietFrameRunsAtOnceAndABurstWithinAFrameRunsAsOneBatch) {
+TEST(UiLoop, AClosureRunsAtOnceUnlessTwoBatchesRanInTheFrameAndABurstRunsAsOneBatch) {
     auto window = make_window();
     ASSERT_TRUE(window);
     constexpr std::chrono::milliseconds kFrame{800};
@@ -81,21 +81,23 @@ TEST(UiLoop, AClosureAfterAQuietFrameRunsAtOnceAndABurstWithinAFrameRunsAsOneBat
         quiet.exec();
     };
     quiet_frame();
-    post("first");
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    ASSERT_EQ(ran.size(), 1u);  // no wait
-    post("second");
+    for (const char* name : {"first", "second"}) {  // the level, and a reply right after it
+        post(name);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    ASSERT_EQ(ran.size(), 2u);  // no wait
     post("third");
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_EQ(ran.size(), 1u);  // still within the frame of the first
-    ASSERT_TRUE(wait_until([&] { return ran.size() == 3; }));
-    EXPECT_EQ(turns[1], turns[2]);  // one batch
-    EXPECT_GT(turns[1], turns[0] + 2);
-    quiet_frame();
     post("fourth");
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_EQ(ran.size(), 4u);  // a quiet frame again: no wait
-    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+    EXPECT_EQ(ran.size(), 2u);  // still within the frame of the first
+    ASSERT_TRUE(wait_until([&] { return ran.size() == 4; }));
+    EXPECT_EQ(turns[2], turns[3]);  // one batch
+    EXPECT_GT(turns[2], turns[1] + 2);
+    quiet_frame();
+    post("fifth");
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(ran.size(), 5u);  // a quiet frame again: no wait
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third", "fourth", "fifth"}));
     qt::set_batch_spacing(qt::kBatchSpacing);
 }
 

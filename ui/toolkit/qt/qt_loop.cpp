@@ -17,12 +17,13 @@ namespace mirevox::ui::qt {
 namespace {
 
 // A batch runs as soon as the UI thread takes it: a word the speech service sends is drawn with
-// no wait when nothing was drawn in the frame before it. What is posted within a frame of a batch
-// (the audio level and a reply that came right after it, a burst of updates) waits for that frame
-// to end and then runs as one batch, drawn once: frames follow one another at least
-// `kBatchSpacing` apart however much arrives. Nothing waits on a timer that is not needed: the
-// spacing's timer is started only for what arrives within it, so a steady stream of updates that
-// come further apart costs the UI thread one wake-up each.
+// no wait when nothing was drawn in the frame before it. Two batches may run within a frame: the
+// audio level and a reply that came a moment after it are two streams out of step, and drawing the
+// second right after the first, while the thread is awake and its caches warm, costs far less than
+// waking it again at the frame's end. What arrives after that within the frame (a burst) waits for
+// the frame to end and then runs as one batch, drawn once, so frames never come faster than two a
+// frame however much arrives. The spacing's timer is started only for what waits: a steady stream
+// costs the UI thread one wake-up per update.
 std::chrono::milliseconds g_batch_spacing{kBatchSpacing};  // read and written on the UI thread only
 
 using Clock = std::chrono::steady_clock;
@@ -39,7 +40,8 @@ Queue& queue() {
     return *q;
 }
 
-Clock::time_point g_last_batch{};  // when the last batch ran; the UI thread's only
+// When the last two batches ran, the earlier first; the UI thread's only.
+Clock::time_point g_batches[2]{};
 
 void drain();
 
@@ -61,15 +63,15 @@ void drain() {
     Queue& q = queue();
     std::deque<std::function<void()>> batch;
     const Clock::time_point now = Clock::now();
-    const Clock::time_point frame_end = g_last_batch + g_batch_spacing;
+    const Clock::time_point frame_end = g_batches[0] + g_batch_spacing;
     {
         std::lock_guard lock(q.mutex);
         if (q.ended || q.closures.empty()) {
             q.scheduled = false;
             return;
         }
-        // Within a frame of the last batch, this one waits for that frame to end. It stays
-        // scheduled, so what arrives meanwhile joins it without another call.
+        // The third batch within a frame waits for that frame to end. It stays scheduled, so what
+        // arrives meanwhile joins it without another call.
         if (now >= frame_end) {
             batch.swap(q.closures);
             q.scheduled = false;
@@ -79,7 +81,8 @@ void drain() {
         wait_for_spacing(frame_end - now);
         return;
     }
-    g_last_batch = now;
+    g_batches[0] = g_batches[1];
+    g_batches[1] = now;
     WindowBatch windows;  // brings every window up to date and checks it when the batch is done
     for (auto& closure : batch) {
         // A closure must not throw across the loop; the logic's closures never do.

@@ -6,8 +6,9 @@
 // one still queued when the loop ends is dropped without running. After each batch every window
 // brings its dynamic nodes up to date (and repaints when something it drew changed).
 //
-// A closure posted when no batch ran in the last frame runs at once; what is posted within a frame
-// of a batch runs together as the next batch when that frame ends (a burst is drawn once a frame).
+// A closure posted when fewer than two batches ran in the last frame runs at once; what is posted
+// after that within the frame runs together as the next batch when the frame ends (a burst is
+// drawn once a frame).
 #pragma once
 
 #include <chrono>
@@ -26,8 +27,8 @@ public:
 // The process's loop (posting through it is safe from any thread).
 std::shared_ptr<QtUiLoop> ui_loop();
 
-// The least time from one batch to the next, and so from one frame of a burst to the next: a frame
-// of a 60 Hz display.
+// The frame within which at most two batches run (and so at most two frames are drawn): a frame of
+// a 60 Hz display.
 inline constexpr std::chrono::milliseconds kBatchSpacing{16};
 // Tests may change it (on the UI thread).
 void set_batch_spacing(std::chrono::milliseconds spacing);
