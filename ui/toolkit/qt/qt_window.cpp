@@ -169,9 +169,10 @@ public:
     void ask_whole() { ask(QRect(QPoint(0, 0), size())); }
 
 protected:
-    void exposeEvent(QExposeEvent*) override {
-        if (isExposed()) present(QRect(QPoint(0, 0), size()));
-    }
+    // The window system's paint (after an expose: Qt sends one for every expose where the platform
+    // sends none of its own) paints the whole window, as its region is not always in the window's
+    // coordinates.
+    void paintEvent(QPaintEvent*) override { present(QRect(QPoint(0, 0), size())); }
     void resizeEvent(QResizeEvent* e) override {
         store_.resize(e->size());
         backend_.resized(e->size());
