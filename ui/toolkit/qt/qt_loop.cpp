@@ -21,9 +21,9 @@ namespace {
 // audio level and a reply that came a moment after it are two streams out of step, and drawing the
 // second right after the first, while the thread is awake and its caches warm, costs far less than
 // waking it again at the frame's end. What arrives after that within the frame (a burst) waits for
-// the frame to end and then runs as one batch, drawn once, so frames never come faster than two a
-// frame however much arrives. The spacing's timer is started only for what waits: a steady stream
-// costs the UI thread one wake-up per update.
+// the frame to end and then runs as one batch, drawn once: however much arrives, at most two
+// batches (and so two paints) run in any frame. The spacing's timer is started only for what
+// waits: a steady stream costs the UI thread one wake-up per update.
 std::chrono::milliseconds g_batch_spacing{kBatchSpacing};  // read and written on the UI thread only
 
 using Clock = std::chrono::steady_clock;
