@@ -76,6 +76,7 @@ void fill_demo(ui::AppState& app, std::string_view page) {
         app.live.set(false);
     } else if (page == "talk-face") {
         app.page.set("talk");
+        app.session_is_talk.set(true);
         app.talk_layout.set(1);
     } else if (page == "home") {
         app.page.set("home");
@@ -83,6 +84,7 @@ void fill_demo(ui::AppState& app, std::string_view page) {
         app.live.set(false);
     } else if (page == "talk") {
         app.page.set("talk");
+        app.session_is_talk.set(true);
         app.talk_layout.set(0);
     } else {
         app.page.set(std::string(page));

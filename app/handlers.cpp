@@ -4,13 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "src/account/account_file.h"
 #include "src/account/endpoints.h"
 #include "src/knowledge/search.h"
 #include "src/login/browser_login.h"
 #include "src/login/password_login.h"
 #include "src/runtime/task.h"
-#include "src/session/session.h"
+#include "src/session/request.h"
 #include "src/text/text.h"
 #include "app/sign_in.h"
 #include "src/ui_port/ticker.h"
@@ -28,6 +27,20 @@ void open_web_page(const HandlerServices& services, std::string_view path) {
     if (auto url = web_page_url(endpoints().web_origin, path)) (void)services.url_opener->open_url(*url);
 }
 
+// Writes the settings while the caller holds the lock. True when the user should now be told
+// that they could not be saved: the first failure, and the first again after a save that worked
+// (a disk that was full and has room again, say). Every other failure is silent, so that each
+// change of a read-only setup does not repeat it.
+bool save_settings(StateFields& s) {
+    if (save_prefs(s.prefs)) {
+        s.settings_unsaved_told = false;
+        return false;
+    }
+    return !std::exchange(s.settings_unsaved_told, true);
+}
+
+void say_settings_not_saved(const WeakWindow& window) { show_notice(window, std::string(SETTINGS_NOT_SAVED)); }
+
 void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTaskCell& cell,
                       const std::string& provider) {
     // Numbered before anything is posted: from here on the replaced attempt's reports are stale.
@@ -36,29 +49,6 @@ void on_browser_login(const WeakWindow& window, const StatePtr& state, LoginTask
     // The new attempt starts before the one it replaces is aborted.
     TaskHandle task = spawn_abortable(browser_login_task(provider, window, state, attempt, login_next()));
     cell.replace([task] { task.abort(); });
-}
-
-void on_logout(const WeakWindow& window, const StatePtr& state) {
-    // A running session ends first, as ending it from its page does but without a summary:
-    // otherwise capture and streaming would go on with no page left to stop them, and the next
-    // account would find this one's lines.
-    std::shared_ptr<SessionBlock> session;
-    save_account(std::nullopt);
-    {
-        auto s = state->lock();
-        s->session_started.reset();  // ends the elapsed-time ticker
-        session = std::move(s->session);
-        s->session.reset();
-        ++s->session_count;  // a session still starting finds itself replaced and stops
-        s->transcript.clear();
-        s->account.reset();
-        s->tenant_id.reset();
-        s->meetings.clear();
-    }
-    if (session) spawn(stop_session_block(std::move(session)));
-    ui_session_ended(window, std::nullopt);
-    post_transcript(window, {});
-    ui_signed_out(window);
 }
 
 void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const HandlerServices& services,
@@ -73,45 +63,51 @@ void on_restart_meeting(const WeakWindow& window, const StatePtr& state, const H
     services.start_session(window, state,
                            SessionRequest{talk ? SessionKind::talk : SessionKind::meeting,
                                           talk ? AudioSource::microphone : AudioSource::computer_sound,
-                                          std::move(meeting), std::string()});
+                                          std::move(meeting), std::string(), StartedFrom::meeting_list});
 }
 
-// The user's input is read from `app` only while the window is there, on the UI thread.
+// The user's input is read from `app` only while the window is there, on the UI thread. Both the
+// new-meeting page and the header start a meeting; the page shown tells them apart.
 void on_start_meeting(ui::AppState& app, const WeakWindow& window, const StatePtr& state,
                       const HandlerServices& services) {
     bool microphone = false;
     std::string name;
+    StartedFrom from = StartedFrom::header;
     const bool ran = window.run_now([&](UiWindow&) {
         microphone = app.use_microphone.get();
         name = app.meeting_name.get();
         app.meeting_name.set(std::string());
+        if (app.page.get() == "new") from = StartedFrom::new_meeting_page;
     });
     if (!ran) return;
     services.start_session(window, state,
                            SessionRequest{SessionKind::meeting,
                                           microphone ? AudioSource::microphone : AudioSource::computer_sound,
-                                          std::nullopt, std::move(name)});
+                                          std::nullopt, std::move(name), from});
 }
 
 void on_my_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
     auto s = state->lock();
     std::string theirs = choose_my_lang(s->prefs, code);
-    save_prefs(s->prefs);
+    const bool tell = save_settings(*s);
     ui_my_lang(window, code, std::move(theirs));
+    if (tell) say_settings_not_saved(window);
 }
 
 void on_their_lang(const WeakWindow& window, const StatePtr& state, const std::string& code) {
     auto s = state->lock();
     std::string mine = choose_their_lang(s->prefs, code);
-    save_prefs(s->prefs);
+    const bool tell = save_settings(*s);
     ui_their_lang(window, code, std::move(mine));
+    if (tell) say_settings_not_saved(window);
 }
 
 void on_talk_layout(const WeakWindow& window, const StatePtr& state, std::int32_t mode) {
     auto s = state->lock();
     s->prefs.talk_layout = mode;
-    save_prefs(s->prefs);
+    const bool tell = save_settings(*s);
     ui_talk_layout(window, mode);
+    if (tell) say_settings_not_saved(window);
 }
 
 void on_ask(ui::AppState& app, const WeakWindow& window, const StatePtr& state, const HandlerServices& services) {
@@ -128,25 +124,29 @@ void on_pick_vault(const WeakWindow& window, const StatePtr& state, const Handle
     if (!services.folder_picker) return;
     std::optional<std::string> folder = services.folder_picker->pick_folder(std::string(VAULT_DIALOG_TITLE));
     if (!folder) return;
+    bool tell = false;
     {
         auto s = state->lock();
         s->prefs.vault = *folder;
-        save_prefs(s->prefs);
+        tell = save_settings(*s);
     }
     services.start_vault_index(window, state, std::move(*folder));
-    ui_vault_linked(window, std::string(VAULT_LINKED));
+    // The folder is linked all the same; that the next start will not know it matters more.
+    ui_vault_linked(window, std::string(tell ? SETTINGS_NOT_SAVED : VAULT_LINKED));
     spawn(notice_reset(window));
 }
 
 void on_disconnect_vault(const WeakWindow& window, const StatePtr& state) {
+    bool tell = false;
     {
         auto s = state->lock();
         s->prefs.vault.reset();
         s->note_index.reset();
         ++s->vault_generation;  // a load still running must not bring the folder back
-        save_prefs(s->prefs);
+        tell = save_settings(*s);
     }
     ui_vault_disconnected(window);
+    if (tell) say_settings_not_saved(window);
 }
 
 // The note searches of one window, off the UI thread. One search runs at a time; while it runs,
@@ -273,12 +273,13 @@ void install_handlers(ui::AppState& app, const WeakWindow& window, const std::sh
     app.open_signup.set_handler([svc] { open_web_page(*svc, "/ko/signup"); });
     app.open_password_reset.set_handler([svc] { open_web_page(*svc, "/ko/auth/forgot"); });
     app.open_web_path.set_handler([svc](const std::string& path) { open_web_page(*svc, path); });
-    app.logout.set_handler([w, st] { on_logout(w, st); });
+    app.logout.set_handler([w, st] { sign_out(w, st); });
     app.refresh.set_handler([w, st, svc] { svc->refresh_account(w, st); });
     app.select_meeting.set_handler([w](std::int32_t row) { ui_select_meeting(w, row); });
     app.start_meeting.set_handler([a, w, st, svc] { on_start_meeting(*a, w, st, *svc); });
     app.start_talk.set_handler([w, st, svc] {
-        const SessionRequest talk{SessionKind::talk, AudioSource::microphone, std::nullopt, std::string()};
+        const SessionRequest talk{SessionKind::talk, AudioSource::microphone, std::nullopt, std::string(),
+                                  StartedFrom::talk_page};
         svc->start_session(w, st, talk);
     });
     app.restart_meeting.set_handler([w, st, svc](std::int32_t row) { on_restart_meeting(w, st, *svc, row); });

@@ -1,7 +1,8 @@
 // The handlers behind the window's 21 callbacks: the only road from a user action to the logic.
 // They run on the UI thread and never wait on the network: each takes the SharedState lock for a
 // few fields (and, when a setting changes, for rewriting prefs.json), then posts a UI update or
-// starts a detached task. The one that keeps the UI thread longer is the folder pick, which shows
+// starts a detached task. A setting that cannot be saved still holds for the session, and the
+// first such failure is said as a notice (again only after a save has worked meanwhile). The one that keeps the UI thread longer is the folder pick, which shows
 // its modal dialog before it touches any state. The note search runs off the UI thread, one search
 // at a time, and never holds the lock while it searches.
 #pragma once
@@ -30,6 +31,9 @@ class AppState;
 
 inline constexpr std::string_view VAULT_DIALOG_TITLE = "옵시디언 볼트(노트 폴더) 고르기";
 inline constexpr std::string_view VAULT_LINKED = "노트 폴더를 연결했어요.";
+// Shown once when a changed setting could not be written to prefs.json; the change holds until
+// the program ends.
+inline constexpr std::string_view SETTINGS_NOT_SAVED = "설정을 저장하지 못했어요. 바꾼 설정은 앱을 닫으면 사라져요.";
 
 // What the handlers reach beyond SharedState and the UI updates. The launchers default to the real
 // ones; tests record the calls instead.

@@ -19,19 +19,25 @@ namespace {
 
 // The steps each task takes next: these launchers and the sign-in application, so that the tasks
 // never start one another themselves.
-// A session's failures show on its own page's error line; those of a meeting started again from
-// the meeting list, which has no error line, as the window's notice.
-SessionNext session_next(FailureLine where) {
-    if (where == FailureLine::notice)
-        return {show_error_notice, request_summary, schedule_suggestions,
-                [](WeakWindow window, std::shared_ptr<SharedState>, std::string text) {
-                    ui_session_failed(window, std::move(text), FailureLine::notice);
-                    spawn(notice_reset(std::move(window)));
-                }};
-    return {show_error, request_summary, schedule_suggestions,
-            [](WeakWindow window, std::shared_ptr<SharedState>, std::string text) {
-                ui_session_failed(window, std::move(text));
-            }};
+// A session's failures are said where the user is: before the session is shown, on the error line
+// of the page they acted on when it has one (the new-meeting page, the talk page), else as the
+// window's notice (the header above another page, the meeting list); once it is shown, on the page
+// of the session: a talk's page has an error line, a meeting's live page has none, so there it is
+// the window's notice.
+struct FailureLines {
+    FailureLine before_shown;
+    FailureLine once_shown;
+};
+
+FailureLines failure_lines(const SessionRequest& request) {
+    const FailureLine once_shown = request.kind == SessionKind::talk ? FailureLine::error_text : FailureLine::notice;
+    switch (request.from) {
+        case StartedFrom::new_meeting_page:
+        case StartedFrom::talk_page: return {FailureLine::error_text, once_shown};
+        case StartedFrom::header:
+        case StartedFrom::meeting_list: break;
+    }
+    return {FailureLine::notice, once_shown};
 }
 SummaryNext summary_next() { return {stop_session_block, refresh_account}; }
 DebounceNext debounce_next() { return {request_suggestions}; }
@@ -41,10 +47,29 @@ RefreshNext refresh_next() { return {show_error_notice}; }
 
 }  // namespace
 
+SessionNext session_steps(const SessionRequest& request) {
+    const FailureLines where = failure_lines(request);
+    SessionNext next{show_error, {}, schedule_suggestions, {}};
+    if (where.before_shown == FailureLine::notice) next.show_error = show_error_notice;
+    next.start_failed = [line = where.once_shown](WeakWindow window, std::shared_ptr<SharedState>, std::string text) {
+        ui_session_failed(window, std::move(text), line);
+        if (line == FailureLine::notice) spawn(notice_reset(std::move(window)));
+    };
+    // A lost stream: the end says its sentence on the session's page, or as the notice above a meeting.
+    next.request_summary = [line = where.once_shown](WeakWindow window, std::shared_ptr<SharedState> state,
+                                                     std::optional<std::string> error) {
+        if (error && line == FailureLine::notice) {
+            show_notice(window, std::move(*error));
+            error.reset();
+        }
+        request_summary(std::move(window), std::move(state), std::move(error));
+    };
+    return next;
+}
+
 void start_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request) {
-    // Only the meeting list starts a given meeting again.
-    const FailureLine where = request.meeting ? FailureLine::notice : FailureLine::error_text;
-    spawn(run_session(std::move(window), std::move(state), std::move(request), session_next(where)));
+    SessionNext next = session_steps(request);
+    spawn(run_session(std::move(window), std::move(state), std::move(request), std::move(next)));
 }
 
 void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {

@@ -15,9 +15,18 @@
 
 namespace mirevox {
 
-// A live session: a new meeting, a talk, or the request's meeting started again. A new one shows its
-// failures on its page's error line; one started again (the meeting list's action) as the window's notice.
+struct SessionNext;  // src/session/session.h
+
+// A live session: a new meeting, a talk, or the request's meeting started again. Its failures are
+// said where the user is: before the session is shown, on the error line of the new-meeting page or
+// the talk page it was started from, and as the window's notice for a start from the header above
+// another page or from the meeting list; once it is shown, on the talk page's error line, or as the
+// notice above a meeting's live page, which has no error line.
 void start_session(WeakWindow window, std::shared_ptr<SharedState> state, SessionRequest request);
+// The next steps `start_session` gives the session asked for by `request`: its failures said where
+// the user is (above), a lost stream ended through the summary with its sentence said in the same
+// place, every transcript change handed to the suggestion debounce.
+SessionNext session_steps(const SessionRequest& request);
 // Answer suggestions, for the typed question when one is given.
 void request_suggestions(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question);
 // Ends the running session (showing `error` when given), then asks for its summary.

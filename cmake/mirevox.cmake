@@ -46,6 +46,17 @@ function(mirevox_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
+# mirevox_windows_compile_test(name source): the Windows branch of a source cannot run here; this
+# test checks that it at least compiles with the mingw-w64 cross compiler, when that is installed.
+find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
+function(mirevox_windows_compile_test name source)
+  if(MINGW_CXX)
+    add_test(NAME ${name}
+      COMMAND ${MINGW_CXX} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I${PROJECT_SOURCE_DIR}
+              ${PROJECT_SOURCE_DIR}/${source})
+  endif()
+endfunction()
+
 # mirevox_write_target_graph(file): writes every target of the build, one line each, as
 # "name<TAB>folder<TAB>dep;dep;...": its folder relative to the source tree and the targets and
 # libraries it links directly (private and public). The layer test reads it to follow the links between the folders.

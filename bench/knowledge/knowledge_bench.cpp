@@ -7,7 +7,9 @@
 // - resident memory added by a loaded 10,000-note folder (goal: at most twice its bytes on disk),
 //   and the peak while it loads (goal: at most three times), for the plain vocabulary and a wide
 //   one;
-// - scoring and context for one suggestion over 10,000 and 20,000 notes (goal: under 20 ms).
+// - scoring and context for one suggestion over 10,000 and 20,000 notes (goal: under 20 ms);
+// - the walk of a chain of 1,000 to 4,000 folders one inside the other (goal: in step with the
+//   depth, 4,000 under 0.5 s).
 // Build with -DMIREVOX_BENCH_BASELINE to measure code that has no helpers for the build.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -279,6 +281,38 @@ void BM_ScoreAndContext(benchmark::State& state) {
     state.counters["notes_chosen"] = static_cast<double>(chosen) / static_cast<double>(ms.size());
 }
 BENCHMARK(BM_ScoreAndContext)->Arg(10000)->Arg(20000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The walk of a chain of folders one inside the other, each with one note, and of the same chain
+// with a second folder beside each link that the walk comes back to (its folder's descriptor may
+// have been given up meanwhile): the time should grow in step with the depth.
+void BM_DeepFolderChain(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    const bool side_folders = state.range(1) != 0;
+    std::string dir = (std::filesystem::temp_directory_path() / "mirevox-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) return state.SkipWithError("no temporary directory");
+    if (!testing::write_folder_chain(dir, depth, side_folders)) {
+        std::filesystem::remove_all(dir);
+        return state.SkipWithError("the chain could not be made");
+    }
+    std::size_t notes = 0;
+    for (auto _ : state) {
+        VaultScan scan = walk_vault(dir);
+        notes = scan.files.size();
+        benchmark::DoNotOptimize(scan.files.data());
+    }
+    state.counters["notes"] = static_cast<double>(notes);
+    state.SetComplexityN(depth);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DeepFolderChain)
+    ->ArgNames({"depth", "side"})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({4000, 0})
+    ->Args({1000, 1})
+    ->Args({4000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 // One note whose front matter holds N distinct keys: the time should grow in step with N.

@@ -22,6 +22,7 @@
 #include "src/runtime/task.h"
 #include "src/platform/tls_roots.h"
 #include "src/session/session.h"
+#include "tests/support/end_session.h"
 #include "tests/support/test_ca.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/speech_service.h"
@@ -149,19 +150,12 @@ void BM_TokenReplyToTranscriptOnTheWindow(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     percentiles(state, us);
-    std::shared_ptr<SessionBlock> block;
     {
-        auto s = shared->lock();
-        block = std::move(s->session);
-        s->session.reset();
-        s->session_started.reset();
-    }
-    if (block) {
         std::mutex m;
         std::condition_variable cv;
         bool stopped = false;
         spawn([&]() -> Task<void> {
-            co_await stop_session_block(block);
+            co_await testing::end_running_session(shared);
             std::lock_guard lock(m);
             stopped = true;
             cv.notify_all();

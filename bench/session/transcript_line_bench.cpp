@@ -43,13 +43,17 @@ struct Core {
     TranscriptLine page;  // the page's copy of the changed line, as its measuring keeps it
 
     Core() {
-        state->lock()->session_count = 1;
+        {
+            auto s = state->lock();
+            s->session_count = 1;
+            take_transcript(*s, s->session_generation);
+        }
         post_transcript(ui.handle, {});
         ui.pump();
     }
     void run(const std::string& text, bool page_rows) {
         SpeechReply r = read_reply(text, assembler);
-        apply_transcript(*state, 1, std::move(r.lines), ui.handle);
+        apply_transcript(*state, SessionGeneration{}, 1, std::move(r.lines), ui.handle);
         ui.pump();
         if (page_rows) {
             const auto& rows = ui.app().transcript.get_untracked();

@@ -6,6 +6,8 @@
 //   place in the window known), and the same up to a painted frame;
 // - coming back to the page of a long meeting (the page built anew, first frame drawn);
 // - the memory of the 1,000 rows (heap bytes in use after the page is built, less before);
+// - a reply holding a huge text (1 or 7 MiB), and each reply after it that adds a word, from the
+//   reply applied to the frame drawn;
 // - a very long list of suggestion cards (50,000, what a hostile or runaway service may send):
 //   from the list arriving to the first frame drawn, and the heap the page holds for the cards.
 #include <benchmark/benchmark.h>
@@ -131,6 +133,58 @@ BENCHMARK(BM_TranscriptUpdateToReady)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptUpdateToFrame(benchmark::State& state) { transcript_updates(state, true); }
 BENCHMARK(BM_TranscriptUpdateToFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A reply that holds a huge text (a runaway recognition, a document read out): from the reply
+// applied on the UI thread (the newest line of a meeting becomes a text of the given MiB) to the
+// frame that shows it; and each reply after it, which adds a word to that line, to its frame.
+// Args: MiB; 0 the huge reply itself, 1 a word added to it.
+void BM_HugeReplyToFrame(benchmark::State& state) {
+    LiveWindow w(20);
+    if (!w) return state.SkipWithError("no window");
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    const bool grow = state.range(1) == 1;
+    std::string words;
+    words.reserve(bytes + 64);
+    while (words.size() < bytes) words += "Could you send the revised price list before Friday? ";
+    TranscriptView& transcript = w.window->views().transcript;
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    std::uint64_t line = 1000;
+    std::size_t held = 0;  // bytes of the newest line
+    // The background work's reply: a new line of the huge text, or a word more for the newest line.
+    const auto next_reply = [&](bool whole) {
+        std::vector<LineChange> changes(1);
+        if (whole) {
+            changes[0].line = ++line;
+            changes[0].text = TextEdit{0, std::to_string(line) + words};
+            held = changes[0].text.append.size();
+        } else {
+            changes[0].line = line;
+            changes[0].text = TextEdit{held, " word"};
+            held += 5;
+        }
+        return changes;
+    };
+    const auto apply_and_paint = [&](const std::vector<LineChange>& changes) {
+        transcript.apply_transcript_changes(changes);
+        QPainter painter(&image);
+        w.window->backend().paint(painter, QSize(1200, 800), 1);
+        benchmark::DoNotOptimize(image.bits());
+    };
+    if (grow) apply_and_paint(next_reply(true));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<LineChange> changes = next_reply(!grow);
+        state.ResumeTiming();
+        apply_and_paint(changes);
+    }
+}
+BENCHMARK(BM_HugeReplyToFrame)
+    ->ArgNames({"MiB", "grow"})
+    ->Args({1, 0})
+    ->Args({7, 0})
+    ->Args({1, 1})
+    ->Args({7, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Coming back to the page of a long meeting: the page and its 1,000 rows are built anew and the
 // first frame measures the rows it shows (and every row's width constraints).

@@ -194,14 +194,15 @@ BENCHMARK(BM_MeasureNewLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 namespace {
 
 // A text of about `bytes` bytes: one unbroken word of Latin letters (kind 0), of Korean
-// syllables (1), or lines of words (2).
+// syllables (1), lines of words (2), or zero-width spaces (3, a million in 3 MiB).
 std::string long_text(std::size_t bytes, int kind) {
     std::string text;
     text.reserve(bytes + 128);
     while (text.size() < bytes) {
         if (kind == 0) text += "abcdefghijklmnopqrstuvwxyz";
         else if (kind == 1) text += "가나다라마바사아자차카타파하";
-        else text += "Could you send the revised price list before Friday? 네, 공유드리겠습니다.\n";
+        else if (kind == 2) text += "Could you send the revised price list before Friday? 네, 공유드리겠습니다.\n";
+        else text += "\u200B";
     }
     return text;
 }
@@ -252,6 +253,9 @@ BENCHMARK(BM_LongTextToFrame)
     ->Args({5120, 2, 0})
     ->Args({1024, 0, 1})
     ->Args({1024, 0, 2})
+    ->Args({3072, 3, 0})
+    ->Args({3072, 3, 1})
+    ->Args({3072, 3, 2})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

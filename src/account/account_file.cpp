@@ -44,16 +44,21 @@ std::optional<Account> load_account_from(const fs::path& path) {
     return text ? read_account(*text) : std::nullopt;
 }
 
-void save_account_to(const fs::path& path, const std::optional<Account>& account) {
+AccountSave save_account_to(const fs::path& path, const std::optional<Account>& account) {
     std::error_code ec;
     if (!account) {
         fs::remove(path, ec);
-        return;
+        return AccountSave::done;
     }
     auto sealed = platform::protect_secret(account->token);
-    if (!sealed) return;  // never write the token unprotected where it should be sealed
+    if (!sealed) return AccountSave::not_saved;  // never write the token unprotected where it should be sealed
+    const std::string text = account_json(Account{std::move(*sealed), account->email, account->name});
+    if (text.size() > platform::kOwnFileLimit) {
+        fs::remove(path, ec);
+        return AccountSave::too_large;
+    }
     platform::make_own_folder(path.parent_path());
-    (void)platform::write_own_file(path, account_json(Account{*sealed, account->email, account->name}));
+    return platform::write_own_file(path, text) ? AccountSave::done : AccountSave::not_saved;
 }
 
 std::optional<Account> load_account() {
@@ -61,8 +66,9 @@ std::optional<Account> load_account() {
     return path ? load_account_from(*path) : std::nullopt;
 }
 
-void save_account(const std::optional<Account>& account) {
-    if (auto path = account_path()) save_account_to(*path, account);
+AccountSave save_account(const std::optional<Account>& account) {
+    auto path = account_path();
+    return path ? save_account_to(*path, account) : AccountSave::not_saved;
 }
 
 }  // namespace mirevox

@@ -21,12 +21,20 @@ std::optional<std::filesystem::path> account_path();
 // The saved account; none when there is no usable file. Reports nothing.
 std::optional<Account> load_account();
 
-// Writes the account, or deletes the file when given none. Failures are ignored.
-void save_account(const std::optional<Account>& account);
+// What saving an account came to.
+enum class AccountSave {
+    done,       // written (or, for none, deleted or never there)
+    too_large,  // the file would be larger than the reader takes (a token of megabytes): nothing
+                // is written, and a file saved before is deleted, so that it never signs anyone in
+    not_saved,  // no per-user folder, or the write failed: the next start asks for a sign-in
+};
+
+// Writes the account, or deletes the file when given none.
+AccountSave save_account(const std::optional<Account>& account);
 
 // The same at a given path.
 std::optional<Account> load_account_from(const std::filesystem::path& path);
-void save_account_to(const std::filesystem::path& path, const std::optional<Account>& account);
+AccountSave save_account_to(const std::filesystem::path& path, const std::optional<Account>& account);
 
 // The account a file's text holds, its token unsealed; none for anything but an object with the
 // three texts, or a sealed token that cannot be opened.

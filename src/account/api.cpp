@@ -11,6 +11,8 @@ ApiError ApiError::sign_in_expired() { return {"로그인이 만료되었습니�
 
 ApiError ApiError::status(int code) { return {"요청이 실패했습니다(" + std::to_string(code) + ").", false}; }
 
+ApiError ApiError::reply_too_large() { return {"서버의 응답이 너무 커서 읽지 못했습니다.", false}; }
+
 Task<ApiResult> api_request(std::string method, std::string path, std::string token,
                             std::optional<std::string> tenant, std::optional<json::Value> body) {
     std::string url = endpoints().api_origin + path;
@@ -23,6 +25,8 @@ Task<ApiResult> api_request(std::string method, std::string path, std::string to
     auto reply = co_await http_client().send(std::move(request));
     if (!reply) co_return ApiError::connection_failed();
     if (reply->status == 401) co_return ApiError::sign_in_expired();
+    // Whatever the status, the body was wanted (the value, or the server's error text).
+    if (reply->body_too_large) co_return ApiError::reply_too_large();
     auto parsed = read_json(*reply);
     json::Value value = parsed ? std::move(parsed.value()) : json::Value();
     if (reply->success() && !value.is_null()) co_return value;

@@ -22,6 +22,7 @@ struct ApiError {
     static ApiError connection_failed();  // no reply: connection, TLS, time-out, unbuildable request
     static ApiError sign_in_expired();    // 401
     static ApiError status(int code);     // any other failed reply without a usable error text
+    static ApiError reply_too_large();    // a reply refused for its size (past HTTP_BODY_LIMIT)
 };
 
 // The reply's JSON value, or the ApiError.

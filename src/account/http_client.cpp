@@ -326,8 +326,12 @@ private:
         if (!t->head_done || status == 0) return fail(t, describe(code, t->error));
         HttpResponse response = std::move(t->response);
         response.status = static_cast<int>(status);
-        if (t->too_large) response.body_error = "reply body larger than " + std::to_string(HTTP_BODY_LIMIT) + " bytes";
-        else if (code != CURLE_OK) response.body_error = describe(code, t->error);
+        if (t->too_large) {
+            response.body_error = "reply body larger than " + std::to_string(HTTP_BODY_LIMIT) + " bytes";
+            response.body_too_large = true;
+        } else if (code != CURLE_OK) {
+            response.body_error = describe(code, t->error);
+        }
         t->reply.send(std::move(response));
     }
 

@@ -7,8 +7,8 @@
 // Redirects are followed (at most 10): never from https to http, and `Authorization` and
 // `X-Tenant-Id` are dropped once a redirect leaves the origin, and a redirect that would carry
 // a request body to another origin (307, 308) is refused. A reply body larger than
-// HTTP_BODY_LIMIT is not read further (it counts as unread). Proxies come from HTTP_PROXY,
-// HTTPS_PROXY, ALL_PROXY and NO_PROXY (upper or lower case).
+// HTTP_BODY_LIMIT is not read further (it counts as unread, refused for its size). Proxies come
+// from HTTP_PROXY, HTTPS_PROXY, ALL_PROXY and NO_PROXY (upper or lower case).
 #pragma once
 
 #include <chrono>
@@ -27,6 +27,10 @@ namespace mirevox {
 inline constexpr std::string_view USER_AGENT = "mirevox-desktop/0.4.0";
 // Far above any reply of the service; a larger body is cut off there and set as `body_error`.
 inline constexpr std::size_t HTTP_BODY_LIMIT = 8u << 20;
+// The longest bearer token taken from a reply (a sign-in token, a speech-service key). It goes
+// back in a request header, where servers refuse far less than a reply body may hold, and into
+// the saved sign-in; the service's own are a few hundred bytes.
+inline constexpr std::size_t BEARER_TOKEN_LIMIT = 64u << 10;
 
 struct HttpHeader {
     std::string name;
@@ -45,8 +49,11 @@ struct HttpResponse {
     std::vector<HttpHeader> headers;  // of the final reply
     std::string body;
     // Set when the reply head arrived but its body could not be read in full (dropped connection,
-    // time-out); `body` then holds what did arrive.
+    // time-out, a body past HTTP_BODY_LIMIT); `body` then holds what did arrive.
     std::optional<std::string> body_error;
+    // The body went past HTTP_BODY_LIMIT: the reply was refused for its size, which the user is
+    // told in those words rather than as a failed request.
+    bool body_too_large = false;
 
     bool success() const { return status >= 200 && status <= 299; }
     // The first header of that name, compared without regard to letter case.

@@ -36,41 +36,53 @@ std::vector<Meeting> history_of_events(const json::Value& reply) {
 }
 
 Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> state, RefreshNext next) {
-    std::optional<Account> account = state->lock()->account;
+    std::optional<Account> account;
+    AccountGeneration signed_in;
+    std::optional<std::string> tenant;
+    {
+        auto s = state->lock();
+        account = s->account;
+        signed_in = s->account_generation;
+        tenant = s->tenant_id;
+    }
     if (!account) co_return;
     ui_busy_on(window);
-    std::optional<std::string> tenant = state->lock()->tenant_id;
 
+    // After every request: once its account is gone (signed out, expired, or another one signed in)
+    // the refresh ends without a word. Neither its tenant nor its list may reach the next account,
+    // and its failure, a rejected token above all, is not the next account's to be told or signed
+    // out for; the sign-out or sign-in has already ended the busy state.
+    auto fail = [&](ApiError error) {
+        if (while_current(*state, signed_in, [] {})) take_step(next.show_error, window, state, std::move(error));
+    };
     if (!tenant) {
         ApiResult me = co_await api_request("GET", "/api/auth/me", account->token, std::nullopt, std::nullopt);
         if (!me.ok()) {
-            take_step(next.show_error, window, state, me.error());
+            fail(me.error());
             co_return;
         }
         tenant = tenant_of_user(me.value());
         if (!tenant) {
-            take_step(next.show_error, window, state, ApiError{std::string(ACCOUNT_NOT_READY), false});
+            fail(ApiError{std::string(ACCOUNT_NOT_READY), false});
             co_return;
         }
     }
-    state->lock()->tenant_id = *tenant;
+    if (!while_current(*state, signed_in, [&](StateFields& s) { s.tenant_id = *tenant; })) co_return;
 
     ApiResult events = co_await api_request("GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events",
                                             account->token, *tenant, std::nullopt);
     if (!events.ok()) {
-        take_step(next.show_error, window, state, events.error());
+        fail(events.error());
         co_return;
     }
     std::vector<Meeting> meetings = history_of_events(events.value());
-    {
-        // Rows and list under one hold of the lock, so that two refreshes racing each other can
-        // never leave one list on screen and the other behind it: a row click always starts the
-        // meeting shown.
-        auto s = state->lock();
+    // Rows and list under one hold of the lock, so that two refreshes racing each other can never
+    // leave one list on screen and the other behind it: a row click always starts the meeting shown.
+    while_current(*state, signed_in, [&](StateFields& s) {
         post_history(window, meetings);
-        s->meetings = std::move(meetings);
-    }
-    ui_busy_off(window);
+        s.meetings = std::move(meetings);
+        ui_busy_off(window);
+    });
 }
 
 }  // namespace mirevox

@@ -27,6 +27,8 @@ struct RefreshNext {
 };
 
 // Detached task: without an account it does nothing; every failure goes to the `show_error` step.
+// A refresh whose account is gone when its reply comes (a sign-out, an expired sign-in, another
+// account) writes nothing and shows nothing, its failures included.
 Task<void> account_refresh_task(WeakWindow window, std::shared_ptr<SharedState> state, RefreshNext next);
 
 // The tenant id of the first membership of a /api/auth/me reply; none when it has no text id.

@@ -3,9 +3,11 @@
 namespace mirevox {
 namespace {
 
+bool success(const WebReply& reply) { return reply.status >= 200 && reply.status <= 299; }
+
 // The body of a successful reply as JSON, or nothing.
 std::optional<json::Value> success_body(const WebReply& reply) {
-    if (reply.status < 200 || reply.status > 299 || !reply.complete) return std::nullopt;
+    if (!success(reply) || !reply.complete) return std::nullopt;
     // A repeated member spoils only the record that reads it, not the whole reply.
     auto parsed = json::parse(reply.body, {.repeated_member_unreadable = true});
     if (!parsed) return std::nullopt;
@@ -78,7 +80,11 @@ SuggestOutcome read_suggest_reply(const std::optional<WebReply>& reply, const st
     if (!reply) return {std::nullopt, std::string(kSuggestUnreachable)};
     if (reply->status == 429) return {std::nullopt, std::string(kSuggestTooMany)};
     auto body = success_body(*reply);
-    if (!body) return {std::nullopt, std::string(kSuggestFailed)};
+    if (!body) {
+        // Only a successful reply's body is wanted; a failed one says no more than its status.
+        const bool refused_for_size = success(*reply) && reply->too_large;
+        return {std::nullopt, std::string(refused_for_size ? kSuggestTooLarge : kSuggestFailed)};
+    }
     std::vector<Suggestion> suggestions;
     if (body->is_object()) {
         auto it = body->find("suggestions");

@@ -29,16 +29,19 @@ inline constexpr std::string_view kSuggestWithoutNotes = "노트 없이 대화�
 inline constexpr std::string_view kSuggestUnreachable = "답변 제안 서버에 연결하지 못했습니다.";
 inline constexpr std::string_view kSuggestTooMany = "잠시 뒤 다시 눌러 주세요.";
 inline constexpr std::string_view kSuggestFailed = "답변 제안을 받지 못했습니다.";
+inline constexpr std::string_view kSuggestTooLarge = "답변 제안 서버의 응답이 너무 커서 읽지 못했습니다.";
 
 inline constexpr std::size_t kSuggestSentLines = 12;
 inline constexpr std::size_t kSuggestScoredLines = 6;
 
 // A reply of the web API as the tasks hand it over; no value at all means that no reply came
-// (no connection, time-out). `complete` is false when the body could not be read in full.
+// (no connection, time-out). `complete` is false when the body could not be read in full;
+// `too_large` besides when that was because it was refused for its size.
 struct WebReply {
     int status = 0;
     std::string body;
     bool complete = true;
+    bool too_large = false;
 };
 
 // The event of the session that a request is about.

@@ -10,6 +10,7 @@
 #include "src/knowledge/vault.h"
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
+#include "src/session/session.h"
 #include "src/ui_port/ticker.h"
 #include "src/ui_port/ui_updates.h"
 
@@ -54,7 +55,7 @@ std::optional<EventRef> event_ref(const std::optional<CurrentEvent>& event) {
 
 std::optional<WebReply> web_reply(const Result<HttpResponse>& response) {
     if (!response) return std::nullopt;
-    return WebReply{response->status, response->body, !response->body_error};
+    return WebReply{response->status, response->body, !response->body_error, response->body_too_large};
 }
 
 Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state, std::string folder,
@@ -77,11 +78,10 @@ Task<void> vault_load_task(WeakWindow window, std::shared_ptr<SharedState> state
         s->note_index = std::move(load->index);
     }
     ui_vault_indexed(window, std::move(folder), std::move(load->rows));
-    if (load->failed) {
-        // The folder shows no notes; the user learns that this is not what the folder holds.
-        ui_notice(window, std::string(VAULT_LOAD_FAILED));
-        spawn(notice_reset(std::move(window)));
-    }
+    // The folder shows fewer notes than it holds, or none; the user learns that this is not what
+    // the folder holds.
+    if (load->failed || !load->unreadable.empty())
+        show_notice(window, std::string(load->failed ? VAULT_LOAD_FAILED : VAULT_PARTLY_READ));
 }
 
 Task<void> suggestions_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> question) {
@@ -123,16 +123,14 @@ Task<void> suggestion_debounce_task(WeakWindow window, std::shared_ptr<SharedSta
 
 Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
                         SummaryNext next) {
-    std::shared_ptr<SessionBlock> session;
+    EndedSession ended;
     bool is_talk = false;
     std::optional<EventRef> event;
     std::vector<TranscriptLine> transcript;
     std::string my_lang, their_lang;
     {
         auto s = state->lock();
-        s->session_started.reset();  // ends the elapsed-time ticker
-        session = std::move(s->session);
-        s->session.reset();
+        ended = end_session(*s);
         is_talk = s->is_talk;
         event = event_ref(s->current_event);
         transcript = s->transcript;
@@ -140,17 +138,22 @@ Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, s
         their_lang = s->prefs.their_lang.value_or("en");
     }
     // The state lock is released: the session's own lock is awaited inside `stop`.
-    if (session && next.stop) {
-        Task<void> stopping = next.stop(std::move(session));
+    if (ended.running && next.stop) {
+        Task<void> stopping = next.stop(std::move(ended.running));
         co_await std::move(stopping);
     }
 
-    ui_session_ended(window, std::move(error));
+    // What follows belongs to this end only while no sign-out or newer start came after it: a late
+    // summary never shows on the next account's or the next session's page.
+    while_current(*state, ended.after, [&] {
+        if (ended.start_cut_short) ui_busy_off(window);  // the start that was cut short shows nothing more
+        ui_session_ended(window, std::move(error));
+    });
 
     if (auto body = summary_request_body(is_talk, event, transcript, my_lang, their_lang)) {
         auto reply = co_await post_to_web(SUMMARY_PATH, *body);
         if (auto summary = read_summary_reply(reply))
-            ui_summary(window, std::move(summary->first), std::move(summary->second));
+            while_current(*state, ended.after, [&] { ui_summary(window, std::move(summary->first), std::move(summary->second)); });
     }
     take_step(next.refresh_account, std::move(window), std::move(state));
 }

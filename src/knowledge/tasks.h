@@ -22,12 +22,18 @@
 
 namespace mirevox {
 
-// Shown for a while when a load of the notes folder broke off (out of memory, say) and the folder
-// therefore shows no notes.
+// Shown for a while when a load of the notes folder broke off (out of memory, say), or the folder
+// could not be read at all (missing, an unplugged drive, not a folder, taken away while it was
+// read), and the folder therefore shows no notes. The folder stays linked: the next start or pick
+// reads it again.
 inline constexpr std::string_view VAULT_LOAD_FAILED = "노트 폴더를 읽지 못했어요.";
+// Shown for a while when some folders inside the notes folder could not be read: the notes shown
+// are not all the folder holds.
+inline constexpr std::string_view VAULT_PARTLY_READ = "노트 폴더의 일부를 읽지 못했어요.";
 
 // One load of the notes folder. The walk, the index and the first rows are made on the blocking
-// pool; a failure there gives an empty index and the notice VAULT_LOAD_FAILED. The index and the
+// pool; a failure there gives an empty index and the notice VAULT_LOAD_FAILED, folders left out
+// the notice VAULT_PARTLY_READ. The index and the
 // folder reach the shared state and the window only while `generation` is still
 // `StateFields::vault_generation`: the launcher bumps that number for every load it starts, and
 // disconnecting the folder bumps it too. `before_open` is the walk's hook (see walk_vault).
@@ -59,10 +65,11 @@ struct SummaryNext {
     NextStep<> refresh_account;
 };
 
-// The end of a session: takes the session out of the shared state and stops it, shows the ended
-// state (with `error` when given), asks for and shows the summary of a talk in which both sides
-// have final lines, and always starts the account refresh last. No failure of the summary request
-// is shown.
+// The end of a session: ends it as every stop does (`end_session`: a start on its way is cut short,
+// the running session is taken out of the shared state and stopped), shows the ended state (with
+// `error` when given), asks for and shows the summary of a talk in which both sides have final
+// lines, and always starts the account refresh last. No failure of the summary request is shown;
+// after a sign-out or a newer start neither the ended state nor the summary is shown any more.
 Task<void> summary_task(WeakWindow window, std::shared_ptr<SharedState> state, std::optional<std::string> error,
                         SummaryNext next);
 

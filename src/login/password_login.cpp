@@ -26,11 +26,15 @@ Task<Result<Account>> password_login(std::string email, std::string password) {
     request.headers.push_back({"X-Product", "mirevox"});
     auto reply = co_await http_client().send(std::move(request));
     if (!reply) co_return fail(ApiError::connection_failed().message);
+    // A refusal is told by its status alone; an accepted sign-in needs the whole body, and a token
+    // that could not go back in a request header is no sign-in either.
+    if (reply->success() && reply->body_too_large) co_return fail(ApiError::reply_too_large().message);
 
     auto body = read_json(*reply);
     const json::Value value = body ? std::move(body).value() : json::Value();
     auto token = text_at(value, "jwt");
     if (!reply->success() || !token) co_return fail(std::string(WRONG_PASSWORD));
+    if (token->size() > BEARER_TOKEN_LIMIT) co_return fail(ApiError::reply_too_large().message);
 
     const json::Value none;
     const json::Value* user = &none;

@@ -17,7 +17,8 @@ namespace mirevox {
 inline constexpr std::string_view WRONG_PASSWORD = "이메일 또는 비밀번호가 맞지 않습니다.";
 
 // POST /api/auth/login. The account of a 2xx reply with a text `jwt` (the reply's e-mail when it
-// has one, else the typed one); else the connection sentence when no reply came, and
+// has one, else the typed one); else the connection sentence when no reply came, the size
+// sentence for a 2xx reply refused for its size or a `jwt` past BEARER_TOKEN_LIMIT, and
 // WRONG_PASSWORD for every other reply. The password lives only in the request.
 Task<Result<Account>> password_login(std::string email, std::string password);
 

@@ -1,9 +1,14 @@
 #include "src/platform/user_dir.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "src/platform/win32.h"
 #include <knownfolders.h>
 #include <shlobj.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <random>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,23 +69,61 @@ void make_own_folder(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir, ec);
 }
 
+namespace {
+
+// Where the names of the temporary files start: unguessable enough that nobody plants something
+// at them ahead of time, though what keeps a write safe is that the name must be new.
+std::uint64_t temp_name_seed() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^ (std::uint64_t{GetCurrentProcessId()} << 32) ^
+                         GetCurrentThreadId();
+    try {
+        std::random_device random;
+        seed ^= (std::uint64_t{random()} << 32) | random();
+    } catch (const std::exception&) {
+        // No source of randomness: the counter and the ids still make the names unlikely to meet.
+    }
+    return seed;
+}
+
+}  // namespace
+
 bool write_own_file(const std::filesystem::path& path, std::string_view text) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out.flush()) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
+    if (text.size() > kOwnFileLimit) return false;
+    // A new file under a name of its own beside the target: CREATE_NEW fails where anything
+    // stands at the name, a link included, since FILE_FLAG_OPEN_REPARSE_POINT keeps the name from
+    // being followed; another name is tried then.
+    std::uint64_t seed = temp_name_seed();
+    std::wstring temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        wchar_t suffix[32];
+        std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%016llx.tmp", static_cast<unsigned long long>(seed));
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        temp = path.native() + suffix;
+        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, std::size_t{1} << 20));
+        DWORD written = 0;
+        ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    ok = FlushFileBuffers(file) && ok;
+    ok = CloseHandle(file) && ok;
+    // The rename replaces whatever stands at the name (a link there is replaced, not followed);
+    // a folder there makes it fail.
+    ok = ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
 }
 
 #else
@@ -139,6 +182,7 @@ void make_own_folder(const std::filesystem::path& dir) {
 }
 
 bool write_own_file(const std::filesystem::path& path, std::string_view text) {
+    if (text.size() > kOwnFileLimit) return false;
     std::string temp = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // a new file of its own, created 0600
     if (fd < 0) return false;

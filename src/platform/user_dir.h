@@ -13,7 +13,8 @@ namespace mirevox::platform {
 // Asked anew on every call; absent when the system names no such folder.
 std::optional<std::filesystem::path> user_dir();
 
-// The program's own small files (settings, saved sign-in) are far below this size.
+// The program's own small files (settings, saved sign-in) are far below this size. Reading and
+// writing share it: a text larger than this is never written, since it would not be read back.
 inline constexpr std::size_t kOwnFileLimit = 1 << 20;
 
 // The whole text of one of the program's own files; absent when it cannot be read, is not a
@@ -40,9 +41,11 @@ RegularRead read_regular_file(int dir, const char* name, std::size_t limit, bool
 // has such permissions. Failures are left for the write that follows to meet.
 void make_own_folder(const std::filesystem::path& dir);
 
-// Replaces the file whole with `text`: a new owner-only file beside it, then a rename over it, so
-// that a reader never sees half a file and nothing in the file's place (a pipe, say) is opened.
-// False when the file was not replaced; no temporary file is left either way.
+// Replaces the file whole with `text`: a new owner-only file beside it, under a name of its own
+// that nothing stood at, then a rename over it, so that a reader never sees half a file and
+// nothing in the file's place or at a temporary name (a pipe or a link, say) is opened or written
+// through. False when the file was not replaced (also for a text over kOwnFileLimit, which
+// read_own_file would refuse); no temporary file is left either way.
 bool write_own_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace mirevox::platform

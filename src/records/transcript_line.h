@@ -16,7 +16,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace mirevox {
@@ -56,17 +55,11 @@ struct LineChange {
     std::uint64_t line = 0;
     bool settled = false;
     bool final = false;
-    // The stream cannot tell; whoever knows the user's language judges it (`is_mine`) before the
-    // change is applied.
+    // The stream cannot tell; whoever knows the user's language judges it (`is_mine`, by the
+    // language table) before the change is applied.
     bool mine = false;
     bool operator==(const LineChange&) const = default;
 };
-
-// A line is the user's own when its language is `my_lang` ("zh-tw" counting as "zh").
-inline bool is_mine(const std::optional<std::string>& language, std::string_view my_lang) {
-    const std::string_view own = my_lang == "zh-tw" ? std::string_view("zh") : my_lang;
-    return language && *language == own;
-}
 
 // Brings the receiver's copy of the line up to date.
 inline void apply_change(TranscriptLine& held, const LineChange& change) {

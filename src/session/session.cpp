@@ -12,6 +12,7 @@
 #include "src/account/http_client.h"
 #include "src/audio/capture.h"
 #include "src/runtime/task.h"
+#include "src/state/languages.h"
 #include "src/text/text.h"
 #include "src/ui_port/display_rows.h"
 #include "src/ui_port/ticker.h"
@@ -70,6 +71,9 @@ Task<Status> start_audio(SessionHandle& h, std::shared_ptr<audio::AudioHost> hos
     co_return fail(text.empty() ? NO_SOUND : std::move(text));
 }
 
+// Whether a start has been overtaken by an end or a newer start since it took `generation`.
+bool overtaken(SharedState& state, SessionGeneration generation) { return !state.lock()->is_current(generation); }
+
 // The "operatorCode" text of the detail reply's "event", when there is one.
 std::optional<std::string> operator_code_of(const json::Value& reply) {
     if (!reply.is_object()) return std::nullopt;
@@ -82,10 +86,10 @@ std::optional<std::string> operator_code_of(const json::Value& reply) {
 
 }  // namespace
 
-bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<LineChange> lines,
-                      const WeakWindow& window) {
+bool apply_transcript(SharedState& state, SessionGeneration generation, std::uint64_t number,
+                      std::vector<LineChange> lines, const WeakWindow& window) {
     auto s = state.lock();
-    if (s->session_count != number) return false;  // a newer session owns the transcript
+    if (!owns_transcript(*s, generation)) return false;
     const std::string my_lang = s->prefs.my_lang.value_or("ko");
     for (LineChange& change : lines) {
         change.line += number * 1'000'000;
@@ -113,6 +117,7 @@ CaptureControl::CaptureControl(audio::BlockingSender<Unit> stop, std::string dev
 CaptureControl::~CaptureControl() { (void)stop_.send(Unit{}); }
 
 Task<void> stop_session_block(std::shared_ptr<SessionBlock> block) {
+    if (!block) co_return;
     auto handle = co_await block->handle.lock();
     co_await stop_session(*handle);
 }
@@ -179,15 +184,32 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
     std::string their_lang, my_lang;
     std::optional<Account> account;
     std::optional<std::string> tenant;
+    SessionStart start;
     {
         auto s = state->lock();
         their_lang = s->prefs.their_lang.value_or("en");
         my_lang = s->prefs.my_lang.value_or("ko");
         account = s->account;
         tenant = s->tenant_id;
+        if (!account || !tenant) co_return session_start::NotSignedIn{};
+        ui_busy_start(window);
+
+        // This start takes over, under the same lock as the account it starts for (a sign-out comes
+        // before or after, never between): whatever session runs or starts ends first, without a
+        // summary, so that no capture, stream or live event goes on unseen; the window shows it
+        // ended until this one is shown (or fails).
+        start = begin_start(*s);
+        if (start.replaced.running || start.replaced.start_cut_short) ui_session_ended(window, std::nullopt);
     }
-    if (!account || !tenant) co_return session_start::NotSignedIn{};
-    ui_busy_start(window);
+    const SessionGeneration generation = start.generation;
+    co_await stop_session_block(std::move(start.replaced.running));
+    // After every step that waits: a stop that came meanwhile wins, and a failure of a start that was
+    // stopped is not shown.
+    if (overtaken(*state, generation)) co_return session_start::Overtaken{};
+    auto stopped_with = [&](SessionPreparation failure) -> SessionPreparation {
+        if (!settle_failed_start(*state->lock(), generation)) return session_start::Overtaken{};
+        return failure;
+    };
 
     // The event: the one given, or a new one.
     Meeting event;
@@ -203,21 +225,23 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
                                {"useCase", is_talk ? "talk" : "meeting"}};
         auto created = co_await api_request("POST", "/api/tenants/" + encode_path_segment(*tenant) + "/events",
                                             account->token, tenant, body);
-        if (!created.ok()) co_return created.error();
+        if (overtaken(*state, generation)) co_return session_start::Overtaken{};
+        if (!created.ok()) co_return stopped_with(created.error());
         const json::Value& reply = created.value();
         auto read = meeting_from_value(reply.is_object() && reply.contains("event") ? reply.at("event") : json::Value());
-        if (!read) co_return ApiError{NOT_CREATED, false};
+        if (!read) co_return stopped_with(ApiError{NOT_CREATED, false});
         event = std::move(*read);
     }
     auto detail = co_await api_request(
         "GET", "/api/tenants/" + encode_path_segment(*tenant) + "/events/" + encode_path_segment(event.id),
         account->token, tenant, std::nullopt);
-    if (!detail.ok()) co_return detail.error();
+    if (overtaken(*state, generation)) co_return session_start::Overtaken{};
+    if (!detail.ok()) co_return stopped_with(detail.error());
     auto operator_code = operator_code_of(detail.value());
-    if (!operator_code) co_return ApiError{NOT_ALLOWED, false};
+    if (!operator_code) co_return stopped_with(ApiError{NOT_ALLOWED, false});
 
     auto session_queue = make_queue<SessionMsg>();
-    PreparedSession prepared{SessionHandle{}, std::move(session_queue.second), 0};
+    PreparedSession prepared{SessionHandle{}, std::move(session_queue.second), 0, generation};
     SessionHandle& handle = prepared.handle;
     handle.event_id = event.id;
     handle.operator_code = *operator_code;
@@ -226,83 +250,75 @@ Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<Shar
     handle.microphone = is_talk || request.source == AudioSource::microphone;
     handle.session_tx = std::move(session_queue.first);
 
-    // This session's number fixes its line numbers; a session still running gives way to it
-    // (without a summary), so that its capture, stream and event do not go on unseen.
-    std::shared_ptr<SessionBlock> previous;
+    // This session's number fixes its line numbers. It is shown under the same lock, so that an end
+    // that comes later shows the ended state after it.
     {
         auto s = state->lock();
-        s->transcript.clear();
+        if (!s->is_current(generation)) co_return session_start::Overtaken{};
+        take_transcript(*s, generation);
         prepared.number = ++s->session_count;
         s->current_event = CurrentEvent{event.id, *operator_code};
         s->is_talk = is_talk;
-        previous = std::move(s->session);
-        s->session.reset();
-        if (previous) s->session_started.reset();
+        post_transcript(window, {});
+        ui_session_started(window, event.title, is_talk);
     }
-    if (previous) co_await stop_session_block(std::move(previous));
-    post_transcript(window, {});
-    ui_session_started(window, event.title, is_talk);
 
-    if (auto live = co_await go_live(handle); !live) co_return session_start::Failed{live.error()};
+    Status live = co_await go_live(handle);
+    if (overtaken(*state, generation)) {
+        co_await stop_session(handle);  // reports "ended" when the "live" report went through
+        co_return session_start::Overtaken{};
+    }
+    if (!live) co_return stopped_with(session_start::Failed{live.error()});
     co_return std::move(prepared);
 }
 
 Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> state, PreparedSession session,
                             SessionNext next, std::shared_ptr<audio::AudioHost> host) {
-    if (auto started = co_await start_audio(session.handle, std::move(host)); !started) {
-        take_step(next.start_failed, window, state, started.error());
-        co_return;
+    const SessionGeneration generation = session.generation;
+    // A session stopped before this point starts neither its stream nor its capture.
+    if (!overtaken(*state, generation)) {
+        if (Status started = co_await start_audio(session.handle, std::move(host)); !started) {
+            if (settle_failed_start(*state->lock(), generation))
+                take_step(next.start_failed, window, state, started.error());
+            co_return;
+        }
     }
 
     const std::uint64_t number = session.number;
     auto block = std::make_shared<SessionBlock>(std::move(session.handle));
-    std::shared_ptr<SessionBlock> replaced;
-    bool superseded = false;
-    {
-        auto s = state->lock();
-        if (s->session_count != number) {
-            superseded = true;  // a newer start got past its event steps meanwhile
-        } else {
-            replaced = std::exchange(s->session, block);
-            s->session_started = Clock::now();
-        }
-    }
-    if (superseded) {
+    if (!begin_running(*state->lock(), generation, block, Clock::now())) {
+        // Ended or replaced while its audio started: nothing of it may go on.
         co_await stop_session_block(std::move(block));
         co_return;
     }
-    if (replaced) co_await stop_session_block(std::move(replaced));
     ui_busy_off(window);
     spawn(elapsed_ticker(state, window));
 
-    // Until the stream has ended.
+    // Until the stream has ended. Once the session is ended (its generation gone) the stream only
+    // flushes its last lines: they still reach the transcript, but nothing shows it running again.
+    auto show = [&](auto post) { return while_current(*state, generation, post); };
     while (auto msg = co_await session.messages.receive()) {
         if (std::holds_alternative<session_msg::StreamReady>(*msg)) {
-            ui_stream_ready(window);
+            show([&] { ui_stream_ready(window); });
             continue;
         }
         if (auto* level = std::get_if<session_msg::Level>(&*msg)) {
-            ui_level(window, level->level);
+            show([&] { ui_level(window, level->level); });
             continue;
         }
         StreamEvent& event_of_stream = std::get<session_msg::Stream>(*msg).event;
         if (std::holds_alternative<stream_event::Connected>(event_of_stream)) {
-            ui_interpreting(window);
+            show([&] { ui_interpreting(window); });
         } else if (std::holds_alternative<stream_event::Reconnecting>(event_of_stream)) {
-            ui_reconnecting(window);
+            show([&] { ui_reconnecting(window); });
         } else if (std::holds_alternative<stream_event::Ended>(event_of_stream)) {
             co_return;
         } else if (std::holds_alternative<stream_event::Error>(event_of_stream)) {
-            bool running = false;
-            {
-                auto s = state->lock();
-                running = s->session == block;
-            }
-            // Only the running session may end itself; one already replaced just goes.
-            if (running) take_step(next.request_summary, window, state, connection_lost_text());
+            // Only the wanted session may end itself; one already ended or replaced just goes.
+            if (show([] {})) take_step(next.request_summary, window, state, connection_lost_text());
             co_return;
         } else if (auto* transcript = std::get_if<stream_event::Transcript>(&event_of_stream)) {
-            if (!apply_transcript(*state, number, std::move(transcript->lines), window)) continue;
+            if (!apply_transcript(*state, generation, number, std::move(transcript->lines), window)) continue;
             take_step(next.transcript_changed, window, state);
         }
     }

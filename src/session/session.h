@@ -18,6 +18,7 @@
 #include "src/records/result.h"
 #include "src/runtime/mutex.h"
 #include "src/runtime/queue.h"
+#include "src/session/control.h"
 #include "src/session/request.h"
 #include "src/soniox/stream.h"
 #include "src/state/guarded.h"
@@ -84,8 +85,8 @@ struct SessionBlock {
     AsyncMutex<SessionHandle> handle;
 };
 
-// Stops the session a block holds, under the block's own lock: how a session that is no longer
-// the running one is ended.
+// Stops the session a block holds, under the block's own lock: how a session taken out of the
+// state by an end (control.h) is stopped, with the state's lock released. Nothing for no block.
 Task<void> stop_session_block(std::shared_ptr<SessionBlock> block);
 
 // Ends a session: stops the capture, empties the audio slot (stopping the stream and closing its
@@ -116,20 +117,22 @@ struct SessionNext {
     NextStep<std::string> start_failed;
 };
 
-// Applies one batch of the stream's line changes to the transcript of session `number`: its lines
-// in the shared state and, through one posted update, the rows of the window. Each change is first
-// given the line's number in the transcript (line n of session `number` is number * 1'000'000 + n)
-// and whether the line is the user's own. Changes nothing and
-// answers false once a newer session owns the transcript. The update is posted while the state is
-// locked, so that it reaches the window before any later reset of the transcript.
-bool apply_transcript(SharedState& state, std::uint64_t number, std::vector<LineChange> lines,
-                      const WeakWindow& window);
+// Applies one batch of the stream's line changes to the transcript of the session of `generation`,
+// numbered `number`: its lines in the shared state and, through one posted update, the rows of the
+// window. Each change is first given the line's number in the transcript (line n of session
+// `number` is number * 1'000'000 + n) and whether the line is the user's own. Changes nothing and
+// answers false once the transcript is no longer the session's (`owns_transcript`, control.h). The
+// update is posted while the state is locked, so that it reaches the window before any later reset
+// of the transcript.
+bool apply_transcript(SharedState& state, SessionGeneration generation, std::uint64_t number,
+                      std::vector<LineChange> lines, const WeakWindow& window);
 
 // A session made ready to run: its event reported live, its number taken and the session shown.
 struct PreparedSession {
     SessionHandle handle;           // live, with its event and languages; no stream and no capture yet
     Receiver<SessionMsg> messages;  // the other end of `handle.session_tx`
     std::uint64_t number = 0;       // the session's number, which fixes its transcript's line numbers
+    SessionGeneration generation;   // while it is the state's, the session is the wanted one
 };
 
 // How preparing ends when there is no session to run.
@@ -138,21 +141,26 @@ struct NotSignedIn {};  // nothing was asked of the service and nothing shown
 struct Failed {         // the start failed after the session was shown (the sentence to show)
     std::string text;
 };
+struct Overtaken {};  // ended or replaced on its way: it undid what it did and shows nothing
 }  // namespace session_start
 
-// The prepared session, or why there is none: a failed event step (nothing shown yet) or a failed
-// start after the session was shown.
-using SessionPreparation = std::variant<PreparedSession, session_start::NotSignedIn, ApiError, session_start::Failed>;
+// The prepared session, or why there is none: a failed event step (nothing shown yet), a failed
+// start after the session was shown, or a stop that came first.
+using SessionPreparation = std::variant<PreparedSession, session_start::NotSignedIn, ApiError, session_start::Failed,
+                                        session_start::Overtaken>;
 
-// The first step of a session: creates the event (or takes the meeting to start again), fetches its
-// operator code, takes the session's number and shows it (a session still running gives way to it,
-// without a summary), and reports the event live.
+// The first step of a session: ends whatever session runs or starts (without a summary) and takes
+// the next generation, creates the event (or takes the meeting to start again), fetches its operator
+// code, takes the session's number and shows it, and reports the event live. A stop that comes
+// meanwhile wins: the start goes no further (a "live" report is followed by "ended").
 Task<SessionPreparation> prepare_session(WeakWindow window, std::shared_ptr<SharedState> state,
                                          SessionRequest request);
 
 // The second step: starts the stream and the capture of a prepared session, makes it the running
 // one, then applies every message of its queue to the state and the window until the stream has
-// ended. A capture that does not start ends the session again and takes `next.start_failed`.
+// ended; once the session is ended only its last lines still reach the transcript. A capture that
+// does not start ends the session again and takes `next.start_failed`; a stop that comes before the
+// session runs stops what it started (capture, stream, event) and nothing is shown.
 Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> state, PreparedSession session,
                             SessionNext next, std::shared_ptr<audio::AudioHost> host);
 

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "src/state/languages.h"
+
 namespace mirevox {
 
-std::string normalize_language(std::string_view code) {
-    if (code == "zh-tw") return "zh";
-    if (code == "fil") return "tl";
-    return std::string(code);
-}
-
 RecognizerConfig recognizer_config(std::string_view my_lang, std::string_view other_lang) {
-    const std::string mine = normalize_language(my_lang);
-    const std::string other = normalize_language(other_lang);
+    const std::string mine = service_language(my_lang);
+    const std::string other = service_language(other_lang);
 
     std::vector<std::string> hints;
     for (const std::string& code : {other, mine}) {

@@ -11,12 +11,9 @@ namespace mirevox {
 
 using RecognizerConfig = json::Value;
 
-// The code the speech service knows a language by: "zh-tw" is sent as "zh" and "fil" (Filipino)
-// as "tl"; every other code, in any letter case, unchanged.
-std::string normalize_language(std::string_view code);
-
 // Hints [other, mine] without empty or repeated codes (left out when none remain), two-way
 // translation between my language (a) and the other party's (b), and the fixed audio settings.
+// Each language goes by the code the service knows it by (`service_language`).
 RecognizerConfig recognizer_config(std::string_view my_lang, std::string_view other_lang);
 
 // The compact, key-sorted text of the start request with `api_key` set to this connection's key.

@@ -9,6 +9,17 @@ std::string language_name(std::string_view code) {
     return std::string(code);
 }
 
+std::string service_language(std::string_view code) {
+    for (const Language& l : LANGUAGES) {
+        if (l.code == code) return std::string(l.service_code);
+    }
+    return std::string(code);
+}
+
+bool is_mine(const std::optional<std::string>& language, std::string_view my_lang) {
+    return language && *language == service_language(my_lang);
+}
+
 std::optional<LanguageOption> next_language_row(LanguageCursor& cursor, bool keep) {
     while (!cursor.empty()) {
         const Language& l = cursor.front();

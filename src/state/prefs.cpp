@@ -48,11 +48,11 @@ Prefs load_prefs() {
     return prefs ? std::move(prefs).value() : Prefs{};
 }
 
-void save_prefs(const Prefs& prefs) {
+bool save_prefs(const Prefs& prefs) {
     auto path = prefs_path();
-    if (!path) return;
+    if (!path) return false;
     platform::make_own_folder(path->parent_path());  // on failure the write below fails too
-    (void)platform::write_own_file(*path, prefs_text(prefs));
+    return platform::write_own_file(*path, prefs_text(prefs));
 }
 
 }  // namespace mirevox

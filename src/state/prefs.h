@@ -1,5 +1,5 @@
 // The user's settings and their file, prefs.json, in the per-user folder. Reading is silent:
-// anything wrong with the file gives all settings absent. Writing is best effort.
+// anything wrong with the file gives all settings absent. Writing says whether it worked.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,8 @@ Prefs load_prefs();
 // Rewrites prefs.json whole, creating its folder first. The new text goes to a new file beside
 // it that then replaces prefs.json, so an interrupted write never leaves a cut file and nothing
 // put in the file's place (a pipe) holds the write up.
-// Failures are ignored: the old file (or none) stays.
-void save_prefs(const Prefs& prefs);
+// False when the settings were not stored (no per-user folder, a folder in the file's place, a
+// settings folder that cannot be made or written, a full disk): the old file (or none) stays.
+bool save_prefs(const Prefs& prefs);
 
 }  // namespace mirevox

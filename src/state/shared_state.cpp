@@ -1,6 +1,13 @@
 #include "src/state/shared_state.h"
 
+#include <utility>
+
 namespace mirevox {
+
+void replace_account(StateFields& s, std::optional<Account> account) {
+    s.account = std::move(account);
+    s.account_generation = s.account_generation.next();
+}
 
 void LoginTaskCell::replace(Abort abort) { put(std::move(abort)); }
 

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
+#include "src/runtime/task.h"
 #include "src/runtime/timings.h"
 #include "src/ui_port/ui_updates.h"
 
@@ -41,6 +43,11 @@ Task<void> elapsed_ticker(std::shared_ptr<SharedState> state, WeakWindow window)
 Task<void> notice_reset(WeakWindow window) {
     co_await sleep_until(std::chrono::steady_clock::now() + timings().notice);
     ui_notice_clear(window);
+}
+
+void show_notice(const WeakWindow& window, std::string text) {
+    ui_notice(window, std::move(text));
+    spawn(notice_reset(window));
 }
 
 }  // namespace mirevox

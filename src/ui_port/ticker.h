@@ -22,4 +22,7 @@ Task<void> elapsed_ticker(std::shared_ptr<SharedState> state, WeakWindow window)
 // Clears the notice 4 s after its start.
 Task<void> notice_reset(WeakWindow window);
 
+// Shows `text` as the window's notice, and starts the reset that clears it after its time.
+void show_notice(const WeakWindow& window, std::string text);
+
 }  // namespace mirevox

@@ -133,14 +133,27 @@ void ui_signed_in(const WeakWindow& window, std::string email, std::string name)
     });
 }
 
-// Sign-out also forgets the meeting list and its selection, so whoever signs in next never sees
-// the previous account's meetings.
+// Sign-out also forgets the meeting list and its selection, the last conversation (its lines,
+// summary, answers, title and the words about it) and what was typed for the next meeting or
+// question, so whoever signs in next never sees the previous account's meetings, talks or words.
+// Nothing is busy any more.
 void ui_signed_out(const WeakWindow& window) {
     post(window, [](UiViews& v) {
         v.sign_in.set_signed_in(false);
         v.sign_in.set_user({}, {});
         v.history.show_history({});
         v.history.select_meeting(-1);
+        v.notices.set_busy(false);
+        v.notices.set_error_line({});
+        v.transcript.show_transcript({});
+        v.session.set_summary({}, {});
+        v.suggestions.show_suggestions({});
+        v.suggestions.set_suggestion_status({});
+        v.session.set_title({}, false);
+        v.session.set_status({});
+        v.session.set_elapsed({});
+        v.session.set_meeting_name({});
+        v.suggestions.set_question({});
     });
 }
 

@@ -59,7 +59,9 @@ void ui_browser_login_status(const WeakWindow& window, std::shared_ptr<SharedSta
 void ui_login_cancelled(const WeakWindow& window);                            // pending off
 // Shows the account, signs in, clears busy, pending and error, opens "home", shows the window.
 void ui_signed_in(const WeakWindow& window, std::string email, std::string name);
-void ui_signed_out(const WeakWindow& window);                                 // signed_in off, user cleared
+// Signed out: user, meeting list and selection, busy, error line, the last conversation (lines,
+// summary, answers, title, status, elapsed time) and the typed meeting name and question cleared.
+void ui_signed_out(const WeakWindow& window);
 void ui_providers(const WeakWindow& window, std::vector<std::string> ids);    // login_providers
 void ui_history(const WeakWindow& window, std::vector<HistoryRow> rows);      // history
 void ui_select_meeting(const WeakWindow& window, std::int32_t index);         // selected_index, unchecked

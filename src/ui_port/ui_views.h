@@ -26,6 +26,8 @@ public:
     virtual void set_level(float level) = 0;        // the input level, unclamped
     // Each side's summary as shown, empty for none.
     virtual void set_summary(std::string mine, std::string theirs) = 0;
+    // The name typed for the next meeting.
+    virtual void set_meeting_name(std::string name) = 0;
 };
 
 // The lines of the running session.
@@ -45,6 +47,8 @@ public:
     virtual ~SuggestionsView() = default;
     virtual void show_suggestions(std::vector<SuggestionRow> rows) = 0;
     virtual void set_suggestion_status(std::string text) = 0;
+    // The question being typed to ask for answers.
+    virtual void set_question(std::string text) = 0;
 };
 
 // Who is signed in and how a sign-in goes.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "src/account/account_file.h"
+#include "src/platform/user_dir.h"
 #include "tests/support/not_a_file.h"
 
 namespace mirevox {
@@ -90,6 +91,32 @@ TEST_F(AccountFileTest, ReadsOnlyAnObjectWithThreeTexts) {
     }
     fs::remove(file);
     EXPECT_EQ(load_account_from(file), std::nullopt);
+}
+
+// The writer keeps to the reader's limit: a file that would not be read back is not written,
+// and one saved before is deleted, so that the next start never finds an account it cannot use.
+TEST_F(AccountFileTest, AnAccountIsSavedOnlyWhenItReadsBack) {
+    const std::size_t frame = account_json(Account{"", "e", "n"}).size();
+    struct Case {
+        std::size_t file_size;
+        AccountSave result;
+    } cases[] = {
+        {platform::kOwnFileLimit, AccountSave::done},
+        {platform::kOwnFileLimit + 1, AccountSave::too_large},
+        {6u << 20, AccountSave::too_large},
+    };
+    for (const Case& c : cases) {
+        save_account_to(file, Account{"old", "e", "n"});
+        const Account account{std::string(c.file_size - frame, 't'), "e", "n"};
+        EXPECT_EQ(save_account_to(file, account), c.result) << c.file_size;
+        if (c.result == AccountSave::done)
+            EXPECT_EQ(load_account_from(file), account) << c.file_size;
+        else
+            EXPECT_FALSE(fs::exists(file)) << c.file_size;
+    }
+    // Escapes count: a token of control characters grows sixfold in the file.
+    EXPECT_EQ(save_account_to(file, Account{std::string(platform::kOwnFileLimit / 6, '\x01'), "e", "n"}),
+              AccountSave::too_large);
 }
 
 TEST_F(AccountFileTest, AFolderOrAHugeFileIsNoSavedAccount) {

@@ -190,9 +190,34 @@ TEST_F(ApiRequestTest, AReplyBodyPastTheLimitIsUnreadable) {
     auto reply = block_on(http_client().send(HttpRequest{"GET", server->url() + "/api/huge", {}, std::nullopt}));
     ASSERT_TRUE(reply.ok());
     EXPECT_TRUE(reply->body_error);
+    EXPECT_TRUE(reply->body_too_large);
     EXPECT_LE(reply->body.size(), HTTP_BODY_LIMIT);
     EXPECT_FALSE(read_json(*reply).ok());
-    EXPECT_EQ(get("/api/huge").error(), (ApiError::status(200)));
+    EXPECT_EQ(get("/api/huge").error(), ApiError::reply_too_large());
+}
+
+// A reply refused for its size is said to be too large, not a failed request, whatever JSON it
+// holds and whatever its status but 401; a reply of the limit itself is still read.
+TEST_F(ApiRequestTest, AReplyRefusedForItsSizeIsSaidToBeTooLarge) {
+    const ApiError too_large{"서버의 응답이 너무 커서 읽지 못했습니다.", false};
+    json::Value events = json::Value::array();
+    for (int i = 0; i < 3; ++i) events.push_back({{"id", "e" + std::to_string(i)}, {"useCase", "meeting"}});
+    const std::vector<ErrorRow> rows = {
+        {"a 22 MiB meeting list", Reply::json(200, {{"events", events}}).padded_to(22u << 20), too_large},
+        {"one byte past the limit", Reply::json(200, {{"n", 1}}).padded_to(HTTP_BODY_LIMIT + 1), too_large},
+        {"an error text past the limit", Reply::error(403, "없음").padded_to(HTTP_BODY_LIMIT + 1), too_large},
+        {"401 past the limit", Reply::error(401, "revoked").padded_to(HTTP_BODY_LIMIT + 1), {expired, true}},
+    };
+    for (const auto& row : rows) {
+        server->script("GET", "/api/x", row.reply);
+        auto result = get("/api/x");
+        ASSERT_FALSE(result.ok()) << row.name;
+        EXPECT_EQ(result.error(), row.want) << row.name;
+    }
+    server->script("GET", "/api/x", Reply::json(200, {{"n", 1}}).padded_to(HTTP_BODY_LIMIT));
+    auto at_limit = get("/api/x");
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error().message;
+    EXPECT_EQ(at_limit.value()["n"], 1);
 }
 
 TEST_F(ApiRequestTest, StopsFollowingEndlessRedirects) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/account/api.h"
+#include "src/account/http_client.h"
 #include "src/soniox/realtime_token.h"
 #include "tests/support/block_on.h"
 #include "tests/support/service_fixture.h"
@@ -34,6 +36,7 @@ TEST_F(RealtimeTokenTest, SendsOnlyTheEventIdKindAndOperatorCode) {
 }
 
 TEST_F(RealtimeTokenTest, ReadsTheKeyOrSaysWhyThereIsNone) {
+    const std::string too_large = ApiError::reply_too_large().message;
     struct Row {
         Reply reply;
         bool ok;
@@ -50,17 +53,25 @@ TEST_F(RealtimeTokenTest, ReadsTheKeyOrSaysWhyThereIsNone) {
         {Reply::of(401, ""), false, "token 401"},
         {Reply::of(200, ""), false, ""},
         {Reply::of(200, "not json"), false, ""},
+        // Too large to take: the reply, or the key that would have to go in a request header.
+        {Reply::of(200, R"({"value":"k"})").padded_to(HTTP_BODY_LIMIT + 1), false, too_large},
+        {Reply::json(200, {{"value", std::string(6'000'000, 'k')}}), false, too_large},
+        {Reply::json(200, {{"value", std::string(BEARER_TOKEN_LIMIT + 1, 'k')}}), false, too_large},
+        {Reply::json(200, {{"value", std::string(BEARER_TOKEN_LIMIT, 'k')}}), true, std::string(BEARER_TOKEN_LIMIT, 'k')},
+        {Reply::of(200, R"({"value":"k"})").padded_to(HTTP_BODY_LIMIT), true, "k"},
+        {Reply::of(403, R"({"value":"k"})").padded_to(HTTP_BODY_LIMIT + 1), false, "token 403"},
     };
     for (const auto& row : rows) {
+        const std::string body = row.reply.body.substr(0, 40) + " (" + std::to_string(row.reply.body.size()) + " bytes)";
         server->script("POST", "/api/realtime/token", row.reply);
         auto key = fetch();
-        ASSERT_EQ(key.ok(), row.ok) << row.reply.body;
+        ASSERT_EQ(key.ok(), row.ok) << body;
         if (row.ok) {
-            EXPECT_EQ(*key, row.want);
+            EXPECT_EQ(*key, row.want) << body;
         } else if (!row.want.empty()) {
-            EXPECT_EQ(key.error(), row.want) << row.reply.body;
+            EXPECT_EQ(key.error(), row.want) << body;
         } else {
-            EXPECT_NE(key.error(), "token") << row.reply.body;
+            EXPECT_NE(key.error(), "token") << body;
             EXPECT_FALSE(key.error().empty());
         }
     }

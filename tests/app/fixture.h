@@ -48,6 +48,7 @@ struct Launch {
     bool talk = false;
     bool microphone = false;
     std::optional<std::string> text;  // title, question, error text or folder
+    std::optional<StartedFrom> from = std::nullopt;  // where a session was asked for
     bool operator==(const Launch&) const = default;
 };
 
@@ -73,7 +74,7 @@ protected:
         auto log = launches;
         services.start_session = [log](WeakWindow, std::shared_ptr<SharedState>, SessionRequest r) {
             log->push_back({"session", std::move(r.meeting), r.kind == SessionKind::talk,
-                            r.source == AudioSource::microphone, std::move(r.title)});
+                            r.source == AudioSource::microphone, std::move(r.title), r.from});
         };
         services.request_suggestions = [log](WeakWindow, std::shared_ptr<SharedState>, std::optional<std::string> q) {
             log->push_back({"suggestions", {}, false, false, std::move(q)});

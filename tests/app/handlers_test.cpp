@@ -7,6 +7,7 @@
 
 #include "src/account/account_file.h"
 #include "src/knowledge/note_index.h"
+#include "app/launchers.h"
 #include "tests/app/fixture.h"
 #include "ui/app_state/app_state.h"
 
@@ -104,6 +105,69 @@ TEST_F(HandlersTest, TalkLayoutIsSavedUnchecked) {
     EXPECT_EQ(app().talk_layout.get(), 5);
 }
 
+// A setting that cannot be saved holds for the session, and the user is told once: not at each
+// later change that cannot be saved either, but again after a save that worked.
+TEST_F(HandlersTest, SettingsThatCannotBeSavedAreKeptAndSaidOnce) {
+    struct Case {
+        const char* what;
+        std::filesystem::path blocker;  // made as a folder or a file where the settings go
+        bool folder;
+    } cases[] = {
+        {"a folder in place of prefs.json", config_dir() / "prefs.json", true},
+        {"a file in place of the settings folder", config_dir(), false},
+    };
+    auto block = [&](const Case& c) {
+        std::filesystem::remove_all(config_dir());
+        if (c.folder) std::filesystem::create_directories(c.blocker / "inner");
+        else std::ofstream(c.blocker) << "x";
+    };
+    auto notice_after = [&](auto&& change) {
+        ASSERT_TRUE(pump_until([&] { return app().notice.get().empty(); }));
+        change();
+        ui.pump();
+    };
+    for (const Case& c : cases) {
+        block(c);
+        notice_after([&] { app().my_lang_changed.call("ja"); });
+        EXPECT_EQ(app().notice.get(), SETTINGS_NOT_SAVED) << c.what;
+        EXPECT_EQ(app().my_lang.get(), "ja") << c.what;
+        EXPECT_EQ(state->lock()->prefs.my_lang, "ja") << c.what;
+
+        // Every other change that cannot be saved is kept without a word.
+        notice_after([&] {
+            app().their_lang_changed.call("fr");
+            app().talk_layout_changed.call(1);
+            app().disconnect_vault.call();
+        });
+        EXPECT_EQ(app().notice.get(), "") << c.what;
+        EXPECT_EQ(state->lock()->prefs, (Prefs{"fr", "ja", std::nullopt, 1})) << c.what;
+        EXPECT_EQ(app().talk_layout.get(), 1) << c.what;
+
+        // A save that works is silent, and the next failure is said again.
+        std::filesystem::remove_all(config_dir());
+        notice_after([&] { app().talk_layout_changed.call(0); });
+        EXPECT_EQ(saved(), R"({"their_lang":"fr","my_lang":"ja","vault":null,"talk_layout":0})") << c.what;
+        EXPECT_EQ(app().notice.get(), "") << c.what;
+        block(c);
+        notice_after([&] { app().their_lang_changed.call("de"); });
+        EXPECT_EQ(app().notice.get(), SETTINGS_NOT_SAVED) << c.what;
+
+        state->lock()->settings_unsaved_told = false;
+        state->lock()->prefs = Prefs{};
+    }
+
+    // Picking a folder that cannot be saved links it all the same, and says the settings were
+    // not saved rather than that the folder was linked.
+    block(cases[0]);
+    picker->answer = "/notes";
+    notice_after([&] { app().pick_vault.call(); });
+    EXPECT_EQ(app().notice.get(), SETTINGS_NOT_SAVED);
+    EXPECT_EQ(state->lock()->prefs.vault, "/notes");
+    EXPECT_EQ(launches->back(), (Launch{"vault", {}, false, false, "/notes"}));
+    notice_after([&] { app().pick_vault.call(); });
+    EXPECT_EQ(app().notice.get(), "노트 폴더를 연결했어요.");
+}
+
 TEST_F(HandlersTest, PickingAFolderLinksItAndTheNoticeGoesAway) {
     app().pick_vault.call();  // cancelled: nothing changes
     EXPECT_EQ(picker->titles, std::vector<std::string>{"옵시디언 볼트(노트 폴더) 고르기"});
@@ -174,6 +238,7 @@ TEST_F(HandlersTest, AskSendsOnlyAQuestionWithText) {
 }
 
 TEST_F(HandlersTest, StartingSessions) {
+    app().page.set("new");
     app().use_microphone.set(true);
     app().meeting_name.set(" 주간 회의 ");
     app().start_meeting.call();
@@ -182,10 +247,23 @@ TEST_F(HandlersTest, StartingSessions) {
     app().start_meeting.call();  // an empty name stays empty: the session names itself
     app().start_talk.call();
     app().end_session.call();
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 "},
-                                              {"session", std::nullopt, false, false, ""},
-                                              {"session", std::nullopt, true, true, ""},
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", std::nullopt, false, true, " 주간 회의 ", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, false, false, "", StartedFrom::new_meeting_page},
+                                              {"session", std::nullopt, true, true, "", StartedFrom::talk_page},
                                               {"summary", {}, false, false, std::nullopt}}));
+}
+
+// The header's start button raises the same callback above every page but the live ones; only on
+// the new-meeting page is there an error line for its failures.
+TEST_F(HandlersTest, AMeetingStartedAboveAnotherPageIsTheHeaders) {
+    for (const char* page : {"home", "notes", "settings", "new"}) {
+        app().page.set(page);
+        app().start_meeting.call();
+        ASSERT_FALSE(launches->empty());
+        EXPECT_EQ(launches->back().from,
+                  std::string(page) == "new" ? StartedFrom::new_meeting_page : StartedFrom::header)
+            << page;
+    }
 }
 
 TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
@@ -203,9 +281,9 @@ TEST_F(HandlersTest, RestartTakesOnlyARowThatExists) {
     EXPECT_TRUE(launches->empty());
 
     for (std::int32_t row : {0, 1, 2}) app().restart_meeting.call(row);
-    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, ""},
-                                              {"session", meeting, false, false, ""},
-                                              {"session", plain, false, false, ""}}));
+    EXPECT_EQ(*launches, (std::vector<Launch>{{"session", talk, true, true, "", StartedFrom::meeting_list},
+                                              {"session", meeting, false, false, "", StartedFrom::meeting_list},
+                                              {"session", plain, false, false, "", StartedFrom::meeting_list}}));
 }
 
 TEST_F(HandlersTest, WithoutTheWindowAskAndStartDoNothing) {
@@ -221,74 +299,133 @@ TEST_F(HandlersTest, WithoutTheWindowAskAndStartDoNothing) {
     EXPECT_EQ(a.meeting_name.get(), "name");
 }
 
-TEST_F(HandlersTest, SignOutForgetsTheAccountAndItsMeetings) {
-    save_account(Account{"tok", "a@example.com", "A"});
-    {
-        auto s = state->lock();
-        s->account = Account{"tok", "a@example.com", "A"};
-        s->tenant_id = "tenant-1";
-        s->meetings.resize(2);
-    }
-    app().signed_in.set(true);
-    app().user_name.set("A");
-    app().history.set(std::make_shared<ui::VectorModel<HistoryRow>>(std::vector<HistoryRow>(2)));
-    app().selected_index.set(1);
-    app().page.set("settings");
+// The two ways an account goes on this computer: the user signs out, or the service rejects its
+// token (here the meeting list's refresh is answered 401). Both forget the same, so that nothing of
+// the account is left for whoever signs in next; an expired sign-in says so on the login screen.
+struct AccountGoes {
+    const char* name;
+    bool expired;
+    std::string said;  // the login screen's error line afterwards
+};
+const AccountGoes kAccountGoes[] = {
+    {"sign-out", false, ""},
+    {"expired sign-in", true, "로그인이 만료되었습니다. 다시 로그인해 주세요."},
+};
 
-    app().logout.call();
-    EXPECT_EQ(read_file("account.json"), std::nullopt);
-    {
-        auto s = state->lock();
-        EXPECT_FALSE(s->account);
-        EXPECT_FALSE(s->tenant_id);
-        EXPECT_TRUE(s->meetings.empty());
+class AccountGoesTest : public HandlersTest {
+protected:
+    void let_go(const AccountGoes& way) {
+        if (!way.expired) {
+            app().logout.call();
+            return;
+        }
+        server->script("GET", "/api/tenants/tenant-1/events", devserver::Reply::error(401, "Unauthorized"));
+        mirevox::refresh_account(ui.handle, state);
+        ASSERT_TRUE(wait_until([&] { return !state->lock()->account; }));
     }
-    ui.pump();
-    EXPECT_FALSE(app().signed_in.get());
-    EXPECT_EQ(app().user_name.get(), "");
-    EXPECT_EQ(rows_of(app().history.get()).size(), 0u);
-    EXPECT_EQ(app().selected_index.get(), -1);
-    EXPECT_EQ(app().page.get(), "settings");  // the page is left as it was
+};
+
+TEST_F(AccountGoesTest, TheAccountItsMeetingsItsLastTalkAndWhatWasTypedAreForgotten) {
+    for (const AccountGoes& way : kAccountGoes) {
+        SCOPED_TRACE(way.name);
+        save_account(Account{server->issue_token(), "a@example.com", "A"});
+        {
+            auto s = state->lock();
+            replace_account(*s, load_account());
+            s->tenant_id = "tenant-1";
+            s->meetings.resize(2);
+            s->current_event = CurrentEvent{"event-1", "operator"};
+            s->transcript.push_back(TranscriptLine{});
+        }
+        app().signed_in.set(true);
+        app().user_name.set("A");
+        app().history.set(std::make_shared<ui::VectorModel<HistoryRow>>(std::vector<HistoryRow>(2)));
+        app().selected_index.set(1);
+        app().page.set("talk");
+        // A talk that has ended, as the talk page shows it.
+        app().session_title.set("대화 05/02 10:00");
+        app().status_text.set("끝남");
+        app().elapsed.set("12:34");
+        app().error_text.set("통역 서버 연결이 끊겼습니다.");
+        app().transcript.set(ui::make_model<TranscriptLine>({line_reading("가격은 얼마인가요?", "", true)}));
+        app().summary_mine.set("· 가격을 물었다");
+        app().summary_theirs.set("· 다음 주에 답하기로 했다");
+        app().suggestions.set(ui::make_model<SuggestionRow>({{"Let me check.", "확인해 볼게요.", ""}}));
+        app().suggestion_status.set("답변 2개");
+        // What the user typed and did not send: the next meeting's name, a question.
+        app().meeting_name.set("인수 협상");
+        app().compose_text.set("다음 분기 가격은?");
+
+        let_go(way);
+        EXPECT_EQ(read_file("account.json"), std::nullopt);
+        {
+            auto s = state->lock();
+            EXPECT_FALSE(s->account);
+            EXPECT_FALSE(s->tenant_id);
+            EXPECT_TRUE(s->meetings.empty());
+            EXPECT_TRUE(s->transcript.empty());
+            EXPECT_FALSE(s->current_event);  // no answer or summary can be asked for it any more
+        }
+        ASSERT_TRUE(pump_until([&] { return !app().signed_in.get() && app().error_text.get() == way.said; }));
+        EXPECT_EQ(app().user_name.get(), "");
+        EXPECT_EQ(rows_of(app().history.get()).size(), 0u);
+        EXPECT_EQ(app().selected_index.get(), -1);
+        EXPECT_EQ(app().page.get(), "talk");  // the page is left as it was, with nothing of the talk on it
+        EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
+        EXPECT_EQ(rows_of(app().suggestions.get()).size(), 0u);
+        for (const auto* text : {&app().session_title, &app().status_text, &app().elapsed, &app().summary_mine,
+                                 &app().summary_theirs, &app().suggestion_status, &app().meeting_name,
+                                 &app().compose_text})
+            EXPECT_EQ(text->get(), "");
+    }
 }
 
-TEST_F(HandlersTest, SignOutEndsARunningSessionFirst) {
-    app().signed_in.set(true);
-    {
-        mirevox::SessionHandle handle;
-        handle.event_id = "event-live";
-        handle.operator_code = "operator";
-        handle.live = true;
-        auto s = state->lock();
-        s->session = std::make_shared<mirevox::SessionBlock>(std::move(handle));
-        s->session_started = std::chrono::steady_clock::now();
-        s->transcript.push_back(TranscriptLine{});
-    }
-    app().live.set(true);
-    app().transcript.set(ui::make_model<TranscriptLine>({line_reading("안녕하세요", "", true)}));
-    const std::uint64_t before = state->lock()->session_count;
+TEST_F(AccountGoesTest, ARunningSessionEndsFirst) {
+    for (const AccountGoes& way : kAccountGoes) {
+        SCOPED_TRACE(way.name);
+        server->clear_requests();
+        {
+            auto s = state->lock();
+            replace_account(*s, Account{server->issue_token(), "a@example.com", "A"});
+            s->tenant_id = "tenant-1";
+        }
+        app().signed_in.set(true);
+        {
+            mirevox::SessionHandle handle;
+            handle.event_id = "event-live";
+            handle.operator_code = "operator";
+            handle.live = true;
+            auto s = state->lock();
+            s->session = std::make_shared<mirevox::SessionBlock>(std::move(handle));
+            s->session_started = std::chrono::steady_clock::now();
+            s->transcript.push_back(TranscriptLine{});
+        }
+        app().live.set(true);
+        app().transcript.set(ui::make_model<TranscriptLine>({line_reading("안녕하세요", "", true)}));
+        const SessionGeneration before = state->lock()->session_generation;
 
-    app().logout.call();
-    {
-        auto s = state->lock();
-        EXPECT_FALSE(s->session);
-        EXPECT_FALSE(s->session_started);
-        EXPECT_TRUE(s->transcript.empty());
-        EXPECT_GT(s->session_count, before);  // a session still starting stops itself
+        let_go(way);
+        {
+            auto s = state->lock();
+            EXPECT_FALSE(s->session);
+            EXPECT_FALSE(s->session_started);
+            EXPECT_TRUE(s->transcript.empty());
+            EXPECT_NE(s->session_generation, before);  // a session still starting stops itself
+        }
+        // The stop reports the event ended, as ending it from its page does; no summary is asked for.
+        const auto reports = [&] {
+            std::vector<std::string> bodies;
+            for (const auto& r : server->requests())
+                if (r.path == "/api/rooms/event-live/event-status") bodies.push_back(r.body);
+            return bodies;
+        };
+        ASSERT_TRUE(wait_until([&] { return !reports().empty(); }));
+        EXPECT_EQ(reports(), std::vector<std::string>{R"({"status":"ended"})"});
+        for (const auto& r : server->requests()) EXPECT_EQ(r.path.find("summary"), std::string::npos) << r.path;
+        ASSERT_TRUE(pump_until([&] { return !app().signed_in.get() && app().error_text.get() == way.said; }));
+        EXPECT_FALSE(app().live.get());
+        EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
     }
-    // The stop reports the event ended, as ending it from its page does; no summary is asked for.
-    const auto reports = [&] {
-        std::vector<std::string> bodies;
-        for (const auto& r : server->requests())
-            if (r.path == "/api/rooms/event-live/event-status") bodies.push_back(r.body);
-        return bodies;
-    };
-    ASSERT_TRUE(wait_until([&] { return !reports().empty(); }));
-    EXPECT_EQ(reports(), std::vector<std::string>{R"({"status":"ended"})"});
-    for (const auto& r : server->requests()) EXPECT_EQ(r.path.find("summary"), std::string::npos) << r.path;
-    ui.pump();
-    EXPECT_FALSE(app().live.get());
-    EXPECT_EQ(rows_of(app().transcript.get()).size(), 0u);
-    EXPECT_FALSE(app().signed_in.get());
 }
 
 TEST_F(HandlersTest, WebPagesOpenOnTheWebOriginOnly) {

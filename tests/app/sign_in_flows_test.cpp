@@ -51,7 +51,20 @@ bool signed_in_and_refreshed(ui::AppState& app) {
 
 // ---- e-mail and password
 
-class PasswordLogin : public testing::ServiceTest {};
+class PasswordLogin : public testing::ServiceTest {
+protected:
+    // The form's task, run to its end for a sign-in that fails: the busy state goes and nothing is
+    // signed in or saved. Answers the sentence shown.
+    std::string failed_sign_in_shows(std::string password) {
+        ui.app().busy.set(true);
+        spawn(password_login_task(ui.handle, state, "tester@mirevox.test", std::move(password), login_next()));
+        EXPECT_TRUE(pump_until([&] { return !ui.app().busy.get(); }));
+        EXPECT_FALSE(ui.app().signed_in.get());
+        EXPECT_EQ(load_account(), std::nullopt);
+        EXPECT_EQ(state->lock()->account, std::nullopt);
+        return ui.app().error_text.get();
+    }
+};
 
 TEST_F(PasswordLogin, GoodPasswordSignsInSavesAndRefreshes) {
     ui.app().busy.set(true);
@@ -91,12 +104,7 @@ TEST_F(PasswordLogin, EveryRefusalIsTheWrongPasswordSentence) {
         EXPECT_EQ(got.error(), WRONG_PASSWORD) << r.body;
     }
     // Through the task: busy off and the sentence shown.
-    ui.app().busy.set(true);
-    spawn(password_login_task(ui.handle, state, "tester@mirevox.test", "wrong", login_next()));
-    ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get(); }));
-    EXPECT_EQ(ui.app().error_text.get(), WRONG_PASSWORD);
-    EXPECT_FALSE(ui.app().signed_in.get());
-    EXPECT_EQ(load_account(), std::nullopt);
+    EXPECT_EQ(failed_sign_in_shows("wrong"), WRONG_PASSWORD);
 }
 
 TEST_F(PasswordLogin, AccountComesFromTheReplyElseTheForm) {
@@ -107,6 +115,38 @@ TEST_F(PasswordLogin, AccountComesFromTheReplyElseTheForm) {
     EXPECT_EQ(block_on(password_login("typed@x.y", "p")).value(), (Account{"t", "real@x.y", ""}));
     server->script("POST", "/api/auth/login", Reply::of(200, nested_deep(R"({"jwt":"t","user":)", 300000, "}")));
     EXPECT_FALSE(block_on(password_login("typed@x.y", "p")).ok());
+}
+
+// A sign-in whose reply, or whose token, is too large to take is said so in those words, not
+// as a wrong password; a refusal is a refusal whatever its size.
+TEST_F(PasswordLogin, AReplyOrATokenTooLargeToTakeIsSaidSo) {
+    const std::string too_large = "서버의 응답이 너무 커서 읽지 못했습니다.";
+    const json::Value user{{"email", "tester@mirevox.test"}, {"displayName", "테스터"}};
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::string want;
+    } cases[] = {
+        {"a 10 MB reply", Reply::json(200, {{"jwt", "t"}, {"user", user}}).padded_to(10'000'000), too_large},
+        {"a 6 MB token", Reply::json(200, {{"jwt", std::string(6'000'000, 't')}, {"user", user}}), too_large},
+        {"a token past the limit", Reply::json(200, {{"jwt", std::string(BEARER_TOKEN_LIMIT + 1, 't')}}), too_large},
+        {"a 10 MB refusal", Reply::error(401, "Invalid email or password").padded_to(10'000'000),
+         std::string(WRONG_PASSWORD)},
+    };
+    for (const auto& c : cases) {
+        server->script("POST", "/api/auth/login", c.reply);
+        auto got = block_on(password_login("tester@mirevox.test", "x"));
+        ASSERT_FALSE(got.ok()) << c.what;
+        EXPECT_EQ(got.error(), c.want) << c.what;
+    }
+    server->script("POST", "/api/auth/login", Reply::json(200, {{"jwt", std::string(BEARER_TOKEN_LIMIT, 't')}}));
+    auto at_limit = block_on(password_login("tester@mirevox.test", "x"));
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+    EXPECT_EQ(at_limit->token.size(), BEARER_TOKEN_LIMIT);
+
+    // Through the task: the sentence on the login screen, and no sign-in kept.
+    server->script("POST", "/api/auth/login", Reply::json(200, {{"jwt", std::string(6'000'000, 't')}}));
+    EXPECT_EQ(failed_sign_in_shows("correct horse"), too_large);
 }
 
 TEST_F(PasswordLogin, NoServerIsTheConnectionSentence) {

@@ -1,5 +1,7 @@
 // Applying sign-ins and failures, and the account refresh, against the local stand-in service.
 #include <chrono>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +63,32 @@ TEST_F(SignIn, ApplyLoginSavesShowsHomeAndRefreshes) {
     EXPECT_EQ(stored_ids(), std::vector<std::string>{"e1"});
 }
 
+// A sign-in whose saved file the next start could not read back (a token of megabytes) is
+// refused now, with a sentence on the login screen, rather than kept for this session and lost
+// without a word at the next start. A file saved before goes too: it would sign in someone else.
+TEST_F(SignIn, ASignInTooLargeToKeepIsRefusedAndSaid) {
+    save_account(account());
+    ui.app().busy.set(true);
+    ui.app().browser_login_pending.set(true);
+    const Account huge{std::string(6 << 20, 'x'), "tester@mirevox.test", "테스터"};
+    apply_login(ui.handle, state, huge);
+    ui.pump();
+    EXPECT_EQ(ui.app().error_text.get(), SIGN_IN_TOO_LARGE);
+    EXPECT_FALSE(ui.app().signed_in.get());
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_FALSE(ui.app().browser_login_pending.get());
+    EXPECT_FALSE(state->lock()->account);
+    EXPECT_EQ(load_account(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(*account_path()));
+    EXPECT_TRUE(server->requests().empty());  // no refresh
+
+    const Account fits = account();
+    apply_login(ui.handle, state, fits);
+    EXPECT_EQ(load_account(), fits);
+    // Signed in, up to the end of its refresh (a task still running when the test ends outlives it).
+    ASSERT_TRUE(pump_until([&] { return ui.app().signed_in.get() && refreshed(); }));
+}
+
 TEST_F(SignIn, ShowErrorSignsOutOnlyWhenExpired) {
     const Account a = account();
     save_account(a);
@@ -87,7 +115,7 @@ TEST_F(SignIn, ShowErrorSignsOutOnlyWhenExpired) {
     auto s = state->lock();
     EXPECT_FALSE(s->account);
     EXPECT_FALSE(s->tenant_id);
-    EXPECT_EQ(s->meetings.size(), 1u);  // kept until the next refresh or sign-out
+    EXPECT_TRUE(s->meetings.empty());  // forgotten with the account, as a sign-out forgets them
 }
 
 TEST_F(SignIn, RefreshWithoutAccountDoesNothing) {
@@ -173,7 +201,71 @@ TEST_F(SignIn, RejectedTokenOnEventsSignsOut) {
     auto s = state->lock();
     EXPECT_FALSE(s->account);
     EXPECT_FALSE(s->tenant_id);
-    EXPECT_EQ(s->meetings.size(), 1u);
+    EXPECT_TRUE(s->meetings.empty());
+}
+
+// A refresh still on its way when its account goes (signed out, perhaps with another account signed
+// in since) writes and shows nothing and goes no further: neither the old account's tenant nor its
+// meeting list, nor its failure; a rejected token of the old account does not sign out the next one.
+TEST_F(SignIn, ARefreshWhoseAccountWentWritesAndShowsNothing) {
+    server->add_event(json::Value{{"id", "old"}, {"useCase", "meeting"}});
+    const std::string events = "/api/tenants/tenant-1/events";
+    const Account next{server->issue_token(), "next@mirevox.test", "다음 사람"};
+    struct Case {
+        const char* name;
+        bool tenant_known;           // else the refresh looks the tenant up first
+        std::optional<Reply> reply;  // none: the stand-in's own answer
+        bool next_signs_in;          // another account signs in while the refresh waits
+    } const cases[] = {
+        {"looking the tenant up, signed out", false, std::nullopt, false},
+        {"the tenant lookup failing, signed out", false, Reply::error(500, "서버 오류"), false},
+        {"fetching the list, signed out", true, std::nullopt, false},
+        {"fetching the list, another account signed in", true, std::nullopt, true},
+        {"the list refused as expired, another account signed in", true, Reply::error(401, "Unauthorized"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.tenant_known ? events : "/api/auth/me";
+        const std::string held = c.tenant_known ? "/api/tenants/{tenant}/events" : "/api/auth/me";
+        server->clear_requests();
+        {
+            auto s = state->lock();
+            replace_account(*s, account());
+            s->tenant_id = c.tenant_known ? std::optional<std::string>("tenant-1") : std::nullopt;
+        }
+        ui.app().signed_in.set(true);
+        if (c.reply) server->script("GET", path, *c.reply);
+        server->hold("GET", held);
+        auto refresh = std::async(std::launch::async, [&] {
+            testing::block_on(account_refresh_task(ui.handle, state, {show_error_notice}));
+        });
+        ASSERT_TRUE(testing::wait_until([&] { return count_requests(path) == 1; }));
+
+        sign_out(ui.handle, state);
+        if (c.next_signs_in) {
+            auto s = state->lock();
+            replace_account(*s, next);
+            s->tenant_id = "tenant-next";
+        }
+        ui.pump();
+        if (c.next_signs_in) ui.app().signed_in.set(true);
+        server->release("GET", held);
+        refresh.get();
+        ui.pump();
+
+        {
+            auto s = state->lock();
+            EXPECT_EQ(s->account, c.next_signs_in ? std::optional<Account>(next) : std::nullopt);
+            EXPECT_EQ(s->tenant_id, c.next_signs_in ? std::optional<std::string>("tenant-next") : std::nullopt);
+            EXPECT_TRUE(s->meetings.empty());
+        }
+        EXPECT_EQ(count_requests(events), c.tenant_known ? 1u : 0u);
+        EXPECT_TRUE(history_ids().empty());
+        EXPECT_EQ(ui.app().signed_in.get(), c.next_signs_in);
+        EXPECT_EQ(ui.app().notice.get(), "");
+        EXPECT_EQ(ui.app().error_text.get(), "");
+        EXPECT_FALSE(ui.app().busy.get());
+    }
 }
 
 // The refresh fills only the meeting list, which has no error line: its failures show as the
@@ -197,6 +289,27 @@ TEST_F(SignIn, RefreshFailuresShowTheServersSentenceAsANotice) {
     ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
     EXPECT_EQ(ui.app().notice.get(), ApiError::connection_failed().message);
     EXPECT_EQ(ui.app().error_text.get(), "이 페이지의 오류");
+}
+
+// A meeting list too large to read is said so, and the list already shown stays.
+TEST_F(SignIn, AMeetingListTooLargeToReadIsSaidSoAndTheShownListStays) {
+    testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
+    server->add_event(json::Value{{"id", "e1"}, {"useCase", "meeting"}});
+    state->lock()->account = account();
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return refreshed(); }));
+    ASSERT_EQ(history_ids(), std::vector<std::string>{"e1"});
+
+    json::Value events = json::Value::array();
+    for (int i = 0; i < 50; ++i) events.push_back(server->add_event(json::Value{{"useCase", "meeting"}}));
+    server->script("GET", "/api/tenants/tenant-1/events", Reply::json(200, {{"events", events}}).padded_to(22u << 20));
+    refresh_account(ui.handle, state);
+    ASSERT_TRUE(pump_until([&] { return !ui.app().notice.get().empty(); }));
+    EXPECT_EQ(ui.app().notice.get(), "서버의 응답이 너무 커서 읽지 못했습니다.");
+    EXPECT_FALSE(ui.app().busy.get());
+    EXPECT_TRUE(state->lock()->account);  // not signed out
+    EXPECT_EQ(history_ids(), std::vector<std::string>{"e1"});
+    EXPECT_EQ(stored_ids(), std::vector<std::string>{"e1"});
 }
 
 // Failures of the meeting list's actions: a notice, except an expired sign-in, which signs out
@@ -223,25 +336,42 @@ TEST_F(SignIn, ShowErrorNoticeKeepsTheErrorLineForOtherPages) {
     EXPECT_EQ(load_account(), std::nullopt);
 }
 
-// A meeting started again is the meeting list's action: its failures, before and after the
-// session is announced, show as the notice. A new meeting's show on the error line of its page.
+// A start's failures are said where the user is: on the error line of the new-meeting page or the
+// talk page, and as the window's notice from the header above another page and from the meeting
+// list. Once a session is shown, on its page: a meeting's live page has no error line, so what fails
+// then is a notice too; the talk page has one.
 TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
     testing::ScopedTimings fast{{.notice = std::chrono::milliseconds(200)}};
     const json::Value same = server->add_event(json::Value{{"title", "한국어 회의"}, {"sourceLang", "ko"}});
     const json::Value listed = server->add_event(json::Value{{"title", "지난 회의"}});
+    const json::Value listed_talk = server->add_event(json::Value{{"title", "지난 대화"}, {"useCase", "talk"}});
     const std::string same_languages = "두 언어가 같습니다. 상대 언어를 바꿔 주세요.";
     struct Case {
         const char* what;
-        const json::Value* restarted;  // the meeting the list starts again; null: a new meeting
+        StartedFrom from;
+        SessionKind kind;
+        const json::Value* restarted;  // the meeting the list starts again; null: a new one
         bool refused;                  // the event's detail (or the new event) is refused
         const char* their_lang;
         std::string sentence;
         bool as_notice;
     } const cases[] = {
-        {"restart refused", &listed, true, "en", "권한이 없습니다.", true},
-        {"restart in one language", &same, false, "en", same_languages, true},
-        {"new meeting refused", nullptr, true, "en", "권한이 없습니다.", false},
-        {"new meeting in one language", nullptr, false, "ko", same_languages, false},
+        {"restart refused", StartedFrom::meeting_list, SessionKind::meeting, &listed, true, "en", "권한이 없습니다.", true},
+        {"restart in one language", StartedFrom::meeting_list, SessionKind::meeting, &same, false, "en", same_languages,
+         true},
+        {"new meeting refused", StartedFrom::new_meeting_page, SessionKind::meeting, nullptr, true, "en",
+         "권한이 없습니다.", false},
+        {"new meeting in one language, on its live page", StartedFrom::new_meeting_page, SessionKind::meeting, nullptr,
+         false, "ko", same_languages, true},
+        {"header start refused", StartedFrom::header, SessionKind::meeting, nullptr, true, "en", "권한이 없습니다.", true},
+        {"header start in one language", StartedFrom::header, SessionKind::meeting, nullptr, false, "ko",
+         same_languages, true},
+        {"talk refused", StartedFrom::talk_page, SessionKind::talk, nullptr, true, "en", "권한이 없습니다.", false},
+        {"talk in one language", StartedFrom::talk_page, SessionKind::talk, nullptr, false, "ko", same_languages,
+         false},
+        // Started again from the list, a talk is shown on the talk page, which has its error line.
+        {"restart of a talk in one language, on the talk page", StartedFrom::meeting_list, SessionKind::talk,
+         &listed_talk, false, "ko", same_languages, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +389,7 @@ TEST_F(SignIn, SessionFailuresShowWhereTheSessionWasStarted) {
             server->script(meeting ? "GET" : "POST",
                            "/api/tenants/tenant-1/events" + (meeting ? "/" + meeting->id : std::string()),
                            Reply::error(403, "권한이 없습니다."));
-        start_session(ui.handle, state, SessionRequest{SessionKind::meeting, AudioSource::computer_sound, meeting, ""});
+        start_session(ui.handle, state, SessionRequest{c.kind, AudioSource::computer_sound, meeting, "", c.from});
         ASSERT_TRUE(pump_until([&] { return !ui.app().busy.get() && !ui.app().connecting.get() &&
                                             !(ui.app().notice.get() + ui.app().error_text.get()).empty(); }));
         EXPECT_EQ(ui.app().notice.get(), c.as_notice ? c.sentence : "");

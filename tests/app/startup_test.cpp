@@ -107,15 +107,16 @@ struct DemoCase {
     bool live;
     int layout;
     int selected;
+    bool talk;  // the session shown is a talk
 };
 
 TEST_F(StartupTest, DemoModeOpensThePageItNames) {
     const DemoCase cases[] = {
-        {"login", false, "login", false, 1, -1}, {"home", true, "home", false, 1, 0},
-        {"new", true, "new", false, 1, -1},      {"meeting", true, "meeting", true, 1, -1},
-        {"talk", true, "talk", true, 0, -1},     {"talk-face", true, "talk", true, 1, -1},
-        {"notes", true, "notes", false, 1, -1},  {"", true, "", false, 1, -1},
-        {"Login", true, "Login", false, 1, -1},  {"Meeting", true, "Meeting", false, 1, -1},
+        {"login", false, "login", false, 1, -1, false}, {"home", true, "home", false, 1, 0, false},
+        {"new", true, "new", false, 1, -1, false},      {"meeting", true, "meeting", true, 1, -1, false},
+        {"talk", true, "talk", true, 0, -1, true},      {"talk-face", true, "talk", true, 1, -1, true},
+        {"notes", true, "notes", false, 1, -1, false},  {"", true, "", false, 1, -1, false},
+        {"Login", true, "Login", false, 1, -1, false},  {"Meeting", true, "Meeting", false, 1, -1, false},
     };
     write_file("prefs.json", R"({"their_lang":null,"my_lang":null,"vault":null,"talk_layout":1})");
     for (const DemoCase& c : cases) {
@@ -128,6 +129,7 @@ TEST_F(StartupTest, DemoModeOpensThePageItNames) {
         EXPECT_EQ(a.live.get(), c.live) << c.value;
         EXPECT_EQ(a.talk_layout.get(), c.layout) << c.value;
         EXPECT_EQ(a.selected_index.get(), c.selected) << c.value;
+        EXPECT_EQ(a.session_is_talk.get(), c.talk) << c.value;
     }
     // "talk" shows the list view for this run only.
     EXPECT_EQ(read_file("prefs.json"), R"({"their_lang":null,"my_lang":null,"vault":null,"talk_layout":1})");

@@ -242,6 +242,14 @@ protected:
         backend().sync();
         return backend().window_rect(page(), node).value_or(QRectF()).center();
     }
+    ui::TalkPage* talk_page() {
+        auto* shell = static_cast<ui::AppShell*>(window->root().shell.instance.get());
+        return shell != nullptr ? static_cast<ui::TalkPage*>(shell->talk_page.instance.get()) : nullptr;
+    }
+    QPointF sidebar_centre(std::uint32_t node) {
+        backend().sync();
+        return backend().window_rect(window->root().shell.instance.get(), node).value_or(QRectF()).center();
+    }
     void click(QPointF at) {
         backend().pointer_move(at, false);
         backend().pointer_press(at);
@@ -303,6 +311,19 @@ TEST_F(MeetingEndToEnd, TranscriptAndSuggestionOnThePageAndTheEndButtonEndsIt) {
         return false;
     }));
 
+    // The talk page meanwhile shows none of the meeting and cannot end it; "새 회의" leads back.
+    const char* line = "3월까지 HB-200을 2,000롤 받을 수 있을까요?";
+    click(sidebar_centre(ui::node_of<&ui::AppShell::sidebar, &ui::Sidebar::talk_touch>()));
+    ASSERT_TRUE(pump_until([&] { return talk_page() != nullptr; })) << app().page.get();
+    backend().sync();
+    EXPECT_EQ(talk_page()->main_button.text.get(), "대화 시작");
+    EXPECT_FALSE(talk_page()->main_button.enabled.get());
+    EXPECT_FALSE(shows("대화 끝내기"));
+    EXPECT_FALSE(shows(line));
+    EXPECT_EQ(talk_page()->meter.instance.get(), nullptr);
+    click(sidebar_centre(ui::node_of<&ui::AppShell::sidebar, &ui::Sidebar::new_touch>()));
+    ASSERT_TRUE(pump_until([&] { return page() != nullptr; })) << app().page.get();
+
     // The end button ends the session.
     click(centre_of(ui::node_of<&ui::LiveMeetingPage::end, &ui::Button::frame>()));
     ASSERT_TRUE(pump_until([&] { return !app().live.get() && app().status_text.get() == "끝남"; }))
@@ -310,6 +331,15 @@ TEST_F(MeetingEndToEnd, TranscriptAndSuggestionOnThePageAndTheEndButtonEndsIt) {
     EXPECT_TRUE(shows("끝남"));
     EXPECT_FALSE(page()->end.enabled.get());
     EXPECT_TRUE(speech->wait_until([](const auto& c) { return c.size() == 1 && c[0].end_of_audio; }));
+
+    // Ended, the meeting's lines stay on its page and never show on the talk page.
+    EXPECT_TRUE(shows(line));
+    click(sidebar_centre(ui::node_of<&ui::AppShell::sidebar, &ui::Sidebar::talk_touch>()));
+    ASSERT_TRUE(pump_until([&] { return talk_page() != nullptr; })) << app().page.get();
+    backend().sync();
+    EXPECT_FALSE(shows(line));
+    EXPECT_TRUE(shows("아래 '대화 시작'을 누르면 마이크로 듣기 시작해요."));
+    EXPECT_TRUE(talk_page()->main_button.enabled.get());
 }
 
 // The accessible item with this label in the window's current frame, as a window rectangle.
@@ -453,7 +483,8 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     EXPECT_EQ(summary->theirs.text.get(), "· 안녕하세요.");
     save("talk-e2e-ended");
 
-    // The toggle is back: the facing cards show the same talk, translations on the left.
+    // The toggle is back: the facing cards show the same talk, each in its reader's language: the
+    // other person's card in English, the user's in Korean.
     const auto header = backend.window_rect(page(), ui::node_of<&ui::TalkPage::header_row>());
     ASSERT_TRUE(header.has_value());
     ui::testing::click(backend.window(),
@@ -466,9 +497,9 @@ TEST_F(EndToEnd, TalkThroughTheWindowFromTheMainButtonToTheSummary) {
     auto* face = static_cast<ui::FaceToFaceView*>(page()->face_view.instance.get());
     ASSERT_EQ(face->partner_rows.count(), 2u);
     auto text_of = [](const ui::TreeHandle* row) { return static_cast<ui::FaceToFaceRowA*>(row->get())->text.text.get(); };
-    EXPECT_EQ(text_of(face->partner_rows.instance_at(0)), "안녕하세요.");
+    EXPECT_EQ(text_of(face->partner_rows.instance_at(0)), "Hello there.");
     EXPECT_EQ(text_of(face->partner_rows.instance_at(1)), "Nice to meet you.");
-    EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(0)->get())->text.text.get(), "Hello there.");
+    EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(0)->get())->text.text.get(), "안녕하세요.");
     EXPECT_EQ(static_cast<ui::FaceToFaceRowB*>(face->own_rows.instance_at(1)->get())->text.text.get(), "반갑습니다.");
     EXPECT_NE(page()->summary.instance.get(), nullptr);
     save("talk-e2e-face");
@@ -598,8 +629,8 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     ASSERT_TRUE(click_label("로그인"));
     ASSERT_TRUE(pump_until([&] { return app().signed_in.get() && shows("지난 회의"); })) << app().error_text.get();
 
-    // The meeting list's actions that fail say so right there, as the window's notice, and leave
-    // nothing behind for the new-meeting page's error line.
+    // The meeting list's actions, and the header's start above it, that fail say so right there, as
+    // the window's notice, and leave nothing behind for the new-meeting page's error line.
     const std::string listed_id = rows_of(app().history.get()).at(0).id;
     const struct {
         const char* button;
@@ -607,6 +638,7 @@ TEST_F(WalkThrough, EveryPageReachedByClickingAndTyping) {
     } list_failures[] = {
         {"새로고침", "GET", "/api/tenants/tenant-1/events", "목록을 지금은 불러올 수 없어요."},
         {"이 회의 다시 시작", "GET", "/api/tenants/tenant-1/events/" + listed_id, "이 회의를 열 수 없어요."},
+        {"● 회의 통역 시작", "POST", "/api/tenants/tenant-1/events", "새 회의를 만들 수 없어요."},
     };
     ASSERT_TRUE(click_label("지난 회의"));
     ASSERT_TRUE(pump_until([&] { return shows("이 회의 다시 시작"); }));

@@ -1,5 +1,6 @@
 // The notes tasks against the local stand-in service and a fake window: folder loads and their
 // generations, answer suggestions, the debounce, and the end of a session with its summary.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "src/account/http_client.h"
 #include "src/knowledge/note_index.h"
 #include "src/knowledge/tasks.h"
 #include "src/runtime/task.h"
 #include "src/runtime/timings.h"
+#include "src/session/session.h"
 #include "src/ui_port/ui_updates.h"
 #include "tests/support/block_on.h"
 #include "tests/ui_port/service_fixture.h"
@@ -63,6 +66,17 @@ protected:
         for (std::size_t i = 0; model && i < model->row_count(); ++i) out.push_back(*model->row_data(i));
         return out;
     }
+    // A notice stays long enough to be seen before its reset clears it, even on a busy machine.
+    static void keep_notices_a_second() {
+        Timings fast;
+        fast.notice = std::chrono::milliseconds(1000);
+        set_timings(fast);
+    }
+    // A folder of two notes, one of them in the subfolder "sub".
+    void write_two_notes(const std::filesystem::path& folder) {
+        write_file(folder / "a.md", "a");
+        write_file(folder / "sub" / "b.md", "b");
+    }
     // Starts a load the way the launcher does: a new generation for it.
     std::uint64_t next_generation() { return ++state->lock()->vault_generation; }
     // The debounce's next step as the launcher gives it: a run of suggestions.
@@ -91,27 +105,49 @@ TEST_F(NotesTasks, LoadInstallsTheIndexAndShowsTheFirst500Rows) {
     EXPECT_EQ(titles.back(), "1499");
 }
 
-TEST_F(NotesTasks, MissingFolderGivesAnEmptyIndexUnderItsPath) {
-    const auto folder = (home / "nowhere").string();
-    block_on(vault_load_task(ui.handle, state, folder, next_generation()));
-    auto index = state->lock()->note_index;
-    ASSERT_TRUE(index);
-    EXPECT_TRUE(index->notes.empty());
-    ASSERT_TRUE(pump_until([&] { return ui.app().vault_path.get() == folder; }));
-    EXPECT_TRUE(note_titles().empty());
+// A folder that is missing (an unplugged drive, a folder moved away) or not a folder shows under
+// its path without notes, and the user is told that it could not be read; the folder stays linked,
+// so that a later load (the next start) reads it once it is back.
+TEST_F(NotesTasks, MissingFolderGivesAnEmptyIndexUnderItsPathAndSaysSo) {
+    keep_notices_a_second();
+    write_file(home / "file.md", "not a folder");
+    for (const auto& folder : {(home / "nowhere").string(), (home / "file.md").string()}) {
+        ui.app().notice.set("");
+        block_on(vault_load_task(ui.handle, state, folder, next_generation()));
+        auto index = state->lock()->note_index;
+        ASSERT_TRUE(index);
+        EXPECT_TRUE(index->notes.empty());
+        ASSERT_TRUE(pump_until([&] { return ui.app().vault_path.get() == folder; }));
+        ASSERT_TRUE(pump_until([&] { return ui.app().notice.get() == VAULT_LOAD_FAILED; })) << folder;
+        EXPECT_TRUE(note_titles().empty());
+    }
+    write_file(home / "nowhere" / "Back.md", "x");
+    block_on(vault_load_task(ui.handle, state, (home / "nowhere").string(), next_generation()));
+    ASSERT_TRUE(pump_until([&] { return note_titles() == std::vector<std::string>{"Back"}; }));
+}
+
+// Folders inside the notes folder that could not be read (taken away while it was read, here) leave
+// the other notes shown, and the user is told that not all of the folder was read.
+TEST_F(NotesTasks, AFolderLeftOutIsSaid) {
+    keep_notices_a_second();
+    const auto folder = home / "vault";
+    write_two_notes(folder);
+    auto taken_away = [&](const std::string& raw) {
+        if (raw == "sub") std::filesystem::remove_all(folder / "sub");
+    };
+    block_on(vault_load_task(ui.handle, state, folder.string(), next_generation(), taken_away));
+    ASSERT_TRUE(pump_until([&] { return ui.app().notice.get() == VAULT_PARTLY_READ; }));
+    EXPECT_EQ(note_titles(), std::vector<std::string>{"a"});
+    EXPECT_EQ(ui.app().vault_path.get(), folder.string());
 }
 
 // A load that breaks off shows the folder without notes, as a missing folder does, but says that
 // the folder could not be read; the notice goes away like any other, and a later load that works
 // brings the notes.
 TEST_F(NotesTasks, ALoadThatBreaksOffTellsTheUser) {
-    // Long enough that the notice is seen before its reset clears it, even on a busy machine.
-    Timings fast;
-    fast.notice = std::chrono::milliseconds(1000);
-    set_timings(fast);
+    keep_notices_a_second();
     const auto folder = home / "vault";
-    write_file(folder / "a.md", "a");
-    write_file(folder / "sub" / "b.md", "b");
+    write_two_notes(folder);
     auto out_of_memory = [](const std::string& raw) {
         if (raw == "sub") throw std::bad_alloc();
     };
@@ -218,11 +254,15 @@ TEST_F(Suggestions, EveryOutcomeShowsItsStatus) {
         {Reply::of(200, R"({"suggestions":[{"text":"A"},{"meaning":"x"}]})"), without_notes, Cards(std::vector<SuggestionRow>{})},
         {Reply::of(200, R"({"suggestions":[{"text":"A","sources":["x","y"]}],"extra":1})"), without_notes,
          Cards{{{"A", "", "x, y"}}}},
+        // Refused for its size: said so when the reply was a success, whose body was wanted.
+        {Reply::of(200, R"({"suggestions":[{"text":"A"}]})").padded_to(HTTP_BODY_LIMIT + 1),
+         "답변 제안 서버의 응답이 너무 커서 읽지 못했습니다.", {}},
+        {Reply::error(500, "boom").padded_to(HTTP_BODY_LIMIT + 1), "답변 제안을 받지 못했습니다.", {}},
     };
     state->lock()->note_index.reset();  // no notes folder: the footer says so
     const std::vector<SuggestionRow> earlier{{"earlier", "", ""}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.status + " " + c.reply.body);
+        SCOPED_TRACE(c.status + " " + c.reply.body.substr(0, 80));
         ui.app().suggestions.set(ui::make_model<SuggestionRow>(earlier));
         ui.app().suggestion_status.set("");
         server->script("POST", "/api/mirevox/suggest", c.reply);
@@ -393,9 +433,10 @@ TEST_F(Summary, FailedOrUnreadableRepliesShowNothing) {
         Reply::of(200, "not json"),
         Reply::of(200, R"({"summary":{"mine":["a"]}})"),
         Reply::of(200, R"(["mine","theirs"])"),
+        Reply::of(200, R"({"summary":{"mine":["a"],"theirs":["b"]}})").padded_to(HTTP_BODY_LIMIT + 1),
     };
     for (const auto& reply : replies) {
-        SCOPED_TRACE(reply.body);
+        SCOPED_TRACE(reply.body.substr(0, 80));
         ui.app().history.set({});
         server->script("POST", "/api/mirevox/summary", reply);
         run();
@@ -411,6 +452,31 @@ TEST_F(Summary, FailedOrUnreadableRepliesShowNothing) {
     ASSERT_TRUE(pump_until([&] { return refreshed(); }));
     EXPECT_EQ(ui.app().summary_mine.get(), "");
     EXPECT_EQ(ui.app().summary_theirs.get(), "· x\n· y");
+}
+
+// A sign-out (or a newer start) while the summary is on its way ends its session again: the late
+// summary is not shown on the next account's (or the next session's) page.
+TEST_F(Summary, ALateSummaryIsDroppedAfterTheNextEnd) {
+    ui.app().summary_mine.set("");
+    server->hold("POST", "/api/mirevox/summary");
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    spawn([this, ran]() -> Task<void> {
+        SummaryNext next;  // no stop (none runs) and no refresh
+        co_await summary_task(ui.handle, state, std::nullopt, std::move(next));
+        *ran = true;
+    });
+    ASSERT_TRUE(testing::wait_until([&] { return !requests_to("/api/mirevox/summary").empty(); }));
+    ASSERT_TRUE(pump_until([&] { return ui.app().status_text.get() == "끝남"; }));
+    {
+        auto s = state->lock();
+        (void)end_session(*s);
+        forget_conversation(*s);
+    }
+    server->release("POST", "/api/mirevox/summary");
+    ASSERT_TRUE(testing::wait_until([&] { return ran->load(); }));
+    ui.pump();
+    EXPECT_EQ(ui.app().summary_mine.get(), "");
+    EXPECT_EQ(ui.app().summary_theirs.get(), "");
 }
 
 TEST_F(Summary, EndingWithoutARunningSessionStillShowsTheEnd) {

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <fstream>
 
 #include "src/knowledge/vault.h"
+#include "tests/support/notes_folder.h"
 
 namespace mirevox {
 namespace {
@@ -204,6 +207,146 @@ TEST_F(VaultDir, MoreSiblingFoldersThanDescriptorsAreAllRead) {
     EXPECT_EQ(found, static_cast<std::size_t>(kFolders));
 }
 
+// Lowers the process's descriptor limit for one scope.
+class FewDescriptors {
+public:
+    explicit FewDescriptors(rlim_t count) {
+        ok_ = ::getrlimit(RLIMIT_NOFILE, &before_) == 0;
+        rlimit low = before_;
+        low.rlim_cur = count;
+        ok_ = ok_ && ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit before_{};
+    bool ok_ = false;
+};
+
+// Each folder is opened from its parent, and only folders with subfolders still to visit hold a
+// descriptor, a bounded number of them: a chain far deeper than the descriptors allowed is read
+// whole, and so is a chain whose every folder has a second subfolder to come back to (opened
+// again from an ancestor once its descriptor was given up).
+TEST_F(VaultDir, DeepChainsOfFoldersAreReadWhole) {
+    struct Case {
+        int depth;
+        bool side_folders;
+    } cases[] = {{4000, false}, {300, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(root_);
+        fs::create_directory(root_);
+        ASSERT_TRUE(testing::write_folder_chain(root_, c.depth, c.side_folders)) << c.depth;
+        VaultScan scan;
+        {
+            FewDescriptors few(32);
+            ASSERT_TRUE(few.ok());
+            scan = walk_vault(root_.string());
+        }
+        EXPECT_FALSE(scan.failed || scan.unreachable) << c.depth;
+        EXPECT_TRUE(scan.unreadable.empty()) << c.depth << ": " << scan.unreadable.front();
+        ASSERT_EQ(scan.files.size(), static_cast<std::size_t>(c.depth * (c.side_folders ? 2 : 1))) << c.depth;
+        std::string deepest;
+        for (int level = 0; level < c.depth; ++level) deepest += "d/";
+        const auto last = std::find_if(scan.files.begin(), scan.files.end(),
+                                       [&](const NoteFile& f) { return f.path == deepest + "n.md"; });
+        ASSERT_NE(last, scan.files.end()) << c.depth;
+        EXPECT_EQ(last->text, "level " + std::to_string(c.depth));
+    }
+}
+
+// Coming back up, a folder whose descriptor was given up is opened again as ".." of the folder
+// below it, or else by its names from an ancestor, and must be the folder that was listed. Here,
+// once the walk is at the bottom of a chain of 20 (four descriptors held at most), the chain is
+// moved aside with strangers put in its place, and its tenth folder is moved out of the ninth:
+// the walk comes back up the moved chain as far as the tenth folder, finds that ".." of it is no
+// longer the ninth, and that the names lead to a stranger; it reads no note of the strangers, and
+// names the subfolders left to visit above the tenth folder.
+TEST_F(VaultDir, AFolderOpenedAgainMustBeTheOneListed) {
+    constexpr int kDepth = 20;
+    ASSERT_TRUE(testing::write_folder_chain(root_, kDepth, true));
+    auto chain = [](int levels) {
+        std::string path;
+        for (int level = 0; level < levels; ++level) path += "d/";
+        return path;
+    };
+    VaultScan scan;
+    {
+        FewDescriptors few(32);
+        ASSERT_TRUE(few.ok());
+        scan = walk_vault(root_.string(), [&](const std::string& raw) {
+            if (raw != chain(kDepth) + "z") return;
+            fs::rename(root_ / chain(9) / "d", root_ / "out");
+            fs::rename(root_ / "d", root_ / "moved");
+            // Where the names lead now, and where the ninth folder's "z" would be if ".." of the
+            // tenth (now the notes folder itself) were taken for the ninth.
+            for (const fs::path& at : {root_ / "d" / "z", root_ / "z"}) {
+                fs::create_directories(at);
+                std::ofstream(at / "n.md") << "stranger";
+            }
+        });
+    }
+    std::vector<std::string> lost;
+    for (int level = 1; level < 10; ++level) lost.push_back(chain(level) + "z");
+    std::sort(lost.begin(), lost.end());
+    EXPECT_EQ(scan.unreadable, lost);
+    EXPECT_FALSE(scan.unreachable);
+    std::vector<std::string> read;
+    for (const NoteFile& f : scan.files) {
+        EXPECT_NE(f.text, "stranger") << f.path;
+        read.push_back(f.path);
+    }
+    std::vector<std::string> expected;
+    for (int level = 1; level <= kDepth; ++level) {
+        expected.push_back(chain(level) + "n.md");
+        if (level >= 10) expected.push_back(chain(level) + "z/n.md");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(read, expected);
+}
+
+// A notes folder that cannot be read at all (an unplugged drive, a folder moved away, a file in
+// its place), or is taken away or replaced while it is read, is not an empty folder: the load
+// says it failed, keeps nothing of it, and the log names it. An empty folder is just empty.
+TEST_F(VaultDir, ANotesFolderThatCannotBeReadIsNotAnEmptyFolder) {
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::function<void(const fs::path&)> during;  // run when the walk reaches "sub"
+    };
+    const fs::path vault = root_ / "vault";
+    const Case cases[] = {
+        {"missing", (root_ / "missing").string(), {}},
+        {"a file", (root_ / "file.md").string(), {}},
+        {"taken away while read", vault.string(), [](const fs::path& v) { fs::remove_all(v); }},
+        {"replaced while read", vault.string(),
+         [](const fs::path& v) {
+             fs::rename(v, v.parent_path() / "old");
+             fs::create_directory(v);
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root_);
+        write("file.md", "not a folder");
+        write("vault/a.md", "a");
+        write("vault/sub/b.md", "b");
+        ::testing::internal::CaptureStderr();
+        VaultLoad load = load_vault(c.folder, {}, [&](const std::string& raw) {
+            if (raw == "sub" && c.during) c.during(vault);
+        });
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(load.failed) << c.what;
+        ASSERT_TRUE(load.index) << c.what;
+        EXPECT_TRUE(load.index->notes.empty()) << c.what;
+        EXPECT_TRUE(load.rows.empty()) << c.what;
+        EXPECT_NE(log.find(c.folder), std::string::npos) << c.what << "\n" << log;
+    }
+    fs::create_directories(root_ / "empty");
+    VaultLoad empty = load_vault((root_ / "empty").string());
+    EXPECT_FALSE(empty.failed);
+    EXPECT_TRUE(empty.index->notes.empty());
+}
+
 TEST_F(VaultDir, LoadIndexesAllNotesAndShowsTheFirst500Rows) {
     for (int i = 0; i < 700; ++i) {
         char name[32];
@@ -217,7 +360,9 @@ TEST_F(VaultDir, LoadIndexesAllNotesAndShowsTheFirst500Rows) {
     EXPECT_EQ(load.rows.front(), (NoteHit{"n0000", "노트", "body 0"}));
     EXPECT_EQ(load.rows.back().title, "n0499");
 
+    ::testing::internal::CaptureStderr();
     VaultLoad none = load_vault((root_ / "missing").string());
+    ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(none.index);
     EXPECT_TRUE(none.index->notes.empty());
     EXPECT_TRUE(none.rows.empty());

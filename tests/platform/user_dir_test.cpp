@@ -121,6 +121,20 @@ TEST_F(OwnFiles, ReadsOnlyARegularFileWithinTheLimit) {
     }
 }
 
+// Reader and writer share one limit: a text the reader would refuse is not written, and the file
+// it would have replaced stays as it was.
+TEST_F(OwnFiles, WritesNothingTheReaderWouldRefuse) {
+    const fs::path file = root_ / "account.json";
+    const std::string at_limit(kOwnFileLimit, 'a');
+    ASSERT_TRUE(write_own_file(file, at_limit));
+    EXPECT_EQ(read_own_file(file), at_limit);
+    EXPECT_FALSE(write_own_file(file, std::string(kOwnFileLimit + 1, 'b')));
+    EXPECT_EQ(read_own_file(file), at_limit);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"account.json"});
+}
+
 // The write never opens what stands at the file's name or at a temporary name beside it: a pipe
 // there neither holds it up nor receives the text.
 TEST_F(OwnFiles, WritingReplacesWhateverStandsInThePlaceOfTheFile) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/state/languages.h"
+
 namespace mirevox {
 namespace {
 
@@ -41,6 +43,7 @@ TEST(TranscriptLine, DecidesWhoseLineAndWhatShowsFirst) {
         {"mine", heard("안녕하세요", "Hello", "ko", true, true), "ko", {"안녕하세요", "Hello", true, false, "나"}},
         {"mine, untranslated", heard("안녕", "", "ko", false, false), "ko", {"안녕", "", true, false, "나"}},
         {"zh-tw compares as zh", heard("你好", "", "zh", true, false), "zh-tw", {"你好", "", true, false, "나"}},
+        {"Filipino is heard as tl", heard("Kumusta", "Hello", "tl", true, true), "fil", {"Kumusta", "Hello", true, false, "나"}},
         {"no language is never mine", heard("hm", "", std::nullopt, true, true), "ko", {"hm", "", false, false, "상대"}},
         {"language case matters", heard("Hi", "", "KO", false, false), "ko", {"Hi", "", false, true, "상대"}},
         {"theirs, translated", heard("Hello", "안녕하세요", "en", false, false), "ko",

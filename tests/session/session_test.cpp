@@ -94,7 +94,7 @@ protected:
     // `number`, listening to the microphone for English.
     PreparedSession prepared_by_hand(const json::Value& event, std::uint64_t number) {
         auto queue = make_queue<SessionMsg>();
-        PreparedSession session{SessionHandle{}, std::move(queue.second), number};
+        PreparedSession session{SessionHandle{}, std::move(queue.second), number, state->lock()->session_generation};
         session.handle.event_id = event["id"].get<std::string>();
         session.handle.operator_code = event["operatorCode"].get<std::string>();
         session.handle.my_lang = "ko";
@@ -102,7 +102,11 @@ protected:
         session.handle.microphone = true;
         session.handle.session_tx = std::move(queue.first);
         session.handle.live = true;
-        state->lock()->session_count = number;
+        {
+            auto st = state->lock();
+            st->session_count = number;
+            take_transcript(*st, session.generation);  // shown, as preparing leaves it
+        }
         return session;
     }
     bool pump_until(const std::function<bool()>& condition) { return ui.loop->pump_until(condition); }
@@ -271,7 +275,9 @@ TEST_F(SessionTest, WaitingForTheCaptureLeavesBothWorkersFree) {
             ++*finished;
             co_return;
         });
-    EXPECT_TRUE(testing::wait_until([&] { return finished->load() == 2; }, 5000ms));
+    // A worker held by the capture would stay held until the gate opens below, so a long wait
+    // costs nothing when the workers are free and still fails when one is not.
+    EXPECT_TRUE(testing::wait_until([&] { return finished->load() == 2; }, 30000ms));
     host->gate->count_down();
     ASSERT_TRUE(testing::wait_until([&] { return ended->load(); }));
     ASSERT_TRUE(pump_until([&] { return ui.app().error_text.get() == "held device gone"; }));
@@ -309,6 +315,28 @@ TEST_F(SessionTest, ARestartedTalkReusesItsEventAndListensInTheOtherLanguage) {
     ASSERT_TRUE(speech->wait_until([](const auto& c) { return !c.empty() && !c[0].start_request.empty(); }));
     const auto c = speech->connections().at(0);
     EXPECT_NE(c.start_request.find(R"("language_hints":["en","ko"])"), std::string::npos) << c.start_request;
+}
+
+// Filipino goes to the service as "tl", and the service reports the user's own lines as "tl".
+TEST_F(SessionTest, AFilipinoSpeakersOwnLinesAreTheirsUnderTheCodeTheServiceUses) {
+    state->lock()->prefs.my_lang = "fil";
+    speech->plan({0,
+                  {send_at(1, tokens_reply(sentence_tokens("Kumusta po.", "tl", "1", "Hello.", "en"))),
+                   send_at(2, tokens_reply(sentence_tokens("Fine, thanks.", "en", "2", "Mabuti, salamat.", "tl")))},
+                  {}});
+    auto host = microphone();
+    start(host, "회의");
+    ASSERT_TRUE(host->wait_until([](const auto& log) { return log.started == 1; }));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(host->deliver(tone()));
+    ASSERT_TRUE(testing::wait_until([&] { return transcript().size() == 2; })) << transcript().size();
+    const auto items = transcript();
+    EXPECT_TRUE(items[0].mine);
+    EXPECT_EQ(speaker_label(items[0]), "나");
+    EXPECT_FALSE(items[1].mine);
+    EXPECT_EQ(first_text(items[1]), "Mabuti, salamat.");
+    const std::string start_request = speech->connections().at(0).start_request;
+    EXPECT_NE(start_request.find(R"("language_hints":["en","tl"])"), std::string::npos) << start_request;
+    EXPECT_NE(start_request.find(R"({"language_a":"tl","language_b":"en")"), std::string::npos) << start_request;
 }
 
 TEST_F(SessionTest, ANewStartStopsTheRunningSessionAndNumbersItsOwnLines) {

@@ -117,7 +117,7 @@ protected:
 TEST_F(PrefsFile, FirstChangeOnAFreshInstallationWritesTheWholeRecord) {
     EXPECT_EQ(prefs_path(), file());
     EXPECT_EQ(load_prefs(), Prefs{});
-    save_prefs(prefs(std::nullopt, std::nullopt, std::nullopt, 1));
+    EXPECT_TRUE(save_prefs(prefs(std::nullopt, std::nullopt, std::nullopt, 1)));
     EXPECT_EQ(read(file()), R"({"their_lang":null,"my_lang":null,"vault":null,"talk_layout":1})");
     EXPECT_EQ(entries(root_), (std::vector<fs::path>{root_ / "mirevox", file()}));  // no temporary left
 }
@@ -183,7 +183,7 @@ TEST_F(PrefsFile, SaveIsNotHeldUpByAPipe) {
 TEST_F(PrefsFile, UncreatableFolderLeavesEverythingAsItWas) {
     write(root_ / "x", "");
     fs::rename(root_ / "x", root_ / "mirevox");  // a file where the folder should be
-    save_prefs(prefs("ja", "ko", std::nullopt, 1));
+    EXPECT_FALSE(save_prefs(prefs("ja", "ko", std::nullopt, 1)));
     EXPECT_TRUE(fs::is_regular_file(root_ / "mirevox"));
     EXPECT_EQ(entries(root_), (std::vector<fs::path>{root_ / "mirevox"}));
     EXPECT_EQ(load_prefs(), Prefs{});
@@ -195,7 +195,7 @@ TEST_F(PrefsFile, NoUserFolderMeansNothingReadOrWritten) {
     std::optional<std::string> saved_home = home ? std::optional<std::string>(home) : std::nullopt;
     ::unsetenv("HOME");
     EXPECT_EQ(prefs_path(), std::nullopt);
-    save_prefs(prefs("ja", "ko", std::nullopt, 1));
+    EXPECT_FALSE(save_prefs(prefs("ja", "ko", std::nullopt, 1)));
     EXPECT_EQ(load_prefs(), Prefs{});
     if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
     EXPECT_TRUE(entries(root_).empty());

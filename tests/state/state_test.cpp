@@ -39,6 +39,40 @@ TEST(Languages, PickersOfferThirtyRowsWithoutZhTw) {
     EXPECT_EQ(next_language_row(cursor, false), std::nullopt);
 }
 
+// The code sent to the speech service for a language is the one it reports for the lines it hears
+// in it, so the user's own lines are recognised by the same row of the table.
+TEST(Languages, TheServiceCodeGoesOutInTheRequestAndJudgesWhoseLineItIs) {
+    struct Case {
+        const char* my_lang;
+        const char* sent;                       // service_language(my_lang)
+        std::optional<std::string> heard;       // a line's language as the service reports it
+        bool mine;
+    } cases[] = {
+        {"ko", "ko", "ko", true},
+        {"en", "en", "en", true},
+        {"fil", "tl", "tl", true},
+        {"fil", "tl", "fil", false},  // the service never reports the table's own code for it
+        {"zh-tw", "zh", "zh", true},
+        {"zh-tw", "zh", "zh-tw", false},
+        {"zh", "zh", "zh", true},
+        {"ko", "ko", "tl", false},
+        {"ko", "ko", std::nullopt, false},
+        {"zh-TW", "zh-TW", "zh", false},  // not a code of the table: as it stands, in any case
+        {"tl", "tl", "tl", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(service_language(c.my_lang), c.sent) << c.my_lang;
+        EXPECT_EQ(is_mine(c.heard, c.my_lang), c.mine) << c.my_lang << " / " << c.heard.value_or("(none)");
+    }
+    // Only Chinese (traditional) and Filipino go by another code.
+    for (const Language& l : LANGUAGES) {
+        if (l.code != "zh-tw" && l.code != "fil") {
+            EXPECT_EQ(l.service_code, l.code);
+        }
+        EXPECT_TRUE(is_mine(std::string(l.service_code), l.code)) << l.code;
+    }
+}
+
 TEST(SharedStateRecord, StartsEmptyButForTheSettings) {
     Prefs p{std::nullopt, "ja", "C:\\notes", 7};
     auto state = std::make_shared<SharedState>(p);

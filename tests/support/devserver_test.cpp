@@ -1,4 +1,6 @@
 // The stand-in service as the program sees it: one whole sign-in and session road over real HTTP.
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "src/account/api.h"
 #include "src/account/endpoints.h"
 #include "src/account/http_client.h"
+#include "src/runtime/task.h"
 #include "tests/support/block_on.h"
 #include "tests/support/service_fixture.h"
 
@@ -89,6 +92,25 @@ TEST_F(DevServerTest, ScriptsReplaceTheRouteForAsManyRequestsAsAsked) {
     EXPECT_EQ(server->requests()[2].query, "x=1");
     server->clear_requests();
     EXPECT_TRUE(server->requests().empty());
+}
+
+// A held route keeps its requests unanswered, recorded, until it is let go; other routes answer.
+TEST_F(DevServerTest, HoldKeepsARoutesRequestsWaitingUntilReleased) {
+    server->hold("GET", "/api/{what}/providers");
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    spawn([answered]() -> Task<void> {
+        const HttpClient client = http_client();
+        HttpRequest request{"GET", endpoints().web_origin + "/api/app/providers", {}, {}};
+        auto reply = co_await client.send(std::move(request));
+        *answered = reply.ok() ? reply->status : -1;
+    });
+    ASSERT_TRUE(server->wait_for_requests(1));
+    auto other = block_on(http_client().send(HttpRequest{"GET", endpoints().web_origin + "/api/auth/me", {}, {}}));
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(other->status, 401);  // answered while the other waits
+    EXPECT_EQ(answered->load(), 0);
+    server->release("GET", "/api/{what}/providers");
+    EXPECT_TRUE(testing::wait_until([&] { return answered->load() == 200; }));
 }
 
 TEST_F(DevServerTest, StopClosesTheListener) {

@@ -1,6 +1,6 @@
 // What the end of a session does before its summary, for tests and benchmarks that run a session
-// without the notes tasks: take the running session out of the state, then stop it under its own
-// lock. Header-only; users link the session library.
+// without the notes tasks: the end every stop takes, then the stop of the session taken out under
+// its own lock. Header-only; users link the session library.
 #pragma once
 
 #include <memory>
@@ -11,14 +11,12 @@
 namespace mirevox::testing {
 
 inline Task<void> end_running_session(std::shared_ptr<SharedState> state) {
-    std::shared_ptr<SessionBlock> block;
+    EndedSession ended;
     {
         auto s = state->lock();
-        s->session_started.reset();
-        block = std::move(s->session);
-        s->session.reset();
+        ended = end_session(*s);
     }
-    if (block) co_await stop_session_block(std::move(block));
+    co_await stop_session_block(std::move(ended.running));
 }
 
 }  // namespace mirevox::testing

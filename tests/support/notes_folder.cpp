@@ -1,5 +1,9 @@
 #include "tests/support/notes_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -361,6 +365,37 @@ NotesFolder make_notes_folder(int notes, std::uint32_t seed, bool wide_vocabular
     }
     std::sort(folder.files.begin(), folder.files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     return folder;
+}
+
+namespace {
+
+bool write_note_at(int dir, const std::string& text) {
+    const int fd = ::openat(dir, "n.md", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
+bool write_folder_chain(const std::filesystem::path& root, int depth, bool side_folders) {
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = dir >= 0;
+    for (int level = 1; ok && level <= depth; ++level) {
+        ok = ::mkdirat(dir, "d", 0700) == 0;
+        const int next = ok ? ::openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(dir);
+        dir = next;
+        ok = dir >= 0 && write_note_at(dir, "level " + std::to_string(level));
+        if (ok && side_folders) {
+            ok = ::mkdirat(dir, "z", 0700) == 0;
+            const int side = ok ? ::openat(dir, "z", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+            ok = side >= 0 && write_note_at(side, "beside level " + std::to_string(level));
+            if (side >= 0) ::close(side);
+        }
+    }
+    if (dir >= 0) ::close(dir);
+    return ok;
 }
 
 }  // namespace mirevox::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,5 +26,12 @@ NotesFolder make_notes_folder(int notes, std::uint32_t seed = 42, bool wide_voca
 
 // A sentence of the kind the notes hold, in Korean or English.
 std::string make_sentence(std::mt19937& rng, bool korean);
+
+// A chain of `depth` folders named "d" below the existing folder `root`, with the note "n.md" in
+// each; with `side_folders`, each folder of the chain also holds a folder "z" with its own "n.md",
+// which a walk in name order visits after the rest of the chain. Made one folder at a time from its
+// parent, since the whole path is far longer than the system takes at once. `depth` notes in all
+// (twice that with side folders); false when something could not be made.
+bool write_folder_chain(const std::filesystem::path& root, int depth, bool side_folders = false);
 
 }  // namespace mirevox::testing

@@ -8,6 +8,7 @@
 
 #include "ui/structure/widget.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/language_pair.h"
 #include "ui/widgets/language_selector.h"
 #include "ui/widgets/segmented_control.h"
 #include "ui/widgets/text_field.h"
@@ -66,6 +67,34 @@ public:
         return std::array{LanguageSelector::caption_node<&SelectorHost::selector>()};
     }
     void init() { init_widget<&SelectorHost::selector>(); }
+};
+
+// A LanguagePair whose two selectors stand apart, each in a column of its own under a label of
+// the host (their captions are the host's dynamic nodes 0 and 1).
+class PairHost : public FillingHost<PairHost> {
+public:
+    EmptyItem their_column, my_column;
+    TextItem their_label, my_label;
+    LanguagePair pair;
+    using HostedWidgets = Widgets<&PairHost::pair>;
+    static constexpr auto nodes() {
+        using H = PairHost;
+        return concat_nodes(std::array{item<&H::area>(0), item<&H::their_column>(1), item<&H::their_label>(2)},
+                            LanguageSelector::nodes<&H::pair, &LanguagePair::their>(2, 0),
+                            std::array{item<&H::my_column>(1), item<&H::my_label>(2)},
+                            LanguageSelector::nodes<&H::pair, &LanguagePair::mine>(2, 1));
+    }
+    static constexpr auto dynamic_nodes() { return LanguagePair::caption_nodes<&PairHost::pair>(); }
+    void init() { init_widget<&PairHost::pair>(); }
+    ItemRect own_item_rect(std::uint32_t node) const {
+        if (node == node_of<&PairHost::their_label>() || node == node_of<&PairHost::my_label>()) return {0, 0, 80, 20};
+        return FillingHost<PairHost>::own_item_rect(node);
+    }
+    bool own_accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const {
+        if (node != node_of<&PairHost::their_label>() || kind != LABEL) return false;
+        out = their_label.text.get();
+        return true;
+    }
 };
 
 // A SegmentedControl (its segments are the host's dynamic node 0).

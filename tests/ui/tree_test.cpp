@@ -255,6 +255,32 @@ TEST(Repeater, MissingRowGivesTheEmptyRow) {
     EXPECT_EQ(line->text.text.get(), "");
 }
 
+// A model that keeps its rows, and counts the copies of rows it is asked for.
+struct LendingModel : Model<TranscriptLine> {
+    std::vector<TranscriptLine> rows;
+    mutable int copies = 0;
+    std::size_t count() const override { return rows.size(); }
+    std::optional<TranscriptLine> row_at(std::size_t i) const override {
+        ++copies;
+        return i < rows.size() ? std::optional(rows[i]) : std::nullopt;
+    }
+    const TranscriptLine* row_ptr(std::size_t i) const override { return i < rows.size() ? &rows[i] : nullptr; }
+};
+
+// A row on its way into its instance is lent by a model that keeps its rows: a huge line is not
+// copied once more for every reply that changes it.
+TEST(Repeater, RowsAreLentOnTheirWayIntoTheirInstances) {
+    TestWindow w;
+    auto model = std::make_shared<LendingModel>();
+    model->rows = {line("a"), line_reading("b", "two", true)};
+    w.state().transcript.set(model);
+    w.update();
+    auto* second = static_cast<Line*>(w.instance(1, 1).peek());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->data.get(), model->rows[1]);
+    EXPECT_EQ(model->copies, 0);
+}
+
 TEST(Repeater, SyncedRowsWhoseDataIsEqualAreNotRewritten) {
     TestWindow w;
     w.state().transcript.set(make_model<TranscriptLine>({line("a"), line("b"), line("c")}));
@@ -574,6 +600,56 @@ TEST(TextMeasure, MeasuredOnceForEveryTreeOfTheWindowAndBounded) {
     for (std::size_t i = 0; i < 3 * TextMeasureCache::kGeneration; ++i)
         backend->text_cache().advance(nullptr, backend->measurer, std::to_string(i), style);
     EXPECT_LE(backend->text_cache().size(), 2 * TextMeasureCache::kGeneration);
+}
+
+// A measurer that shows only the first 16 bytes of a text.
+struct ShortSightedMeasurer : FakeTextMeasurer {
+    std::string_view measured_part(std::string_view text) const override { return text.substr(0, 16); }
+};
+
+// The cache asks for and keeps a text by the part its measurer reads: texts alike there are
+// measured once, however long; each other text, font or width is measured once; and an entry of
+// the previous generation comes back without being measured again.
+TEST(TextMeasure, ATextIsAskedForAndKeptByThePartItsMeasurerReads) {
+    ShortSightedMeasurer m;
+    TextMeasureCache cache;
+    const TextStyle style{"Pretendard", 10, 400};
+    const std::string part(16, 'a');  // 16 code points at 5 px; 8 a line at 40 px, 15 px high
+    const std::string huge = part + std::string(1 << 20, 'x');
+    EXPECT_EQ(cache.advance(nullptr, m, huge, style), 80.0f);
+    EXPECT_EQ(cache.advance(nullptr, m, part + " another ending", style), 80.0f);
+    EXPECT_EQ(cache.advance(nullptr, m, part, style), 80.0f);
+    EXPECT_EQ(cache.height(nullptr, m, huge, style, 40, true), 30.0f);
+    EXPECT_EQ(cache.height(nullptr, m, part, style, 40, true), 30.0f);
+    EXPECT_EQ(m.calls, 2u);
+    struct Ask {
+        const char* what;
+        std::string text;
+        TextStyle style;
+        float width;  // -1: the advance
+    };
+    const Ask others[] = {
+        {"another start", "b" + huge, style, -1},
+        {"another family", huge, {"Other", 10, 400}, -1},
+        {"another size", huge, {"Pretendard", 12, 400}, -1},
+        {"another weight", huge, {"Pretendard", 10, 700}, -1},
+        {"another width", huge, style, 50},
+    };
+    for (const Ask& a : others) {
+        SCOPED_TRACE(a.what);
+        const auto ask = [&] {
+            return a.width < 0 ? cache.advance(nullptr, m, a.text, a.style) : cache.height(nullptr, m, a.text, a.style, a.width, true);
+        };
+        const std::size_t before = m.calls;
+        const float answer = ask();
+        EXPECT_EQ(m.calls, before + 1);
+        EXPECT_EQ(ask(), answer);
+        EXPECT_EQ(m.calls, before + 1);
+    }
+    for (std::size_t i = 0; i < TextMeasureCache::kGeneration; ++i) cache.advance(nullptr, m, std::to_string(i), style);
+    const std::size_t before = m.calls;
+    EXPECT_EQ(cache.advance(nullptr, m, huge, style), 80.0f);
+    EXPECT_EQ(m.calls, before);
 }
 
 TEST(TextMeasure, AOneLineTextIsOneLineHighWhateverItSaysAndEachFontIsMeasuredOnce) {

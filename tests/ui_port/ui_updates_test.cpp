@@ -122,8 +122,12 @@ TEST(UiUpdates, EachWritesExactlyItsPropertiesAndLeavesTheRestAlone) {
         {"ui_signed_in", [](auto& w) { ui_signed_in(w, "a@b.c", "김"); },
          {{"user_name", "김"}, {"user_email", "a@b.c"}, {"busy", "false"}, {"browser_login_pending", "false"},
           {"error_text", ""}, {"page", "home"}}},
+        // Whoever signs in next finds nothing of the last conversation either, nor what was typed.
         {"ui_signed_out", [](auto& w) { ui_signed_out(w); },
-         {{"signed_in", "false"}, {"user_name", ""}, {"user_email", ""}, {"history", "[]"}, {"selected_index", "-1"}}},
+         {{"signed_in", "false"}, {"user_name", ""}, {"user_email", ""}, {"history", "[]"}, {"selected_index", "-1"},
+          {"busy", "false"}, {"error_text", ""}, {"transcript", "[]"}, {"summary_mine", ""}, {"summary_theirs", ""},
+          {"suggestions", "[]"}, {"suggestion_status", ""}, {"session_title", ""}, {"session_is_talk", "false"},
+          {"status_text", ""}, {"elapsed", ""}, {"meeting_name", ""}, {"compose_text", ""}}},
         {"ui_providers", [](auto& w) { ui_providers(w, {"google", "kakao"}); }, {{"login_providers", "[google; kakao]"}}},
         {"ui_providers, none", [](auto& w) { ui_providers(w, {}); }, {{"login_providers", "[]"}}},
         {"ui_history", [](auto& w) { ui_history(w, {{"e1", "회의 · 영어 ↔ 한국어", "주간", "방금", false}}); },

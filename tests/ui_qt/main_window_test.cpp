@@ -168,6 +168,35 @@ TEST_F(MainWindowTest, SignedInSwitchesThePartsAndTheNoticeIsDrawnLast) {
     EXPECT_EQ(window->root().overlay.instance.get(), nullptr);
 }
 
+// Where the window first stands: 1200 x 800 where that fits with the frame around it on the
+// screen's free area, else as much as fits, the 960 x 640 minimum giving way on a smaller screen;
+// the frame centred on the free area.
+TEST(WindowPlacement, NoLargerThanTheScreensFreeAreaAndCentredOnIt) {
+    struct Case {
+        const char* name;
+        QRect available;
+        QMargins frame;
+        qt::WindowPlacement expected;
+    };
+    const Case cases[] = {
+        {"roomy", {0, 0, 1920, 1080}, {}, {{960, 640}, {1200, 800}, {360, 140}}},
+        {"roomy, framed", {0, 0, 1920, 1040}, {8, 31, 8, 8}, {{960, 640}, {1200, 800}, {352, 100}}},
+        {"just the minimum", {0, 0, 960, 640}, {}, {{960, 640}, {960, 640}, {0, 0}}},
+        {"just the minimum, framed", {0, 0, 960, 640}, {8, 31, 8, 8}, {{944, 601}, {944, 601}, {0, 0}}},
+        {"laptop, taskbar above", {0, 40, 1366, 728}, {1, 30, 1, 1}, {{960, 640}, {1200, 697}, {82, 40}}},
+        {"smaller than the minimum", {0, 0, 800, 600}, {}, {{800, 600}, {800, 600}, {0, 0}}},
+        {"screen left of the main one", {-1280, 0, 1280, 1024}, {}, {{960, 640}, {1200, 800}, {-1240, 112}}},
+        {"smaller than the frame", {10, 10, 12, 12}, {10, 10, 10, 10}, {{1, 1}, {1, 1}, {10, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qt::WindowPlacement p = qt::place_window({960, 640}, {1200, 800}, c.available, c.frame);
+        EXPECT_EQ(p.minimum, c.expected.minimum);
+        EXPECT_EQ(p.size, c.expected.size);
+        EXPECT_EQ(p.frame_position, c.expected.frame_position);
+    }
+}
+
 TEST(Platform, WindowsNeedADisplayOrANamedPlatform) {
     struct Case {
         const char* platform;

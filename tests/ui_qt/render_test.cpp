@@ -760,6 +760,12 @@ TEST(LongText, UnbrokenRunsWrapIntoTheLinesOfTheWordBoundaryWrap) {
         std::string(700, 'x') + "\n" + repeated("가", 700) + "\n짧은 줄\n\n" + std::string(40, 'y'),
         repeated("1234567890.,", 120) + " 끝",
         repeated("word ", 30) + std::string(2000, 'z') + repeated(" word", 30),
+        // Characters that take no width do not fill a line: the words after them wrap at their
+        // boundaries.
+        repeated("\u200B", 400) + "Quarterly planning for the northern region, with the northern sales team",
+        "x" + repeated("\u2060", 3000) + " and the words after the joiners wrap at their boundaries",
+        repeated("\u200D\u00AD", 800) + std::string(1500, 'x') + " and more words",
+        repeated("\u0301", 900) + " marks alone before words that wrap at their boundaries",
     };
     const float widths[] = {0, 17, 40, 120, 333.5f, 1000};
     for (const TextStyle& st : styles) {
@@ -815,6 +821,36 @@ TEST(LongText, ATextLongerThanIsShownIsCutBetweenGraphemes) {
         const QString shown = qt::display_text(c.text);
         EXPECT_EQ(shown.size(), c.shown.size());
         EXPECT_TRUE(shown == c.shown);
+    }
+}
+
+// What shows of a text is decided by its shown part alone: the part shows as the whole text
+// does, and is its own shown part. Measurements and drawings of a huge text are kept and compared
+// by it, so a text too long to show whole costs no more than the part.
+TEST(LongText, TheShownPartShowsAsTheWholeText) {
+    const std::size_t k = static_cast<std::size_t>(qt::kShownTextUnits);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"short", "Weekly sync"},
+        {"at the bound", std::string(k, 'a')},
+        {"a byte more", std::string(k + 1, 'a')},
+        {"Korean past the bound in bytes, not in units", repeated("가", k - 10)},
+        {"Korean past the bound", repeated("가", k + 10)},
+        {"a megabyte", repeated("Could you send the list? ", 40000)},
+        {"a megabyte of Korean", repeated("가격표를 보내 드릴게요. ", 30000)},
+        {"four-byte characters", repeated("😀", 3 * k)},
+        {"broken bytes", repeated("\xF0\x9F\x98 \xE0\xA0\xFF", 3 * k)},
+        {"a combining mark at every cut", repeated("e\u0301", 2 * k)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string_view part = qt::shown_part(c.text);
+        EXPECT_TRUE(qt::display_text(part) == qt::display_text(c.text));
+        EXPECT_EQ(qt::shown_part(part), part);
+        EXPECT_LE(part.size(), 3 * (k + 64));
     }
 }
 
@@ -883,6 +919,78 @@ TEST(LongText, AHugeTextIsMeasuredAndDrawnAsMeasured) {
         tree.elided.text.set("");
         tree.line.text.set("");
         tree.input.text.set("");
+    }
+}
+
+// Characters that take no width (zero-width spaces and joiners, soft hyphens, direction marks)
+// draw nothing, however many stand in a text: a title after hundreds of them draws as the
+// title alone, in a line that elides and in one that wraps.
+TEST(LongText, CharactersWithoutWidthDrawAsTheTextWithoutThem) {
+    TextsWindow w;
+    ASSERT_TRUE(w.backend);
+    TextsTree& tree = w.tree();
+    tree.wrapping.height.set(200);
+    struct Case {
+        const char* what;
+        std::string text;   // with the characters that take no width
+        std::string alone;  // the same text without them
+    };
+    const std::string title = "Northwind quarterly planning for the northern region, with the sales team";
+    const Case cases[] = {
+        {"zero-width spaces before a title", repeated("\u200B", 400) + title, title},
+        {"word joiners after a letter", "x" + repeated("\u2060", 3000) + " and " + title, "x and " + title},
+        {"joiners and soft hyphens", repeated("\u200D\u00AD", 600) + "짧은 제목", "짧은 제목"},
+        {"a short title after zero-width spaces", repeated("\u200B", 2000) + "Weekly sync", "Weekly sync"},
+        {"direction marks and byte-order marks between words", "Weekly" + repeated("\u200E\uFEFF", 500) + " sync",
+         "Weekly sync"},
+    };
+    const QRect line(540, 40, 360, 60), column(20, 20, 504, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto show = [&](const std::string& text) {
+            tree.elided.text.set(text);
+            tree.wrapping.text.set(text);
+            return w.qt_backend().render(QSize(900, 600));
+        };
+        const QImage with = show(c.text), without = show(c.alone);
+        EXPECT_GT(ink(without, line), 100);
+        EXPECT_TRUE(with.copy(line) == without.copy(line)) << "the eliding line";
+        EXPECT_TRUE(with.copy(column) == without.copy(column)) << "the wrapping text";
+    }
+}
+
+// However many characters without width a text holds (a million zero-width spaces), the part of
+// a one-line text laid out around a caret stays within what is ever shown on either side of it,
+// and a title among them within that bound is kept.
+TEST(LongText, ThePartAroundACaretIsBoundedHoweverManyCharactersTakeNoWidth) {
+    SampleWindow w;  // the application and the fonts
+    ASSERT_TRUE(w.backend);
+    const QFont font = qt::font_for({"Pretendard", 16, 400});
+    const qsizetype k = qt::kShownTextUnits;
+    const QString nothing(1'000'000, QChar(0x200B));
+    const QString title = QStringLiteral("Weekly sync");
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype caret;
+        qsizetype longest;  // of the part laid out
+        qsizetype first;    // where it starts, or -1 for anywhere
+    };
+    const Case cases[] = {
+        {"a million after a title, caret at the end", title + nothing, title.size() + nothing.size(), k, -1},
+        {"caret in the middle", nothing + title + nothing, nothing.size() + 5, 2 * k, -1},
+        {"a title within the bound before the caret", title + nothing.left(10000), title.size() + 10000,
+         title.size() + 10000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [first, last] = qt::line_part_around(c.text, c.caret, c.caret, font, 320);
+        EXPECT_LE(last - first, c.longest);
+        EXPECT_LE(first, c.caret);
+        EXPECT_GE(last, c.caret);
+        if (c.first >= 0) {
+            EXPECT_EQ(first, c.first);
+        }
     }
 }
 

@@ -221,6 +221,34 @@ TEST_F(TextInputTest, ALongLineShowsAroundTheCaretWhatTheSameWordsAloneShow) {
     }
 }
 
+// Characters that take no width do not push the text out of the field: a field holding a title
+// and thousands of zero-width spaces after it, the caret at the end, shows the title as the title
+// alone shows it.
+TEST_F(TextInputTest, CharactersWithoutWidthDoNotHideTheText) {
+    const QRect field(24, 64, 320, 40);
+    struct Case {
+        const char* what;
+        std::string text, alone;
+    };
+    const Case cases[] = {
+        {"zero-width spaces after", "Weekly sync" + repeated("\u200B", 30000), "Weekly sync"},
+        {"word joiners after", "주간 회의" + repeated("\u2060", 9000), "주간 회의"},
+        {"zero-width spaces before and after", repeated("\u200B", 3000) + "Weekly sync" + repeated("\u200B", 9000),
+         "Weekly sync"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto show = [&](const std::string& text) {
+            input->text.set(text);
+            input->cursor_position.set(static_cast<int>(text.size()));
+            input->anchor_position.set(static_cast<int>(text.size()));
+            return backend->render(QSize(1200, 800)).copy(field);
+        };
+        const QImage with = show(c.text), alone = show(c.alone);
+        EXPECT_TRUE(with == alone);
+    }
+}
+
 // A paste of a megabyte is taken whole; each key after it, with the frame it brings, stays far
 // within a second (the benchmark BM_LongTextToFrame gives the figures).
 TEST_F(TextInputTest, AHugePasteIsTakenWholeAndEachKeyAfterItStaysQuick) {

@@ -13,6 +13,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -91,10 +92,34 @@ std::string text_member(const json::Value& v, const char* key) {
     return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Whether `path` matches `pattern`, whose {name} segments match any one segment; their decoded
+// values go into `params`.
+bool matches(std::string_view pattern, std::string_view path, std::map<std::string, std::string>* params = nullptr) {
+    auto want = segments(pattern);
+    auto got = segments(path);
+    if (want.size() != got.size()) return false;
+    std::map<std::string, std::string> found;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (want[i].size() > 2 && want[i].front() == '{' && want[i].back() == '}')
+            found[std::string(want[i].substr(1, want[i].size() - 2))] = percent_decode(got[i]);
+        else if (want[i] != got[i])
+            return false;
+    }
+    if (params != nullptr) *params = std::move(found);
+    return true;
+}
+
 struct Route {
     std::string method;
     std::string pattern;
     Handler handler;
+};
+
+// Requests kept waiting: the method and pattern held, and the waits of the requests that match.
+struct Hold {
+    std::string method;
+    std::string pattern;
+    std::vector<std::shared_ptr<asio::steady_timer>> waiting;
 };
 
 struct Script {
@@ -118,6 +143,12 @@ Reply Reply::error(int status, std::string_view message) {
     return json(status, json::Value{{"error", std::string(message)}});
 }
 
+Reply Reply::padded_to(std::size_t size) const {
+    Reply padded = *this;
+    if (padded.body.size() < size) padded.body.append(size - padded.body.size(), ' ');
+    return padded;
+}
+
 struct Server::Impl {
     explicit Impl(Options o) : options(std::move(o)) {}
 
@@ -127,6 +158,7 @@ struct Server::Impl {
     std::vector<Request> log;
     std::map<std::pair<std::string, std::string>, std::deque<Script>> scripts;
     std::vector<Route> routes;
+    std::vector<Hold> holds;
     std::vector<std::string> tokens;
     std::vector<json::Value> events;  // with their operator codes, oldest first
 
@@ -148,25 +180,24 @@ struct Server::Impl {
                 return reply;
             }
             for (auto r = routes.rbegin(); r != routes.rend() && !handler; ++r) {
-                if (r->method != request.method) continue;
-                auto want = segments(r->pattern);
-                auto got = segments(request.path);
-                if (want.size() != got.size()) continue;
-                std::map<std::string, std::string> params;
-                bool match = true;
-                for (std::size_t i = 0; i < want.size() && match; ++i) {
-                    if (want[i].size() > 2 && want[i].front() == '{' && want[i].back() == '}')
-                        params[std::string(want[i].substr(1, want[i].size() - 2))] = percent_decode(got[i]);
-                    else
-                        match = want[i] == got[i];
-                }
-                if (match) {
+                if (r->method == request.method && matches(r->pattern, request.path, &request.params))
                     handler = r->handler;
-                    request.params = std::move(params);
-                }
             }
         }
         return handler ? handler(request) : Reply::error(404, "Not found");
+    }
+
+    // The wait of a request that is held, or none. Made under the lock that `release` takes, so a
+    // request either waits for a release that comes later or is not held at all.
+    std::shared_ptr<asio::steady_timer> held(const Request& request, const asio::any_io_executor& ex) {
+        std::lock_guard lock(mutex);
+        for (Hold& h : holds) {
+            if (h.method != request.method || !matches(h.pattern, request.path)) continue;
+            auto wait = std::make_shared<asio::steady_timer>(ex, asio::steady_timer::time_point::max());
+            h.waiting.push_back(wait);
+            return wait;
+        }
+        return nullptr;
     }
 
     asio::awaitable<void> serve(tcp::socket socket) {
@@ -191,6 +222,7 @@ struct Server::Impl {
                 log.push_back(request);
             }
             arrived.notify_all();
+            if (auto wait = held(request, stream.get_executor())) (void)co_await wait->async_wait(tuple_awaitable);
 
             Reply reply = answer(request);
             if (reply.delay.count() > 0) {
@@ -422,6 +454,25 @@ void Server::route(std::string method, std::string pattern, Handler handler) {
     std::lock_guard lock(impl_->mutex);
     std::erase_if(impl_->routes, [&](const Route& r) { return r.method == method && r.pattern == pattern; });
     impl_->routes.push_back(Route{std::move(method), std::move(pattern), std::move(handler)});
+}
+
+void Server::hold(std::string method, std::string pattern) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->holds.push_back(Hold{std::move(method), std::move(pattern), {}});
+}
+
+void Server::release(const std::string& method, const std::string& pattern) {
+    std::vector<std::shared_ptr<asio::steady_timer>> waiting;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (Hold& h : impl_->holds)
+            if (h.method == method && h.pattern == pattern) waiting.insert(waiting.end(), h.waiting.begin(), h.waiting.end());
+        std::erase_if(impl_->holds, [&](const Hold& h) { return h.method == method && h.pattern == pattern; });
+    }
+    // The waits belong to the server's thread: they are ended there.
+    asio::post(impl_->io, [waiting = std::move(waiting)] {
+        for (const auto& wait : waiting) wait->cancel();
+    });
 }
 
 const Options& Server::options() const { return impl_->options; }

@@ -3,11 +3,13 @@
 // app works offline.
 //
 // It answers the service's routes with replies shaped like the real ones, records every request
-// it receives, and fails on demand: any status, any body (bad JSON included), a delay before the
-// reply, a connection dropped without a reply, or a reply cut off in its body.
+// it receives, and fails on demand: any status, any body (bad JSON included, or oversized), a
+// delay before the reply, a connection dropped without a reply, or a reply cut off in its body. It
+// can also hold the requests of one route unanswered until the test lets them go.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +57,9 @@ struct Reply {
     static Reply of(int status, std::string body);  // the body as given, bad JSON included
     static Reply json(int status, const json::Value& body);
     static Reply error(int status, std::string_view message);  // {"error": message}
+    // This reply with blanks after its body up to `size` bytes: the same JSON value, only larger
+    // (a hostile service's oversized reply).
+    Reply padded_to(std::size_t size) const;
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -92,6 +97,12 @@ public:
     void script(std::string method, std::string path, Reply reply, int times = 1);
     // Adds or replaces a route; the pattern may hold {name} segments.
     void route(std::string method, std::string pattern, Handler handler);
+
+    // Holds every request with this method whose path matches `pattern` (which may hold {name}
+    // segments): it is recorded when it arrives and then waits, unanswered, until `release` with
+    // the same method and pattern; then it is answered as usual (script or route).
+    void hold(std::string method, std::string pattern);
+    void release(const std::string& method, const std::string& pattern);
 
     // The service's state.
     const Options& options() const;

@@ -154,6 +154,8 @@ struct SpeechServer::Impl {
     mutable std::condition_variable changed;
     std::deque<SpeechPlan> plans;
     std::vector<SpeechConnection> log;
+    bool holding = false;
+    std::vector<std::shared_ptr<asio::steady_timer>> held;  // the waits of connections held
 
     std::optional<ssl::context> tls;  // outlives the connections of the context below
     asio::io_context io{1};
@@ -204,6 +206,7 @@ struct SpeechServer::Impl {
 
         std::optional<SpeechPlan> plan;
         std::size_t index = 0;
+        std::shared_ptr<asio::steady_timer> wait;
         {
             std::lock_guard lock(mutex);
             index = log.size();
@@ -215,8 +218,16 @@ struct SpeechServer::Impl {
                 plan = std::move(plans.front());
                 plans.pop_front();
             }
+            if (holding) {
+                wait = std::make_shared<asio::steady_timer>(ws->get_executor(), asio::steady_timer::time_point::max());
+                held.push_back(wait);
+            }
         }
         changed.notify_all();
+        if (wait) {
+            beast::get_lowest_layer(*ws).expires_never();
+            (void)co_await wait->async_wait(tuple_awaitable);
+        }
         struct Ended {
             Impl& impl;
             std::size_t index;
@@ -423,6 +434,25 @@ void SpeechServer::send_now(std::string text) {
             inbox->items.push_back({true, true, std::move(text), true});
             inbox->wake.cancel();
         }
+    });
+}
+
+void SpeechServer::hold() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->holding = true;
+}
+
+void SpeechServer::release() {
+    std::vector<std::shared_ptr<asio::steady_timer>> held;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->holding = false;
+        held = std::move(impl_->held);
+        impl_->held.clear();
+    }
+    // The waits belong to the server's thread: they are ended there.
+    asio::post(impl_->io, [held = std::move(held)] {
+        for (const auto& wait : held) wait->cancel();
     });
 }
 

@@ -5,7 +5,8 @@
 // answers keepalive messages, replies with tokens (scripted per connection, or a looping demo
 // conversation), answers the end-of-audio frame with the remaining tokens and `finished`, closes
 // a connection that got neither audio nor a keepalive for the idle time (20 s), and fails on
-// demand: a refused upgrade, error replies, silence, a dropped or closed connection.
+// demand: a refused upgrade, error replies, silence, a dropped or closed connection. It can also
+// keep new connections waiting for their upgrade until the test lets them go.
 #pragma once
 
 #include <chrono>
@@ -92,6 +93,11 @@ public:
     void plan(SpeechPlan plan);
     // Sends `text` at once on the newest connection, when it is open.
     void send_now(std::string text);
+
+    // Connections that arrive while held are recorded with their upgrade request and then wait,
+    // not yet upgraded, until `release`; then they go on as usual.
+    void hold();
+    void release();
 
     std::vector<SpeechConnection> connections() const;
     // Waits (bounded) until `done` holds for the connections seen so far.

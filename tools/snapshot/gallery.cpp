@@ -62,9 +62,13 @@ void add_buttons(std::vector<State>& out) {
                           {"hovered", Pointer::Hover, true},
                           {"pressed", Pointer::Press, true},
                           {"disabled", Pointer::Hover, false}};
-    for (const char* style : {"primary", "secondary", "danger", "ghost"})
+    const std::pair<const char*, ButtonStyle> styles[] = {{"primary", ButtonStyle::Primary},
+                                                          {"secondary", ButtonStyle::Secondary},
+                                                          {"danger", ButtonStyle::Danger},
+                                                          {"ghost", ButtonStyle::Ghost}};
+    for (const auto& [name, style] : styles)
         for (const Look& look : looks)
-            out.push_back(state<ButtonHost>(std::string("button-") + style + "-" + look.state, 260, 80,
+            out.push_back(state<ButtonHost>(std::string("button-") + name + "-" + look.state, 260, 80,
                                             [style, look](ComponentHarness<ButtonHost>& h, ButtonHost& host) {
                                                 host.button.text.set("회의 시작하기");
                                                 host.button.style.set(style);

@@ -91,11 +91,12 @@ ModelHandle<SuggestionRow> suggestions() {
          {"Samples next Tuesday work for us.", "", "샘플 정책"}});
 }
 void providers(AppState& s, std::vector<std::string> ids) { s.login_providers.set(make_model<std::string>(std::move(ids))); }
-// A face-to-face talk: the user speaks Korean, the other person English.
+// A face-to-face talk: the user speaks Korean, the other person English (each line as its bubble
+// reads it: in Korean first).
 ModelHandle<TranscriptLine> talk_lines(std::size_t repeat = 1) {
     std::vector<TranscriptLine> base = {
         line_reading("안녕하세요, 오늘 와 주셔서 감사합니다.", "Hello, thank you for coming today.", true),
-        line_reading("Thanks for having me. Shall we start with the schedule?", "초대해 주셔서 감사해요. 일정부터 시작할까요?",
+        line_reading("초대해 주셔서 감사해요. 일정부터 시작할까요?", "Thanks for having me. Shall we start with the schedule?",
                      false),
         line_reading("네, 다음 주 화요일까지 초안을 보내 드릴게요.", "Yes, I will send you the draft by next Tuesday.", true),
         line_reading("That works. Could you also include the budget?", "", false, false),
@@ -105,8 +106,28 @@ ModelHandle<TranscriptLine> talk_lines(std::size_t repeat = 1) {
     return make_model<TranscriptLine>(std::move(rows));
 }
 
-void talk_live(AppState& s) {
+// The talk page with the lines and flags of a talk.
+void on_talk_page(AppState& s) {
     on_page(s, "talk");
+    s.session_is_talk.set(true);
+}
+
+// A summary of as many points as a two-minute talk leaves.
+std::string summary_points(const char* point, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i > 0 ? "\n· " : "· ") + std::string(point) + " " + std::to_string(i + 1);
+    return out;
+}
+
+void talk_ended(AppState& s) {
+    on_talk_page(s);
+    s.transcript.set(talk_lines());
+    s.summary_mine.set("· 다음 주 화요일까지 초안을 보낸다\n· 예산안을 함께 보낸다");
+    s.summary_theirs.set("· 일정부터 정하자고 했다\n· 예산을 포함해 달라고 했다");
+}
+
+void talk_live(AppState& s) {
+    on_talk_page(s);
     s.live.set(true);
     s.elapsed.set("03:12");
     s.input_level.set(0.12f);
@@ -169,17 +190,23 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
              s.session_title.set("Northwind 정기 미팅 — 2분기 물량, 납기, 샘플, 포장 사양과 결제 조건까지 한 번에 정리하는 자리");
              s.transcript.set(long_transcript(2));
          }},
-        {"talk", [](AppState& s) { on_page(s, "talk"); }},
+        {"talk", on_talk_page},
         {"talk-live", talk_live},
         {"talk-connecting",
          [](AppState& s) {
-             on_page(s, "talk");
+             on_talk_page(s);
              s.connecting.set(true);
          }},
         {"talk-preparing",
          [](AppState& s) {
-             on_page(s, "talk");
+             on_talk_page(s);
              s.busy.set(true);
+         }},
+        {"talk-during-meeting",  // a meeting runs: none of its lines or controls on the talk page
+         [](AppState& s) {
+             meeting(s, true, false, "통역 중");
+             s.transcript.set(long_transcript(6));
+             s.page.set("talk");
          }},
         {"talk-face",
          [](AppState& s) {
@@ -197,16 +224,23 @@ const std::vector<std::pair<std::string, std::function<void(AppState&)>>>& state
              s.talk_layout.set(1);
              s.transcript.set(talk_lines(40));
          }},
-        {"talk-ended",
+        {"talk-ended", talk_ended},
+        {"talk-ended-long-summary",
          [](AppState& s) {
-             on_page(s, "talk");
-             s.transcript.set(talk_lines());
-             s.summary_mine.set("· 다음 주 화요일까지 초안을 보낸다\n· 예산안을 함께 보낸다");
-             s.summary_theirs.set("· 일정부터 정하자고 했다\n· 예산을 포함해 달라고 했다");
+             talk_ended(s);
+             s.summary_mine.set(summary_points("다음 주 화요일까지 초안을 보낸다", 30));
+             s.summary_theirs.set(summary_points("일정부터 정하자고 했다", 30));
+         }},
+        {"talk-face-ended-long-summary",
+         [](AppState& s) {
+             talk_ended(s);
+             s.talk_layout.set(1);
+             s.summary_mine.set(summary_points("다음 주 화요일까지 초안을 보낸다", 30));
+             s.summary_theirs.set(summary_points("일정부터 정하자고 했다", 30));
          }},
         {"talk-failed",
          [](AppState& s) {
-             on_page(s, "talk");
+             on_talk_page(s);
              s.error_text.set("통역 서버 연결이 끊겼습니다.");
          }},
         {"notes", [](AppState& s) { on_page(s, "notes"); s.notes.set(notes(128)); }},

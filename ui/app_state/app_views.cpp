@@ -20,6 +20,8 @@ void AppStateViews::set_summary(std::string mine, std::string theirs) {
     state_->summary_theirs.set(std::move(theirs));
 }
 
+void AppStateViews::set_meeting_name(std::string name) { state_->meeting_name.set(std::move(name)); }
+
 void AppStateViews::show_transcript(std::vector<TranscriptLine> rows) { sync_rows(state_->transcript, std::move(rows)); }
 
 void AppStateViews::apply_transcript_changes(const std::vector<LineChange>& changes) {
@@ -39,6 +41,7 @@ void AppStateViews::apply_transcript_changes(const std::vector<LineChange>& chan
 
 void AppStateViews::show_suggestions(std::vector<SuggestionRow> rows) { sync_rows(state_->suggestions, std::move(rows)); }
 void AppStateViews::set_suggestion_status(std::string text) { state_->suggestion_status.set(std::move(text)); }
+void AppStateViews::set_question(std::string text) { state_->compose_text.set(std::move(text)); }
 
 void AppStateViews::set_user(std::string email, std::string name) {
     state_->user_name.set(std::move(name));

@@ -36,6 +36,7 @@ public:
     void set_status(std::string text) override;
     void set_level(float level) override;
     void set_summary(std::string mine, std::string theirs) override;
+    void set_meeting_name(std::string name) override;
 
     void show_transcript(std::vector<TranscriptLine> rows) override;
     // Changes nothing while the transcript shows no model whose lines can be edited in place.
@@ -43,6 +44,7 @@ public:
 
     void show_suggestions(std::vector<SuggestionRow> rows) override;
     void set_suggestion_status(std::string text) override;
+    void set_question(std::string text) override;
 
     void set_user(std::string email, std::string name) override;
     void set_signed_in(bool signed_in) override;

@@ -17,7 +17,7 @@ constexpr float kAboveBottom = 70;
 
 void RootOverlay::init() {
     pill.background.set(style::palette::text);
-    pill.border_radius.set(kPillHeight / 2);
+    pill.border_radius.set(style::radius::pill(kPillHeight));
     style::apply(text, style::type::caption, style::palette::on_accent);
     bind_owned(text.text, *this, *this, [](RootOverlay& o) { return o.app_state().notice.get(); });
 }

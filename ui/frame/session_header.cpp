@@ -15,17 +15,10 @@ constexpr float kRight = 20;
 constexpr float kGap = 10;
 constexpr float kTop = 10;
 
-LayoutConstraints selector_cell(const LanguageSelector& s) {
-    LayoutConstraints c = s.horizontal_constraints.get();
-    c.min = SessionHeader::kSelectorMinWidth;
-    c.max = std::max(c.max, c.min);
-    return c;
-}
-
 std::array<LayoutConstraints, 3> row_cells(const SessionHeader& h) {
     LayoutConstraints button = h.start.horizontal_constraints.get();
     button.stretch = 0;
-    return {selector_cell(h.their), selector_cell(h.mine), button};
+    return {h.language_pair.their.cell(), h.language_pair.mine.cell(), button};
 }
 
 float held(const LayoutConstraints& c) { return std::clamp(c.preferred, c.min, std::max(c.max, c.min)); }
@@ -57,19 +50,11 @@ void SessionHeader::init() {
     root.background.set(style::palette::surface);
     bottom_line.background.set(style::palette::line);
 
-    init_widget<&SessionHeader::their>();
+    init_widget<&SessionHeader::language_pair>();
+    LanguageSelector& their = language_pair.their;
+    LanguageSelector& mine = language_pair.mine;
     their.caption.set("상대");
-    bind_owned(their.languages, *this, *this, [](SessionHeader& h) { return h.app_state().their_lang_options.get(); });
-    bind_owned(their.current, *this, *this, [](SessionHeader& h) { return h.app_state().their_lang.get(); });
-    bind_owned(their.current_name, *this, *this, [](SessionHeader& h) { return h.app_state().their_lang_name.get(); });
-    their.changed.set_handler([this](const std::string& code) { app_state().their_lang_changed.call(code); });
-
-    init_widget<&SessionHeader::mine>();
     mine.caption.set("읽기");
-    bind_owned(mine.languages, *this, *this, [](SessionHeader& h) { return h.app_state().my_lang_options.get(); });
-    bind_owned(mine.current, *this, *this, [](SessionHeader& h) { return h.app_state().my_lang.get(); });
-    bind_owned(mine.current_name, *this, *this, [](SessionHeader& h) { return h.app_state().my_lang_name.get(); });
-    mine.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
 
     init_widget<&SessionHeader::start>();
     start.text.set(kStartText);
@@ -82,15 +67,14 @@ void SessionHeader::init() {
 
     bind_owned(row_layout, *this, *this, [](SessionHeader& h) { return header_row(row_cells(h), page_rect(h).width); });
     bind_owned(horizontal_constraints, *this, *this, [](SessionHeader& h) {
-        const LayoutConstraints t = h.their.horizontal_constraints.get();
-        const LayoutConstraints m = h.mine.horizontal_constraints.get();
+        const LayoutConstraints t = h.language_pair.their.cell();
+        const LayoutConstraints m = h.language_pair.mine.cell();
         const LayoutConstraints b = h.start.horizontal_constraints.get();
         const float margins = kLeft + kRight + 2 * kGap;
         LayoutConstraints c;
-        c.min = 2 * kSelectorMinWidth + b.min + margins;
-        c.preferred = std::max(t.preferred, kSelectorMinWidth) + std::max(m.preferred, kSelectorMinWidth) +
-                      std::max(b.preferred, b.min) + margins;
-        c.stretch = std::min(1.0f, std::min(t.stretch, 1.0f) + std::min(m.stretch, 1.0f));
+        c.min = t.min + m.min + b.min + margins;
+        c.preferred = t.preferred + m.preferred + std::max(b.preferred, b.min) + margins;
+        c.stretch = std::min(1.0f, t.stretch + m.stretch);
         return c;
     });
     // Each control: its cell of the row, at y 10, 40 high.
@@ -102,7 +86,7 @@ void SessionHeader::init() {
     bind_owned(start.width, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 5); });
     for (Placement* p : std::initializer_list<Placement*>{&their, &mine, &start}) {
         p->y.set(kTop);
-        p->height.set(40);
+        p->height.set(style::size::control_height);
     }
 }
 

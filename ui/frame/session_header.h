@@ -6,7 +6,8 @@
 //
 // The three controls sit in one row at y 10, 40 high, 24 from the left and 20 from the right with
 // gaps of 10, aligned to the right end: with room to spare each keeps its preferred width; with too
-// little the width is shared by the controls' stretch, neither selector narrower than 150.
+// little the width is shared by the controls' stretch, neither selector narrower than its least
+// width (`LanguageSelector::cell`).
 #pragma once
 
 #include <array>
@@ -18,36 +19,30 @@
 #include "ui/structure/widget.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/language_selector.h"
+#include "ui/widgets/language_pair.h"
 
 namespace mirevox::ui {
 
 class SessionHeader : public WidgetHost<SessionHeader> {
 public:
     static constexpr float kHeight = 60;
-    static constexpr float kSelectorMinWidth = 150;
     static constexpr const char* kStartText = "● 회의 통역 시작";
 
     RectangleItem root;
     RectangleItem bottom_line;
-    LanguageSelector their;  // "상대"
-    LanguageSelector mine;   // "읽기"
+    LanguagePair language_pair;  // "상대", "읽기"
     Button start;
-    using HostedWidgets = Widgets<&SessionHeader::their, &SessionHeader::mine, &SessionHeader::start>;
+    using HostedWidgets = Widgets<&SessionHeader::language_pair, &SessionHeader::start>;
 
     Property<std::vector<float>> row_layout;  // (x, width) of "상대", "읽기" and the button
     Property<LayoutConstraints> horizontal_constraints;
 
     static constexpr auto nodes() {
         return concat_nodes(std::array{item<&SessionHeader::root>(0), item<&SessionHeader::bottom_line>(1)},
-                            LanguageSelector::nodes<&SessionHeader::their>(1, 0),
-                            LanguageSelector::nodes<&SessionHeader::mine>(1, 1),
+                            LanguagePair::nodes<&SessionHeader::language_pair>(1, 0, 1),
                             Button::nodes<&SessionHeader::start>(1));
     }
-    static constexpr auto dynamic_nodes() {
-        return std::array{LanguageSelector::caption_node<&SessionHeader::their>(),
-                          LanguageSelector::caption_node<&SessionHeader::mine>()};
-    }
+    static constexpr auto dynamic_nodes() { return LanguagePair::caption_nodes<&SessionHeader::language_pair>(); }
 
     void init();
     ItemRect own_item_rect(std::uint32_t node) const;
@@ -55,7 +50,7 @@ public:
 };
 
 // The row of the three controls over a header `width` wide: (x, width) for each, given each
-// control's horizontal constraints (the selectors' minimum already raised to 150).
+// control's horizontal constraints (the selectors' cells with their least width).
 std::vector<float> header_row(const std::array<LayoutConstraints, 3>& cells, float width);
 
 }  // namespace mirevox::ui

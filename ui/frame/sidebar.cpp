@@ -134,12 +134,10 @@ SidebarEntryRow entry_row(const std::array<LayoutConstraints, 2>& cells, const B
 template <NavEntry Sidebar::*E, Property<bool> Sidebar::*Active>
 void bind_nav_entry(Sidebar& s) {
     NavEntry& e = s.*E;
-    bind_owned(e.box.background, s.shell(), s, [](Sidebar& sb) -> Brush {
-        if ((sb.*Active).get()) return style::palette::surface;
-        if ((sb.*E).touch.has_hover.get()) return style::palette::fill_alt;
-        return std::nullopt;
-    });
-    bind_owned(e.shadow.blur, s.shell(), s, [](Sidebar& sb) { return (sb.*Active).get() ? 3.0f : 0.0f; });
+    bind_owned(e.box.background, s.shell(), s,
+               [](Sidebar& sb) { return style::sidebar::page.face((sb.*Active).get(), (sb.*E).touch.has_hover.get()); });
+    bind_owned(e.shadow.blur, s.shell(), s,
+               [](Sidebar& sb) { return (sb.*Active).get() ? style::sidebar::page_shadow_blur : 0.0f; });
     bind_owned(e.icon.colorize, s.shell(), s, [](Sidebar& sb) -> Brush {
         return (sb.*Active).get() ? style::palette::text : style::palette::text_secondary;
     });
@@ -153,9 +151,9 @@ void bind_nav_entry(Sidebar& s) {
 std::string note_count_text(std::size_t rows) { return rows == 0 ? std::string() : std::to_string(rows); }
 
 void Sidebar::init_nav_entry(NavEntry& e, const char* icon, const char* caption, Callback<void()>& clicked) {
-    e.box.border_radius.set(8);
-    e.shadow.border_radius.set(8);
-    e.shadow.color.set(style::palette::shadow_soft);
+    style::apply_frame(e.box, style::sidebar::page);
+    e.shadow.border_radius.set(style::sidebar::page.radius);
+    e.shadow.color.set(style::sidebar::page_shadow);
     e.icon.source.set(Image{icon});
     set_text(e.caption, caption, style::type::body, style::palette::text, VAlign::Center);
     e.touch.cursor.set(CursorShape::Pointer);
@@ -219,26 +217,21 @@ void Sidebar::init(AppShell& shell) {
     email.overflow.set(Overflow::Elide);
 
     // "새 회의": opens the new-meeting page.
-    bind_owned(new_entry.background, *shell_, *this, [](Sidebar& sb) -> Brush {
-        return sb.new_touch.has_hover.get() ? style::palette::accent_hover : style::palette::accent;
-    });
-    new_entry.border_radius.set(style::radius::control);
+    bind_owned(new_entry.background, *shell_, *this,
+               [](Sidebar& sb) { return style::sidebar::new_meeting.face(false, sb.new_touch.has_hover.get()); });
+    style::apply_frame(new_entry, style::sidebar::new_meeting);
     new_icon.source.set(Image{assets::ICON_PLUS});
     new_icon.colorize.set(style::palette::on_accent);
     set_text(new_caption, "새 회의", style::type::body_strong, style::palette::on_accent, VAlign::Center);
-    hint_chip.background.set(style::palette::on_accent_chip);
-    hint_chip.border_radius.set(6);
+    style::apply(hint_chip, style::sidebar::shortcut_chip);
     set_text(hint, "Ctrl N", style::type::tiny, style::palette::on_accent);
     new_touch.cursor.set(CursorShape::Pointer);
     new_touch.clicked.set_handler([this] { open_new_meeting(); });
 
     // "대화 통역": opens the talk page.
-    bind_owned(talk_entry.background, *shell_, *this, [](Sidebar& sb) -> Brush {
-        return sb.talk_touch.has_hover.get() ? style::palette::fill : style::palette::surface;
-    });
-    talk_entry.border_radius.set(style::radius::control);
-    talk_entry.border_width.set(style::size::border);
-    talk_entry.border_color.set(style::palette::line);
+    bind_owned(talk_entry.background, *shell_, *this,
+               [](Sidebar& sb) { return style::sidebar::talk.face(false, sb.talk_touch.has_hover.get()); });
+    style::apply_frame(talk_entry, style::sidebar::talk);
     talk_icon.source.set(Image{assets::ICON_PERSONS});
     talk_icon.colorize.set(style::palette::text);
     set_text(talk_caption, "대화 통역", style::type::label, style::palette::text, VAlign::Center);

@@ -198,7 +198,7 @@ template <class Row>
 struct RowShimsOf {
     static void row_update(RepeaterBase& rep, const TreeHandle& instance, std::size_t i) {
         using Data = typename Row::RowData;
-        update_row<Row>(instance, i, static_cast<Repeater<Data>&>(rep).row(i).value_or(Data{}));
+        static_cast<Repeater<Data>&>(rep).with_row(i, [&](const Data& row) { update_row<Row>(instance, i, row); });
     }
     static void row_type_check(const TreeHandle& instance) {
         if (instance.table() != &tree_table<Row>) stop("a repeater holds a row of another tree");

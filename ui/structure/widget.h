@@ -20,6 +20,12 @@
 //       ItemRect own_item_rect(std::uint32_t node) const;   // the host's own items
 //   };
 //
+// A widget made of widgets (a pair of selectors) has no items of its own: it names its parts in
+// `using Parts = Widgets<&Pair::a, &Pair::b>`, the host lists each part's block where it places
+// it (`Part::nodes<&Host::field, &Pair::a>(depth, ...)`, the parts need not be neighbours), and
+// `init_widget<&Host::field>()` runs each part's init and then the widget's `init(host)`;
+// forwarding reaches the parts as if the host listed them itself.
+//
 // `node_of<&Host::field, &Widget::item>()` is the host node of any item, worked out from the
 // tree's shape at compile time; `local_of<&Widget::item>()` is the widget's own index of it.
 // `Placement` is a rectangle that a parent gives a child (a widget's x, y, width and height, or a
@@ -243,6 +249,10 @@ private:
 template <auto... Fields>
 struct Widgets {};
 
+// A widget made of the widgets its `Parts` name.
+template <class W>
+concept CompositeWidget = requires { typename W::Parts; };
+
 // The defaults of a tree that embeds widgets: the three per-item operations go to the widget that
 // owns the node, every other node to the host's `own_*` answers.
 template <class D, class Base = TreeKind<D>>
@@ -272,18 +282,31 @@ public:
     void own_accessible_action(std::uint32_t, const AccessibleAction&) {}
 
 protected:
-    // Runs the widget's init with its host nodes, worked out from the tree's shape.
+    // Runs the widget's init with its host nodes, worked out from the tree's shape (for a widget
+    // made of widgets, each part's init, then its own).
     template <auto Field>
     void init_widget() {
         using W = std::remove_reference_t<decltype(std::declval<D&>().*Field)>;
-        static_assert(W::kChildCount + 1 == detail::local_decls<W>().size(),
-                      "a widget's child count is the number of its nodes below its root");
-        constexpr std::uint32_t root = node_of<Field, W::root_item>();
-        constexpr std::uint32_t first = tree_shape<D>.nodes[root].first_child;
-        (static_cast<D*>(this)->*Field).init(*this, root, first);
+        if constexpr (CompositeWidget<W>) {
+            [this]<auto... Parts>(Widgets<Parts...>) { (init_at<Field, Parts>(), ...); }(typename W::Parts{});
+            (static_cast<D*>(this)->*Field).init(*this);
+        } else {
+            init_at<Field>();
+        }
     }
 
 private:
+    // The init of the widget reached through Chain.
+    template <auto... Chain>
+    void init_at() {
+        using W = std::remove_reference_t<decltype(*detail::member_chain<Chain...>(std::declval<D*>()))>;
+        static_assert(W::kChildCount + 1 == detail::local_decls<W>().size(),
+                      "a widget's child count is the number of its nodes below its root");
+        constexpr std::uint32_t root = node_of<Chain..., W::root_item>();
+        constexpr std::uint32_t first = tree_shape<D>.nodes[root].first_child;
+        detail::member_chain<Chain...>(static_cast<D*>(this))->init(*this, root, first);
+    }
+
     const D& derived_host() const { return static_cast<const D&>(*this); }
     template <class F>
     bool forward(std::uint32_t node, F&& f) const {
@@ -301,11 +324,17 @@ private:
     static bool one(Self& d, std::uint32_t node, F& f) {
         auto& w = d.*Field;
         using W = std::remove_cvref_t<decltype(w)>;
-        if (auto local = w.local_index(node, W::kChildCount)) {
-            f(w, *local);
-            return true;
+        if constexpr (CompositeWidget<W>) {
+            return [&]<auto... Parts>(Widgets<Parts...>) {
+                return (one<Parts>(w, node, f) || ... || false);
+            }(typename W::Parts{});
+        } else {
+            if (auto local = w.local_index(node, W::kChildCount)) {
+                f(w, *local);
+                return true;
+            }
+            return false;
         }
-        return false;
     }
 };
 

@@ -1,35 +1,6 @@
 #include "ui/style/style.h"
 
-#include <array>
-#include <utility>
-
 namespace mirevox::ui::style {
-
-namespace {
-struct NamedButtonStyle {
-    std::string_view name;
-    const ButtonStyle* style;
-};
-constexpr std::array<NamedButtonStyle, 4> kButtonStyles{{
-    {"primary", &button::primary},
-    {"secondary", &button::secondary},
-    {"danger", &button::danger},
-    {"ghost", &button::ghost},
-}};
-}  // namespace
-
-const ButtonStyle& button_style(std::string_view name) {
-    for (const auto& s : kButtonStyles)
-        if (s.name == name) return *s.style;
-    return button::fallback;
-}
-
-Brush button_fill(const ButtonStyle& style, bool enabled, bool pressed, bool hovered) {
-    if (!enabled) return button::disabled_fill;
-    if (pressed && style.pressed) return style.pressed;
-    if (hovered) return style.hover;
-    return style.fill;
-}
 
 void apply(TextItem& text, TypePair type, Color colour) {
     apply(text, type);
@@ -47,11 +18,23 @@ void apply(TextInputItem& input, TypePair type, Color colour) {
     input.color.set(colour);
 }
 
+void apply(RectangleItem& box, const BoxLook& look) {
+    box.background.set(look.fill);
+    box.border_width.set(look.border ? size::border : 0.0f);
+    box.border_color.set(look.border);
+    box.border_radius.set(look.radius);
+}
+
 void apply_box(RectangleItem& box, Brush fill, Brush border, float corner_radius) {
-    box.background.set(fill);
-    box.border_width.set(border ? 1.0f : 0.0f);
-    box.border_color.set(border);
-    box.border_radius.set(corner_radius);
+    apply(box, BoxLook{fill, border, corner_radius});
+}
+
+void apply_frame(RectangleItem& box, const EntryLook& look) {
+    if (look.border) {
+        box.border_width.set(size::border);
+        box.border_color.set(look.border);
+    }
+    box.border_radius.set(look.radius);
 }
 
 }  // namespace mirevox::ui::style

@@ -160,10 +160,19 @@ public:
     using RowType = Row;
     using RepeaterBase::RepeaterBase;
     Property<ModelHandle<Row>> model;
-    // Row i of the current model, or nothing.
-    std::optional<Row> row(std::size_t i) const {
+    // Calls `f(row)` with row i of the current model, lent where the model keeps its rows, or with
+    // an empty row when there is none: a row on its way into its instance is not copied.
+    template <class F>
+    void with_row(std::size_t i, F&& f) const {
         const ModelHandle<Row>& m = model.get_untracked();
-        return m ? m->row_data(i) : std::nullopt;
+        bool found = false;
+        if (m) {
+            ui::with_row(*m, i, [&](std::size_t, const Row& row) {
+                found = true;
+                f(row);
+            });
+        }
+        if (!found) f(Row{});
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "ui/toolkit/text_measure.h"
 
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -46,41 +47,46 @@ float FakeTextMeasurer::wrapped_height(std::string_view text, const TextStyle& s
     return 1.5f * style.pixel_size * static_cast<float>(lines);
 }
 
-std::size_t TextMeasureCache::KeyHash::operator()(const Key& k) const {
-    std::size_t h = std::hash<std::string>()(k.text);
-    h = h * 31 + std::hash<std::string>()(k.family);
-    h = h * 31 + std::hash<float>()(k.size);
-    h = h * 31 + std::hash<int>()(k.weight);
-    return h * 31 + std::hash<float>()(k.width);
+std::size_t TextKeyHash::operator()(const TextKeyView& k) const {
+    std::size_t h = std::hash<std::string_view>()(k.text);
+    h = h * 31 + std::hash<std::string_view>()(k.family);
+    for (const std::uint64_t n : k.numbers) h = h * 31 + std::hash<std::uint64_t>()(n);
+    return h;
 }
 
-float TextMeasureCache::lookup(Key key, auto&& compute) {
+TextKeyView TextMeasureCache::key(std::string_view text, const TextStyle& style, float width) {
+    return {text, style.family,
+            {std::bit_cast<std::uint32_t>(style.pixel_size), static_cast<std::uint32_t>(style.weight),
+             std::bit_cast<std::uint32_t>(width)}};
+}
+
+float TextMeasureCache::lookup(const TextKeyView& key, auto&& compute) {
     if (auto it = current_.find(key); it != current_.end()) return it->second;
-    float v = 0;
-    if (auto it = previous_.find(key); it != previous_.end()) v = it->second;
-    else v = compute();
+    // An entry of the previous generation moves back whole; only a new one copies its key.
+    TextKeyMap<float>::node_type kept;
+    if (auto it = previous_.find(key); it != previous_.end()) kept = previous_.extract(it);
     if (current_.size() >= kGeneration) {
         previous_ = std::move(current_);
         current_.clear();
     }
-    current_.emplace(std::move(key), v);
+    if (kept) return current_.insert(std::move(kept)).position->second;
+    const float v = compute();
+    current_.emplace(TextKey(key), v);
     return v;
 }
 
 float TextMeasureCache::advance(const void*, TextMeasurer& m, std::string_view text, const TextStyle& style) {
-    return lookup(Key{std::string(text), style.family, style.pixel_size, style.weight, -2.0f},
-                  [&] { return m.advance(text, style); });
+    const std::string_view part = m.measured_part(text);
+    return lookup(key(part, style, -2.0f), [&] { return m.advance(part, style); });
 }
 
 float TextMeasureCache::height(const void*, TextMeasurer& m, std::string_view text, const TextStyle& style,
                                float width, bool wrap) {
     // One line's height depends on the font alone; the real measurer lays a line out to know it.
-    if (!wrap)
-        return lookup(Key{std::string(), style.family, style.pixel_size, style.weight, -3.0f},
-                      [&] { return m.line_height(style); });
+    if (!wrap) return lookup(key({}, style, -3.0f), [&] { return m.line_height(style); });
     if (!(width >= 0)) width = INFINITY;
-    return lookup(Key{std::string(text), style.family, style.pixel_size, style.weight, width},
-                  [&] { return m.wrapped_height(text, style, width); });
+    const std::string_view part = m.measured_part(text);
+    return lookup(key(part, style, width), [&] { return m.wrapped_height(part, style, width); });
 }
 
 LayoutConstraints measure_styled_text(std::string_view text, float font_size, int font_weight, TextShape shape,

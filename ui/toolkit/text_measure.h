@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,10 @@ public:
     virtual float line_height(const TextStyle& style) = 0;
     // Height of the text wrapped at `width` (at least one line).
     virtual float wrapped_height(std::string_view text, const TextStyle& style, float width) = 0;
+    // The start of a text that its measurements read: measuring the part answers what measuring
+    // the text does, and two texts with the same part measure alike. All of it, unless the
+    // measurer shows only the start of a long text.
+    virtual std::string_view measured_part(std::string_view text) const { return text; }
 };
 
 // Deterministic stand-in: every code point is 0.5 x pixel size wide, a line is 1.5 x pixel size
@@ -52,12 +57,38 @@ public:
     std::size_t line_height_calls = 0;  // one-line heights
 };
 
-// Measurements kept per tree, keyed by (text, family, size, weight, width); a tree's entries go
-// when the tree is unregistered from its window.
-// Measurements of one window, shared by all its trees: the same text in the same font (at the same
-// width) is measured once, whichever row or part asks, so rows that are rebuilt or rewritten with
-// texts seen before cost nothing to lay out. Two generations bound the memory: when the current one
-// is full it becomes the previous one, and an entry found there moves back into the current one.
+// A key of a cache of what a text measures or lays out as: the text in a font family, with a few
+// numbers (size, weight, width...) compared by their bits. An entry keeps a copy (`TextKey`); a
+// question is looked up as views (`TextKeyView`), so asking copies nothing.
+struct TextKeyView {
+    std::string_view text, family;
+    std::array<std::uint64_t, 3> numbers{};
+    bool operator==(const TextKeyView&) const = default;
+};
+struct TextKey {
+    std::string text, family;
+    std::array<std::uint64_t, 3> numbers{};
+    explicit TextKey(const TextKeyView& k) : text(k.text), family(k.family), numbers(k.numbers) {}
+    operator TextKeyView() const { return {text, family, numbers}; }
+};
+struct TextKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TextKeyView& k) const;
+};
+struct TextKeyEqual {
+    using is_transparent = void;
+    bool operator()(const TextKeyView& a, const TextKeyView& b) const { return a == b; }
+};
+template <class Value>
+using TextKeyMap = std::unordered_map<TextKey, Value, TextKeyHash, TextKeyEqual>;
+
+// Measurements of one window, shared by all its trees, keyed by (text, family, size, weight,
+// width): the same text in the same font (at the same width) is measured once, whichever row or
+// part asks, so rows that are rebuilt or rewritten with texts seen before cost nothing to lay out.
+// An entry keeps only the part of its text that the measurer reads (`measured_part`), and a
+// question copies nothing, so a huge text costs no more to look up than what is shown of it. Two
+// generations bound the memory: when the current one is full it becomes the previous one, and an
+// entry found there moves back into the current one.
 class TextMeasureCache {
 public:
     static constexpr std::size_t kGeneration = 16384;
@@ -69,20 +100,11 @@ public:
     std::size_t size() const { return current_.size() + previous_.size(); }
 
 private:
-    struct Key {
-        std::string text;
-        std::string family;
-        float size;
-        int weight;
-        float width;  // -2: advance; -3: one line
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const;
-    };
-    float lookup(Key key, auto&& compute);
-    std::unordered_map<Key, float, KeyHash> current_;
-    std::unordered_map<Key, float, KeyHash> previous_;
+    // `width` -2: advance; -3: one line.
+    static TextKeyView key(std::string_view text, const TextStyle& style, float width);
+    float lookup(const TextKeyView& key, auto&& compute);
+    TextKeyMap<float> current_;
+    TextKeyMap<float> previous_;
 };
 
 class WindowBackend;

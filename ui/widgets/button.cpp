@@ -7,25 +7,17 @@
 
 namespace mirevox::ui {
 
-namespace {
-
-constexpr BoxParams kLabelBox{0, style::space::button_padding, style::space::button_padding, Alignment::Center};
-
-}  // namespace
-
 void Button::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
     attach(host, root_node, first_child);
-    frame.border_radius.set(style::radius::control);
-    label.font_weight.set(style::type::button.weight);
     label.v_align.set(VAlign::Center);
 
-    bind_owned(frame.background, host, *this, [](Button& b) {
-        return style::button_fill(style::button_style(b.style.get()), b.enabled.get(), b.touch.pressed.get(),
-                                  b.touch.has_hover.get());
-    });
+    bind_owned(frame.background, host, *this,
+               [](Button& b) { return b.look().face(b.enabled.get(), b.touch.pressed.get(), b.touch.has_hover.get()); });
+    bind_owned(frame.border_radius, host, *this, [](Button& b) { return b.look().radius; });
     bind_owned(label.text, host, *this, [](Button& b) { return b.text.get(); });
     bind_owned(label.font_size, host, *this, [](Button& b) { return b.font_size.get(); });
-    bind_owned(label.color, host, *this, [](Button& b) -> Brush { return style::button_style(b.style.get()).label; });
+    bind_owned(label.font_weight, host, *this, [](Button& b) { return b.look().weight; });
+    bind_owned(label.color, host, *this, [](Button& b) -> Brush { return b.look().label; });
     bind_owned(touch.enabled, host, *this, [](Button& b) { return b.enabled.get(); });
     bind_owned(touch.cursor, host, *this,
                [](Button& b) { return b.enabled.get() ? CursorShape::Pointer : CursorShape::Default; });
@@ -34,11 +26,12 @@ void Button::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t fir
         const LayoutConstraints cell = measure_text(b.host(), b.label, Orientation::Horizontal);
         std::vector<float> out;
         const BoxEntry entry;
-        solve_box({&entry, 1}, {&cell, 1}, kLabelBox, b.width.get(), out);
+        const float padding = b.look().padding;
+        solve_box({&entry, 1}, {&cell, 1}, BoxParams{0, padding, padding, Alignment::Center}, b.width.get(), out);
         return out;
     });
     bind_owned(horizontal_constraints, host, *this, [](Button& b) {
-        LayoutConstraints c = padded(measure_text(b.host(), b.label, Orientation::Horizontal), 2 * style::space::button_padding);
+        LayoutConstraints c = padded(measure_text(b.host(), b.label, Orientation::Horizontal), 2 * b.look().padding);
         c.max = kMaxFloat;  // a button may grow without bound
         return c;
     });
@@ -78,8 +71,9 @@ LayoutConstraints Button::vertical_cell() const {
 
 void Badge::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
     attach(host, root_node, first_child);
-    pill.border_radius.set(style::radius::pill_small);
-    style::apply(label, style::type::badge, style::palette::text_secondary);
+    const style::BadgeLook& look = style::badge;
+    pill.border_radius.set(look.radius);
+    style::apply(label, look.type);
     label.h_align.set(HAlign::Center);
     label.v_align.set(VAlign::Center);
     bind_owned(pill.background, host, *this, [](Badge& b) { return b.background.get(); });
@@ -91,17 +85,18 @@ void Badge::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t firs
                [](Badge& b) { return measure_text(b.host(), b.label, Orientation::Vertical); });
 }
 
-float Badge::tag_width() const { return label_horizontal.get().preferred + 2 * style::space::badge_padding; }
+float Badge::tag_width() const { return label_horizontal.get().preferred + 2 * style::badge.padding; }
 
 float Badge::tag_width_for(TreeInstance& host, std::string_view text) {
-    const style::TypePair type = style::type::badge;
-    return measure_words(host, text, type.size, type.weight, TextShape::OneLine, Orientation::Horizontal).preferred +
-           2 * style::space::badge_padding;
+    const style::BadgeLook& look = style::badge;
+    return measure_words(host, text, look.type.size, look.type.weight, TextShape::OneLine, Orientation::Horizontal)
+               .preferred +
+           2 * look.padding;
 }
 
 ItemRect Badge::item_rect(std::uint32_t local) const {
     const float tag = tag_width();
-    const float h = style::size::badge_height;
+    const float h = style::badge.height;
     switch (local) {
         case local_of<&Badge::pill>(): return {x.get(), y.get(), tag, h};
         case local_of<&Badge::label>(): {
@@ -120,6 +115,6 @@ bool Badge::accessible_text(std::uint32_t local, std::uint32_t kind, std::string
 }
 
 LayoutConstraints Badge::horizontal_constraints() const { return fixed_size(tag_width()); }
-LayoutConstraints Badge::vertical_constraints() const { return fixed_size(style::size::badge_height); }
+LayoutConstraints Badge::vertical_constraints() const { return fixed_size(style::badge.height); }
 
 }  // namespace mirevox::ui

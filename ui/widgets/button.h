@@ -1,5 +1,5 @@
-// Button, the push button of the whole UI, in four looks ("primary", "secondary", "danger",
-// "ghost"; any other name gets the fallback look), and Badge, a small pill-shaped tag.
+// Button, the push button of the whole UI, in the four looks of `ButtonStyle` (primary,
+// secondary, danger, ghost: their records are in ui/style), and Badge, a small pill-shaped tag.
 //
 // Both are embedded in a host tree (ui/structure/widget.h): the host lists their items with
 // `Button::nodes<&Host::field>(depth)`, calls `init_widget<&Host::field>()` from its init, gives
@@ -23,16 +23,18 @@
 
 namespace mirevox::ui {
 
+using style::ButtonStyle;
+
 class Button : public EmbeddedWidget {
 public:
     static constexpr std::uint32_t kChildCount = 2;
 
     // Set by the host.
     Property<std::string> text;
-    Property<std::string> style{"primary"};
+    Property<ButtonStyle> style{ButtonStyle::Primary};
     Property<bool> enabled{true};
-    Property<float> font_size{14};
-    Property<float> min_height{40};  // the least height the host's layout gives the button
+    Property<float> font_size{style::type::button.size};
+    Property<float> min_height{style::size::button_height};  // the least height the host's layout gives the button
     Callback<void()> clicked;
 
     // Kept by the button.
@@ -57,6 +59,9 @@ public:
     bool accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const;
     void run_accessible_action(std::uint32_t, const AccessibleAction&) {}
 
+    // The record of the button's style (a tracked read).
+    const style::ButtonLook& look() const { return style::button_look(style.get()); }
+
     // The vertical cell a host's layout uses: `min_height` as the minimum, the rest from
     // `vertical_constraints`; the button is never laid out lower than `min_height`.
     LayoutConstraints vertical_cell() const;
@@ -67,8 +72,8 @@ public:
     static constexpr std::uint32_t kChildCount = 1;
 
     Property<std::string> text;
-    Property<Brush> background{style::palette::fill};
-    Property<Brush> text_colour{style::palette::text_secondary};
+    Property<Brush> background{style::badge.fill};
+    Property<Brush> text_colour{style::badge.label};
 
     // The label's measured size; the tag is the label's width + 20 wide and 24 high.
     Property<LayoutConstraints> label_horizontal;

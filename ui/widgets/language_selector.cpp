@@ -10,10 +10,11 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr float kBoxHeight = style::size::control_height;
-constexpr float kChevron = style::size::icon_small;
+constexpr const style::SelectorLook& kLook = style::selector;
+constexpr float kBoxHeight = kLook.height;
+constexpr float kChevron = kLook.chevron_size;
 constexpr float kChevronTop = (kBoxHeight - kChevron) / 2;  // 13
-constexpr BoxParams kSelectorRow{style::space::gap_small, 12, 10, Alignment::Stretch};
+constexpr BoxParams kSelectorRow{kLook.gap, 12, 10, Alignment::Stretch};
 constexpr float kPopupGap = 4;                   // between the box and the list
 constexpr float kListMinWidth = 220;
 constexpr float kRowHeight = 36;
@@ -54,7 +55,7 @@ double rows_height(std::int32_t n) { return static_cast<double>(n) * kRowHeight 
 // ---- caption
 
 void LanguageSelectorLabel::init() {
-    style::apply(text, style::type::caption, style::palette::text_tertiary);
+    style::apply(text, kLook.caption, kLook.caption_colour);
     text.v_align.set(VAlign::Center);
     text.height.set(kBoxHeight);
     bind_owned(text.text, *this, *this, [](LanguageSelectorLabel& l) {
@@ -94,26 +95,24 @@ float LanguageSelectorRow::row_width() const {
 }
 
 void LanguageSelectorRow::init() {
-    background.border_radius.set(style::radius::row);
-    style::apply(name, style::type::body, style::palette::text);
+    style::apply_frame(background, kLook.row);
+    style::apply(name, kLook.row_name, kLook.row_name_colour);
     name.v_align.set(VAlign::Center);
     name.height.set(kRowHeight);
-    style::apply(native_name, style::type::small, style::palette::text_tertiary);
+    style::apply(native_name, kLook.row_native, kLook.row_native_colour);
     native_name.v_align.set(VAlign::Center);
     native_name.height.set(kRowHeight);
     touch.cursor.set(CursorShape::Pointer);
 
-    bind_owned(background.background, *this, *this, [](LanguageSelectorRow& r) -> Brush {
-        if (r.data.get().code == r.current_code()) return style::palette::selected_row;
-        if (r.touch.has_hover.get()) return style::palette::fill;
-        return std::nullopt;
+    bind_owned(background.background, *this, *this, [](LanguageSelectorRow& r) {
+        return kLook.row.face(r.data.get().code == r.current_code(), r.touch.has_hover.get());
     });
     bind_owned(name.text, *this, *this, [](LanguageSelectorRow& r) { return r.data.get().name; });
     bind_owned(name.font_weight, *this, *this, [](LanguageSelectorRow& r) {
-        return r.data.get().code == r.current_code() ? style::type::body_strong.weight : style::type::body.weight;
+        return r.data.get().code == r.current_code() ? kLook.row_current.weight : kLook.row_name.weight;
     });
     bind_owned(name.color, *this, *this, [](LanguageSelectorRow& r) -> Brush {
-        return r.data.get().code == r.current_code() ? style::palette::accent : style::palette::text;
+        return r.data.get().code == r.current_code() ? kLook.row_current_colour : kLook.row_name_colour;
     });
     bind_owned(native_name.text, *this, *this, [](LanguageSelectorRow& r) { return r.data.get().native_name; });
 
@@ -196,10 +195,10 @@ float LanguageSelectorPopup::content_width() const {
 }
 
 void LanguageSelectorPopup::init() {
-    shadow.color.set(style::palette::shadow);
+    shadow.color.set(kLook.shadow);
     shadow.blur.set(kShadowBlur);
-    shadow.border_radius.set(style::radius::control);
-    style::apply_box(panel, style::palette::surface, style::palette::line, style::radius::control);
+    shadow.border_radius.set(kLook.panel.radius);
+    style::apply(panel, kLook.panel);
 
     bind_owned(list_width, *this, *this, [](LanguageSelectorPopup& p) { return list_width_for(p.selector()); });
     bind_owned(list_height, *this, *this, [](LanguageSelectorPopup& p) {
@@ -266,12 +265,12 @@ LayoutConstraints LanguageSelectorPopup::layout_constraints(std::uint8_t orienta
 void LanguageSelector::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
     attach(host, root_node, first_child);
     height.set(kBoxHeight);
-    style::apply_box(box, style::palette::surface, style::palette::line, style::radius::control);
-    style::apply(name, style::type::label, style::palette::text);
+    style::apply(box, kLook.box);
+    style::apply(name, kLook.name, kLook.name_colour);
     name.v_align.set(VAlign::Center);
     name.height.set(kBoxHeight);
     chevron.source.set(Image{assets::ICON_CHEVRON_DOWN});
-    chevron.colorize.set(style::palette::text_tertiary);
+    chevron.colorize.set(kLook.chevron);
     touch.cursor.set(CursorShape::Pointer);
 
     bind_owned(shown_name, host, *this, [](LanguageSelector& s) {
@@ -310,6 +309,14 @@ bool LanguageSelector::accessible_text(std::uint32_t local, std::uint32_t kind, 
     if (local != local_of<&LanguageSelector::name>() || kind != LABEL) return false;
     out = shown_name.get();
     return true;
+}
+
+LayoutConstraints LanguageSelector::cell() const {
+    LayoutConstraints c = clamp_reported(horizontal_constraints.get());
+    c.min = kMinWidth;
+    c.max = std::max(c.max, c.min);
+    c.preferred = std::max(c.preferred, c.min);
+    return c;
 }
 
 void LanguageSelector::open_popup() {

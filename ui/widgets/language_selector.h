@@ -9,7 +9,8 @@
 // its state and writes the chosen code there.
 //
 // Embedded in a host tree (ui/structure/widget.h): `LanguageSelector::nodes<&Host::field>(depth,
-// dynamic_index)`, with `LanguageSelector::caption_node<&Host::field>()` at that dynamic index.
+// dynamic_index)`, with `LanguageSelector::caption_node<&Host::field>()` at that dynamic index. The
+// pages that set the session's languages embed two of them as a `LanguagePair` (language_pair.h).
 // Local items: 0 the box, 1 the caption's dynamic node, 2 the name, 3 the chevron, 4 the touch area.
 #pragma once
 
@@ -109,6 +110,7 @@ public:
 class LanguageSelector : public EmbeddedWidget {
 public:
     static constexpr std::uint32_t kChildCount = 4;
+    static constexpr float kMinWidth = 150;  // the least width a host's layout gives the box
 
     // Set by the host (the box is always 40 high).
     Property<ModelHandle<LanguageOption>> languages;
@@ -131,21 +133,25 @@ public:
     PointerAreaItem touch;
     static constexpr auto root_item = &LanguageSelector::box;
 
-    template <auto Field>
+    // `Field` is the host's field, or the chain of fields that reaches the selector (the pair's).
+    template <auto... Field>
     static constexpr std::array<NodeDecl, 5> nodes(std::uint8_t depth, std::uint32_t dynamic_index) {
-        return {item<Field, &LanguageSelector::box>(depth), dynamic(depth + 1, dynamic_index),
-                item<Field, &LanguageSelector::name>(depth + 1), item<Field, &LanguageSelector::chevron>(depth + 1),
-                item<Field, &LanguageSelector::touch>(depth + 1)};
+        return {item<Field..., &LanguageSelector::box>(depth), dynamic(depth + 1, dynamic_index),
+                item<Field..., &LanguageSelector::name>(depth + 1), item<Field..., &LanguageSelector::chevron>(depth + 1),
+                item<Field..., &LanguageSelector::touch>(depth + 1)};
     }
-    template <auto Field>
+    template <auto... Field>
     static constexpr DynamicNodeDesc caption_node() {
-        return conditional_node<LanguageSelectorLabel, Field, &LanguageSelector::caption_part>(owner_at<Field>());
+        return conditional_node<LanguageSelectorLabel, Field..., &LanguageSelector::caption_part>(owner_at<Field...>());
     }
 
     void init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child);
     ItemRect item_rect(std::uint32_t local) const;
     bool accessible_text(std::uint32_t local, std::uint32_t kind, std::string& out) const;
     void run_accessible_action(std::uint32_t, const AccessibleAction&) {}
+
+    // The selector's cell in a host's row: its own width, never narrower than `kMinWidth`.
+    LayoutConstraints cell() const;
 
     // The click on the box: closes the list this selector still shows, then opens a new one.
     void open_popup();

@@ -8,7 +8,8 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr float kTrackHeight = 36;
+constexpr const style::SegmentedLook& kLook = style::segmented;
+constexpr float kTrackHeight = kLook.height;
 constexpr float kSegmentHeight = 30;
 constexpr float kInset = 3;          // track to segments, on every side
 constexpr float kSegmentGap = 2;
@@ -33,18 +34,17 @@ bool Segment::chosen() const {
 }
 
 void Segment::init() {
-    background.border_radius.set(style::radius::segment);
-    style::apply(label, style::type::segment, style::palette::text_secondary);
+    background.border_radius.set(kLook.segment_radius);
+    style::apply(label, kLook.label, kLook.label_colour);
     label.h_align.set(HAlign::Center);
     label.v_align.set(VAlign::Center);
     touch.cursor.set(CursorShape::Pointer);
 
     bind_owned(label.text, *this, *this, [](Segment& s) { return s.data.get(); });
     bind_owned(background.background, *this, *this,
-               [](Segment& s) -> Brush { return s.chosen() ? Brush{style::palette::text} : std::nullopt; });
-    bind_owned(label.color, *this, *this, [](Segment& s) -> Brush {
-        return s.chosen() ? style::palette::on_accent : style::palette::text_secondary;
-    });
+               [](Segment& s) -> Brush { return s.chosen() ? kLook.chosen : std::nullopt; });
+    bind_owned(label.color, *this, *this,
+               [](Segment& s) -> Brush { return s.chosen() ? kLook.chosen_label_colour : kLook.label_colour; });
     bind_owned(info_h, *this, *this, [](Segment& s) { return measure_text(s, s.label, Orientation::Horizontal); });
     bind_owned(info_v, *this, *this, [](Segment& s) { return measure_text(s, s.label, Orientation::Vertical); });
     bind_owned(label.width, *this, *this, [](Segment& s) { return natural_size(s.info_h.get()); });
@@ -112,7 +112,7 @@ bool Segment::accessible_text(std::uint32_t i, std::uint32_t kind, std::string& 
 void SegmentedControl::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
     attach(host, root_node, first_child);
     height.set(kTrackHeight);
-    style::apply_box(track, style::palette::fill, std::nullopt, style::radius::track);
+    style::apply(track, kLook.track);
     bind_required(segments.model, host, *this, [](SegmentedControl& c) { return c.options.get(); });
     bind_owned(layout, host, *this, [](SegmentedControl& c) {
         const std::vector<LayoutConstraints> cells = segment_cells(c);

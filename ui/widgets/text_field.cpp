@@ -9,7 +9,8 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr BoxParams kInputBox{0, style::space::field_padding, style::space::field_padding, Alignment::Stretch};
+constexpr const style::FieldLook& kLook = style::field;
+constexpr BoxParams kInputBox{0, kLook.padding, kLook.padding, Alignment::Stretch};
 
 // A byte offset moved onto a character boundary of UTF-8 text: below 1 gives 0, inside a
 // character the next boundary, at or past the end the end.
@@ -24,7 +25,7 @@ int boundary_at_or_after(const std::string& s, std::int32_t offset) {
 }  // namespace
 
 void TextFieldPlaceholder::init() {
-    style::apply(text, style::type::field, style::palette::text_tertiary);
+    style::apply(text, kLook.type, kLook.hint);
     text.v_align.set(VAlign::Center);
     bind_owned(text.text, *this, *this, [](TextFieldPlaceholder& p) {
         const TextField* f = p.owner_as<TextField>();
@@ -39,16 +40,16 @@ void TextFieldPlaceholder::init() {
 }
 
 ItemRect TextFieldPlaceholder::text_rect() const {
-    return {style::space::field_padding, 0, text.width.get(), text.height.get()};
+    return {kLook.padding, 0, text.width.get(), text.height.get()};
 }
 
 void TextField::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t first_child) {
     attach(host, root_node, first_child);
-    style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::control);
-    style::apply(input, style::type::field, style::palette::text);
+    style::apply(frame, kLook.box);
+    style::apply(input, kLook.type, kLook.text);
 
     bind_owned(frame.border_color, host, *this,
-               [](TextField& f) -> Brush { return f.has_focus.get() ? style::palette::accent : style::palette::line; });
+               [](TextField& f) -> Brush { return f.has_focus.get() ? kLook.focus_border : kLook.box.border; });
     bind_owned(input.password, host, *this, [](TextField& f) { return f.input_type.get() == InputType::Password; });
     // A syllable being composed stands where the hint would: the hint waits until the composition
     // is committed (then there is text) or dropped.
@@ -63,7 +64,7 @@ void TextField::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t 
         return out;
     });
     bind_owned(horizontal_constraints, host, *this, [](TextField& f) {
-        return padded(measure_input(f.host(), f.input, Orientation::Horizontal), 2 * style::space::field_padding);
+        return padded(measure_input(f.host(), f.input, Orientation::Horizontal), 2 * kLook.padding);
     });
     bind_owned(vertical_constraints, host, *this,
                [](TextField& f) { return one_line_vertical(measure_input(f.host(), f.input, Orientation::Vertical)); });

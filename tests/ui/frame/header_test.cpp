@@ -26,8 +26,8 @@ protected:
     SessionHeader& header() { return h.component(); }
     QRectF rect_of(std::uint32_t node) { return h.rect(header(), node); }
     QRectF button() { return rect_of(node_of<&SessionHeader::start, &Button::frame>()); }
-    QRectF their_box() { return rect_of(node_of<&SessionHeader::their, &LanguageSelector::box>()); }
-    QRectF my_box() { return rect_of(node_of<&SessionHeader::mine, &LanguageSelector::box>()); }
+    QRectF their_box() { return rect_of(node_of<&SessionHeader::language_pair, &LanguagePair::their, &LanguageSelector::box>()); }
+    QRectF my_box() { return rect_of(node_of<&SessionHeader::language_pair, &LanguagePair::mine, &LanguageSelector::box>()); }
     ComponentHarness<SessionHeader> h;
 };
 
@@ -63,13 +63,13 @@ TEST_F(HeaderTest, ChoosingALanguageForwardsTheCodeAndShowsOnlyWhatTheStateHolds
     h.click(row.center());
     ASSERT_EQ(h.calls().size(), 1u);
     EXPECT_EQ(h.calls()[0], (testing::RecordedCall{"their_lang_changed", {"ko"}}));
-    EXPECT_EQ(header().their.current_name.get(), "영어");  // nothing changes before the state does
+    EXPECT_EQ(header().language_pair.their.current_name.get(), "영어");  // nothing changes before the state does
     h.state().their_lang.set("ko");
     h.state().their_lang_name.set("한국어");
     h.state().my_lang.set("en");
     h.state().my_lang_name.set("영어");
-    EXPECT_EQ(header().their.current_name.get(), "한국어");
-    EXPECT_EQ(header().mine.current_name.get(), "영어");
+    EXPECT_EQ(header().language_pair.their.current_name.get(), "한국어");
+    EXPECT_EQ(header().language_pair.mine.current_name.get(), "영어");
 
     h.clear_calls();
     h.click(my_box().center());

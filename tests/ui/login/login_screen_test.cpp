@@ -104,6 +104,74 @@ TEST(LoginScreen, ColumnGeometryInEveryState) {
     }
 }
 
+// On a window of the smallest size, drawn and measured with the real font: the whole form is in
+// sight or the wheel brings every part of it into sight, and stops at its ends.
+TEST(LoginScreen, TheWholeFormIsInSightOrScrollsIntoSightAt960By640) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> providers;
+        bool pending;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"plain", {"google"}, false, ""},
+        {"expired sign-in", {"google"}, false, "로그인이 만료되었습니다. 다시 로그인해 주세요."},
+        {"everything", {"google", "naver", "kakao"}, true, "이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComponentHarness<LoginScreen> h(960, 640);
+        h.state().login_providers.set(make_model<std::string>(c.providers));
+        h.state().browser_login_pending.set(c.pending);
+        h.state().error_text.set(c.error);
+        h.sync();
+        S& s = h.component();
+        auto column = [&] { return h.rect(s, node_of<&S::column>()); };
+        const QRectF start = column();
+        const bool taller = start.height() > 640;
+        EXPECT_EQ(start.top(), taller ? 0 : (640 - start.height()) / 2);
+        const QRectF foot = taller ? start.translated(0, 640 - start.bottom()) : start;
+
+        // Down as far as the wheel goes: the column's foot ends at the window's foot.
+        QRectF was;
+        for (int turns = 0; turns < 40 && was != column(); ++turns) {
+            was = column();
+            h.wheel(QPointF(480, 320), -48);
+        }
+        EXPECT_EQ(column(), foot);
+        const QRectF help = h.rect(s, node_of<&S::help>());
+        EXPECT_LE(help.bottom(), 640);
+        EXPECT_GE(help.top(), 0);
+
+        // The login button is in sight and takes the click.
+        const QRectF button = h.rect(s, node_of<&S::login_button, &Button::frame>());
+        EXPECT_TRUE(QRectF(0, 0, 960, 640).contains(button)) << button.y();
+        s.email.text.set("a@b.c");
+        s.password.text.set("pw");
+        h.click(button.center());
+        EXPECT_EQ(h.count("email_login"), 1);
+
+        // Up as far as the wheel goes: the column's head is back where it was.
+        h.wheel(QPointF(480, 320), 100000);
+        EXPECT_EQ(column(), start);
+        h.wheel(QPointF(480, 320), -100000);
+        EXPECT_EQ(column(), foot);
+
+        // Scrolled to the foot, the banner and the waiting line go: the column, now shorter,
+        // stands as a fresh screen would put it, and the wheel has no room.
+        h.state().error_text.set("");
+        h.state().browser_login_pending.set(false);
+        h.state().login_providers.set(make_model<std::string>({"google"}));
+        h.sync();
+        ComponentHarness<LoginScreen> fresh(960, 640);
+        fresh.sync();
+        const QRectF settled = fresh.rect(fresh.component(), node_of<&S::column>());
+        EXPECT_EQ(column(), settled);
+        h.wheel(QPointF(480, 320), -48);
+        EXPECT_EQ(column(), settled);
+    }
+}
+
 TEST(LoginScreen, InnerPlacesOfLogoDividerLinksAndRowTexts) {
     Login h;
     S& s = h.screen();

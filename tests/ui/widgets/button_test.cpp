@@ -33,26 +33,26 @@ protected:
 
 TEST_F(ButtonTest, FillAndLabelFollowStyleAndState) {
     enum class State { Rest, Hover, Press };
+    using enum ButtonStyle;
     struct Case {
-        const char* style;
+        ButtonStyle style;
         bool enabled;
         State state;
         std::uint32_t fill;
         std::uint32_t label;
     };
     const Case cases[] = {
-        {"primary", true, State::Rest, 0x2F6BFF, 0xFFFFFF},   {"primary", true, State::Hover, 0x2A60E8, 0xFFFFFF},
-        {"primary", true, State::Press, 0x1F55D6, 0xFFFFFF},  {"danger", true, State::Rest, 0xF04452, 0xFFFFFF},
-        {"danger", true, State::Hover, 0xD93A47, 0xFFFFFF},   {"danger", true, State::Press, 0xD93A47, 0xFFFFFF},
-        {"secondary", true, State::Rest, 0xF2F4F6, 0x191F28}, {"secondary", true, State::Press, 0xE9ECEF, 0x191F28},
-        {"ghost", true, State::Rest, kWhite, 0x4E5968},       {"ghost", true, State::Hover, 0xF2F4F6, 0x4E5968},
-        {"Primary", true, State::Rest, kWhite, 0x191F28},     {"Primary", true, State::Hover, 0xF2F4F6, 0x191F28},
-        {"primary", false, State::Rest, 0xD1D6DB, 0xFFFFFF},  {"primary", false, State::Press, 0xD1D6DB, 0xFFFFFF},
-        {"ghost", false, State::Hover, 0xD1D6DB, 0x4E5968},
+        {Primary, true, State::Rest, 0x2F6BFF, 0xFFFFFF},    {Primary, true, State::Hover, 0x2A60E8, 0xFFFFFF},
+        {Primary, true, State::Press, 0x1F55D6, 0xFFFFFF},   {Danger, true, State::Rest, 0xF04452, 0xFFFFFF},
+        {Danger, true, State::Hover, 0xD93A47, 0xFFFFFF},    {Danger, true, State::Press, 0xD93A47, 0xFFFFFF},
+        {Secondary, true, State::Rest, 0xF2F4F6, 0x191F28},  {Secondary, true, State::Press, 0xE9ECEF, 0x191F28},
+        {Ghost, true, State::Rest, kWhite, 0x4E5968},        {Ghost, true, State::Hover, 0xF2F4F6, 0x4E5968},
+        {Ghost, true, State::Press, 0xF2F4F6, 0x4E5968},     {Primary, false, State::Rest, 0xD1D6DB, 0xFFFFFF},
+        {Primary, false, State::Press, 0xD1D6DB, 0xFFFFFF},  {Ghost, false, State::Hover, 0xD1D6DB, 0x4E5968},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.style) + (c.enabled ? " enabled" : " disabled") + " state " +
-                     std::to_string(static_cast<int>(c.state)));
+        SCOPED_TRACE("style " + std::to_string(static_cast<int>(c.style)) + (c.enabled ? " enabled" : " disabled") +
+                     " state " + std::to_string(static_cast<int>(c.state)));
         h.leave();
         b.style.set(c.style);
         b.enabled.set(c.enabled);

@@ -13,6 +13,7 @@ using testing::ButtonHost;
 using testing::ComponentHarness;
 using testing::FieldHost;
 using testing::Measure;
+using testing::PairHost;
 using testing::SegmentsHost;
 using testing::SelectorHost;
 
@@ -63,6 +64,52 @@ TEST(Embedding, HostNodesMapToLocalIndices) {
     EXPECT_EQ(t.item_role(&host, label), ROLE_TEXT);
     EXPECT_EQ(t.item_role(&host, frame), ROLE_NONE);
     EXPECT_EQ(t.item_role(&host, touch), ROLE_NONE);
+}
+
+// A widget made of widgets: each part is initialised at the nodes where the host placed it and
+// answers for them, the host's nodes between them stay the host's, and the pair reads and raises
+// the session's languages.
+TEST(Embedding, AWidgetOfWidgetsAnswersThroughItsPartsWhereverTheyStand) {
+    ComponentHarness<PairHost> h(480, 200, Measure::Fake);
+    PairHost& host = h.component();
+    using H = PairHost;
+    constexpr std::uint32_t their_box = node_of<&H::pair, &LanguagePair::their, &LanguageSelector::box>(),
+                            their_name = node_of<&H::pair, &LanguagePair::their, &LanguageSelector::name>(),
+                            my_box = node_of<&H::pair, &LanguagePair::mine, &LanguageSelector::box>(),
+                            my_name = node_of<&H::pair, &LanguagePair::mine, &LanguageSelector::name>(),
+                            their_label = node_of<&H::their_label>();
+    static_assert(node_of<&H::my_label>() > their_box && my_box > node_of<&H::my_label>());
+    EXPECT_EQ(host.pair.their.root_node(), their_box);
+    EXPECT_EQ(host.pair.mine.root_node(), my_box);
+    EXPECT_EQ(host.pair.their.host_node(local_of<&LanguageSelector::name>()), their_name);
+    EXPECT_EQ(host.pair.mine.host_node(local_of<&LanguageSelector::name>()), my_name);
+
+    host.their_label.text.set("상대가 하는 말");
+    host.pair.their.place(0, 20, 200, 40);
+    host.pair.mine.place(0, 20, 160, 40);
+    h.state().their_lang.set("ja");
+    h.state().their_lang_name.set("일본어");
+    h.sync();
+    const ItemTreeTable& t = *host.table();
+    EXPECT_EQ(t.item_rect(&host, their_box), (ItemRect{0, 20, 200, 40}));
+    EXPECT_EQ(t.item_rect(&host, my_box), (ItemRect{0, 20, 160, 40}));
+    EXPECT_EQ(t.item_rect(&host, their_label), (ItemRect{0, 0, 80, 20}));
+    std::string out;
+    EXPECT_TRUE(t.accessible_text(&host, their_name, LABEL, out));
+    EXPECT_EQ(out, "일본어");
+    EXPECT_TRUE(t.accessible_text(&host, my_name, LABEL, out));
+    EXPECT_EQ(out, "한국어");
+    EXPECT_TRUE(t.accessible_text(&host, their_label, LABEL, out));
+    EXPECT_EQ(out, "상대가 하는 말");
+
+    host.pair.their.caption.set("상대");
+    h.sync();
+    EXPECT_NE(host.pair.their.caption_instance(), nullptr);
+    EXPECT_EQ(host.pair.mine.caption_instance(), nullptr);
+    host.pair.their.changed.call("zh");
+    host.pair.mine.changed.call("en");
+    EXPECT_EQ(h.args_of("their_lang_changed"), (std::vector<std::vector<std::string>>{{"zh"}}));
+    EXPECT_EQ(h.args_of("my_lang_changed"), (std::vector<std::vector<std::string>>{{"en"}}));
 }
 
 TEST(Embedding, OwnedBindingsGiveTheDefaultOnceTheOwnerIsGone) {

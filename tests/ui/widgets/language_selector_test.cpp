@@ -90,6 +90,30 @@ TEST_F(SelectorTest, CaptionPartComesAndGoesWithTheCaption) {
     EXPECT_EQ(s.horizontal_constraints.get().stretch, 1);
 }
 
+// In a host's row the box takes its own width, never less than 150, and stretches at most as one.
+TEST_F(SelectorTest, ItsCellInARowIsAtLeastTheLeastWidth) {
+    struct Case {
+        std::string caption, name;
+        float preferred;
+    };
+    const Case cases[] = {
+        {"", "영어", 150},                                        // 22 + 14 + 6 + 14 wide: raised to 150
+        {"", std::string(30, 'a'), 22 + 210 + 6 + 14},            // wider: its own width
+        {"상대", std::string(30, 'a'), 22 + 13 + 6 + 210 + 6 + 14},  // with the caption before it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption + "|" + c.name);
+        s.caption.set(c.caption);
+        s.current_name.set(c.name);
+        h.sync();
+        const LayoutConstraints cell = s.cell();
+        EXPECT_EQ(cell.min, LanguageSelector::kMinWidth);
+        EXPECT_EQ(cell.preferred, c.preferred);
+        EXPECT_GE(cell.max, cell.preferred);
+        EXPECT_LE(cell.stretch, 1);
+    }
+}
+
 TEST_F(SelectorTest, ListWidthAndPlace) {
     struct Case {
         float box_width, list_width;

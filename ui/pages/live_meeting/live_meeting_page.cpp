@@ -24,14 +24,14 @@ constexpr float kHeaderGap = 10, kTitleMinHeight = 24, kBadgeTop = 4;
 // Transcript list.
 constexpr BoxParams kTranscriptBox{2, 0, 90, Alignment::Start};
 // Answer panel.
-constexpr float kPanelPad = 18, kPanelGap = 10, kComposeHeight = 44;
+constexpr float kPanelPad = 18, kPanelGap = 10, kComposeHeight = style::size::field_height;
 constexpr BoxParams kCardBox{8, 0, 0, Alignment::Start};
 // Control bar.
 // The bar is 420 wide where the left column has room for it and otherwise keeps the room it has
 // below it (22) at both sides, so it never reaches over the sidebar or the answer panel.
-constexpr float kBarWidth = 420, kBarHeight = 56, kBarBottom = 22, kBarRadius = 28;
+constexpr float kBarWidth = 420, kBarHeight = 56, kBarBottom = 22;
 constexpr float kBarPadLeft = 20, kBarPadRight = 8, kBarGap = 14;
-constexpr float kDot = 14, kMeterWidth = 90, kMeterHeight = 8, kEndHeight = 40;
+constexpr float kDot = 14, kMeterWidth = 90, kMeterHeight = 8, kEndHeight = style::size::button_height;
 
 // A cell that takes whatever room is left.
 LayoutConstraints filler() {
@@ -114,7 +114,7 @@ void LiveMeetingPage::init() {
     style::apply(panel_title, style::live::panel_title, palette::text);
     panel_title.v_align.set(VAlign::Center);
     suggest.text.set("제안 받기");
-    suggest.style.set("secondary");
+    suggest.style.set(ButtonStyle::Secondary);
     suggest.font_size.set(style::live::panel_button.size);
     suggest.min_height.set(32);
     bind_owned(suggest.enabled, *this, *this, [](P& p) { return p.app_state().live.get(); });
@@ -131,10 +131,10 @@ void LiveMeetingPage::init() {
     // ---- control bar
     bar_shadow.color.set(style::live::bar_shadow);
     bar_shadow.blur.set(18);
-    bar_shadow.border_radius.set(kBarRadius);
+    bar_shadow.border_radius.set(style::radius::pill(kBarHeight));
     bar.background.set(palette::text);
-    bar.border_radius.set(kBarRadius);
-    live_dot.border_radius.set(kDot / 2);
+    bar.border_radius.set(style::radius::pill(kBarHeight));
+    live_dot.border_radius.set(style::radius::pill(kDot));
     bind_owned(live_dot.background, *this, *this,
                [](P& p) -> Brush { return p.app_state().live.get() ? palette::danger : palette::text_tertiary; });
     style::apply(elapsed, style::live::elapsed, palette::on_accent);
@@ -142,12 +142,12 @@ void LiveMeetingPage::init() {
     elapsed.even_figures.set(true);  // the meter beside it keeps still as the seconds go by
     bind_owned(elapsed.text, *this, *this, [](P& p) { return p.app_state().elapsed.get(); });
     meter.background.set(style::live::meter_track);
-    meter.border_radius.set(kMeterHeight / 2);
+    meter.border_radius.set(style::radius::pill(kMeterHeight));
     meter_fill.background.set(palette::success);
-    meter_fill.border_radius.set(kMeterHeight / 2);
+    meter_fill.border_radius.set(style::radius::pill(kMeterHeight));
     bind_owned(level_fill, *this, *this, [](P& p) { return fill_width(p.app_state().input_level.get()); });
     end.text.set("끝내기");
-    end.style.set("danger");
+    end.style.set(ButtonStyle::Danger);
     bind_owned(end.enabled, *this, *this, [](P& p) {
         AppState& a = p.app_state();
         return a.live.get() || a.connecting.get();

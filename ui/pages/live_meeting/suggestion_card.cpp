@@ -104,10 +104,7 @@ void SuggestionCard::init() {
     bind_inline<bool>(sources.condition, *this, this,
                       [](void* s, TreeInstance&) { return not_empty(static_cast<C*>(s)->data.get().sources); });
 
-    card.background.set(style::palette::surface);
-    card.border_width.set(1);
-    card.border_color.set(style::palette::line);
-    card.border_radius.set(12);
+    style::apply(card, style::card);
     style::apply(answer, kAnswer, style::palette::text);
     bind_owned(answer.text, *this, *this, [](C& c) { return c.data.get().text; });
     bind_owned(answer.width, *this, *this, [](C& c) { return inner_width(c.width.get()); });

@@ -136,7 +136,7 @@ void MeetingTranscriptRow::init() {
                       [](void* s, TreeInstance&) { return waits_for_translation(static_cast<R*>(s)->entry.line.get()); });
 
     bind_owned(e.dim.opacity, *this, *this, [](R& r) { return r.entry.line.get().final ? 1.0f : 0.4f; });
-    e.bar.border_radius.set(2);
+    e.bar.border_radius.set(style::live::line_bar_radius);
     bind_owned(e.bar.background, *this, *this, [](R& r) -> Brush { return bar_color(r.entry.line.get()); });
 
     style::apply(e.speaker, kSpeaker);

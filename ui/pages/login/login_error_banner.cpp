@@ -15,7 +15,7 @@ constexpr float kMinHeight = 36;
 }  // namespace
 
 void LoginErrorBanner::init() {
-    style::apply_box(banner, style::palette::danger_fill, std::nullopt, style::login::banner_radius);
+    style::apply(banner, style::login::banner);
     style::apply(message, style::type::caption, style::palette::danger);
     message.v_align.set(VAlign::Center);
     message.width.set(kTextWidth);

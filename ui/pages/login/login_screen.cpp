@@ -1,6 +1,7 @@
 #include "ui/pages/login/login_screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "assets/assets.h"
 #include "ui/app_state/app_state.h"
@@ -14,7 +15,7 @@ using S = LoginScreen;
 namespace palette = style::palette;
 namespace type = style::type;
 
-constexpr float kFieldHeight = 44;
+constexpr float kFieldHeight = style::size::field_height;
 constexpr float kButtonHeight = 48;
 constexpr float kDividerSpacing = 10;
 constexpr float kLinkSpacing = 18;
@@ -47,6 +48,14 @@ std::vector<float> solve_row(std::span<const LayoutConstraints> cells, BoxParams
     std::vector<float> out(cells.size() * 2);
     solve_along(cells, p, width, out);
     return out;
+}
+
+// What makes up for a scroll offset that the content no longer allows (the window has grown, or
+// the banner gone, since the user scrolled): added to the column's place, it shows the column as
+// if scrolled as far as the content allows. The next turn of the wheel starts from there too.
+float overscroll(float offset, float visible, float content) {
+    if (!std::isfinite(offset)) return 0;  // drawn as no offset
+    return held(offset, std::min(0.0f, visible - content), 0.0f) - offset;
 }
 
 bool is_group(FormCell c) { return c == FormCell::Providers || c == FormCell::Notice || c == FormCell::Banner; }
@@ -159,6 +168,8 @@ void LoginScreen::init() {
         solve_box(c.entries, c.cells, BoxParams{kSpacing}, s.column_height(), out);
         return out;
     });
+    bind_owned(band.viewport_width, *this, *this, [](S& s) { return s.content_width(); });
+    bind_owned(band.viewport_height, *this, *this, [](S& s) { return s.content_height(); });
     bind_owned(divider_cells, *this, *this, [](S& s) {
         const LayoutConstraints cells[] = {divider_line(), text_h(s, s.divider_text), divider_line()};
         return solve_row(cells, BoxParams{kDividerSpacing}, kColumnWidth);
@@ -206,6 +217,9 @@ float LoginScreen::column_height() const {
     return std::max(v.min, std::min(v.max, std::min(window_height(), preferred)));
 }
 
+float LoginScreen::content_width() const { return std::max(window_width(), kColumnWidth); }
+float LoginScreen::content_height() const { return std::max(window_height(), column_height()); }
+
 float LoginScreen::cell_y(FormCell c, std::uint64_t i) const {
     const std::vector<float>& l = layout.get();
     return is_group(c) ? group_at(l, slot_of(c), i) : result_at(l, slot_of(c));
@@ -227,8 +241,13 @@ ItemRect LoginScreen::own_item_rect(std::uint32_t i) const {
     const float links_h = cell_height(FormCell::Links);
     switch (i) {
         case node_of<&S::background>(): return {0, 0, w, h};
-        case node_of<&S::band>(): return {0, std::max(0.0f, h - column_height()) / 2, w, column_height()};
-        case node_of<&S::column>(): return {std::max(0.0f, w - kColumnWidth) / 2, 0, kColumnWidth, column_height()};
+        case node_of<&S::band>(): return {0, 0, w, h};
+        case node_of<&S::column>(): {
+            // Centred while it fits, else from the top left of what scrolls.
+            const float x = std::max(0.0f, w - kColumnWidth) / 2 + overscroll(band.viewport_x.get(), w, content_width());
+            const float y = std::max(0.0f, h - column_height()) / 2 + overscroll(band.viewport_y.get(), h, content_height());
+            return {x, y, kColumnWidth, column_height()};
+        }
         case node_of<&S::logo_box>(): return cell_rect(FormCell::Logo);
         case node_of<&S::logo>(): return {(kColumnWidth - kLogo) / 2, 0, kLogo, kLogo};
         case node_of<&S::tagline>(): return cell_rect(FormCell::Tagline);

@@ -1,8 +1,9 @@
 // The screen shown while nobody is signed in: one 400-wide column centred on the window (the logo,
 // the tagline, one button per sign-in provider, the browser-wait line, the e-mail and password
 // form with its error banner and login button, the links to sign up and to reset a password, and
-// a help sentence). It keeps only the two typed texts; everything else comes from AppState and
-// every action leaves as an AppState callback.
+// a help sentence). A window shorter than the column scrolls it with the mouse wheel. It keeps
+// only the two typed texts; everything else comes from AppState and every action leaves as an
+// AppState callback.
 #pragma once
 
 #include <array>
@@ -49,7 +50,7 @@ public:
     static constexpr float kSpacing = 14;
 
     RectangleItem background;
-    EmptyItem band;
+    ScrollAreaItem band;  // the window's area, over the column and the room around it
     EmptyItem column;
     EmptyItem logo_box;
     ImageItem logo;
@@ -126,6 +127,9 @@ public:
     // The column's height: its preferred height when the window is tall enough, else the
     // window's height, never below its minimum.
     float column_height() const;
+    // What the band scrolls over: the window, or the column where it is wider or taller.
+    float content_width() const;
+    float content_height() const;
     // Position and size of a cell of the column (for a group: of instance i).
     float cell_y(FormCell c, std::uint64_t i = 0) const;
     float cell_height(FormCell c, std::uint64_t i = 0) const;

@@ -29,12 +29,10 @@ const ProviderLook& provider_look(std::string_view id) {
 }
 
 void SocialSignInButton::init() {
-    style::apply_box(face, style::palette::surface, style::login::provider_border, style::login::provider_radius);
+    style::apply_frame(face, style::login::provider);
     // Hover shows only while the button takes clicks.
-    bind_owned(face.background, *this, *this, [](B& b) -> Brush {
-        if (b.touch.enabled.get() && b.touch.has_hover.get()) return style::login::provider_hover;
-        return style::palette::surface;
-    });
+    bind_owned(face.background, *this, *this,
+               [](B& b) { return style::login::provider.face(false, b.touch.enabled.get() && b.touch.has_hover.get()); });
     style::apply(initial, style::login::provider_initial, style::palette::text);
     initial.v_align.set(VAlign::Center);
     bind_owned(initial.text, *this, *this, [](B& b) { return std::string(provider_look(b.data.get()).initial); });

@@ -4,9 +4,9 @@
 
 #include "ui/app_state/app_state.h"
 #include "ui/pages/meetings/meeting_list_page.h"
-#include "ui/pages/meetings/meetings_look.h"
 #include "ui/pages/meetings/page_common.h"
 #include "ui/structure/text_part.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
@@ -16,9 +16,9 @@ constexpr std::uint32_t TITLE = node_of<&MeetingDetail::title>(), SUBTITLE = nod
                         LAST_USED = node_of<&MeetingDetail::last_used>();
 constexpr std::uint32_t PLACEHOLDER_HINT = node_of<&MeetingDetailPlaceholder::hint>();
 constexpr BoxParams COLUMN{MeetingDetail::SPACING, MeetingDetail::INSET, MeetingDetail::INSET, Alignment::Start};
-constexpr float BADGE_HEIGHT = 24;
+constexpr float BADGE_HEIGHT = style::badge.height;
 constexpr float GAP = 8;
-constexpr float BUTTON_MIN = 40;
+constexpr float BUTTON_MIN = style::size::button_height;
 
 float page_height_of(const TreeInstance& t) {
     const auto* page = t.owner_as<MeetingListPage>();
@@ -38,20 +38,20 @@ HistoryRow MeetingDetail::selected_row() const {
 }
 
 void MeetingDetail::init() {
-    style::apply(title, look::DETAIL_TITLE, look::palette::text);
+    style::apply(title, style::type::detail_title, style::palette::text);
     title.width.set(CONTENT_WIDTH);
-    style::apply(subtitle, style::type::caption, look::palette::text_secondary);
+    style::apply(subtitle, style::type::caption, style::palette::text_secondary);
     subtitle.width.set(CONTENT_WIDTH);
-    style::apply(last_used, style::type::caption, look::palette::text_tertiary);
+    style::apply(last_used, style::type::caption, style::palette::text_tertiary);
     last_used.width.set(CONTENT_WIDTH);
     init_widget<&MeetingDetail::badge>();
     init_widget<&MeetingDetail::restart>();
     bind_owned(badge.text, *this, *this,
                [](MeetingDetail& d) -> std::string { return d.selected_row().is_talk ? "대화" : "회의"; });
     bind_owned(badge.background, *this, *this,
-               [](MeetingDetail& d) -> Brush { return look::kind(d.selected_row().is_talk).fill; });
+               [](MeetingDetail& d) -> Brush { return style::kind_look(d.selected_row().is_talk).fill; });
     bind_owned(badge.text_colour, *this, *this,
-               [](MeetingDetail& d) -> Brush { return look::kind(d.selected_row().is_talk).tint; });
+               [](MeetingDetail& d) -> Brush { return style::kind_look(d.selected_row().is_talk).tint; });
     badge.x.set(INSET);
     bind_owned(badge.y, *this, *this, [](MeetingDetail& d) { return d.cells.get().badge.pos; });
     bind_owned(restart.text, *this, *this, [](MeetingDetail& d) -> std::string {
@@ -171,11 +171,11 @@ bool MeetingDetail::own_accessible_text(std::uint32_t node, std::uint32_t kind, 
 
 void MeetingDetailPlaceholder::init() {
     hint.text.set(HINT);
-    style::apply(hint, style::type::caption, look::palette::text_tertiary);
+    style::apply(hint, style::type::caption, style::palette::text_tertiary);
     hint.h_align.set(HAlign::Center);
     hint.width.set(MeetingDetail::WIDTH);
     icon.source.set(Image{icons::LIST});
-    icon.colorize.set(look::palette::text_tertiary);
+    icon.colorize.set(style::palette::text_tertiary);
     bind_owned(panel_height, *this, *this, [](MeetingDetailPlaceholder& p) { return page_height_of(p); });
     bind_owned(cells, *this, *this, [](MeetingDetailPlaceholder& p) {
         const std::array column{fixed_size(ICON), one_line_height(p, PLACEHOLDER_HINT)};

@@ -1,16 +1,16 @@
 #include "ui/pages/meetings/meeting_list_page.h"
 
 #include "ui/app_state/app_state.h"
-#include "ui/pages/page_host.h"
-#include "ui/pages/meetings/meetings_look.h"
 #include "ui/pages/meetings/page_common.h"
+#include "ui/pages/page_host.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
 namespace {
 
 constexpr std::uint32_t TITLE_NODE = node_of<&MeetingListPage::title>();
-constexpr float HEADER_MIN = 40;  // the least height of the header row and its button
+constexpr float HEADER_MIN = style::size::button_height;  // the least height of the header row and its button
 constexpr BoxParams COLUMNS{0, 0, 0, Alignment::Stretch};
 constexpr BoxParams LIST_COLUMN{MeetingListPage::SPACING, MeetingListPage::PADDING, MeetingListPage::PADDING,
                                 Alignment::Stretch};
@@ -33,7 +33,7 @@ MeetingListColumns columns_at(const LayoutConstraints& list_column, float width)
 // ---- the hint
 
 void MeetingListEmptyState::init() {
-    style::apply(text, style::type::body, look::palette::text_tertiary);
+    style::apply(text, style::type::body, style::palette::text_tertiary);
     bind_owned(text.text, *this, *this, [](MeetingListEmptyState& s) -> std::string {
         return s.app_state().busy.get() ? LOADING : NO_MEETINGS;
     });
@@ -56,11 +56,11 @@ ItemRect MeetingListEmptyState::text_rect() const {
 
 void MeetingListPage::init() {
     title.text.set("회의 목록");
-    style::apply(title, look::LIST_TITLE, look::palette::text);
-    detail_column.background.set(look::palette::answer_panel);
-    divider.background.set(look::palette::line);
+    style::apply(title, style::type::page_title, style::palette::text);
+    detail_column.background.set(style::palette::answer_panel);
+    divider.background.set(style::palette::line);
     init_widget<&MeetingListPage::refresh>();
-    refresh.style.set("ghost");
+    refresh.style.set(ButtonStyle::Ghost);
     refresh.text.set("새로고침");
     TreeWeak me = self.weak;
     refresh.clicked.set_handler([me] {
@@ -159,7 +159,7 @@ void MeetingListPage::init() {
         return solve_cells(cells, ROWS, p.list_content_height.get());
     });
     bind_owned(title_ellipsis_width, *this, *this,
-               [](MeetingListPage& p) { return text_advance(p, look::ROW_TITLE, "…"); });
+               [](MeetingListPage& p) { return text_advance(p, style::type::entry_title, "…"); });
     bind_owned(list.viewport_width, *this, *this, [](MeetingListPage& p) { return p.list_content_width.get(); });
     bind_owned(list.viewport_height, *this, *this, [](MeetingListPage& p) { return p.list_content_height.get(); });
     bind_owned(title.width, *this, *this, [](MeetingListPage& p) { return p.header_cells.get().title.size; });

@@ -2,9 +2,9 @@
 
 #include "ui/app_state/app_state.h"
 #include "ui/pages/meetings/meeting_list_page.h"
-#include "ui/pages/meetings/meetings_look.h"
 #include "ui/pages/meetings/page_common.h"
 #include "ui/structure/text_part.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
@@ -26,7 +26,7 @@ LayoutConstraints advance_of(TreeInstance& tree, const std::string& text, style:
 // The title elides, so it may shrink to the width of "…" (or to its own width when shorter);
 // the page measures "…" once for all its rows.
 MeetingRowWidths MeetingRow::widths_of(TreeInstance& tree, const HistoryRow& row, float ellipsis) {
-    LayoutConstraints title = advance_of(tree, row.title, look::ROW_TITLE, TextShape::Eliding);
+    LayoutConstraints title = advance_of(tree, row.title, style::type::entry_title, TextShape::Eliding);
     title.min = std::min(title.preferred, ellipsis);
     const std::array cells{title, advance_of(tree, row.subtitle, style::type::small, TextShape::OneLine)};
     return {across(cells, BoxParams{}), advance_of(tree, row.last_used, style::type::small, TextShape::OneLine)};
@@ -44,23 +44,21 @@ LayoutConstraints MeetingRowWidths::row() const {
 }
 
 void MeetingRow::init() {
-    background.border_radius.set(style::radius::control);
+    style::apply_frame(background, style::row::meeting);
     icon_box.border_radius.set(style::radius::control);
-    style::apply(title, look::ROW_TITLE, look::palette::text);
+    style::apply(title, style::type::entry_title, style::palette::text);
     title.overflow.set(Overflow::Elide);
-    style::apply(subtitle, style::type::small, look::palette::text_tertiary);
-    style::apply(age, style::type::small, look::palette::text_tertiary);
+    style::apply(subtitle, style::type::small, style::palette::text_tertiary);
+    style::apply(age, style::type::small, style::palette::text_tertiary);
     age.v_align.set(VAlign::Center);
     age.height.set(HEIGHT);
     touch.cursor.set(CursorShape::Pointer);
 
-    bind_owned(background.background, *this, *this, [](MeetingRow& r) -> Brush {
-        if (r.index.get() == r.app_state().selected_index.get()) return look::palette::selected_row;
-        if (r.touch.has_hover.get()) return look::palette::fill;
-        return std::nullopt;
+    bind_owned(background.background, *this, *this, [](MeetingRow& r) {
+        return style::row::meeting.face(r.index.get() == r.app_state().selected_index.get(), r.touch.has_hover.get());
     });
-    bind_owned(icon_box.background, *this, *this, [](MeetingRow& r) -> Brush { return look::kind(r.data.get().is_talk).fill; });
-    bind_owned(icon.colorize, *this, *this, [](MeetingRow& r) -> Brush { return look::kind(r.data.get().is_talk).tint; });
+    bind_owned(icon_box.background, *this, *this, [](MeetingRow& r) -> Brush { return style::kind_look(r.data.get().is_talk).fill; });
+    bind_owned(icon.colorize, *this, *this, [](MeetingRow& r) -> Brush { return style::kind_look(r.data.get().is_talk).tint; });
     bind_owned(icon.source, *this, *this, [](MeetingRow& r) { return Image{r.data.get().is_talk ? icons::TALK : icons::MEETING}; });
     bind_owned(title.text, *this, *this, [](MeetingRow& r) { return r.data.get().title; });
     bind_owned(subtitle.text, *this, *this, [](MeetingRow& r) { return r.data.get().subtitle; });
@@ -77,7 +75,7 @@ void MeetingRow::init() {
 
     bind_owned(widths, *this, *this, [](MeetingRow& r) {
         const MeetingListPage* p = page_of(r);
-        const float ellipsis = p != nullptr ? p->title_ellipsis_width.get() : text_advance(r, look::ROW_TITLE, "…");
+        const float ellipsis = p != nullptr ? p->title_ellipsis_width.get() : text_advance(r, style::type::entry_title, "…");
         return widths_of(r, r.data.get(), ellipsis);
     });
     bind_owned(column_horizontal, *this, *this, [](MeetingRow& r) { return r.widths.get().column; });

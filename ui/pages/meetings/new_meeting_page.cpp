@@ -1,9 +1,9 @@
 #include "ui/pages/meetings/new_meeting_page.h"
 
 #include "ui/app_state/app_state.h"
-#include "ui/pages/page_host.h"
-#include "ui/pages/meetings/meetings_look.h"
 #include "ui/pages/meetings/page_common.h"
+#include "ui/pages/page_host.h"
+#include "ui/style/style.h"
 
 namespace mirevox::ui {
 
@@ -17,17 +17,16 @@ constexpr BoxParams ROOT{P::SPACING, P::PADDING, P::PADDING, Alignment::Start};
 constexpr BoxParams CARD{P::CARD_SPACING, P::CARD_PADDING, P::CARD_PADDING, Alignment::Stretch};
 constexpr BoxParams ROW{12, 0, 0, Alignment::Stretch};
 constexpr BoxParams COLUMN{6, 0, 0, Alignment::Stretch};
-constexpr float SELECTOR_MIN_WIDTH = 150;
-constexpr float SELECTOR_HEIGHT = 40;
-constexpr float NAME_FIELD_MIN = 44;
-constexpr float AUDIO_HEIGHT = 36;
+constexpr float SELECTOR_HEIGHT = style::size::control_height;
+constexpr float NAME_FIELD_MIN = style::size::field_height;
+constexpr float AUDIO_HEIGHT = style::size::segmented_height;
 
 // A language column across the row: at least 150, as its label and selector allow.
 LayoutConstraints column_horizontal_of(P& p, std::uint32_t label_node, const LanguageSelector& s) {
     const LayoutConstraints l = measure_text_part(p, label_node, 0, -1.0f);
     const LayoutConstraints& sel = s.horizontal_constraints.get();
     LayoutConstraints c;
-    c.min = std::max(l.min, SELECTOR_MIN_WIDTH);
+    c.min = std::max(l.min, LanguageSelector::kMinWidth);
     c.max = std::max(std::min(l.max, sel.max), c.min);
     c.preferred = held(std::max(l.preferred, sel.preferred), c.min, c.max);
     c.stretch = std::min(l.stretch, std::min(sel.stretch, 1.0f));
@@ -72,7 +71,7 @@ LayoutConstraints page_vertical(const LayoutConstraints& title, const LayoutCons
 // ---- the error line
 
 void NewMeetingError::init() {
-    style::apply(text, style::type::caption, look::palette::danger);
+    style::apply(text, style::type::caption, style::palette::danger);
     bind_owned(text.text, *this, *this, [](NewMeetingError& e) { return e.app_state().error_text.get(); });
     bind_owned(text.width, *this, *this, [](NewMeetingError& e) {
         const auto* page = e.owner_as<NewMeetingPage>();
@@ -93,21 +92,20 @@ ItemRect NewMeetingError::text_rect() const {
 
 void NewMeetingPage::init() {
     init_widget<&P::name_field>();
-    init_widget<&P::their_selector>();
-    init_widget<&P::my_selector>();
+    init_widget<&P::language_pair>();
     init_widget<&P::audio_source>();
     init_widget<&P::start>();
 
     title.text.set(TITLE);
-    style::apply(title, look::FORM_TITLE, look::palette::text);
+    style::apply(title, style::type::form_title, style::palette::text);
     explanation.text.set(EXPLANATION);
-    style::apply(explanation, style::type::body, look::palette::text_secondary);
-    style::apply_box(card, look::palette::surface, look::palette::line, style::radius::card);
+    style::apply(explanation, style::type::body, style::palette::text_secondary);
+    style::apply(card, style::card);
     const std::pair<TextItem*, const char*> labels[] = {
         {&name_label, "회의 이름 (선택)"}, {&audio_label, "듣는 소리"}, {&their_label, "상대가 하는 말"}, {&my_label, "내가 읽을 말"}};
     for (auto [label, text] : labels) {
         label->text.set(text);
-        style::apply(*label, look::FORM_LABEL, look::palette::text_tertiary);
+        style::apply(*label, style::type::form_label, style::palette::text_tertiary);
     }
     audio_source_options.set(make_model<std::string>({COMPUTER_SOUND, MICROPHONE}));
 
@@ -115,12 +113,6 @@ void NewMeetingPage::init() {
     AppState& s = app_state();
     link_two_way(s.meeting_name, name_field.text);
     name_field.placeholder.set(NAME_PLACEHOLDER);
-    bind_owned(their_selector.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
-    bind_owned(their_selector.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
-    bind_owned(their_selector.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
-    bind_owned(my_selector.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
-    bind_owned(my_selector.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
-    bind_owned(my_selector.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
     bind_owned(audio_source.options, *this, *this, [](P& p) { return p.audio_source_options.get(); });
     bind_owned(audio_source.current_index, *this, *this,
                [](P& p) { return p.app_state().use_microphone.get() ? std::int32_t{1} : std::int32_t{0}; });
@@ -134,12 +126,6 @@ void NewMeetingPage::init() {
         TreeHandle keep = me.upgrade();
         return keep ? &static_cast<P*>(keep.get())->app_state() : nullptr;
     };
-    their_selector.changed.set_handler([state_of](const std::string& code) {
-        if (AppState* st = state_of()) st->their_lang_changed.call(code);
-    });
-    my_selector.changed.set_handler([state_of](const std::string& code) {
-        if (AppState* st = state_of()) st->my_lang_changed.call(code);
-    });
     audio_source.selected.set_handler([state_of](std::int32_t index) {
         if (AppState* st = state_of()) st->use_microphone.set(index == 1);
     });
@@ -154,13 +140,13 @@ void NewMeetingPage::init() {
     bind_owned(page_height, *this, *this, [](P& p) { return page_rect(p).height; });
     bind_owned(page_y, *this, *this, [](P& p) { return page_rect(p).y; });
     bind_owned(column_horizontal, *this, *this, [](P& p) {
-        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
-                              column_horizontal_of(p, MY_LABEL, p.my_selector)};
+        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.language_pair.their),
+                              column_horizontal_of(p, MY_LABEL, p.language_pair.mine)};
         return along(cols, ROW);
     });
     bind_owned(language_row_vertical, *this, *this, [](P& p) {
-        const std::array cols{column_vertical_of(p, THEIR_LABEL, p.their_selector),
-                              column_vertical_of(p, MY_LABEL, p.my_selector)};
+        const std::array cols{column_vertical_of(p, THEIR_LABEL, p.language_pair.their),
+                              column_vertical_of(p, MY_LABEL, p.language_pair.mine)};
         return across(cols, BoxParams{});
     });
     bind_owned(card_vertical, *this, *this, [](P& p) {
@@ -187,8 +173,8 @@ void NewMeetingPage::init() {
         return NewMeetingCard{name_label, name_field, languages, audio_label, audio_source, {}, start};
     });
     bind_owned(row_cells, *this, *this, [](P& p) {
-        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.their_selector),
-                              column_horizontal_of(p, MY_LABEL, p.my_selector)};
+        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.language_pair.their),
+                              column_horizontal_of(p, MY_LABEL, p.language_pair.mine)};
         const auto [their, mine] = solve_spans(cols, ROW, p.column_width());
         return NewMeetingLanguages{their, mine};
     });
@@ -215,15 +201,15 @@ void NewMeetingPage::init() {
     bind_owned(name_field.y, *this, *this, [](P& p) { return p.card_cells.get().name_field.pos; });
     bind_owned(name_field.width, *this, *this, [](P& p) { return p.column_width(); });
     bind_owned(name_field.height, *this, *this, [](P& p) { return p.card_cells.get().name_field.size; });
-    for (LanguageSelector* sel : {&their_selector, &my_selector}) {
+    for (LanguageSelector* sel : {&language_pair.their, &language_pair.mine}) {
         sel->x.set(0);
         sel->height.set(SELECTOR_HEIGHT);
         bind_owned(sel->y, *this, *this, [](P& p) { return p.column_cells.get().selector.pos; });
     }
-    bind_owned(their_selector.width, *this, *this,
-               [](P& p) { return std::max(p.row_cells.get().their.size, SELECTOR_MIN_WIDTH); });
-    bind_owned(my_selector.width, *this, *this,
-               [](P& p) { return std::max(p.row_cells.get().mine.size, SELECTOR_MIN_WIDTH); });
+    bind_owned(language_pair.their.width, *this, *this,
+               [](P& p) { return std::max(p.row_cells.get().their.size, LanguageSelector::kMinWidth); });
+    bind_owned(language_pair.mine.width, *this, *this,
+               [](P& p) { return std::max(p.row_cells.get().mine.size, LanguageSelector::kMinWidth); });
     audio_source.x.set(CARD_PADDING);
     audio_source.height.set(AUDIO_HEIGHT);
     bind_owned(audio_source.y, *this, *this, [](P& p) { return p.card_cells.get().audio_source.pos; });

@@ -14,7 +14,7 @@
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/language_selector.h"
+#include "ui/widgets/language_pair.h"
 #include "ui/widgets/segmented_control.h"
 #include "ui/widgets/text_field.h"
 
@@ -82,15 +82,13 @@ public:
     EmptyItem their_column;
     EmptyItem my_column;
     TextItem their_label;
-    LanguageSelector their_selector;
     TextItem my_label;
-    LanguageSelector my_selector;
+    LanguagePair language_pair;
     Button start;
     ConditionalState error_line;  // dynamic 0
 
-    using HostedWidgets = Widgets<&NewMeetingPage::name_field, &NewMeetingPage::their_selector,
-                                  &NewMeetingPage::my_selector, &NewMeetingPage::audio_source,
-                                  &NewMeetingPage::start>;
+    using HostedWidgets = Widgets<&NewMeetingPage::name_field, &NewMeetingPage::language_pair,
+                                  &NewMeetingPage::audio_source, &NewMeetingPage::start>;
 
     Property<float> page_width;
     Property<float> page_height;
@@ -113,9 +111,9 @@ public:
                        item<&P::name_label>(2)},
             TextField::nodes<&P::name_field>(2, 1),
             std::array{item<&P::language_row>(2), item<&P::their_column>(3), item<&P::their_label>(4)},
-            LanguageSelector::nodes<&P::their_selector>(4, 2),
+            LanguageSelector::nodes<&P::language_pair, &LanguagePair::their>(4, 2),
             std::array{item<&P::my_column>(3), item<&P::my_label>(4)},
-            LanguageSelector::nodes<&P::my_selector>(4, 3),
+            LanguageSelector::nodes<&P::language_pair, &LanguagePair::mine>(4, 3),
             std::array{item<&P::audio_label>(2)},
             SegmentedControl::nodes<&P::audio_source>(2, 4),
             std::array{dynamic(2, 0), item<&P::start_row>(2)},
@@ -123,11 +121,10 @@ public:
     }
     static constexpr auto dynamic_nodes() {
         using P = NewMeetingPage;
-        return std::array{conditional_node<NewMeetingError, &P::error_line>(),
-                          TextField::placeholder_node<&P::name_field>(),
-                          LanguageSelector::caption_node<&P::their_selector>(),
-                          LanguageSelector::caption_node<&P::my_selector>(),
-                          SegmentedControl::segments_node<&P::audio_source>()};
+        return concat_dynamic(
+            std::array{conditional_node<NewMeetingError, &P::error_line>(), TextField::placeholder_node<&P::name_field>()},
+            LanguagePair::caption_nodes<&P::language_pair>(),
+            std::array{SegmentedControl::segments_node<&P::audio_source>()});
     }
 
     void init();

@@ -28,7 +28,7 @@ constexpr float kListCell = 10;  // where the list's (y, height) stand in the co
 // ---- one note
 
 void NoteRow::init() {
-    style::apply_box(card, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(card, style::card);
     init_widget<&NoteRow::badge>();
     bind_owned(badge.text, *this, *this, [](NoteRow& r) { return r.data.get().kind; });
     badge.x.set(kInset);
@@ -148,7 +148,7 @@ void VaultBar::init() {
         const auto* page = b.owner_as<NotesPage>();
         return std::max(page != nullptr ? page->folder_row_height() : 0.0f, NotesPage::kButtonFloor);
     });
-    button.style.set("ghost");
+    button.style.set(ButtonStyle::Ghost);
     button.text.set("연결 끊기");
     bind_owned(button.width, *this, *this, [](VaultBar& b) {
         const auto* page = b.owner_as<NotesPage>();

@@ -105,7 +105,7 @@ public:
 // The search field: its text is `note_query`; every edit asks for a search.
 class NoteSearch : public WidgetHost<NoteSearch> {
 public:
-    static constexpr float kMinHeight = 44;
+    static constexpr float kMinHeight = style::size::field_height;
     TextField field;
     using HostedWidgets = Widgets<&NoteSearch::field>;
     static constexpr auto nodes() { return TextField::nodes<&NoteSearch::field>(0, 0); }
@@ -119,7 +119,7 @@ public:
     static constexpr float kInset = 28;
     static constexpr float kSpacing = 14;
     static constexpr float kFolderRowSpacing = 10;
-    static constexpr float kButtonFloor = 40;
+    static constexpr float kButtonFloor = style::size::button_height;
     static constexpr float kRowSpacing = 6;
     static constexpr const char* kTitle = "내 노트";
     static constexpr const char* kExplanation =

@@ -39,14 +39,6 @@ LayoutConstraints capped(LayoutConstraints c) {
     return c;
 }
 
-// A language selector's cell in its row: its own width, but never narrower than 150.
-LayoutConstraints selector_cell(const LanguageSelector& s) {
-    LayoutConstraints c = clamp_reported(s.horizontal_constraints.get());
-    c.min = SettingsPage::kSelectorMinWidth;
-    c.max = std::max(c.max, c.min);
-    return c;
-}
-
 // Across a row that holds a widget of at least (or exactly) `floor` high beside a box of texts.
 LayoutConstraints beside_widget(const LayoutConstraints& texts, const LayoutConstraints& widget, float floor,
                                 bool exact) {
@@ -78,7 +70,7 @@ ModelHandle<PermissionItem> SettingsPage::permission_items() {
 }
 
 void PermissionRow::init() {
-    style::apply(title, style::type::row_title, style::palette::text);
+    style::apply(title, style::type::column_title, style::palette::text);
     style::apply(description, style::type::caption, style::palette::text_secondary);
     bind_owned(title.text, *this, *this, [](PermissionRow& r) { return r.data.get().title; });
     bind_owned(description.text, *this, *this, [](PermissionRow& r) { return r.data.get().description; });
@@ -154,8 +146,7 @@ void SettingsPage::init() {
         return items;
     });
     init_widget<&P::logout_button>();
-    init_widget<&P::their_lang_selector>();
-    init_widget<&P::my_lang_selector>();
+    init_widget<&P::language_pair>();
 
     bind_owned(page_width, *this, *this, [](P& p) { return page_length(p, &Placement::width); });
     bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });
@@ -201,19 +192,19 @@ void SettingsPage::init() {
         return combine_along(c, kPlain);
     });
     bind_owned(their_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), selector_cell(p.their_lang_selector)};
+        const std::array c{stretched(p.their_labels_h.get(), 1), p.language_pair.their.cell()};
         return combine_along(c, kPlain);
     });
     bind_owned(their_row_v, *this, *this, [](P& p) {
-        return beside_widget(p.their_labels_v.get(), p.their_lang_selector.vertical_constraints.get(), kControlFloor,
+        return beside_widget(p.their_labels_v.get(), p.language_pair.their.vertical_constraints.get(), kControlFloor,
                              true);
     });
     bind_owned(my_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), selector_cell(p.my_lang_selector)};
+        const std::array c{stretched(p.my_labels_h.get(), 1), p.language_pair.mine.cell()};
         return combine_along(c, kPlain);
     });
     bind_owned(my_row_v, *this, *this, [](P& p) {
-        return beside_widget(p.my_labels_v.get(), p.my_lang_selector.vertical_constraints.get(), kControlFloor, true);
+        return beside_widget(p.my_labels_v.get(), p.language_pair.mine.vertical_constraints.get(), kControlFloor, true);
     });
     bind_owned(defaults_h, *this, *this, [](P& p) {
         const std::array c{text_h(p, p.defaults_heading), p.their_row_h.get(), p.my_row_h.get()};
@@ -305,12 +296,12 @@ void SettingsPage::init() {
         return DefaultsCard{heading, their_row, my_row};
     });
     bind_owned(their_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), selector_cell(p.their_lang_selector)};
+        const std::array c{stretched(p.their_labels_h.get(), 1), p.language_pair.their.cell()};
         const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
         return DefaultLanguageRow{labels, selector};
     });
     bind_owned(my_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), selector_cell(p.my_lang_selector)};
+        const std::array c{stretched(p.my_labels_h.get(), 1), p.language_pair.mine.cell()};
         const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
         return DefaultLanguageRow{labels, selector};
     });
@@ -344,8 +335,7 @@ void SettingsPage::init() {
     // Looks, texts, widgets and handlers of the upper half.
     page_title.text.set("설정");
     style::apply(page_title, style::type::page_title, style::palette::text);
-    for (RectangleItem* card : {&account_card, &defaults_card, &permissions_card})
-        style::apply_box(*card, style::palette::surface, style::palette::line, style::radius::card);
+    for (RectangleItem* card : {&account_card, &defaults_card, &permissions_card}) style::apply(*card, style::card);
     account_heading.text.set("계정");
     defaults_heading.text.set("기본 설정");
     for (TextItem* heading : {&account_heading, &defaults_heading})
@@ -358,7 +348,7 @@ void SettingsPage::init() {
     });
     bind_owned(account_email.text, *this, *this, [](P& p) { return p.app_state().user_email.get(); });
 
-    logout_button.style.set("secondary");
+    logout_button.style.set(ButtonStyle::Secondary);
     logout_button.text.set("로그아웃");
     logout_button.clicked.set_handler([this] { app_state().logout.call(); });
     bind_owned(logout_button.x, *this, *this, [](P& p) { return p.account_row_cells.get().logout.pos; });
@@ -376,19 +366,11 @@ void SettingsPage::init() {
     for (TextItem* help : {&their_lang_help, &my_lang_help})
         style::apply(*help, style::type::small, style::palette::text_tertiary);
 
-    bind_owned(their_lang_selector.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
-    bind_owned(their_lang_selector.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
-    bind_owned(their_lang_selector.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
-    their_lang_selector.changed.set_handler([this](const std::string& code) { app_state().their_lang_changed.call(code); });
-    bind_owned(my_lang_selector.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
-    bind_owned(my_lang_selector.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
-    bind_owned(my_lang_selector.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
-    my_lang_selector.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
-    bind_owned(their_lang_selector.x, *this, *this, [](P& p) { return p.their_row_cells.get().selector.pos; });
-    bind_owned(their_lang_selector.width, *this, *this, [](P& p) { return p.their_row_cells.get().selector.size; });
-    bind_owned(my_lang_selector.x, *this, *this, [](P& p) { return p.my_row_cells.get().selector.pos; });
-    bind_owned(my_lang_selector.width, *this, *this, [](P& p) { return p.my_row_cells.get().selector.size; });
-    for (LanguageSelector* s : {&their_lang_selector, &my_lang_selector}) {
+    bind_owned(language_pair.their.x, *this, *this, [](P& p) { return p.their_row_cells.get().selector.pos; });
+    bind_owned(language_pair.their.width, *this, *this, [](P& p) { return p.their_row_cells.get().selector.size; });
+    bind_owned(language_pair.mine.x, *this, *this, [](P& p) { return p.my_row_cells.get().selector.pos; });
+    bind_owned(language_pair.mine.width, *this, *this, [](P& p) { return p.my_row_cells.get().selector.size; });
+    for (LanguageSelector* s : {&language_pair.their, &language_pair.mine}) {
         s->y.set(0);
         s->height.set(kControlFloor);
     }
@@ -396,7 +378,7 @@ void SettingsPage::init() {
 }
 
 void SettingsPage::init_info_section() {
-    style::apply_box(info_card, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(info_card, style::card);
     permissions_heading.text.set("권한과 데이터");
     info_heading.text.set("앱 정보");
     for (TextItem* heading : {&permissions_heading, &info_heading})

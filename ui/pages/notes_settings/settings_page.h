@@ -11,11 +11,12 @@
 
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
+#include "ui/style/style.h"
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/items.h"
 #include "ui/toolkit/model.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/language_selector.h"
+#include "ui/widgets/language_pair.h"
 
 namespace mirevox::ui {
 
@@ -118,8 +119,7 @@ class SettingsPage : public WidgetHost<SettingsPage> {
 public:
     static constexpr float kPagePadding = 32;
     static constexpr float kCardPadding = 18;
-    static constexpr float kSelectorMinWidth = 150;
-    static constexpr float kControlFloor = 40;
+    static constexpr float kControlFloor = style::size::control_height;
     static constexpr const char* kUnnamed = "미레복스 계정";
     static constexpr const char* kTermsPath = "/ko/legal/terms";
     static constexpr const char* kPrivacyPath = "/ko/legal/privacy";
@@ -136,7 +136,7 @@ public:
     TextItem account_name, account_email;
     TextItem defaults_heading;
     EmptyItem their_lang_row, my_lang_row, their_lang_labels, my_lang_labels;
-    LanguageSelector their_lang_selector, my_lang_selector;
+    LanguagePair language_pair;
     TextItem their_lang_label, their_lang_help, my_lang_label, my_lang_help;
     TextItem permissions_heading;
     TextItem info_heading, version_line, about_line;
@@ -144,8 +144,7 @@ public:
     TextItem terms_link, privacy_link;
     PointerAreaItem terms_touch, privacy_touch;
     RowRepeater<PermissionRow> permissions;  // dynamic 0
-    using HostedWidgets =
-        Widgets<&SettingsPage::logout_button, &SettingsPage::their_lang_selector, &SettingsPage::my_lang_selector>;
+    using HostedWidgets = Widgets<&SettingsPage::logout_button, &SettingsPage::language_pair>;
 
     Property<float> page_width;
     Property<float> page_height;
@@ -176,10 +175,10 @@ public:
             Button::nodes<&P::logout_button>(5),
             std::array{item<&P::defaults_card>(3), item<&P::defaults_heading>(4), item<&P::their_lang_row>(4),
                        item<&P::their_lang_labels>(5), item<&P::their_lang_label>(6), item<&P::their_lang_help>(6)},
-            LanguageSelector::nodes<&P::their_lang_selector>(5, 1),
+            LanguageSelector::nodes<&P::language_pair, &LanguagePair::their>(5, 1),
             std::array{item<&P::my_lang_row>(4), item<&P::my_lang_labels>(5), item<&P::my_lang_label>(6),
                        item<&P::my_lang_help>(6)},
-            LanguageSelector::nodes<&P::my_lang_selector>(5, 2),
+            LanguageSelector::nodes<&P::language_pair, &LanguagePair::mine>(5, 2),
             std::array{item<&P::permissions_card>(3), item<&P::permissions_heading>(4), dynamic(4, 0),
                        item<&P::info_card>(3), item<&P::info_heading>(4), item<&P::version_line>(4),
                        item<&P::about_line>(4), item<&P::links_row>(4), item<&P::terms_link>(5),
@@ -187,8 +186,8 @@ public:
     }
     static constexpr auto dynamic_nodes() {
         using P = SettingsPage;
-        return std::array{repeater_node<&P::permissions>(), LanguageSelector::caption_node<&P::their_lang_selector>(),
-                          LanguageSelector::caption_node<&P::my_lang_selector>()};
+        return concat_dynamic(std::array{repeater_node<&P::permissions>()},
+                              LanguagePair::caption_nodes<&P::language_pair>());
     }
 
     void init();

@@ -1,6 +1,7 @@
 #include "ui/pages/talk/talk_page.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/app_state/app_state.h"
 #include "ui/pages/page_host.h"
@@ -20,32 +21,34 @@ constexpr BoxParams kAction{14, 0, 0, Alignment::Center};
 // Where the groups of parts 1 to 4 stand in the column's results (entries 3 to 6).
 constexpr std::uint64_t kFirstPartEntry = 3;
 constexpr std::uint64_t kActionEntry = 7;
-
-LayoutConstraints selector_cell(const LanguageSelector& s) {
-    LayoutConstraints c = clamp_reported(s.horizontal_constraints.get());
-    c.min = P::kSelectorMinWidth;
-    c.max = std::max(c.max, c.min);
-    c.preferred = std::max(c.preferred, c.min);
-    return c;
-}
+// The header, the explanation and the language row come before the parts' cells.
+constexpr std::size_t kFirstPartCell = 3;
 
 // Packed at the start: each selector keeps its preferred width while the row has room.
 std::array<LayoutConstraints, 2> language_cells_of(const P& p) {
-    std::array<LayoutConstraints, 2> cells{selector_cell(p.their), selector_cell(p.mine)};
+    std::array<LayoutConstraints, 2> cells{p.language_pair.their.cell(), p.language_pair.mine.cell()};
     for (LayoutConstraints& c : cells) c.stretch = 0;
     return cells;
 }
 
 }  // namespace
 
-std::string TalkPage::main_button_text(bool live, bool connecting, bool busy) {
-    if (live || connecting) return "대화 끝내기";
-    return busy ? "준비 중…" : "대화 시작";
+// The button starts and ends talks only: while a meeting connects or runs it reads "대화 시작" and
+// takes no click, as that session is ended from its own page.
+std::string TalkPage::main_button_text(const AppState& s) {
+    if (talk_live(s) || talk_connecting(s)) return "대화 끝내기";
+    if (meeting_runs(s)) return "대화 시작";
+    return s.busy.get() ? "준비 중…" : "대화 시작";
 }
 
-std::string TalkPage::main_button_style(bool live, bool connecting) { return live || connecting ? "danger" : "primary"; }
+ButtonStyle TalkPage::main_button_style(const AppState& s) {
+    return talk_live(s) || talk_connecting(s) ? ButtonStyle::Danger : ButtonStyle::Primary;
+}
 
-bool TalkPage::main_button_enabled(bool live, bool busy) { return !busy || live; }
+bool TalkPage::main_button_enabled(const AppState& s) {
+    if (meeting_runs(s)) return false;
+    return !s.busy.get() || s.live.get();
+}
 
 void TalkPage::init() {
     background.background.set(style::palette::window_background);
@@ -55,42 +58,25 @@ void TalkPage::init() {
     explanation.text.set(kExplanation);
     style::apply(explanation, style::type::body, style::palette::text_secondary);
 
-    init_widget<&P::their>();
-    their.caption.set("상대");
-    bind_owned(their.languages, *this, *this, [](P& p) { return p.app_state().their_lang_options.get(); });
-    bind_owned(their.current, *this, *this, [](P& p) { return p.app_state().their_lang.get(); });
-    bind_owned(their.current_name, *this, *this, [](P& p) { return p.app_state().their_lang_name.get(); });
-    their.changed.set_handler([this](const std::string& code) { app_state().their_lang_changed.call(code); });
-    init_widget<&P::mine>();
-    mine.caption.set("나");
-    bind_owned(mine.languages, *this, *this, [](P& p) { return p.app_state().my_lang_options.get(); });
-    bind_owned(mine.current, *this, *this, [](P& p) { return p.app_state().my_lang.get(); });
-    bind_owned(mine.current_name, *this, *this, [](P& p) { return p.app_state().my_lang_name.get(); });
-    mine.changed.set_handler([this](const std::string& code) { app_state().my_lang_changed.call(code); });
+    init_widget<&P::language_pair>();
+    language_pair.their.caption.set("상대");
+    language_pair.mine.caption.set("나");
 
     init_widget<&P::main_button>();
     main_button.font_size.set(style::type::button_large.size);
     main_button.min_height.set(kActionHeight);
-    bind_owned(main_button.text, *this, *this, [](P& p) {
-        const AppState& s = p.app_state();
-        return main_button_text(s.live.get(), s.connecting.get(), s.busy.get());
-    });
-    bind_owned(main_button.style, *this, *this, [](P& p) {
-        const AppState& s = p.app_state();
-        return main_button_style(s.live.get(), s.connecting.get());
-    });
-    bind_owned(main_button.enabled, *this, *this, [](P& p) {
-        const AppState& s = p.app_state();
-        return main_button_enabled(s.live.get(), s.busy.get());
-    });
-    // The flags at the moment of the click decide: a running or connecting talk ends.
+    bind_owned(main_button.text, *this, *this, [](P& p) { return main_button_text(p.app_state()); });
+    bind_owned(main_button.style, *this, *this, [](P& p) { return main_button_style(p.app_state()); });
+    bind_owned(main_button.enabled, *this, *this, [](P& p) { return main_button_enabled(p.app_state()); });
+    // The flags at the moment of the click decide: a running or connecting talk ends; a meeting
+    // that runs is left alone.
     main_button.clicked.set_handler([this] {
         AppState& s = app_state();
-        if (s.live.get_untracked() || s.connecting.get_untracked()) s.end_session.call();
-        else s.start_talk.call();
+        if (!s.live.get_untracked() && !s.connecting.get_untracked()) s.start_talk.call();
+        else if (s.session_is_talk.get_untracked()) s.end_session.call();
     });
 
-    bind_inline<bool>(toggle.condition, *this, this, [](void*, TreeInstance& t) { return !t.app_state().live.get(); });
+    bind_inline<bool>(toggle.condition, *this, this, [](void*, TreeInstance& t) { return !talk_live(t.app_state()); });
     bind_inline<bool>(list_view.condition, *this, this,
                       [](void*, TreeInstance& t) { return t.app_state().talk_layout.get() == 0; });
     bind_inline<bool>(face_view.condition, *this, this,
@@ -100,8 +86,8 @@ void TalkPage::init() {
     });
     bind_inline<bool>(error_line.condition, *this, this,
                       [](void*, TreeInstance& t) { return !t.app_state().error_text.get().empty(); });
-    bind_inline<bool>(meter.condition, *this, this, [](void*, TreeInstance& t) { return t.app_state().live.get(); });
-    bind_inline<bool>(status.condition, *this, this, [](void*, TreeInstance& t) { return t.app_state().live.get(); });
+    bind_inline<bool>(meter.condition, *this, this, [](void*, TreeInstance& t) { return talk_live(t.app_state()); });
+    bind_inline<bool>(status.condition, *this, this, [](void*, TreeInstance& t) { return talk_live(t.app_state()); });
 
     bind_owned(page_width, *this, *this, [](P& p) { return page_length(p, &Placement::width); });
     bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });
@@ -109,7 +95,7 @@ void TalkPage::init() {
     bind_owned(column_cells, *this, *this, [](P& p) {
         std::array<bool, 4> present{};
         std::vector<LayoutConstraints> cells = p.column_vertical_cells(p.page_width.get(), present);
-        if (present[2]) p.hold_summary_in_window(cells, 3 + (present[0] ? 1 : 0) + (present[1] ? 1 : 0));
+        if (present[2]) p.share_room_with_summary(cells, present[0] || present[1]);
         std::array<BoxEntry, 8> entries{};
         for (std::size_t i = 0; i < 4; ++i) entries[kFirstPartEntry + i] = BoxEntry{true, present[i] ? 1u : 0u};
         std::vector<float> out;
@@ -139,11 +125,11 @@ void TalkPage::init() {
     });
 
     // Widgets and texts take the rectangles of their cells.
-    bind_owned(their.x, *this, *this, [](P& p) { return p.languages.get().their.pos; });
-    bind_owned(their.width, *this, *this, [](P& p) { return p.languages.get().their.size; });
-    bind_owned(mine.x, *this, *this, [](P& p) { return p.languages.get().mine.pos; });
-    bind_owned(mine.width, *this, *this, [](P& p) { return p.languages.get().mine.size; });
-    for (LanguageSelector* s : {&their, &mine}) {
+    bind_owned(language_pair.their.x, *this, *this, [](P& p) { return p.languages.get().their.pos; });
+    bind_owned(language_pair.their.width, *this, *this, [](P& p) { return p.languages.get().their.size; });
+    bind_owned(language_pair.mine.x, *this, *this, [](P& p) { return p.languages.get().mine.pos; });
+    bind_owned(language_pair.mine.width, *this, *this, [](P& p) { return p.languages.get().mine.size; });
+    for (LanguageSelector* s : {&language_pair.their, &language_pair.mine}) {
         s->y.set(0);
         s->height.set(style::size::control_height);
     }
@@ -192,19 +178,21 @@ std::vector<LayoutConstraints> TalkPage::column_vertical_cells(float width, std:
     return cells;
 }
 
-// A summary longer than the window has room for gets the room the other cells leave at their
-// smallest (its heading at least), so the row with the main button stays in the window; the
-// panel's texts are cut at its bottom.
-void TalkPage::hold_summary_in_window(std::vector<LayoutConstraints>& cells, std::size_t at) {
+// The conversation and the summary share the height the other cells leave: a summary longer than
+// its half gets its half (its heading and a line at the least) and scrolls inside its panel, so
+// the conversation stays in view and the row with the main button stays in the window. Without a
+// conversation view the summary may take all of it.
+void TalkPage::share_room_with_summary(std::vector<LayoutConstraints>& cells, bool conversation) {
+    const std::size_t at = kFirstPartCell + (conversation ? 1 : 0);
     if (at >= cells.size()) return;
     float others = 2 * kMargin + kSpacing * static_cast<float>(cells.size() - 1);
     for (std::size_t i = 0; i < cells.size(); ++i)
-        if (i != at) others += cells[i].min;
+        if (i != at && !(conversation && i == kFirstPartCell)) others += held(cells[i].preferred, cells[i].min, cells[i].max);
+    const float room = non_negative(page_height.get() - others);
     LayoutConstraints& c = cells[at];
-    auto* s = part<SummaryPanel>(summary);
-    const float room = std::max(page_height.get() - others, s != nullptr ? s->heading_only() : 0.0f);
-    if (c.preferred <= room) return;
-    c.min = c.max = c.preferred = room;
+    const float share = std::max(c.min, std::floor(conversation ? room / 2 : room));
+    if (c.preferred <= share) return;
+    c.preferred = c.max = share;
 }
 
 std::vector<LayoutConstraints> TalkPage::header_horizontal_cells() const {

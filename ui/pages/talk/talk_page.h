@@ -3,7 +3,9 @@
 // conversation (bubbles or two facing cards), the summary once the talk has ended, the error line,
 // and the action row with the level meter, the elapsed time and the main button. It reads AppState
 // and raises `start_talk`, `end_session`, `their_lang_changed`, `my_lang_changed` and
-// `talk_layout_changed`; it writes nothing.
+// `talk_layout_changed`; it writes nothing. It shows a talk only (`session_is_talk`): while a
+// meeting connects or runs the page has no session of its own to show or end, and a meeting's
+// lines never show here.
 #pragma once
 
 #include <array>
@@ -16,7 +18,7 @@
 #include "ui/structure/widget.h"
 #include "ui/toolkit/items.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/language_selector.h"
+#include "ui/widgets/language_pair.h"
 
 namespace mirevox::ui {
 
@@ -43,7 +45,6 @@ public:
     static constexpr float kMargin = 24;
     static constexpr float kSpacing = 14;
     static constexpr float kActionHeight = 48;
-    static constexpr float kSelectorMinWidth = 150;
     static constexpr const char* kTitle = "대화 통역";
     static constexpr const char* kExplanation =
         "마주 보고 대화할 때 써요. 마이크로 두 사람 말을 모두 듣고, 각자 자기 언어로 보여 줘요.";
@@ -55,11 +56,10 @@ public:
     EmptyItem action_row;
     TextItem title;
     EmptyItem spacer;
-    LanguageSelector their;  // "상대"
-    LanguageSelector mine;   // "나"
+    LanguagePair language_pair;  // "상대", "나"
     Button main_button;
     ConditionalState toggle, list_view, face_view, summary, error_line, meter, status;
-    using HostedWidgets = Widgets<&TalkPage::their, &TalkPage::mine, &TalkPage::main_button>;
+    using HostedWidgets = Widgets<&TalkPage::language_pair, &TalkPage::main_button>;
 
     Property<float> page_width;
     Property<float> page_height;
@@ -75,18 +75,19 @@ public:
         return concat_nodes(
             std::array{item<&P::background>(0), item<&P::header_row>(1), item<&P::title>(2), item<&P::spacer>(2),
                        dynamic(2, 0), item<&P::explanation>(1), item<&P::language_row>(1)},
-            LanguageSelector::nodes<&P::their>(2, 7), LanguageSelector::nodes<&P::mine>(2, 8),
+            LanguagePair::nodes<&P::language_pair>(2, 7, 8),
             std::array{dynamic(1, 1), dynamic(1, 2), dynamic(1, 3), dynamic(1, 4), item<&P::action_row>(1),
                        dynamic(2, 5), dynamic(2, 6)},
             Button::nodes<&P::main_button>(2));
     }
     static constexpr auto dynamic_nodes() {
         using P = TalkPage;
-        return std::array{conditional_node<ViewModeToggle, &P::toggle>(), conditional_node<TalkListView, &P::list_view>(),
-                          conditional_node<FaceToFaceView, &P::face_view>(), conditional_node<SummaryPanel, &P::summary>(),
-                          conditional_node<TalkErrorLine, &P::error_line>(), conditional_node<TalkLevelMeter, &P::meter>(),
-                          conditional_node<TalkStatusLine, &P::status>(), LanguageSelector::caption_node<&P::their>(),
-                          LanguageSelector::caption_node<&P::mine>()};
+        return concat_dynamic(
+            std::array{conditional_node<ViewModeToggle, &P::toggle>(), conditional_node<TalkListView, &P::list_view>(),
+                       conditional_node<FaceToFaceView, &P::face_view>(), conditional_node<SummaryPanel, &P::summary>(),
+                       conditional_node<TalkErrorLine, &P::error_line>(), conditional_node<TalkLevelMeter, &P::meter>(),
+                       conditional_node<TalkStatusLine, &P::status>()},
+            LanguagePair::caption_nodes<&P::language_pair>());
     }
 
     void init();
@@ -96,9 +97,9 @@ public:
     LayoutConstraints measured_layout(float width);
 
     // The main button by the session's flags.
-    static std::string main_button_text(bool live, bool connecting, bool busy);
-    static std::string main_button_style(bool live, bool connecting);
-    static bool main_button_enabled(bool live, bool busy);
+    static std::string main_button_text(const AppState& s);
+    static ButtonStyle main_button_style(const AppState& s);
+    static bool main_button_enabled(const AppState& s);
 
     // What the parts read.
     float column_width() const;  // W - 48
@@ -114,7 +115,7 @@ public:
 private:
     std::vector<LayoutConstraints> column_vertical_cells(float width, std::array<bool, 4>& present);
     std::vector<LayoutConstraints> header_horizontal_cells() const;
-    void hold_summary_in_window(std::vector<LayoutConstraints>& cells, std::size_t at);
+    void share_room_with_summary(std::vector<LayoutConstraints>& cells, bool conversation);
     std::vector<LayoutConstraints> action_horizontal_cells() const;
     template <class T>
     T* part(const ConditionalState& s) const {

@@ -39,12 +39,19 @@ LayoutConstraints wrapped(TreeInstance& tree, const WrappingTextItem& t, float w
 
 }  // namespace
 
+bool talk_live(const AppState& s) { return s.live.get() && s.session_is_talk.get(); }
+bool talk_connecting(const AppState& s) { return s.connecting.get() && s.session_is_talk.get(); }
+bool meeting_runs(const AppState& s) { return (s.live.get() || s.connecting.get()) && !s.session_is_talk.get(); }
+ModelHandle<TranscriptLine> talk_lines(const AppState& s) {
+    return s.session_is_talk.get() ? s.transcript.get() : ModelHandle<TranscriptLine>{};
+}
+
 // ---- the list of bubbles
 
 void TalkEmptyState::init() {
     style::apply(text, style::type::body, style::palette::text_tertiary);
     bind_owned(text.text, *this, *this,
-               [](TalkEmptyState& e) -> std::string { return e.app_state().live.get() ? kLive : kIdle; });
+               [](TalkEmptyState& e) -> std::string { return talk_live(e.app_state()) ? kLive : kIdle; });
     bind_owned(text.width, *this, *this, [](TalkEmptyState& e) {
         const auto* v = e.owner_as<TalkListView>();
         return v != nullptr ? v->inner_width() : 0.0f;
@@ -196,12 +203,12 @@ LayoutConstraints TalkRow::layout_constraints(std::uint8_t orientation) const {
 void TalkListView::init() {
     style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
     bind_inline<bool>(hint.condition, *this, this,
-                      [](void*, TreeInstance& t) { return has_no_rows(t.app_state().transcript.get()); });
+                      [](void*, TreeInstance& t) { return has_no_rows(talk_lines(t.app_state())); });
     // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
     // long talk is not rebuilt and measured anew.
     rows.keep_instances_in(&TalkListView::rows_to_keep, this);
     bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
     bind_owned(row_sizes, *this, *this, [](TalkListView& v) { return v.size_rows(); });
     bind_owned(column_v, *this, *this, [](TalkListView& v) {
         const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
@@ -344,13 +351,15 @@ LayoutConstraints TalkListView::layout_constraints(std::uint8_t orientation) con
 
 // ---- the two facing cards
 
-// Whoever spoke: the line in the other language where it has one.
+// The other person reads their own words as spoken and the user's in translation (as spoken
+// until it comes).
 std::string FaceToFaceRowA::shown(const TranscriptLine& line) {
-    return line.translation.empty() ? line.text : line.translation;
+    return line.mine && !line.translation.empty() ? line.translation : line.text;
 }
 
-// Whoever spoke: the words as spoken.
-std::string FaceToFaceRowB::shown(const TranscriptLine& line) { return line.text; }
+// The user reads their own words as spoken and the other person's in translation (as spoken
+// until it comes): the way a bubble reads first.
+std::string FaceToFaceRowB::shown(const TranscriptLine& line) { return first_text(line); }
 
 template <class D>
 void FaceToFaceRow<D>::init() {
@@ -391,7 +400,7 @@ template class FaceToFaceRow<FaceToFaceRowB>;
 // measured yet count for nothing until their round.
 LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label) {
     FacingCard& c = sized_[static_cast<std::size_t>(card)];
-    c.widths.follow_rows(app_state().transcript.get(), c.lines, [card](FacingLine& l, const TranscriptLine& line) {
+    c.widths.follow_rows(talk_lines(app_state()), c.lines, [card](FacingLine& l, const TranscriptLine& line) {
         std::string shown = card == FaceToFaceRowA::kCard ? FaceToFaceRowA::shown(line) : FaceToFaceRowB::shown(line);
         if (l.filled && l.shown == shown) return false;
         l = FacingLine{std::move(shown), true};
@@ -488,9 +497,9 @@ void FaceToFaceView::init() {
     partner_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<0>, this);
     own_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<1>, this);
     bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
     bind_inline<ModelHandle<TranscriptLine>>(own_rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return t.app_state().transcript.get(); });
+                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
     bind_owned(partner_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(0, v.partner_label); });
     bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(1, v.own_label); });
     // Both cards start at their preferred widths; room left over or missing is shared equally.
@@ -584,30 +593,40 @@ void SummaryPanel::init() {
         const float inner = page != nullptr ? page->column_width() - 2 * kPadding : 0.0f;
         std::array c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
         for (LayoutConstraints& x : c) x.max = kMaxFloat;
-        // Given less than it asks (a summary longer than the window has room for), the texts
-        // give way and are cut at their rectangles' bottoms.
-        c[1].min = c[2].min = 0;
-        const auto [heading, mine, theirs] = solve_spans(c, kSummary, page != nullptr ? page->part_height(3) : 0.0f);
+        const float own = combine_along(c, kSummary).preferred;
+        const float height = page != nullptr ? std::max(page->part_height(3), own) : 0.0f;
+        const auto [heading, mine, theirs] = solve_spans(c, kSummary, height);
         return SummarySpans{heading, mine, theirs};
     });
-    for (WrappingTextItem* t : {&mine, &theirs})
-        bind_owned(t->width, *this, *this, [](SummaryPanel& s) {
-            const TalkPage* page = page_of(s);
-            return page != nullptr ? non_negative(page->column_width() - 2 * kPadding) : 0.0f;
-        });
+    const auto inner_width = [](SummaryPanel& s) {
+        const TalkPage* page = page_of(s);
+        return page != nullptr ? non_negative(page->column_width() - 2 * kPadding) : 0.0f;
+    };
+    for (WrappingTextItem* t : {&mine, &theirs}) bind_owned(t->width, *this, *this, inner_width);
+    bind_owned(sides.viewport_width, *this, *this, inner_width);
+    bind_owned(sides.viewport_height, *this, *this, [](SummaryPanel& s) { return s.sides_height(); });
+}
+
+float SummaryPanel::sides_height() const {
+    const SummarySpans& c = cells.get();
+    return non_negative(c.theirs.pos + c.theirs.size - c.mine.pos);
 }
 
 ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
     if (page == nullptr) return {};
     const float inner = non_negative(page->column_width() - 2 * kPadding);
-    const auto text_rect = [&](Span s) { return ItemRect{kPadding, s.pos, inner, s.size}; };
+    const SummarySpans& c = cells.get();
     switch (node) {
         case node_of<&SummaryPanel::panel>():
             return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
-        case node_of<&SummaryPanel::heading>(): return text_rect(cells.get().heading);
-        case node_of<&SummaryPanel::mine>(): return text_rect(cells.get().mine);
-        case node_of<&SummaryPanel::theirs>(): return text_rect(cells.get().theirs);
+        case node_of<&SummaryPanel::heading>(): return {kPadding, c.heading.pos, inner, c.heading.size};
+        case node_of<&SummaryPanel::sides>():
+            return {kPadding, c.mine.pos, inner, non_negative(page->part_height(3) - kPadding - c.mine.pos)};
+        // The backend shifts the content by the scroll position.
+        case node_of<&SummaryPanel::content>(): return {0, 0, inner, sides_height()};
+        case node_of<&SummaryPanel::mine>(): return {0, 0, inner, c.mine.size};
+        case node_of<&SummaryPanel::theirs>(): return {0, c.theirs.pos - c.mine.pos, inner, c.theirs.size};
         default: return {};
     }
 }
@@ -623,14 +642,13 @@ bool SummaryPanel::accessible_text(std::uint32_t node, std::uint32_t kind, std::
 
 LayoutConstraints SummaryPanel::height_at(float page_width) {
     const float inner = non_negative(page_width - 2 * TalkPage::kMargin - 2 * kPadding);
-    const std::array c{one_line_vertical_of(*this, heading), wrapped(*this, mine, inner), wrapped(*this, theirs, inner)};
+    const LayoutConstraints head = one_line_vertical_of(*this, heading);
+    const std::array c{head, wrapped(*this, mine, inner), wrapped(*this, theirs, inner)};
     LayoutConstraints v = combine_along(c, kSummary);
+    const float first_line = std::ceil(one_line_vertical(*this, style::type::caption.size, style::type::caption.weight).preferred);
+    v.min = std::min(v.preferred, head.preferred + kSpacing + first_line + 2 * kPadding);
     v.stretch = 0;
     return v;
-}
-
-float SummaryPanel::heading_only() {
-    return one_line_vertical_of(*this, heading).preferred + 2 * kPadding;
 }
 
 LayoutConstraints SummaryPanel::layout_constraints(std::uint8_t orientation) const {

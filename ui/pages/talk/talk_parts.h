@@ -19,7 +19,16 @@
 
 namespace mirevox::ui {
 
+class AppState;
 class TalkPage;
+
+// What of the session the talk page shows: a talk's only. A meeting that connects or runs has its
+// own page and its own end; its lines, also once it has ended, are none of this page's.
+bool talk_live(const AppState& s);
+bool talk_connecting(const AppState& s);
+bool meeting_runs(const AppState& s);
+// The lines of the talk (none while the lines the window holds are a meeting's).
+ModelHandle<TranscriptLine> talk_lines(const AppState& s);
 
 // ---- the list of bubbles
 
@@ -177,14 +186,14 @@ public:
     bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
 };
 
-// The other person's card: every line in translation (a line not yet translated as spoken).
+// The other person's card: every line in the other person's language.
 class FaceToFaceRowA : public FaceToFaceRow<FaceToFaceRowA> {
 public:
     static std::string shown(const TranscriptLine& line);
     static constexpr int kCard = 0;
 };
 
-// The user's card: every line as spoken.
+// The user's card: every line in the user's language.
 class FaceToFaceRowB : public FaceToFaceRow<FaceToFaceRowB> {
 public:
     static std::string shown(const TranscriptLine& line);
@@ -270,27 +279,34 @@ struct SummarySpans {
     bool operator==(const SummarySpans&) const = default;
 };
 
-// "정해진 것" over the two sides' summaries.
+// "정해진 것" over the two sides' summaries. A summary longer than the room the page gives it
+// scrolls under its heading, inside the panel.
 class SummaryPanel : public TreeKind<SummaryPanel> {
 public:
     static constexpr float kPadding = 16;
     static constexpr float kSpacing = 6;
     RectangleItem panel;
     TextItem heading;
+    ScrollAreaItem sides;  // the two sides, from the first side's top to the panel's bottom padding
+    EmptyItem content;
     WrappingTextItem mine, theirs;
+    // The column at the larger of the panel's height and its texts' own: a shorter panel shows
+    // the top of the sides and scrolls to the rest.
     Property<SummarySpans> cells;
     static constexpr auto nodes() {
-        return std::array{item<&SummaryPanel::panel>(0), item<&SummaryPanel::heading>(1),
-                          item<&SummaryPanel::mine>(1), item<&SummaryPanel::theirs>(1)};
+        using S = SummaryPanel;
+        return std::array{item<&S::panel>(0), item<&S::heading>(1), item<&S::sides>(1),
+                          item<&S::content>(2), item<&S::mine>(3),  item<&S::theirs>(3)};
     }
     void init();
     ItemRect item_rect(std::uint32_t node) const;
     bool accessible_text(std::uint32_t node, std::uint32_t kind, std::string& out) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
-    // The panel's height at a page width.
+    // The panel's height at a page width: preferably all of its texts; at least its heading and
+    // a line, the rest being a scroll away.
     LayoutConstraints height_at(float page_width);
-    // The height of the panel with its heading alone.
-    float heading_only();
+    // The height of the sides' texts together, which scroll under the heading.
+    float sides_height() const;
 };
 
 // "목록형" or "마주 보기".

@@ -152,12 +152,11 @@ public:
     }
 
 private:
+    // Answered as the window stands: a question never updates the window (it comes while the
+    // window updates, and while it tells of a change).
     std::optional<AccessibleNode> node() const {
         QtWindowBackend* b = window_ ? backend_of(window_) : nullptr;
-        if (b == nullptr) return std::nullopt;
-        auto nodes = b->accessible_nodes();
-        if (index_ < 0 || index_ >= static_cast<int>(nodes.size())) return std::nullopt;
-        return nodes[static_cast<std::size_t>(index_)];
+        return b != nullptr ? b->accessible_item(index_) : std::nullopt;
     }
     // What the item shows: a text's label, an input's value.
     QString shown() const {
@@ -211,7 +210,7 @@ public:
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
     int childCount() const override {
         QtWindowBackend* b = backend_of(object());
-        return b != nullptr ? static_cast<int>(b->accessible_nodes().size()) : 0;
+        return b != nullptr ? b->accessible_count() : 0;
     }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;

@@ -268,21 +268,16 @@ struct LaidOutText {
     qreal height = 0;
 };
 
-// Texts are laid out once for what decides their lines (the text, its font, and the width when it
-// wraps or elides), so a frame lays out only the texts it has not drawn before.
-const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, bool wrap, bool elide, qreal width,
+// Texts are laid out once for what decides their lines (what shows of the text, its font, and the
+// width when it wraps or elides), so a frame lays out only the texts it has not drawn before; a
+// frame that draws a huge text again neither copies nor reads more of it than what shows.
+const LaidOutText& laid_out_text(std::string_view s, const TextStyle& style, bool wrap, bool elide, qreal width,
                                  QtTextMeasurer* measurer) {
-    static std::unordered_map<std::string, std::unique_ptr<LaidOutText>> cache;
-    std::string key;
-    key.reserve(s.size() + style.family.size() + 32);
-    key.append(s).push_back('\0');
-    key.append(style.family).push_back('\0');
+    static TextKeyMap<std::unique_ptr<LaidOutText>> cache;
     const qreal line_width = wrap || elide ? width : 0;
-    const auto add = [&](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    add(style.pixel_size);
-    add(style.weight);
-    add(line_width);
-    key.push_back(static_cast<char>(wrap | (elide << 1)));
+    const TextKeyView key{shown_part(s), style.family,
+                          {std::bit_cast<std::uint32_t>(style.pixel_size) | std::uint64_t{static_cast<std::uint32_t>(style.weight)} << 32,
+                           std::bit_cast<std::uint64_t>(line_width), static_cast<std::uint64_t>(wrap | (elide << 1))}};
     if (auto it = cache.find(key); it != cache.end()) return *it->second;
     auto text = std::make_unique<LaidOutText>();
     // A line that grew was measured just before: its shaping is taken over.
@@ -294,7 +289,7 @@ const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, b
         const QFont font = font_for(style);
         QString shown = display_text(s);
         // An eliding line shows no more than fits in its width: a text with more is surely elided.
-        if (!wrap && elide) shown = first_graphemes(shown, graphemes_wider_than(font, width));
+        if (!wrap && elide) shown = first_wide_graphemes(shown, graphemes_wider_than(font, width));
         text->height = lay_out(*text->layout, shown, font, wrap ? width : INFINITY);
         if (!wrap && elide && text->layout->lineCount() > 0 && text->layout->lineAt(0).naturalTextWidth() > width) {
             shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, width);
@@ -302,14 +297,14 @@ const LaidOutText& laid_out_text(const std::string& s, const TextStyle& style, b
         }
     }
     if (cache.size() >= 1024) cache.clear();
-    return *cache.emplace(std::move(key), std::move(text)).first->second;
+    return *cache.emplace(TextKey(key), std::move(text)).first->second;
 }
 
 // One line of even figures: each piece laid out on its own and drawn in its cell, a digit centred.
 void paint_figures(QPainter& p, const std::string& s, const TextStyle& style, const QRectF& rect, qreal hk, qreal vk,
                    QtTextMeasurer* measurer) {
     const auto one_line = [&](std::string_view piece) -> const QTextLayout& {
-        return *laid_out_text(std::string(piece), style, false, false, 0, measurer).layout;
+        return *laid_out_text(piece, style, false, false, 0, measurer).layout;
     };
     const auto advance = [&](std::string_view piece) {
         const QTextLayout& l = one_line(piece);
@@ -580,7 +575,7 @@ std::optional<PaintPrint> paint_print(const ItemPointer& item) {
     const auto real = [](float v) { return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v)); };
     if (item.is_text()) {
         const auto& t = *item.as<TextItem>();
-        p.text = t.text.get();
+        p.text = shown_part(t.text.get());
         p.values = {brush(t.color.get()),
                     real(t.font_size.get()),
                     static_cast<std::uint64_t>(t.font_weight.get()),

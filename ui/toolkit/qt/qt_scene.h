@@ -103,7 +103,7 @@ QPointF scroll_offset(const ScrollAreaItem& s);
 // The values painting an item reads (besides its place and the frame's font family): equal prints
 // paint equal pixels. Taking one reads all of them.
 struct PaintPrint {
-    std::string text;
+    std::string text;  // what shows of a text (`shown_part`), which stands for all of it
     std::array<std::uint64_t, 7> values{};
     bool operator==(const PaintPrint&) const = default;
 };

@@ -15,16 +15,23 @@ QFont font_for(const TextStyle& style) {
     return font;
 }
 
-QString display_text(std::string_view utf8) {
+std::string_view shown_part(std::string_view utf8) {
     // A UTF-16 unit takes one to three bytes (a pair of them four): a text of no more bytes than
     // the bound needs no cut, and three bytes a unit past the bound are more than enough to decode.
+    // So many bytes, less the few of a character cut short, decode to more units than the bound,
+    // whether the text goes on or ends there: the part is cut where the text is.
     std::size_t bytes = utf8.size();
     if (bytes > static_cast<std::size_t>(kShownTextUnits)) {
         bytes = std::min(bytes, static_cast<std::size_t>(3 * (kShownTextUnits + 64)));
         while (bytes > 0 && bytes < utf8.size() && (static_cast<unsigned char>(utf8[bytes]) & 0xC0) == 0x80) --bytes;
     }
-    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(bytes));
-    if (bytes < utf8.size() || s.size() > kShownTextUnits) {
+    return utf8.substr(0, bytes);
+}
+
+QString display_text(std::string_view utf8) {
+    const std::string_view part = shown_part(utf8);
+    QString s = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+    if (part.size() < utf8.size() || s.size() > kShownTextUnits) {
         // The characters decoded past the bound let the grapheme boundary before it be found as
         // in the whole text: the cut falls between two whole graphemes.
         qsizetype at = std::min(kShownTextUnits, s.size());
@@ -38,7 +45,67 @@ QString display_text(std::string_view utf8) {
     return s;
 }
 
+bool has_width(char32_t c) {
+    switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Format:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: return false;
+        default: return c != 0x200A && c != 0x115F && c != 0x1160 && c != 0x3164 && c != 0xFFA0;
+    }
+}
+
 namespace {
+
+// The units of the character that starts at `at` (a surrogate pair is read whole) and the character.
+std::pair<qsizetype, char32_t> char_at(const QString& text, qsizetype at) {
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        return {2, QChar::surrogateToUcs4(c, text.at(at + 1))};
+    return {1, c.unicode()};
+}
+
+// Whether any character of [from, to) has width.
+bool takes_width(const QString& text, qsizetype from, qsizetype to) {
+    for (qsizetype at = from; at < to;) {
+        const auto [units, c] = char_at(text, at);
+        if (has_width(c)) return true;
+        at += units;
+    }
+    return false;
+}
+
+// Where the `count`-th grapheme that takes width ends, walking the graphemes of `text` from `from`
+// to `end` (`next(at)` answers where the grapheme at `at` ends); -1 when fewer lie there. The
+// graphemes that take none are passed over: a line may hold any number of them.
+template <class Next>
+qsizetype end_of_wide_graphemes(const QString& text, qsizetype from, qsizetype end, int count, Next&& next) {
+    if (count <= 0) return from;
+    for (qsizetype at = from; at < end;) {
+        qsizetype after = next(at);
+        if (after <= at || after > end) after = end;
+        if (takes_width(text, at, after) && --count == 0) return after;
+        at = after;
+    }
+    return -1;
+}
+
+// The place `units` UTF-16 units of characters that have width away from `at`, forwards or
+// backwards, with the characters that have none passed over; no further than `kShownTextUnits`
+// units away, nor past the text's ends.
+qsizetype units_with_width_away(const QString& text, qsizetype at, qsizetype units, bool forwards) {
+    const qsizetype bound = forwards ? std::min(text.size(), at + kShownTextUnits) : std::max<qsizetype>(0, at - kShownTextUnits);
+    while (units > 0 && (forwards ? at < bound : at > bound)) {
+        qsizetype first = forwards ? at : at - 1;
+        if (!forwards && first > 0 && text.at(first).isLowSurrogate() && text.at(first - 1).isHighSurrogate()) --first;
+        const auto [n, c] = char_at(text, first);
+        if (has_width(c)) units -= n;
+        at = forwards ? first + n : first;
+    }
+    return at;
+}
 
 // Runs of a text that hold no break opportunity, longer than `longer_than` UTF-16 units.
 struct Run {
@@ -86,9 +153,10 @@ std::vector<Run> long_runs(QTextLayout& layout, int longer_than) {
 // Wrapping at word boundaries looks for the end of the word before it decides where a line ends,
 // so a line that starts inside a run with no break opportunity reads the rest of the run: over a
 // long unbroken run (a link, a pasted blob) that is the square of its length. A line that starts
-// with more of such a run than can fit on it is broken between graphemes instead, which places
-// its end where the word-boundary wrap would (it too breaks such a run anywhere) and reads only
-// the characters of the line.
+// with more of such a run than can fit on it (more graphemes that take width than fit: those that
+// take none, a run of zero-width spaces or joiners, fill no line) is broken between graphemes
+// instead, which places its end where the word-boundary wrap would (it too breaks such a run
+// anywhere) and reads only the characters of the line.
 qreal break_lines(QTextLayout& layout, qreal width) {
     const bool wrap = std::isfinite(width);
     const qreal line_width = wrap ? std::max<qreal>(0, width) : 16777215.0;
@@ -109,10 +177,8 @@ qreal break_lines(QTextLayout& layout, qreal width) {
             while (run != runs.end() && run->end <= start) ++run;
             bool overfull = false;
             if (run != runs.end() && run->start <= start && run->end - start > fits) {
-                int graphemes = 0;
-                for (int at = start; at < run->end && graphemes <= fits; ++graphemes)
-                    at = layout.nextCursorPosition(at);
-                overfull = graphemes > fits;
+                const auto next = [&](qsizetype at) { return layout.nextCursorPosition(static_cast<int>(at)); };
+                overfull = end_of_wide_graphemes(layout.text(), start, run->end, fits + 1, next) >= 0;
             }
             option.setWrapMode(overfull ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout.setTextOption(option);
@@ -149,20 +215,25 @@ qsizetype grapheme_start(const QString& text, qsizetype at) {
 
 }  // namespace
 
-QString first_graphemes(const QString& text, int graphemes) {
+QString first_wide_graphemes(const QString& text, int graphemes) {
     if (text.size() <= graphemes) return text;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (int n = 0; n < graphemes; ++n)
-        if (finder.toNextBoundary() < 0) return text;
-    return text.left(finder.position());
+    const auto next = [&](qsizetype at) {
+        finder.setPosition(at);
+        return finder.toNextBoundary();
+    };
+    const qsizetype end = end_of_wide_graphemes(text, 0, text.size(), graphemes, next);
+    return end < 0 ? text : text.left(end);
 }
 
 std::pair<qsizetype, qsizetype> line_part_around(const QString& text, qsizetype from, qsizetype to,
                                                  const QFont& font, qreal width) {
-    // A grapheme is one UTF-16 unit or a few: a margin of some units per grapheme that fits.
+    // A grapheme is one UTF-16 unit or a few: a margin of some units that have width per grapheme
+    // that fits.
     const qsizetype margin = 4 * static_cast<qsizetype>(graphemes_wider_than(font, width)) + 64;
     if (text.size() <= 2 * margin) return {0, text.size()};
-    return {grapheme_start(text, from - margin), grapheme_start(text, to + margin)};
+    return {grapheme_start(text, units_with_width_away(text, from, margin, false)),
+            grapheme_start(text, units_with_width_away(text, to, margin, true))};
 }
 
 qreal lay_out(QTextLayout& layout, const QString& text, const QFont& font, qreal width) {
@@ -183,8 +254,9 @@ const QFont& QtTextMeasurer::font(const TextStyle& style) {
 }
 
 std::unique_ptr<QtTextMeasurer::Shaped>* QtTextMeasurer::recent(std::string_view text, const TextStyle& style) {
+    const std::string_view part = shown_part(text);
     for (auto& r : recent_)
-        if (r && r->style == style && r->text == text) return &r;
+        if (r && r->style == style && r->text == part) return &r;
     return nullptr;
 }
 
@@ -192,9 +264,9 @@ QtTextMeasurer::Shaped& QtTextMeasurer::shaped(std::string_view text, const Text
     if (auto* r = recent(text, style)) return **r;
     std::unique_ptr<Shaped>& slot = recent_[next_++ % recent_.size()];
     slot = std::make_unique<Shaped>();
-    slot->text = text;
+    slot->text = shown_part(text);
     slot->style = style;
-    slot->layout->setText(display_text(text));
+    slot->layout->setText(display_text(slot->text));
     slot->layout->setFont(font(style));
     slot->layout->setCacheEnabled(true);  // the glyphs stay for the next width
     return *slot;

@@ -36,17 +36,33 @@ inline constexpr qsizetype kShownTextUnits = 1 << 14;
 // cut there (between two graphemes) and ends in "…".
 QString display_text(std::string_view utf8);
 
-// The fewest graphemes that are always wider than `width` in `font`: no grapheme is narrower
-// than a tenth of the font's size.
+// The start of a UTF-8 text that `display_text` reads: all of a text of no more bytes than the
+// bound, else the bytes that hold enough characters to pass it (up to a character's start), which
+// `display_text` shows cut like the whole text. What follows never shows: the part stands for the
+// text wherever what is shown is kept or compared, at the cost of the part however long the text.
+std::string_view shown_part(std::string_view utf8);
+
+// Whether a character surely takes width: at least a tenth of the font's size. Format characters
+// (zero-width spaces and joiners, direction marks, soft hyphens), marks (alone they stand on
+// nothing), line and paragraph separators, characters not yet assigned, the hair space and the
+// Hangul fillers may take none or less, however many follow one another. Where a text is cut by
+// the graphemes or characters that take width, counting one that has width as one that has none
+// only lays out more of the text, never less than shows.
+bool has_width(char32_t c);
+
+// The fewest graphemes that take width (that hold a character that has width) that are always
+// wider than `width` in `font`: none is narrower than a tenth of the font's size.
 int graphemes_wider_than(const QFont& font, qreal width);
 
-// The first `graphemes` graphemes of `text` (all of it when it has no more).
-QString first_graphemes(const QString& text, int graphemes);
+// The start of `text` up to its `graphemes`-th grapheme that takes width, with the graphemes that
+// take none among them (all of the text when it has no more).
+QString first_wide_graphemes(const QString& text, int graphemes);
 
 // The part [first, last) of a one-line text that is worth laying out when the view follows the
 // part from `from` to `to` in a line `width` wide: everything when the text is short; else what
-// lies less than a line's width of characters before `from` and after `to` (cut between
-// graphemes). Beyond that nothing can be in view.
+// lies less than a line's width of characters that take width before `from` and after `to`, with
+// the characters that take none among them, but no more than `kShownTextUnits` units on either
+// side (cut between graphemes). Beyond that nothing can be in view.
 std::pair<qsizetype, qsizetype> line_part_around(const QString& text, qsizetype from, qsizetype to,
                                                  const QFont& font, qreal width);
 
@@ -58,6 +74,7 @@ public:
     float advance(std::string_view text, const TextStyle& style) override;
     float line_height(const TextStyle& style) override;
     float wrapped_height(std::string_view text, const TextStyle& style, float width) override;
+    std::string_view measured_part(std::string_view text) const override { return shown_part(text); }
 
     // A text is mostly drawn right after it was measured (a line that grew), at the width it was
     // measured at: its layout is handed over to the drawing, which need not shape it again.
@@ -72,7 +89,7 @@ public:
 
 private:
     struct Shaped {
-        std::string text;
+        std::string text;  // the shown part
         TextStyle style;
         std::unique_ptr<QTextLayout> layout = std::make_unique<QTextLayout>();
         float one_line_width = -1;   // the widest paragraph on one line; -1 until measured

@@ -13,6 +13,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,16 @@ constexpr int kMostGrouped = 32;          // the most rectangles of a region gro
 int window_length(float v, int fallback) {
     if (!(v > 0)) return fallback;
     return v >= static_cast<float>(kMaxWindowSize) ? kMaxWindowSize : static_cast<int>(std::ceil(v));
+}
+
+// The screen a new window must fit on, or null. Offscreen's stand-in screen (unnamed, of a size
+// nobody chose) limits nothing, so that offscreen frames are laid out at the size asked; a screen
+// given in its configuration (offscreen:configfile=...) is a screen like any other.
+const QScreen* limiting_screen(const QWindow& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return nullptr;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && screen->name().isEmpty()) return nullptr;
+    return screen;
 }
 
 // The pixels a region covers.
@@ -286,6 +297,32 @@ void QtWindowBackend::attach_root(const TreeHandle& root) {
     window_->setMaximumSize(max.expandedTo(min));
     window_->resize(preferred);
     set_window_size(preferred);
+    fit_on_screen();
+}
+
+WindowPlacement place_window(QSize minimum, QSize preferred, const QRect& available, const QMargins& frame) {
+    const QSize around(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize room = (available.size() - around).expandedTo(QSize(1, 1));
+    WindowPlacement p;
+    p.minimum = minimum.boundedTo(room);
+    p.size = preferred.boundedTo(room).expandedTo(p.minimum);
+    const QSize spare = (available.size() - p.size - around).expandedTo(QSize(0, 0));
+    p.frame_position = available.topLeft() + QPoint(spare.width() / 2, spare.height() / 2);
+    return p;
+}
+
+// Makes the window no larger than its screen's free area with its frame around it, and centres
+// it there.
+void QtWindowBackend::fit_on_screen() {
+    const QScreen* screen = limiting_screen(*window_);
+    if (screen == nullptr) return;
+    const WindowPlacement p =
+        place_window(window_->minimumSize(), window_->size(), screen->availableGeometry(), window_->frameMargins());
+    window_->setMinimumSize(p.minimum);
+    window_->setFramePosition(p.frame_position);
+    if (p.size == window_->size()) return;
+    window_->resize(p.size);
+    set_window_size(p.size);
 }
 
 std::string QtWindowBackend::default_font_family() const {
@@ -325,6 +362,12 @@ void QtWindowBackend::close_all_popups() {
 }
 
 void QtWindowBackend::show() {
+    // The frame around the window is known once the platform window exists: the first showing
+    // fits the window again with it.
+    if (window_->handle() == nullptr) {
+        window_->create();
+        fit_on_screen();
+    }
     sync();
     window_->show();
 }
@@ -368,6 +411,7 @@ void QtWindowBackend::sync() { sync(false); }
 void QtWindowBackend::sync(bool when_outdated) {
     TreeHandle root = root_.upgrade();
     if (!root) return;
+    const bool outer_update = std::exchange(updating_, true);
     if (!when_outdated || !dynamic_current()) {
         dynamic_outdated_ = false;
         dynamic_reads_.record([&] {
@@ -378,18 +422,21 @@ void QtWindowBackend::sync(bool when_outdated) {
             }
         });
     }
-    notify_accessibility();
+    updating_ = outer_update;
     ItemPointer it = root.table()->item_at(root.get(), 0);
-    if (!it.is(ItemKind::Window)) return;
-    const auto* w = it.as<WindowItem>();
-    if (const std::string& title = w->title.get_untracked(); title != applied_title_) {
-        applied_title_ = title;
-        window_->setTitle(QString::fromStdString(title));
+    if (it.is(ItemKind::Window)) {
+        const auto* w = it.as<WindowItem>();
+        if (const std::string& title = w->title.get_untracked(); title != applied_title_) {
+            applied_title_ = title;
+            window_->setTitle(QString::fromStdString(title));
+        }
+        if (const std::string& icon = w->icon.get_untracked().source; icon != applied_icon_) {
+            applied_icon_ = icon;
+            window_->setIcon(QIcon(QString::fromStdString(icon)));
+        }
     }
-    if (const std::string& icon = w->icon.get_untracked().source; icon != applied_icon_) {
-        applied_icon_ = icon;
-        window_->setIcon(QIcon(QString::fromStdString(icon)));
-    }
+    // Last, once the window is up to date: assistive technology asks back as it hears.
+    publish_accessible(false);
 }
 
 std::vector<int> changed_labels(const std::vector<std::string>& before, const std::vector<std::string>& now) {
@@ -433,8 +480,7 @@ void QtWindowBackend::frame_painted(std::chrono::nanoseconds took) {
             window_.get(),
             [this] {
                 start_accessibility_bridge();
-                notify_accessibility();
-                announce_focus();
+                publish_accessible(true);
                 run_after_first_frame();
             },
             Qt::QueuedConnection);
@@ -464,17 +510,54 @@ void QtWindowBackend::run_after_first_frame() {
     for (auto& w : work) w();
 }
 
-// Tells assistive technology (when one listens) which items changed their label.
-void QtWindowBackend::notify_accessibility() {
-    if (!accessibility_listening()) return;
+// Each notice makes the listener ask back (the item a notice names, the window's children for items
+// that came or went), and it is answered from `accessible_`: so those are collected first and the
+// labels remembered as heard before the first notice goes out, and nothing here runs while notices
+// go out or the dynamic nodes are being brought up to date. A change meanwhile is told after.
+void QtWindowBackend::publish_accessible(bool focus_moved) {
+    focus_unannounced_ = focus_unannounced_ || focus_moved;
+    if (updating_) return;  // the update publishes when it is done
+    if (announcing_) {
+        if (!std::exchange(republish_posted_, true))
+            QMetaObject::invokeMethod(
+                window_.get(),
+                [this] {
+                    republish_posted_ = false;
+                    publish_accessible(false);
+                },
+                Qt::QueuedConnection);
+        return;
+    }
+    if (!accessibility_listening()) {
+        // Nobody hears: the items are collected only when somebody asks.
+        accessible_kept_ = false;
+        focus_unannounced_ = false;
+        return;
+    }
+    accessible_ = collect_accessible();
+    accessible_kept_ = true;
     std::vector<std::string> labels;
-    for (AccessibleNode& n : collect_accessible()) labels.push_back(std::move(n.label));
-    for (int i : changed_labels(announced_labels_, labels)) {
+    labels.reserve(accessible_.size());
+    for (const AccessibleNode& n : accessible_) labels.push_back(n.label);
+    const std::vector<int> changed = changed_labels(announced_labels_, labels);
+    announced_labels_ = std::move(labels);
+    int focused = -1;
+    if (std::exchange(focus_unannounced_, false))
+        for (std::size_t i = 0; i < accessible_.size() && focused < 0; ++i)
+            if (accessible_[i].focused) focused = static_cast<int>(i);
+    if (changed.empty() && focused < 0) return;
+    announcing_ = true;
+    for (int i : changed) {
         QAccessibleEvent e(window_.get(), i < 0 ? QAccessible::ObjectReorder : QAccessible::NameChanged);
         if (i >= 0) e.setChild(i);
         QAccessible::updateAccessibility(&e);
     }
-    announced_labels_ = std::move(labels);
+    if (focused >= 0) {
+        QAccessibleEvent focus(window_.get(), QAccessible::Focus);
+        focus.setChild(focused);
+        QAccessible::updateAccessibility(&focus);
+    }
+    announcing_ = false;
 }
 
 Scene QtWindowBackend::build_scene() {
@@ -901,34 +984,61 @@ std::optional<QRectF> QtWindowBackend::window_rect(const TreeObject* tree, std::
 
 std::vector<AccessibleNode> QtWindowBackend::accessible_nodes() {
     sync();
-    return collect_accessible();
+    return kept_accessible();
+}
+
+int QtWindowBackend::accessible_count() { return static_cast<int>(kept_accessible().size()); }
+
+std::optional<AccessibleNode> QtWindowBackend::accessible_item(int index) {
+    const std::vector<AccessibleNode>& kept = kept_accessible();
+    if (index < 0 || index >= static_cast<int>(kept.size())) return std::nullopt;
+    AccessibleNode n = kept[static_cast<std::size_t>(index)];
+    TreeHandle tree = n.item.tree.upgrade();
+    if (!tree) return std::nullopt;
+    describe_accessible(tree.get(), n.item.index, tree.table()->item_at(tree.get(), n.item.index), n);
+    return n;
+}
+
+const std::vector<AccessibleNode>& QtWindowBackend::kept_accessible() {
+    // Amid an update the trees are half brought up to date: what was kept answers meanwhile.
+    if (!accessible_kept_ && !updating_) {
+        accessible_ = collect_accessible();
+        accessible_kept_ = true;
+    }
+    return accessible_;
 }
 
 std::vector<AccessibleNode> QtWindowBackend::collect_accessible() {
     std::vector<AccessibleNode> out;
     Scene scene = build_scene();
     for (const SceneEntry& e : scene.entries) {
-        const ItemTreeTable& table = *e.tree->table();
         AccessibleNode n;
         n.item = weak_of(e);
-        n.role = table.item_role(e.tree, e.node);
+        n.role = e.tree->table()->item_role(e.tree, e.node);
         if (n.role == ROLE_NONE) continue;
-        table.accessible_text(e.tree, e.node, LABEL, n.label);
         n.rect = e.rect;
-        if (e.item.is(ItemKind::TextInput)) {
-            const auto* input = e.item.as<TextInputItem>();
-            n.password = input->password.get_untracked();
-            n.enabled = input->enabled.get_untracked();
-            n.cursor = input->cursor_position.get_untracked();
-            n.anchor = input->anchor_position.get_untracked();
-            // A password never leaves as text: whatever the tree answers, only its mask is heard.
-            if (n.password) n.value = shown_input_text(input->text.get_untracked(), true).toStdString();
-            else if (!table.accessible_text(e.tree, e.node, ACCESSIBLE_VALUE, n.value)) n.value = input->text.get_untracked();
-        }
-        n.focused = same_item(n.item, focus_) && focus_.tree.alive();
+        describe_accessible(e.tree, e.node, e.item, n);
         out.push_back(std::move(n));
     }
     return out;
+}
+
+void QtWindowBackend::describe_accessible(TreeObject* tree, std::uint32_t node, ItemPointer item, AccessibleNode& n) const {
+    const ItemTreeTable& table = *tree->table();
+    n.label.clear();
+    table.accessible_text(tree, node, LABEL, n.label);
+    if (item.is(ItemKind::TextInput)) {
+        const auto* input = item.as<TextInputItem>();
+        n.password = input->password.get_untracked();
+        n.enabled = input->enabled.get_untracked();
+        n.cursor = input->cursor_position.get_untracked();
+        n.anchor = input->anchor_position.get_untracked();
+        // A password never leaves as text: whatever the tree answers, only its mask is heard.
+        n.value.clear();
+        if (n.password) n.value = shown_input_text(input->text.get_untracked(), true).toStdString();
+        else if (!table.accessible_text(tree, node, ACCESSIBLE_VALUE, n.value)) n.value = input->text.get_untracked();
+    }
+    n.focused = same_item(n.item, focus_) && focus_.tree.alive();
 }
 
 QtWindowBackend::Held QtWindowBackend::hold(const WeakItem& w) {
@@ -975,21 +1085,8 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
         else if (now.item.is(ItemKind::KeyScope)) now.item.as<KeyScopeItem>()->has_focus.set(true);
     }
     update_input_method();
-    announce_focus();
+    publish_accessible(true);
     window_->ask_whole();
-}
-
-// Tells assistive technology (when one listens) which item now takes the keys.
-void QtWindowBackend::announce_focus() {
-    if (!accessibility_listening()) return;
-    const std::vector<AccessibleNode> nodes = collect_accessible();
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (!nodes[i].focused) continue;
-        QAccessibleEvent focus(window_.get(), QAccessible::Focus);
-        focus.setChild(static_cast<int>(i));
-        QAccessible::updateAccessibility(&focus);
-        return;
-    }
 }
 
 void QtWindowBackend::move_focus(bool backwards) {

@@ -9,7 +9,9 @@
 // clipboard, input method) and then outwards to the enclosing key scopes.
 #pragma once
 
+#include <QtCore/QMargins>
 #include <QtCore/QPointF>
+#include <QtCore/QRect>
 #include <QtGui/QImage>
 #include <QtGui/QWindow>
 #include <QtGui/QRegion>
@@ -42,6 +44,18 @@ class SurfaceWindow;
 // from the key (Ctrl+N gives "n"). Enter "\n", Tab "\t", Escape "\x1b", Backspace "\b", Delete
 // "\x7f"; keys that type nothing give "".
 KeyEvent key_event_from(const QKeyEvent& event);
+
+// Where a window first stands on a screen whose free area (without taskbars and docks) is
+// `available`: at its preferred size where that fits with the window's frame around it, else as
+// large as fits, its minimum giving way where the area is smaller still; the frame centred in
+// the area.
+struct WindowPlacement {
+    QSize minimum;
+    QSize size;             // the window's content, without the frame
+    QPoint frame_position;  // the frame's top left corner
+    bool operator==(const WindowPlacement&) const = default;
+};
+WindowPlacement place_window(QSize minimum, QSize preferred, const QRect& available, const QMargins& frame);
 
 // One accessible item of a frame.
 struct AccessibleNode {
@@ -95,8 +109,16 @@ public:
     void collect_repaint(bool synced = false);
     // Where an item is drawn in the window (logical pixels), or nothing when it is not drawn.
     std::optional<QRectF> window_rect(const TreeObject* tree, std::uint32_t node);
-    // The accessible items of the current content, in drawing order.
+    // Brings the window up to date and answers its accessible items, in drawing order (tests and
+    // the snapshot program; assistive technology's questions go to the two below).
     std::vector<AccessibleNode> accessible_nodes();
+    // The accessible items as they stand, for assistive technology's questions, which come while
+    // the window updates and even while it tells of a change: they are answered without updating
+    // anything. Which items there are and where they stand are those of the last update (as told
+    // to assistive technology when it listens); texts and states are read from the items now.
+    // Nothing for an index past the end or an item whose tree is gone.
+    int accessible_count();
+    std::optional<AccessibleNode> accessible_item(int index);
     std::size_t popup_count() const { return popups_.size(); }
     // The tree of the i-th open popup (oldest first), or null.
     TreeObject* popup_tree(std::size_t i) const { return i < popups_.size() ? popups_[i].instance.get() : nullptr; }
@@ -269,10 +291,17 @@ private:
     void set_hover(const WeakItem& item);
     void update_input_method();
     void set_window_size(QSize size);
-    void notify_accessibility();
-    void announce_focus();
+    void fit_on_screen();
+    // Tells assistive technology (when one listens) of the items as they now stand: items that
+    // came or went, labels changed in place, and with `focus_moved` the item that takes the keys.
+    void publish_accessible(bool focus_moved);
     void run_after_first_frame();
+    // The accessible items the trees hold as they stand (a walk that updates nothing).
     std::vector<AccessibleNode> collect_accessible();
+    // The items of the last update, collected when none are kept (not amid an update).
+    const std::vector<AccessibleNode>& kept_accessible();
+    // Fills an accessible item's texts and states (label, value, input states, focus) from the item.
+    void describe_accessible(TreeObject* tree, std::uint32_t node, ItemPointer item, AccessibleNode& n) const;
 
     std::unique_ptr<SurfaceWindow> window_;
     std::function<void()> frame_painted_callback_;
@@ -313,6 +342,12 @@ private:
     std::string applied_title_;
     std::string applied_icon_;
     std::vector<std::string> announced_labels_;  // accessible labels as assistive technology last heard them
+    std::vector<AccessibleNode> accessible_;     // the accessible items assistive technology is answered from
+    bool accessible_kept_ = false;               // they are those of the last update
+    bool updating_ = false;                      // sync is bringing the dynamic nodes up to date
+    bool announcing_ = false;                    // notices are going out to assistive technology
+    bool republish_posted_ = false;              // a change while they went out is told after them
+    bool focus_unannounced_ = false;             // the focus moved while nothing could be told
 };
 
 // A batch of posted closures running on the UI thread. Meanwhile a window's repaint check waits for

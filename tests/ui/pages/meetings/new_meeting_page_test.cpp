@@ -15,8 +15,8 @@ constexpr std::uint32_t ERROR_LINE = 0;
 constexpr std::uint32_t START = node_of<&P::start, &Button::frame>();
 constexpr std::uint32_t FIELD = node_of<&P::name_field, &TextField::frame>();
 constexpr std::uint32_t AUDIO = node_of<&P::audio_source, &SegmentedControl::track>();
-constexpr std::uint32_t THEIR = node_of<&P::their_selector, &LanguageSelector::box>();
-constexpr std::uint32_t MY = node_of<&P::my_selector, &LanguageSelector::box>();
+constexpr std::uint32_t THEIR = node_of<&P::language_pair, &LanguagePair::their, &LanguageSelector::box>();
+constexpr std::uint32_t MY = node_of<&P::language_pair, &LanguagePair::mine, &LanguageSelector::box>();
 
 struct WidthCase {
     float page_width, title, card, inner;
@@ -210,14 +210,14 @@ TEST(NewMeetingLanguages, SelectorsShowTheStateAndForwardTheCodeUnchanged) {
     f.state().my_lang_changed.set_handler([&](const std::string& c) { mine.push_back(c); });
     f.state().their_lang_name.set("");
     P& p = f.page();
-    EXPECT_EQ(label_of(p, node_of<&P::their_selector, &LanguageSelector::name>()), "en");  // no name: the code itself
-    EXPECT_EQ(label_of(p, node_of<&P::my_selector, &LanguageSelector::name>()), "한국어");
-    p.their_selector.changed.call("ja");
-    p.my_selector.changed.call("zh-tw");
+    EXPECT_EQ(label_of(p, node_of<&P::language_pair, &LanguagePair::their, &LanguageSelector::name>()), "en");  // no name: the code itself
+    EXPECT_EQ(label_of(p, node_of<&P::language_pair, &LanguagePair::mine, &LanguageSelector::name>()), "한국어");
+    p.language_pair.their.changed.call("ja");
+    p.language_pair.mine.changed.call("zh-tw");
     EXPECT_EQ(theirs, std::vector<std::string>{"ja"});
     EXPECT_EQ(mine, std::vector<std::string>{"zh-tw"});
     EXPECT_EQ(f.state().their_lang.get(), "en");  // the page writes no language itself
-    EXPECT_EQ(p.their_selector.caption.get(), "");
+    EXPECT_EQ(p.language_pair.their.caption.get(), "");
     EXPECT_EQ(p.table()->subtree_range(&p, 2).end, 0u);  // no caption part
 }
 
@@ -250,12 +250,12 @@ TEST(NewMeetingAccessibility, LabelsRolesAndTheOneInputWithActions) {
     EXPECT_EQ(label_of(p, node_of<&P::explanation>()), P::EXPLANATION);
     for (std::uint32_t node : {node_of<&P::title>(), node_of<&P::explanation>(), node_of<&P::name_label>(),
                                node_of<&P::audio_label>(), node_of<&P::their_label>(),
-                               node_of<&P::their_selector, &LanguageSelector::name>(), node_of<&P::my_label>(),
-                               node_of<&P::my_selector, &LanguageSelector::name>(), node_of<&P::start, &Button::label>()})
+                               node_of<&P::language_pair, &LanguagePair::their, &LanguageSelector::name>(), node_of<&P::my_label>(),
+                               node_of<&P::language_pair, &LanguagePair::mine, &LanguageSelector::name>(), node_of<&P::start, &Button::label>()})
         EXPECT_EQ(p.table()->item_role(&p, node), 12) << node;
     EXPECT_EQ(p.table()->item_role(&p, node_of<&P::name_field, &TextField::input>()), 16);
-    EXPECT_EQ(p.table()->item_role(&p, node_of<&P::their_selector, &LanguageSelector::chevron>()), 5);
-    EXPECT_EQ(p.table()->item_role(&p, node_of<&P::my_selector, &LanguageSelector::chevron>()), 5);
+    EXPECT_EQ(p.table()->item_role(&p, node_of<&P::language_pair, &LanguagePair::their, &LanguageSelector::chevron>()), 5);
+    EXPECT_EQ(p.table()->item_role(&p, node_of<&P::language_pair, &LanguagePair::mine, &LanguageSelector::chevron>()), 5);
     EXPECT_EQ(p.table()->accessible_action_mask(&p, node_of<&P::name_field, &TextField::input>()), 96u);
     EXPECT_EQ(p.table()->accessible_action_mask(&p, node_of<&P::title>()), 0u);
     for (std::uint32_t node : {node_of<&P::root>(), node_of<&P::card>(), node_of<&P::language_row>(), node_of<&P::start_row>(),

@@ -13,8 +13,8 @@ namespace {
 
 using S = SettingsPage;
 constexpr std::uint32_t kLogout = node_of<&S::logout_button, &Button::frame>();
-constexpr std::uint32_t kTheirSelector = node_of<&S::their_lang_selector, &LanguageSelector::box>();
-constexpr std::uint32_t kMySelector = node_of<&S::my_lang_selector, &LanguageSelector::box>();
+constexpr std::uint32_t kTheirSelector = node_of<&S::language_pair, &LanguagePair::their, &LanguageSelector::box>();
+constexpr std::uint32_t kMySelector = node_of<&S::language_pair, &LanguagePair::mine, &LanguageSelector::box>();
 
 class SettingsPageTest : public ::testing::Test {
 protected:
@@ -75,8 +75,8 @@ TEST_F(SettingsPageTest, ClicksRaiseWhatEachControlSays) {
               (std::vector<std::vector<std::string>>{{"/ko/legal/terms"}, {"/ko/legal/privacy"}}));
 
     // A language chosen in either selector is passed on as it is, also the one already chosen.
-    page().their_lang_selector.changed.call("ja");
-    page().my_lang_selector.changed.call("ko");
+    page().language_pair.their.changed.call("ja");
+    page().language_pair.mine.changed.call("ko");
     EXPECT_EQ(h.args_of("their_lang_changed"), std::vector<std::vector<std::string>>{{"ja"}});
     EXPECT_EQ(h.args_of("my_lang_changed"), std::vector<std::vector<std::string>>{{"ko"}});
     h.click(h.rect(page(), kTheirSelector).center());

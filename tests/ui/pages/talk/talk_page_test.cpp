@@ -54,7 +54,11 @@ float fake_height(const std::string& text, float width) {
 
 class TalkPageTest : public ::testing::Test {
 protected:
-    explicit TalkPageTest(int w = 1000, int hgt = 700) : h(w, hgt, Measure::Fake) {}
+    // The session the flags describe is a talk unless a case says otherwise.
+    explicit TalkPageTest(int w = 1000, int hgt = 700) : h(w, hgt, Measure::Fake) {
+        h.state().session_is_talk.set(true);
+        h.sync();
+    }
     P& page() { return h.component(); }
     TreeObject* part(Part p) { return h.instance(page(), p); }
     template <class T>
@@ -92,18 +96,18 @@ TEST_F(TalkPageTest, MainButtonFollowsTheSessionFlags) {
     struct Case {
         bool live, connecting, busy;
         const char* text;
-        const char* style;
+        ButtonStyle style;
         bool enabled;
         const char* raises;  // nullptr: nothing
     };
     const Case cases[] = {
-        {false, false, false, "대화 시작", "primary", true, "start_talk"},
-        {false, false, true, "준비 중…", "primary", false, nullptr},
-        {false, true, false, "대화 끝내기", "danger", true, "end_session"},
-        {false, true, true, "대화 끝내기", "danger", false, nullptr},
-        {true, false, false, "대화 끝내기", "danger", true, "end_session"},
-        {true, true, true, "대화 끝내기", "danger", true, "end_session"},
-        {true, false, true, "대화 끝내기", "danger", true, "end_session"},
+        {false, false, false, "대화 시작", ButtonStyle::Primary, true, "start_talk"},
+        {false, false, true, "준비 중…", ButtonStyle::Primary, false, nullptr},
+        {false, true, false, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {false, true, true, "대화 끝내기", ButtonStyle::Danger, false, nullptr},
+        {true, false, false, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {true, true, true, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
+        {true, false, true, "대화 끝내기", ButtonStyle::Danger, true, "end_session"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " live " + std::to_string(c.live) + " connecting " +
@@ -123,6 +127,64 @@ TEST_F(TalkPageTest, MainButtonFollowsTheSessionFlags) {
         // The button is 48 high and centred in the action row, whatever its label.
         EXPECT_EQ(button().height(), 48);
         EXPECT_EQ(button().bottom(), 700 - 24);
+    }
+}
+
+// While a meeting connects or runs the page has no session of its own: no meter, no time, the
+// main button "대화 시작" and disabled; the meeting's lines show in neither view, also once it has
+// ended. The same flags of a talk give the talk's controls and lines.
+TEST_F(TalkPageTest, AMeetingShowsNeitherItsControlsNorItsLines) {
+    struct Case {
+        bool talk, live, connecting, busy;
+        const char* text;
+        bool enabled;
+        bool indicators;  // meter and elapsed time, no toggle
+        const char* raises;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {false, false, true, false, "대화 시작", false, false, nullptr},
+        {false, false, true, true, "대화 시작", false, false, nullptr},
+        {false, true, false, false, "대화 시작", false, false, nullptr},
+        {false, true, false, true, "대화 시작", false, false, nullptr},
+        {false, false, false, false, "대화 시작", true, false, "start_talk"},  // the meeting has ended
+        {true, true, false, false, "대화 끝내기", true, true, "end_session"},
+        {true, false, false, false, "대화 시작", true, false, "start_talk"},    // the talk has ended
+    };
+    h.state().elapsed.set("03:12");
+    for (std::int32_t layout : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(layout) + " case " + std::to_string(&c - cases));
+            AppState& s = h.state();
+            s.talk_layout.set(layout);
+            s.session_is_talk.set(c.talk);
+            s.live.set(c.live);
+            s.connecting.set(c.connecting);
+            s.busy.set(c.busy);
+            set_talk({line("안녕하세요", "Hello", true), line("Good morning", "좋은 아침이에요", false)});
+            EXPECT_EQ(page().main_button.text.get(), c.text);
+            EXPECT_EQ(page().main_button.style.get(), std::string(c.text) == "대화 끝내기" ? ButtonStyle::Danger : ButtonStyle::Primary);
+            EXPECT_EQ(page().main_button.enabled.get(), c.enabled);
+            EXPECT_EQ(part(kMeter) != nullptr, c.indicators);
+            EXPECT_EQ(part(kStatus) != nullptr, c.indicators);
+            EXPECT_EQ(part(kToggle) != nullptr, !c.indicators);
+            EXPECT_EQ(has_label("03:12"), c.indicators);
+            for (const char* l : {"안녕하세요", "Hello", "Good morning", "좋은 아침이에요"}) EXPECT_EQ(has_label(l), c.talk) << l;
+            if (layout == 0) {
+                auto& view = part_as<TalkListView>(kList);
+                EXPECT_EQ(view.rows.count(), c.talk ? 2u : 0u);
+                if (!c.talk) {
+                    EXPECT_TRUE(has_label(TalkEmptyState::kIdle));
+                }
+            } else {
+                auto& view = part_as<FaceToFaceView>(kFace);
+                EXPECT_EQ(view.partner_rows.count(), c.talk ? 2u : 0u);
+                EXPECT_EQ(view.own_rows.count(), c.talk ? 2u : 0u);
+            }
+            h.clear_calls();
+            h.click(button().center());
+            EXPECT_EQ(h.count("start_talk"), c.raises != nullptr && std::string(c.raises) == "start_talk" ? 1 : 0);
+            EXPECT_EQ(h.count("end_session"), c.raises != nullptr && std::string(c.raises) == "end_session" ? 1 : 0);
+        }
     }
 }
 
@@ -218,9 +280,9 @@ TEST_F(NarrowTalkPageTest, SelectorsNeverNarrowerThan150) {
     h.state().their_lang_name.set("아주 아주 긴 언어 이름이에요 정말로");
     h.state().my_lang_name.set("또 다른 아주 긴 언어 이름이에요");
     h.sync();
-    EXPECT_GE(page().their.width.get(), 150);
-    EXPECT_GE(page().mine.width.get(), 150);
-    EXPECT_EQ(page().mine.x.get(), page().their.width.get() + 10);
+    EXPECT_GE(page().language_pair.their.width.get(), 150);
+    EXPECT_GE(page().language_pair.mine.width.get(), 150);
+    EXPECT_EQ(page().language_pair.mine.x.get(), page().language_pair.their.width.get() + 10);
     EXPECT_EQ(page().layout_constraints(0).min, 358);
 }
 
@@ -420,7 +482,10 @@ TEST_F(TalkPageTest, FacingCardsOverALongTalkGetTheirWidthsOverLaterTurns) {
     EXPECT_EQ(widths(part_as<FaceToFaceView>(kFace)), settled);
 }
 
-TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOpenLines) {
+// Each card shows every line in its reader's language: the other person's card their own words as
+// spoken and the user's in translation, the user's card the other way round; a line waiting for
+// its translation shows as spoken in both.
+TEST_F(TalkPageTest, FacingCardsShowEachReaderEveryLineInTheirLanguageDimmingOpenLines) {
     h.state().talk_layout.set(1);
     struct Case {
         TranscriptLine l;
@@ -431,7 +496,7 @@ TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOp
     const Case cases[] = {
         {line("안녕하세요", "Hello", true), "Hello", "안녕하세요", 1.0f},
         {line("안녕", "", true, false), "안녕", "안녕", 0.6f},
-        {line("잘 지냈어요", "How are you", false), "잘 지냈어요", "How are you", 1.0f},
+        {line("잘 지냈어요", "How are you", false), "How are you", "잘 지냈어요", 1.0f},
         {line("Thanks", "", false, false), "Thanks", "Thanks", 0.6f},
         {line("", "", false), "", "", 1.0f},
     };
@@ -456,14 +521,24 @@ TEST_F(TalkPageTest, FacingCardsShowTranslationsLeftAndSpokenWordsRightDimmingOp
     }
     EXPECT_EQ(h.rect(view, kOwnSide).left(), h.rect(view, kPartnerSide).right() + 12);
     EXPECT_EQ(h.rect(view, kOwnSide).right(), 976);
-    // The translation arrives: the other person's card switches to it at once.
+    // The translations arrive: the user's line changes in the other person's card, the other
+    // person's line in the user's card, each at once.
     second_of(lines[1]) = "Hi";
     lines[1].final = true;
+    lines[3].translation = "고마워요";
     set_talk(lines);
-    EXPECT_EQ(static_cast<FaceToFaceRowA*>(h.instance(view, 0, 1))->text.text.get(), "Hi");
+    const auto shown = [&](int card, std::size_t row) {
+        return card == 0 ? static_cast<FaceToFaceRowA*>(h.instance(view, 0, row))->text.text.get()
+                         : static_cast<FaceToFaceRowB*>(h.instance(view, 1, row))->text.text.get();
+    };
+    EXPECT_EQ(shown(0, 1), "Hi");
+    EXPECT_EQ(shown(1, 1), "안녕");
+    EXPECT_EQ(shown(0, 3), "Thanks");
+    EXPECT_EQ(shown(1, 3), "고마워요");
     EXPECT_FLOAT_EQ(static_cast<FaceToFaceRowA*>(h.instance(view, 0, 1))->layer.opacity.get(), 1.0f);
     EXPECT_TRUE(has_label("상대에게 보이는 쪽"));
     EXPECT_TRUE(has_label("How are you"));
+    EXPECT_TRUE(has_label("잘 지냈어요"));
 }
 
 TEST_F(TalkPageTest, LongFacingTalkKeepsTheEndButtonInTheWindow) {
@@ -545,6 +620,7 @@ TEST_F(TalkPageTest, FacingCardsShowTheNewestLineAtTheirBottoms) {
 // button after it keep their places as the seconds go by.
 TEST(TalkStatusLine, ElapsedTimeKeepsItsWidth) {
     ComponentHarness<P> h(1000, 700, Measure::Real);
+    h.state().session_is_talk.set(true);
     h.state().live.set(true);
     const auto rects = [&] {
         TreeObject* status = h.instance(h.component(), kStatus);
@@ -658,40 +734,79 @@ TEST_F(TalkPageTest, SummaryShowsWithEitherSide) {
     EXPECT_EQ(part(kSummary), nullptr);
 }
 
-// A summary longer than the window has room for: the row with the main button stays in the
-// window, the panel takes what is left and its texts are cut at its bottom.
-TEST_F(TalkPageTest, ALongSummaryLeavesTheMainButtonInTheWindow) {
-    set_talk(talk(4));
+// A summary of 60 points, each side.
+std::pair<std::string, std::string> long_summary(int points = 60) {
     std::string mine, theirs;
-    for (int i = 0; i < 60; ++i) {
-        mine += "· 다음 주 화요일까지 초안을 보낸다 " + std::to_string(i) + "\n";
-        theirs += "· 일정부터 정하자고 했다 " + std::to_string(i) + "\n";
+    for (int i = 0; i < points; ++i) {
+        mine += (i > 0 ? "\n· " : "· ") + std::string("다음 주 화요일까지 초안을 보낸다 ") + std::to_string(i);
+        theirs += (i > 0 ? "\n· " : "· ") + std::string("일정부터 정하자고 했다 ") + std::to_string(i);
     }
+    return {mine, theirs};
+}
+
+// A summary longer than the window has room for: the row with the main button stays in the
+// window, the conversation keeps half of the room the other cells leave, and the summary takes
+// the other half and scrolls under its heading to its last point. What the page asks of its host
+// does not grow with the summary, so no host gives it more than the window.
+TEST_F(TalkPageTest, ALongSummaryScrollsInsideItsPanelAndLeavesTheMainButtonInTheWindow) {
+    set_talk(talk(4));
+    const float asked_without = page().measured_layout(1000).min;
+    const auto [mine, theirs] = long_summary();
     for (std::int32_t layout : {0, 1}) {
         SCOPED_TRACE(layout);
         h.state().talk_layout.set(layout);
+        h.state().summary_mine.set("");
+        h.state().summary_theirs.set("");
+        h.sync();
         h.state().summary_mine.set(mine);
         h.state().summary_theirs.set(theirs);
         h.sync();
         auto& s = part_as<SummaryPanel>(kSummary);
         const QRectF panel = h.rect(s, 0);
+        const QRectF conversation = h.rect(*part(layout == 0 ? kList : kFace), 0);
         const QRectF action = h.rect(page(), node_of<&P::action_row>());
         EXPECT_EQ(action.bottom(), 700 - 24);
-        EXPECT_TRUE(button().intersects(QRectF(0, 0, 1000, 700)));
-        EXPECT_LE(panel.bottom() + 14, action.top());
-        EXPECT_GE(panel.height(), 16 + 1.5 * 14 + 16);  // the heading at least
-        EXPECT_LE(h.rect(s, kTheirs).bottom(), panel.bottom() - 16);
-        EXPECT_EQ(h.rect(s, kHeading).topLeft(), panel.topLeft() + QPointF(16, 16));
+        EXPECT_EQ(button().bottom(), 700 - 24);
+        EXPECT_EQ(panel.top(), conversation.bottom() + 14);
+        EXPECT_EQ(panel.bottom() + 14, action.top());
+        EXPECT_GE(conversation.height(), panel.height());
+        EXPECT_LE(conversation.height() - panel.height(), 1);
+        // The asked height: a heading and a line at the least, however long the summary.
+        const LayoutConstraints asked = page().measured_layout(1000);
+        EXPECT_LT(asked.min, 700);
+        EXPECT_LE(asked.min, asked_without + 14 + 16 + 1.5 * 14 + 6 + std::ceil(1.5 * 13) + 16);
+
+        // The sides scroll between the heading and the panel's bottom padding.
+        const QRectF heading = h.rect(s, kHeading);
+        const QRectF sides = h.rect(s, node_of<&SummaryPanel::sides>());
+        EXPECT_EQ(heading.topLeft(), panel.topLeft() + QPointF(16, 16));
+        EXPECT_EQ(sides.top(), heading.bottom() + 6);
+        EXPECT_EQ(sides.bottom(), panel.bottom() - 16);
+        EXPECT_EQ(h.rect(s, kMine).top(), sides.top());
+        EXPECT_GT(h.rect(s, kTheirs).bottom(), sides.bottom());
+        EXPECT_EQ(h.rect(s, kTheirs).height(), 60 * 1.5 * 12);  // every point, none cut
+        h.wheel(sides.center(), -1e7);
+        EXPECT_EQ(h.rect(s, kTheirs).bottom(), sides.bottom());
+        EXPECT_EQ(h.rect(s, kHeading), heading);  // the heading stays
+        EXPECT_EQ(h.rect(s, 0), panel);
+        EXPECT_TRUE(has_label(theirs));
+        h.wheel(sides.center(), 1e7);
+        EXPECT_EQ(h.rect(s, kMine).top(), sides.top());
+
+        h.clear_calls();
         h.click(button().center());
-        EXPECT_EQ(h.count("start_talk"), layout + 1);
+        EXPECT_EQ(h.count("start_talk"), 1);
     }
-    // A short one keeps its whole height.
+    // A short one keeps its whole height and does not scroll.
     h.state().summary_mine.set("· 하나");
     h.state().summary_theirs.set("");
     h.sync();
     auto& s = part_as<SummaryPanel>(kSummary);
     EXPECT_EQ(h.rect(s, 0).bottom(), h.rect(s, kTheirs).bottom() + 16);
     EXPECT_EQ(h.rect(s, kMine).height(), std::ceil(1.5 * 13));
+    const QRectF before = h.rect(s, kMine);
+    h.wheel(before.center(), -200);
+    EXPECT_EQ(h.rect(s, kMine), before);
 }
 
 TEST_F(TalkPageTest, AccessibleTextsOfThePage) {
