@@ -3,7 +3,8 @@
 // - a chunk handed to the audio queue (as the resampler's sink does) until the speech service has
 //   its frame (the stand-in's read of the frame is included);
 // - a token reply leaving the speech service until the transcript update has been applied on the
-//   UI thread of a real (offscreen) main window.
+//   UI thread of a real (offscreen) main window; each reply comes after a quiet frame, as a
+//   speaker's next words do, so the UI loop's spacing of bursts is not part of it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "tools/devserver/speech_service.h"
 #include "ui/app_state/app_state.h"
 #include "ui/frame/main_window.h"
+#include "ui/toolkit/qt/qt_loop.h"
 
 // Qt last: its keyword macros would clash with names in the headers above.
 #include <QtCore/QCoreApplication>
@@ -135,6 +137,8 @@ void BM_TokenReplyToTranscriptOnTheWindow(benchmark::State& state) {
         devserver::tokens_reply(devserver::sentence_tokens("Hello there.", "en", "1", "안녕하세요.", "ko"));
     std::vector<double> us;
     for (auto _ : state) {
+        // A frame passes with nothing drawn: the reply is not merged with the one before.
+        run_until([] { return false; }, ui::qt::kBatchSpacing + std::chrono::milliseconds(2));
         // Every reply completes one more line: the window's transcript gains a row.
         const std::size_t before = ui::row_count(app.transcript.get());
         const auto start = Clock::now();

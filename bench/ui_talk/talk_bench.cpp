@@ -62,6 +62,7 @@ struct TalkWindow {
         s.signed_in.set(true);
         s.page.set(Page::talk);
         s.talk_layout.set(TalkLayout{layout});
+        s.session_is_talk.set(true);  // the lines are a talk's: the page shows them
         s.live.set(true);
         s.elapsed.set("42:10");
         s.input_level.set(0.1f);
@@ -141,6 +142,7 @@ void BM_TalkOpen(benchmark::State& state) {
         s.signed_in.set(true);
         s.page.set(Page::home);
         s.talk_layout.set(TalkLayout{static_cast<std::int32_t>(state.range(0))});
+        s.session_is_talk.set(true);
         s.transcript.set(make_model(talk_lines(1000)));
         window->backend().resized(kSize);
         window->backend().sync();

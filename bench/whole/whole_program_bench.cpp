@@ -12,7 +12,11 @@
 //     ticking. CPU as % of one core for
 //     the whole process (the stand-in service and the tone included, so an upper bound), for the
 //     program's own threads (cpu_pct_program: the process less the stand-ins' threads and the
-//     tone's) and for the UI thread alone; lines shown and resident memory at the end.
+//     tone's), for the UI thread alone and for Qt's X event thread (cpu_pct_x_events: woken by
+//     the window system's replies); lines shown and resident memory at the end. Beside
+//     them, each reply's time from the stand-in writing it to the painted frame that first shows
+//     its words (reply_to_painted_p50_ms, _p95_ms, _max_ms; replies that change nothing shown, the
+//     pauses' empty ones, are left out).
 //   live_meeting_cpu_after_an_hour: the same, once the 1,200 lines of an hour's conversation show
 //     (sent whole first, two per audio frame, as long_meeting does): a meeting's cost must not grow
 //     with its length. Run live_meeting_cpu alone with --benchmark_filter=live_meeting_cpu/.
@@ -27,10 +31,12 @@
 //     input events sent to the window (pointer moves over rows, wheel scrolls, clicks, keys typed):
 //     home with 200 meetings, new meeting, settings, login, notes over a 5,000-note folder with a
 //     search typed, a talk of 1,000 lines in both views, the meeting page opened over 1,200 lines.
-//   Frame figures: every paint of the window (an update request or an expose, from the window's
-//     event to the end of the surface's flush), p50/p99/max in ms and the largest in UI thread CPU
-//     time (max_cpu_ms); work_max_ms (work_max_cpu_ms) is the longest single piece of UI work:
-//     an input event, a batch of posted updates, the window's repaint check or a paint.
+//   Frame figures: every paint of the window (from the start of its paint into the surface to the
+//     end of the surface's flush), p50/p99/max in ms; frame_max_ms is the longest piece of UI work
+//     that painted a frame (the repaint check that found the change and painted it, or a batch of
+//     posted updates with its check and paint), max_cpu_ms the largest of those in UI thread CPU
+//     time; work_max_ms (work_max_cpu_ms) is the longest single piece of UI work: an input event,
+//     a batch of posted updates, the window's repaint check with its paint, an expose.
 // Run it under a display (xvfb-run -a) to time the real window system; without DISPLAY the program
 // and the in-process window use Qt's offscreen platform.
 // Before Qt, whose `slots` keyword would clash with a member of the notes index.
@@ -66,6 +72,7 @@
 #include <vector>
 
 #include "app/launchers.h"
+#include "src/soniox/reply.h"
 #include "tests/support/in_process_app.h"
 #include "tests/support/pulse_daemon.h"
 #include "ui/app_state/app_state.h"
@@ -94,6 +101,13 @@ double process_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The value at quantile `q` of values sorted in ascending order (0 for none).
+double quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+    return sorted[std::min(sorted.size(), std::max<std::size_t>(rank, 1)) - 1];
 }
 
 // CPU seconds (user and system) of each thread of this process, by thread id, with its name: read
@@ -366,6 +380,69 @@ devserver::SpeechPlan real_pace_plan(std::size_t replies) {
     return plan;
 }
 
+// What a painted frame shows of the transcript: how many lines, and the newest one as it reads.
+// Every reply that changes what shows changes this: the lines only grow, in order.
+struct ShownTranscript {
+    std::size_t lines = 0;
+    std::string text, translation;
+    bool final = false, settled = false;
+    bool operator==(const ShownTranscript&) const = default;
+};
+
+ShownTranscript shown(std::size_t lines, const TranscriptLine& last) {
+    return {lines, last.text, last.translation, last.final, last.settled};
+}
+
+ShownTranscript shown(const ui::ModelHandle<TranscriptLine>& model) {
+    ShownTranscript s;
+    if (const std::size_t n = ui::row_count(model); n > 0)
+        ui::with_row(*model, n - 1, [&](std::size_t, const TranscriptLine& last) { s = shown(n, last); });
+    return s;
+}
+
+struct PaintedFrame {
+    std::chrono::steady_clock::time_point at;
+    ShownTranscript transcript;
+};
+
+// Milliseconds from the stand-in's writing each reply sent from `from` on to the first painted
+// frame that shows it. The replies are read by the program's own line assembly into the transcript
+// each leads to; a frame shows a reply when it shows that transcript or a later one. Replies that
+// change nothing shown are left out; `unshown` counts those that no frame showed.
+std::vector<double> reply_to_painted_ms(const std::vector<devserver::SentMessage>& sent,
+                                        const std::vector<PaintedFrame>& frames,
+                                        std::chrono::steady_clock::time_point from, std::size_t& unshown) {
+    std::vector<ShownTranscript> after{ShownTranscript{}};  // after[k]: the transcript after k replies
+    LineAssembler assembler;
+    std::vector<TranscriptLine> lines;
+    for (const auto& m : sent) {
+        for (const LineChange& change : read_reply(m.text, assembler).lines) apply_change(edit_line(lines, change.line), change);
+        after.push_back(lines.empty() ? ShownTranscript{} : shown(lines.size(), lines.back()));
+    }
+    // Frame by frame, how many replies it shows: the first count whose transcript it shows, not
+    // less than the frame before's.
+    std::vector<std::size_t> showing;
+    std::size_t k = 0;
+    for (const PaintedFrame& f : frames) {
+        const auto it = std::find(after.begin() + static_cast<std::ptrdiff_t>(k), after.end(), f.transcript);
+        if (it != after.end()) k = static_cast<std::size_t>(it - after.begin());
+        showing.push_back(k);
+    }
+    std::vector<double> ms;
+    unshown = 0;
+    std::size_t frame = 0;
+    for (std::size_t r = 0; r < sent.size(); ++r) {
+        if (sent[r].at < from || after[r + 1] == after[r]) continue;
+        while (frame < frames.size() && showing[frame] < r + 1) ++frame;
+        if (frame == frames.size()) {
+            ++unshown;
+            continue;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(frames[frame].at - sent[r].at).count());
+    }
+    return ms;
+}
+
 // `lines_before`: whole lines sent first, two per audio frame, before the replies at a real pace
 // start; the figures are taken once they all show.
 void live_meeting(benchmark::State& state, int lines_before) {
@@ -405,9 +482,13 @@ void live_meeting(benchmark::State& state, int lines_before) {
             state.SkipWithError(("the lines did not all arrive: " + std::to_string(a.transcript_lines())).c_str());
             return;
         }
-        std::size_t frames = 0;
+        std::vector<PaintedFrame> painted;
+        painted.reserve(static_cast<std::size_t>(span.count()) * 100);
         auto& backend = a.program.window->backend();
-        backend.on_frame_painted([&] { ++frames; });
+        backend.on_frame_painted([&] {
+            painted.push_back({std::chrono::steady_clock::now(), shown(a.app().transcript.get_untracked())});
+        });
+        const auto stamps0 = std::chrono::steady_clock::now();
         const double cpu0 = process_cpu_seconds();
         const double ui0 = thread_cpu_seconds();
         const auto threads0 = threads_cpu();
@@ -426,7 +507,7 @@ void live_meeting(benchmark::State& state, int lines_before) {
         backend.on_frame_painted({});
         // The program's threads by their part: the UI thread, the runtime's workers (network,
         // session, timers), the audio capture (its callback thread and the resampler).
-        double outside_seconds = 0, worker_seconds = 0, audio_seconds = 0;
+        double outside_seconds = 0, worker_seconds = 0, audio_seconds = 0, x_events_seconds = 0;
         for (const auto& [id, t] : threads_cpu()) {
             const double used = t.seconds - (threads0.contains(id) ? threads0.at(id).seconds : 0);
             if (outside.contains(id) || t.name == "stand-in")
@@ -435,15 +516,29 @@ void live_meeting(benchmark::State& state, int lines_before) {
                 worker_seconds += used;
             else if (t.name.starts_with("audio-") || t.name == "threaded-ml")
                 audio_seconds += used;
+            else if (t.name == "QXcbEventQueue")
+                x_events_seconds += used;
         }
         state.counters["cpu_pct_process"] = 100.0 * process / wall;
         state.counters["cpu_pct_program"] = 100.0 * (process - outside_seconds) / wall;
         state.counters["cpu_pct_ui_thread"] = 100.0 * (thread_cpu_seconds() - ui0) / wall;
         state.counters["cpu_pct_workers"] = 100.0 * worker_seconds / wall;
         state.counters["cpu_pct_audio"] = 100.0 * audio_seconds / wall;
+        state.counters["cpu_pct_x_events"] = 100.0 * x_events_seconds / wall;
         state.counters["ui_wakeups_per_s"] = (thread_switches() - switches0) / wall;
         state.counters["worker_wakeups_per_s"] = (worker_switches() - worker_switches0) / wall;
-        state.counters["frames_per_s"] = static_cast<double>(frames) / wall;
+        state.counters["frames_per_s"] = static_cast<double>(painted.size()) / wall;
+        // Replies written in the last half second may be painted after the span: they are left out.
+        std::vector<devserver::SentMessage> sent = a.program.speech->connections().back().sent;
+        std::erase_if(sent, [&](const auto& m) { return m.at > stamps0 + span - 500ms; });
+        std::size_t unshown = 0;
+        std::vector<double> latency = reply_to_painted_ms(sent, painted, stamps0, unshown);
+        std::sort(latency.begin(), latency.end());
+        state.counters["reply_to_painted_p50_ms"] = quantile(latency, 0.5);
+        state.counters["reply_to_painted_p95_ms"] = quantile(latency, 0.95);
+        state.counters["reply_to_painted_max_ms"] = quantile(latency, 1);
+        state.counters["replies_painted"] = static_cast<double>(latency.size());
+        state.counters["replies_unpainted"] = static_cast<double>(unshown);
         state.counters["lines"] = static_cast<double>(a.transcript_lines());
         state.counters["rss_mb"] = rss_mb();
         state.counters["still_live"] = a.app().live.get() ? 1 : 0;
@@ -471,7 +566,10 @@ class FrameClock : public QObject {
 public:
     explicit FrameClock(ui::MainWindow& window) : window_(window.backend().window()), backend_(window.backend()) {
         QCoreApplication::instance()->installEventFilter(this);
-        backend_.on_frame_painted([this] { painted_ = true; });
+        backend_.on_frame_painted([this] {
+            painted_ = true;
+            paints_ms_.push_back(std::chrono::duration<double, std::milli>(backend_.last_paint_time()).count());
+        });
     }
     ~FrameClock() override {
         QCoreApplication::instance()->removeEventFilter(this);
@@ -480,15 +578,12 @@ public:
     void report(benchmark::State& state, const std::string& prefix) const {
         std::vector<double> v = paints_ms_;
         std::sort(v.begin(), v.end());
-        const auto at = [&](double q) {
-            if (v.empty()) return 0.0;
-            return v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1)];
-        };
         state.counters[prefix + "frames"] = static_cast<double>(v.size());
-        state.counters[prefix + "p50_ms"] = at(0.5);
-        state.counters[prefix + "p99_ms"] = at(0.99);
-        state.counters[prefix + "max_ms"] = v.empty() ? 0 : v.back();
-        state.counters[prefix + "max_cpu_ms"] = paint_cpu_max_ms_;
+        state.counters[prefix + "p50_ms"] = quantile(v, 0.5);
+        state.counters[prefix + "p99_ms"] = quantile(v, 0.99);
+        state.counters[prefix + "max_ms"] = quantile(v, 1);
+        state.counters[prefix + "frame_max_ms"] = frame_max_ms_;
+        state.counters[prefix + "max_cpu_ms"] = frame_cpu_max_ms_;
         state.counters[prefix + "work_max_ms"] = work_max_ms_;
         state.counters[prefix + "work_max_cpu_ms"] = work_cpu_max_ms_;
     }
@@ -517,8 +612,8 @@ protected:
         const double ms = static_cast<double>(monotonic_ns() - t0) / 1e6;
         const double cpu_ms = 1000 * (thread_cpu_seconds() - c0);
         if (painted_) {
-            paints_ms_.push_back(ms);
-            paint_cpu_max_ms_ = std::max(paint_cpu_max_ms_, cpu_ms);
+            frame_max_ms_ = std::max(frame_max_ms_, ms);
+            frame_cpu_max_ms_ = std::max(frame_cpu_max_ms_, cpu_ms);
         }
         work_max_ms_ = std::max(work_max_ms_, ms);
         work_cpu_max_ms_ = std::max(work_cpu_max_ms_, cpu_ms);
@@ -530,7 +625,8 @@ private:
     QWindow& window_;
     ui::qt::QtWindowBackend& backend_;
     std::vector<double> paints_ms_;
-    double paint_cpu_max_ms_ = 0;
+    double frame_max_ms_ = 0;
+    double frame_cpu_max_ms_ = 0;
     double work_max_ms_ = 0;
     double work_cpu_max_ms_ = 0;
     bool inside_ = false;
@@ -630,6 +726,7 @@ void page_frames(benchmark::State& state, std::string page) {
                                                   : "금요일 전에 수정된 가격표를 보내 주실 수 있나요?",
                                              mine));
             }
+            app.session_is_talk.set(page != "meeting");  // the talk page shows only a talk's lines
             app.transcript.set(ui::make_model<TranscriptLine>(std::move(lines)));
             app.session_title.set("대면 대화");
             app.talk_layout.set(page == "talk-face" ? TalkLayout::face_to_face : TalkLayout::list);

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,20 +88,6 @@ inline TranscriptLine& edit_line(std::vector<TranscriptLine>& lines, std::uint64
     lines.emplace_back().id = id;
     return lines.back();
 }
-
-// The whole lines of one stream as a receiver holds them, by number.
-class HeldLines {
-public:
-    // Applies the change to the line of its number and answers that line as it now is.
-    const TranscriptLine& apply(const LineChange& change) {
-        TranscriptLine& held = lines_[change.line];
-        apply_change(held, change);
-        return held;
-    }
-
-private:
-    std::map<std::uint64_t, TranscriptLine> lines_;
-};
 
 // How a row reads a line. The other party's translated line shows its translation first, so that
 // the user reads it in their own language; the words as spoken follow.

@@ -9,6 +9,7 @@
 
 #include "src/text/regex.h"
 #include "src/text/text.h"
+#include "tests/soniox/held_lines.h"
 
 namespace mirevox {
 namespace {

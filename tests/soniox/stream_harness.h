@@ -12,6 +12,7 @@
 
 #include "src/runtime/task.h"
 #include "src/soniox/stream.h"
+#include "tests/soniox/held_lines.h"
 
 namespace mirevox::testing {
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/soniox/held_lines.h"
+
 namespace mirevox {
 namespace {
 

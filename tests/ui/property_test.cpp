@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ui/structure/bindings.h"
-#include "ui/structure/row_measures.h"
 #include "ui/toolkit/model.h"
 #include "ui/toolkit/property.h"
 
@@ -402,95 +401,6 @@ TEST(Model, EveryWrittenRowAndOnlyItGetsAFreshRevision) {
     const std::span<const std::uint64_t> ones = *one.row_revisions(), others = *other.row_revisions();
     for (std::uint64_t r : ones)
         for (std::uint64_t o : others) EXPECT_NE(r, o);
-}
-
-// A model that keeps no revisions: its rows are read whole at each follow.
-struct PlainRows : Model<std::string> {
-    std::vector<std::string> rows;
-    std::size_t count() const override { return rows.size(); }
-    std::optional<std::string> row_at(std::size_t i) const override {
-        return i < rows.size() ? std::optional<std::string>(rows[i]) : std::nullopt;
-    }
-};
-
-// A list's memos follow its rows: only the rows written since the last follow are restated (and
-// stand in until measured again), all of them when the context (a width) or the model changed,
-// and every one at each follow of a model that keeps no revisions. Whatever was skipped, each
-// memo ends up made from the row now at its place.
-TEST(RowMeasures, RestatesTheRowsWrittenSinceTheLastFollowOrAllWhenTheContextChanged) {
-    struct Memo {
-        std::string row;
-        float width = 0;
-    };
-    auto model = std::make_shared<VectorModel<std::string>>(std::vector<std::string>{"a", "b", "c", "d"});
-    ModelHandle<std::string> handle = model;
-    RowMeasures measures;
-    std::vector<Memo> memos;
-    std::vector<std::size_t> restated;
-    float width = 100;
-    const auto restate = [&](Memo& m, const std::string& row) {
-        restated.push_back(static_cast<std::size_t>(&m - memos.data()));
-        if (m.row == row && m.width == width) return false;
-        m = Memo{row, width};
-        return true;
-    };
-    const auto follow_unmeasured = [&] {
-        restated.clear();
-        measures.follow_rows(handle, memos, restate, width);
-    };
-    const auto follow = [&] {
-        follow_unmeasured();
-        measures.measure(100, [](std::size_t) {});
-        std::vector<std::string> rows;
-        for_each_row(handle, [&](std::size_t, const std::string& r) { rows.push_back(r); });
-        std::vector<std::string> made;
-        for (const Memo& m : memos) made.push_back(m.row + "@" + std::to_string(static_cast<int>(m.width)));
-        std::vector<std::string> want;
-        for (const std::string& r : rows) want.push_back(r + "@" + std::to_string(static_cast<int>(width)));
-        EXPECT_EQ(made, want);
-    };
-    using Indices = std::vector<std::size_t>;
-    follow();
-    EXPECT_EQ(restated, (Indices{0, 1, 2, 3}));
-    follow();
-    EXPECT_EQ(restated, Indices{}) << "nothing written, nothing restated";
-
-    model->edit_row(2, [](std::string& r) { r += "!"; });
-    model->push_back("e");
-    follow_unmeasured();
-    EXPECT_EQ(restated, (Indices{2, 4}));
-    EXPECT_TRUE(measures.exact(1));
-    EXPECT_FALSE(measures.exact(2)) << "a rewritten row stands in until measured again";
-    EXPECT_EQ(measures.standing_in(), 2u);
-    model->remove(4);
-    follow_unmeasured();
-    EXPECT_EQ(measures.standing_in(), 1u) << "a row standing in goes with its row";
-    measures.measure(100, [](std::size_t) {});
-    EXPECT_EQ(measures.standing_in(), 0u);
-    model->push_back("e");
-    follow();
-
-    model->remove(0);  // every row moves up: each place holds another row
-    follow();
-    EXPECT_EQ(restated, (Indices{0, 1, 2, 3}));
-    model->insert(4, "f");
-    follow();
-    EXPECT_EQ(restated, (Indices{4}));
-
-    width = 80;
-    follow();
-    EXPECT_EQ(restated, (Indices{0, 1, 2, 3, 4})) << "another width";
-
-    handle = make_model<std::string>({"a", "b"});
-    follow();
-    EXPECT_EQ(restated, (Indices{0, 1})) << "another model";
-
-    auto plain = std::make_shared<PlainRows>();
-    plain->rows = {"p", "q", "r"};
-    handle = plain;
-    follow();
-    follow();
-    EXPECT_EQ(restated, (Indices{0, 1, 2})) << "no revisions: every row, every time";
 }
 
 TEST(Comparisons, NumbersWithinOneMillionthAreEqualTextsByBytes) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/ui/test_trees.h"
+#include "ui/structure/measured_list.h"
 #include "ui/structure/widget.h"
 
 namespace mirevox::ui::testing {
@@ -442,6 +443,24 @@ TEST(Repeater, RowsInViewAnswerTheBandOfEitherLayoutForm) {
         EXPECT_EQ(rows_in_view(stacked, 6, c.top, c.bottom), want);
     }
     EXPECT_EQ(rows_in_view(stacked, 0, 0, 1000), (std::pair<std::size_t, std::size_t>{0, 0}));
+
+    // A measured list's band: from a viewport's height above what shows to one below it.
+    struct Around {
+        float viewport_y, shown;
+        std::size_t first, last;
+    } const around[] = {
+        {0, 20, 0, 2},      // at the top: nothing above, 0..40 below
+        {-50, 20, 1, 4},    // 30..90: rows 1 (25) to 3 (75)
+        {-100, 40, 2, 6},   // 60..180: cut at the last row
+        {-500, 100, 6, 6},  // past the end: none
+        {-50, 0, 2, 2},     // no viewport: none
+    };
+    for (const Around& c : around) {
+        SCOPED_TRACE(std::to_string(c.viewport_y) + " showing " + std::to_string(c.shown));
+        const std::pair<std::size_t, std::size_t> want{c.first, c.last};
+        EXPECT_EQ(rows_around_view(RowsLayout::Pairs, pairs, 6, c.viewport_y, c.shown), want);
+        EXPECT_EQ(rows_around_view(RowsLayout::Stacked, stacked, 6, c.viewport_y, c.shown), want);
+    }
 }
 
 TEST(WindowHandle, CreatedOnceAttachesRootAndRefusesReentry) {

@@ -53,12 +53,14 @@ TEST(UiLoop, ClosuresFromFourThreadsRunInPerThreadOrder) {
     for (auto [t, i] : seen) EXPECT_EQ(i, next[static_cast<std::size_t>(t)]++);
 }
 
-// What arrives in the spacing after a batch waits for it to end and then runs, in order, as one
-// batch; after a quiet spell a closure runs at once.
-TEST(UiLoop, ClosuresPostedInTheSpacingAfterABatchRunTogetherWhenItEnds) {
+// A closure posted when fewer than two batches ran in the frame before runs at once, in the next
+// turn of the event loop; what arrives after that within the frame waits for it to end and then
+// runs, in order, as one batch.
+TEST(UiLoop, AClosureRunsAtOnceUnlessTwoBatchesRanInTheFrameAndABurstRunsAsOneBatch) {
     auto window = make_window();
     ASSERT_TRUE(window);
-    qt::set_batch_spacing(std::chrono::milliseconds(600));
+    constexpr std::chrono::milliseconds kFrame{800};
+    qt::set_batch_spacing(kFrame);
     std::vector<std::string> ran;
     std::vector<int> turns;  // the event-loop turn each closure ran in
     int turn = 0;
@@ -73,17 +75,29 @@ TEST(UiLoop, ClosuresPostedInTheSpacingAfterABatchRunTogetherWhenItEnds) {
             });
         }).join();
     };
-    ASSERT_TRUE(wait_until([&] { return turn > 2; }));
-    post("first");
-    ASSERT_TRUE(wait_until([&] { return ran.size() == 1; }));
-    post("second");
+    const auto quiet_frame = [&] {
+        QEventLoop quiet;
+        QTimer::singleShot(kFrame + std::chrono::milliseconds(100), &quiet, &QEventLoop::quit);
+        quiet.exec();
+    };
+    quiet_frame();
+    for (const char* name : {"first", "second"}) {  // the level, and a reply right after it
+        post(name);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    ASSERT_EQ(ran.size(), 2u);  // no wait
     post("third");
+    post("fourth");
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_EQ(ran.size(), 1u);  // still in the spacing
-    ASSERT_TRUE(wait_until([&] { return ran.size() == 3; }));
-    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
-    EXPECT_EQ(turns[1], turns[2]);  // one batch
-    EXPECT_GT(turns[1], turns[0] + 2);
+    EXPECT_EQ(ran.size(), 2u);  // still within the frame of the first
+    ASSERT_TRUE(wait_until([&] { return ran.size() == 4; }));
+    EXPECT_EQ(turns[2], turns[3]);  // one batch
+    EXPECT_GT(turns[2], turns[1] + 2);
+    quiet_frame();
+    post("fifth");
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(ran.size(), 5u);  // a quiet frame again: no wait
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third", "fourth", "fifth"}));
     qt::set_batch_spacing(qt::kBatchSpacing);
 }
 

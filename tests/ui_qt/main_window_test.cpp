@@ -56,6 +56,21 @@ TEST_F(MainWindowTest, OpensAt1200By800AndNeverShrinksBelow960By640) {
     EXPECT_TRUE(wait_until([&] { return window->root().window.width.get() == 2400.0f; }));
 }
 
+// A paint that comes right after the window was brought up to date does not update its conditional
+// parts again, but one that comes after something they read has changed does: it paints what a
+// window brought up to date first paints.
+TEST_F(MainWindowTest, APaintShowsAConditionalPartThatCameSinceTheLastUpdate) {
+    const QSize size(1200, 800);
+    window->backend().sync();
+    const QImage before = window->backend().render(size);
+    EXPECT_EQ(window->backend().render(size), before);
+    state().notice.set("알림");  // the notice's part comes
+    const QImage painted = window->backend().render(size);
+    EXPECT_NE(painted, before);
+    window->backend().sync();
+    EXPECT_EQ(painted, window->backend().render(size));
+}
+
 // Start-up work that waits for the first frame: after it on a shown window, at once once it is
 // up, and without a frame on a window that is never shown.
 TEST_F(MainWindowTest, WorkWaitingForTheFirstFrameRunsAfterIt) {

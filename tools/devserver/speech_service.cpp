@@ -307,6 +307,8 @@ struct SpeechServer::Impl {
         newest = inbox;
 
         auto send = [&](const std::string& text) -> asio::awaitable<bool> {
+            // Stamped as the write begins: the time the reply leaves the service.
+            update(index, [&](SpeechConnection& c) { c.sent.push_back({text, Clock::now()}); });
             ws->text(true);
             auto [error, size] = co_await ws->async_write(asio::buffer(text), tuple_awaitable);
             co_return !error;

@@ -45,7 +45,13 @@ struct SpeechPlan {
     std::vector<std::string> at_end;  // sent after the end-of-audio frame, before {"finished":true}
 };
 
-// What the service saw of one connection.
+// A message the service wrote to a connection, stamped as the write began (the monotonic clock).
+struct SentMessage {
+    std::string text;
+    std::chrono::steady_clock::time_point at;
+};
+
+// What the service saw of one connection, and what it sent.
 struct SpeechConnection {
     std::string target;
     std::optional<std::string> authorization;
@@ -53,6 +59,7 @@ struct SpeechConnection {
     std::string refusal;        // why the start request was refused; empty when accepted
     std::vector<std::string> frames;  // audio frames, in order
     std::size_t keepalives = 0;
+    std::vector<SentMessage> sent;  // text messages, in order
     bool end_of_audio = false;    // the empty text message arrived
     bool idle_closed = false;     // closed for lack of audio and keepalives
     bool ended = false;           // the connection is over

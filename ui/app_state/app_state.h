@@ -1,9 +1,10 @@
 // AppState: the one UI global of a window and the whole interface between the application logic and
 // the UI. The logic writes properties (on the UI thread): the domain through the port's views
 // (app_views.h), start-up and the handlers of app/ directly; app/ serves the callbacks. The UI reads
-// the properties through bindings and raises the callbacks. Lists are models replaced whole; an empty
-// handle means no rows. Each callback has at most one handler; raising one without a handler does
-// nothing.
+// the properties through bindings and raises the callbacks. A list keeps its model object: new rows
+// are synced into it (`sync_rows`) or its rows edited in place, so only the rows that differ are
+// reported; an empty handle means no rows. Each callback has at most one handler; raising one
+// without a handler does nothing.
 #pragma once
 
 #include <cstdint>

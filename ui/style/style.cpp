@@ -25,10 +25,6 @@ void apply(RectangleItem& box, const BoxLook& look) {
     box.border_radius.set(look.radius);
 }
 
-void apply_box(RectangleItem& box, Brush fill, Brush border, float corner_radius) {
-    apply(box, BoxLook{fill, border, corner_radius});
-}
-
 void apply_frame(RectangleItem& box, const EntryLook& look) {
     if (look.border) {
         box.border_width.set(size::border);

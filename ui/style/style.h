@@ -97,6 +97,7 @@ inline constexpr float segment = 15;
 inline constexpr float track = 18;
 inline constexpr float entry = 8;        // a page's entry in the sidebar
 inline constexpr float chip = 6;         // the shortcut chip on the sidebar's accent entry
+inline constexpr float bubble = 14;      // a talk's line in its bubble
 // A pill: round ends, whatever its height.
 constexpr float pill(float height) { return height / 2; }
 }  // namespace radius
@@ -131,8 +132,6 @@ struct BoxLook {
 
 // Gives a rectangle that face.
 void apply(RectangleItem& box, const BoxLook& look);
-// The same face given part by part (kept for the components that have no record yet).
-void apply_box(RectangleItem& box, Brush fill, Brush border, float corner_radius);
 
 // A card of a page: a white panel with a grey border.
 inline constexpr BoxLook card{palette::surface, palette::line, radius::card};
@@ -344,5 +343,12 @@ inline constexpr Color bar_shadow = Color::rgba(0x000000, 0x30);   // under the 
 inline constexpr Color meter_track = Color::rgba(0xFFFFFF, 0x22);  // the level meter's track on the dark bar
 inline constexpr float line_bar_radius = 2;  // the coloured bar beside a transcript line
 }  // namespace live
+
+namespace talk {
+// A line of a talk in its bubble: the user's own on the accent colour, the other party's white with
+// a grey border.
+inline constexpr BoxLook bubble_mine{palette::accent, std::nullopt, radius::bubble};
+inline constexpr BoxLook bubble_theirs{palette::surface, palette::line, radius::bubble};
+}  // namespace talk
 
 }  // namespace mirevox::ui::style

@@ -6,7 +6,6 @@
 #include "ui/app_state/app_state.h"
 #include "ui/pages/page_host.h"
 #include "ui/structure/layout_rules.h"
-#include "ui/pages/live_meeting/follow_bottom.h"
 #include "ui/style/style.h"
 
 namespace mirevox::ui {
@@ -221,7 +220,10 @@ void LiveMeetingPage::init() {
 
     // The transcript, laid out from its lines: rows get the list's width only when it changes
     // (see update_dynamic_nodes), and only the rows around the viewport have an instance.
-    rows.keep_instances_in(&P::rows_to_keep, this);
+    measuring.keep_instances(rows, *this, [](P& p) {
+        return rows_around_view(RowsLayout::Stacked, p.transcript.layout.get(), p.transcript_cells.get().size(),
+                                p.transcript_area.viewport_y.get(), p.left_layout.get().transcript.size);
+    });
     bind_owned(transcript_min_width, *this, *this, [](P& p) {
         // A meeting has two speakers: each speaker (and the pending hint) is measured once.
         struct Seen {
@@ -238,7 +240,12 @@ void LiveMeetingPage::init() {
         });
         return widest;
     });
-    bind_owned(transcript_cells, *this, *this, [](P& p) { return p.size_lines(); });
+    bind_owned(transcript_cells, *this, *this, [](P& p) {
+        const auto sizes = p.measuring.follow(p.rows.model.get(), {&p, p.transcript.row_width.get()});
+        std::vector<LayoutConstraints> cells(sizes.size());
+        std::ranges::transform(sizes, cells.begin(), &TranscriptRowSize::row);
+        return cells;
+    });
     bind_owned(transcript_content_height, *this, *this, [](P& p) {
         return std::max(p.left_layout.get().transcript.size, combine_along(p.transcript_cells.get(), kTranscriptBox).min);
     });
@@ -247,14 +254,20 @@ void LiveMeetingPage::init() {
     });
     bind_owned(transcript_area.viewport_height, *this, *this, [](P& p) { return p.transcript_content_height.get(); });
     bind_owned(transcript_area.viewport_width, *this, *this, [](P& p) { return p.transcript.row_width.get(); });
-    follow_bottom(transcript_area.viewport_y, *this,
+    follow_newest(transcript_area.viewport_y, *this,
                   [](P& p) { return p.left_layout.get().transcript.size - p.transcript_content_height.get(); });
 
     // The cards, laid out from their rows: only the cards around the card area have an instance.
     // A wrapped text may be as narrow as any width, so every card takes the area's width.
-    cards.keep_instances_in(&P::cards_to_keep, this);
+    card_measures.keep_instances(cards, *this, [](P& p) {
+        return rows_around_view(RowsLayout::Stacked, p.cards_list.layout.get(), p.card_cells.get().size(),
+                                p.cards_area.viewport_y.get(), p.panel_layout.get().cards.size);
+    });
     cards_list.row_width.set(kPanelWidth - 2 * kPanelPad);
-    bind_owned(card_cells, *this, *this, [](P& p) { return p.size_cards(); });
+    bind_owned(card_cells, *this, *this, [](P& p) {
+        const auto sizes = p.card_measures.follow(p.cards.model.get(), {&p, p.cards_list.row_width.get()});
+        return std::vector<LayoutConstraints>(sizes.begin(), sizes.end());
+    });
     bind_owned(cards_content_height, *this, *this, [](P& p) {
         return std::max(p.panel_layout.get().cards.size, combine_along(p.card_cells.get(), kCardBox).min);
     });
@@ -274,59 +287,6 @@ bool LiveMeetingPage::update_dynamic_nodes() {
     transcript.row_width.set(std::max(area, transcript_min_width.get_untracked()));
     if (TreeKind::update_dynamic_nodes()) changed = true;
     return changed;
-}
-
-std::vector<LayoutConstraints> LiveMeetingPage::size_lines() {
-    const float width = transcript.row_width.get();
-    measuring.follow_rows(rows.model.get(), sized_, [&](SizedLine& s, const TranscriptLine& l) {
-        const TranscriptLine& was = s.line;
-        if (s.width == width && first_text(was) == first_text(l) && second_text(was) == second_text(l) &&
-            waits_for_translation(was) == waits_for_translation(l))
-            return false;
-        s.line = l;
-        s.width = width;
-        s.size = MeetingTranscriptRow::estimate_of(*this, l, width);
-        return true;
-    }, width);
-    measuring.measure(kLinesPerRound, [&](std::size_t i) {
-        SizedLine& s = sized_[i];
-        s.size = MeetingTranscriptRow::size_of(*this, s.line, s.width);
-    });
-    std::vector<LayoutConstraints> cells(sized_.size());
-    for (std::size_t i = 0; i < sized_.size(); ++i) cells[i] = sized_[i].size.row();
-    return cells;
-}
-
-std::vector<LayoutConstraints> LiveMeetingPage::size_cards() {
-    const float width = cards_list.row_width.get();
-    card_measures.follow_rows(cards.model.get(), sized_cards_, [&](SizedCard& s, const SuggestionRow& row) {
-        if (s.filled && s.width == width && s.row == row) return false;
-        s = SizedCard{row, true, width, SuggestionCard::estimate_of(*this, row)};
-        return true;
-    }, width);
-    card_measures.measure(
-        kCardsPerRound,
-        [&](std::size_t i) { sized_cards_[i].size = SuggestionCard::size_of(*this, sized_cards_[i].row, width); },
-        RowMeasures::Order::TopFirst);
-    std::vector<LayoutConstraints> cells(sized_cards_.size());
-    for (std::size_t i = 0; i < sized_cards_.size(); ++i) cells[i] = sized_cards_[i].size;
-    return cells;
-}
-
-std::pair<std::size_t, std::size_t> LiveMeetingPage::cards_to_keep(void* page) {
-    auto& p = *static_cast<P*>(page);
-    return p.card_measures.keep(p, [&p] {
-        return RowMeasures::around_view(p.cards_list.layout.get(), p.card_cells.get().size(),
-                                        p.cards_area.viewport_y.get(), p.panel_layout.get().cards.size);
-    });
-}
-
-std::pair<std::size_t, std::size_t> LiveMeetingPage::rows_to_keep(void* page) {
-    auto& p = *static_cast<P*>(page);
-    return p.measuring.keep(p, [&p] {
-        return RowMeasures::around_view(p.transcript.layout.get(), p.transcript_cells.get().size(),
-                                        p.transcript_area.viewport_y.get(), p.left_layout.get().transcript.size);
-    });
 }
 
 std::uint64_t LiveMeetingPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {

@@ -27,7 +27,7 @@
 #include "ui/pages/live_meeting/row_lists.h"
 #include "ui/pages/live_meeting/suggestion_card.h"
 #include "ui/pages/live_meeting/transcript_row.h"
-#include "ui/structure/row_measures.h"
+#include "ui/structure/measured_list.h"
 #include "ui/structure/widget.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text_field.h"
@@ -117,11 +117,40 @@ public:
     Property<float> level_fill;
     Property<float> transcript_min_width;  // the widest row minimum, from the lines
     Property<std::vector<LayoutConstraints>> transcript_cells;  // every row's vertical constraints, from the lines
-    RowMeasures measuring;  // which lines are measured; the others stand in until their round
     Property<float> transcript_content_height;
     Property<std::vector<LayoutConstraints>> card_cells;  // every card's vertical constraints, from the rows
-    RowMeasures card_measures;  // which cards are measured; the others stand in until their round
     Property<float> cards_content_height;
+
+    // A line measured without its row, at the rows' width: the transcript is laid out from its
+    // lines, and a long meeting that arrives whole is measured over turns, the newest lines first.
+    struct LineMeasure {
+        using Row = TranscriptLine;
+        using Memo = TranscriptRowSize;
+        using Context = MeasureContext;
+        static void estimate(const Row& line, Memo& size, const Context& c) {
+            size = MeetingTranscriptRow::estimate_of(*c.window, line, c.width);
+        }
+        static void measure(const Row& line, Memo& size, const Context& c) {
+            size = MeetingTranscriptRow::size_of(*c.window, line, c.width);
+        }
+        static constexpr MeasureOrder order = MeasureOrder::NewestFirst;
+    };
+    // A card measured without its instance, at the cards' width: only the cards around the card
+    // area have an instance, and a long list is measured over turns from the top.
+    struct CardMeasure {
+        using Row = SuggestionRow;
+        using Memo = LayoutConstraints;
+        using Context = MeasureContext;
+        static void estimate(const Row& row, Memo& size, const Context& c) {
+            size = SuggestionCard::estimate_of(*c.window, row);
+        }
+        static void measure(const Row& row, Memo& size, const Context& c) {
+            size = SuggestionCard::size_of(*c.window, row, c.width);
+        }
+        static constexpr MeasureOrder order = MeasureOrder::TopFirst;
+    };
+    MeasuredList<LineMeasure> measuring;      // the lines' sizes; the others stand in until their round
+    MeasuredList<CardMeasure> card_measures;  // the cards' sizes; the others stand in until their round
 
     static constexpr auto nodes() {
         return concat_nodes(
@@ -159,36 +188,6 @@ public:
     // The page's own width and height, as its parent gives them (tracked).
     float page_width() const;
     float page_height() const;
-
-    // Lines measured in one round besides those the viewport needs.
-    static constexpr std::size_t kLinesPerRound = 64;
-    // Cards measured in one round besides those the card area needs.
-    static constexpr std::size_t kCardsPerRound = 64;
-
-private:
-    // A line's size at the row width it was measured at (its stand-in, every text one line
-    // high, until its round).
-    struct SizedLine {
-        TranscriptLine line;
-        float width = -1;
-        TranscriptRowSize size;
-    };
-    static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
-    std::vector<LayoutConstraints> size_lines();
-    // The cards, laid out from their rows like the transcript: only the cards around the card
-    // area have an instance, a card is measured once until its texts change, a long list is
-    // measured over several turns from the top, the cards not measured yet standing in.
-    struct SizedCard {
-        SuggestionRow row;
-        bool filled = false;  // `row` follows the model's row
-        float width = -1;     // the card width it was measured at
-        LayoutConstraints size;
-    };
-    static std::pair<std::size_t, std::size_t> cards_to_keep(void* page);
-    std::vector<LayoutConstraints> size_cards();
-
-    std::vector<SizedLine> sized_;
-    std::vector<SizedCard> sized_cards_;
 };
 
 }  // namespace mirevox::ui

@@ -78,7 +78,12 @@ void MeetingListPage::init() {
 
     bind_inline<bool>(empty_state.condition, *this, this,
                       [](void*, TreeInstance& t) { return has_no_rows(t.app_state().history.get()); });
-    rows.keep_instances_in(&MeetingListPage::rows_to_keep, this);
+    // The rows are all as high, so the band does not wait for any width; the rows in it are
+    // measured at once.
+    measuring.keep_instances(rows, *this, [](MeetingListPage& p) {
+        return rows_around_view(RowsLayout::Pairs, p.rows_cells.get(), p.rows.count(), p.list.viewport_y.get(),
+                                p.list_column_cells.get().list.size);
+    });
     bind_inline<ModelHandle<HistoryRow>>(rows.model, *this, this,
                                         [](void*, TreeInstance& t) { return t.app_state().history.get(); });
     bind_required(placeholder.condition, *this, *this,
@@ -198,34 +203,14 @@ std::vector<LayoutConstraints> MeetingListPage::row_cells_vertical() const {
     return std::vector<LayoutConstraints>(row_count(app_state().history.get()), fixed_size(ROW_HEIGHT));
 }
 
-// The widest row: the rows the viewport needs at once, then kRowsPerRound others per round from
-// the top; a row keeps its measure until its words change.
+// The widest row: the rows the viewport needs at once, then a round of others from the top; a
+// row keeps its measure until it changes.
 LayoutConstraints MeetingListPage::measure_rows() {
-    const float ellipsis = title_ellipsis_width.get();
-    measuring.follow_rows(app_state().history.get(), measured_, [&](MeasuredRow& s, const HistoryRow& row) {
-        if (s.filled && s.ellipsis == ellipsis && s.row == row) return false;
-        s = MeasuredRow{row, true, ellipsis, LayoutConstraints{}};
-        return true;
-    }, ellipsis);
-    measuring.measure(
-        kRowsPerRound,
-        [&](std::size_t i) { measured_[i].width = MeetingRow::widths_of(*this, measured_[i].row, ellipsis).row(); },
-        RowMeasures::Order::TopFirst);
+    measuring.follow(app_state().history.get(), {this, title_ellipsis_width.get()});
     std::vector<LayoutConstraints> cells;
-    cells.reserve(measured_.size());
-    for (std::size_t i = 0; i < measured_.size(); ++i)
-        if (measuring.exact(i)) cells.push_back(measured_[i].width);
+    cells.reserve(measuring.memos().size());
+    measuring.for_each_measured([&](const LayoutConstraints& width) { cells.push_back(width); });
     return across(cells, BoxParams{});
-}
-
-// The rows from a viewport's height above what shows to one below it. The rows are all as high,
-// so the band does not wait for any width; the rows in it are measured at once.
-std::pair<std::size_t, std::size_t> MeetingListPage::rows_to_keep(void* page) {
-    auto& p = *static_cast<MeetingListPage*>(page);
-    return p.measuring.keep(p, [&p] {
-        return RowMeasures::around_view(RowMeasures::Layout::Pairs, p.rows_cells.get(), p.rows.count(),
-                                        p.list.viewport_y.get(), p.list_column_cells.get().list.size);
-    });
 }
 
 std::array<LayoutConstraints, 3> MeetingListPage::list_column_cell_constraints(float hint_width, bool& with_hint) {

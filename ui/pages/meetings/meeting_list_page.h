@@ -10,7 +10,7 @@
 
 #include "ui/pages/meetings/meeting_detail.h"
 #include "ui/pages/meetings/meeting_row.h"
-#include "ui/structure/row_measures.h"
+#include "ui/structure/measured_list.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
@@ -91,9 +91,22 @@ public:
     Property<float> list_content_height;
     // The width of "…" in the rows' title font: how narrow an eliding title may become.
     Property<float> title_ellipsis_width;
-    RowMeasures measuring;  // which rows' widths are measured; the others count for nothing yet
-    // Rows whose widths are measured in one round besides those the viewport needs.
-    static constexpr std::size_t kRowsPerRound = 64;
+    // The list keeps rows only around what the viewport shows and lays them out from the history
+    // itself: every row is 64 high, and the list is as wide as its widest row. A history of
+    // thousands of entries has its widths measured over several turns of the event loop: first
+    // the rows the viewport needs, then the others from the top, those not measured yet counting
+    // for nothing. The context's width is the width of "…" in the rows' title font.
+    struct WidthMeasure {
+        using Row = HistoryRow;
+        using Memo = LayoutConstraints;
+        using Context = MeasureContext;
+        static void estimate(const Row&, Memo& width, const Context&) { width = {}; }
+        static void measure(const Row& row, Memo& width, const Context& c) {
+            width = MeetingRow::widths_of(*c.window, row, c.width).row();
+        }
+        static constexpr MeasureOrder order = MeasureOrder::TopFirst;
+    };
+    MeasuredList<WidthMeasure> measuring;  // the rows' widths
 
     static constexpr auto nodes() {
         using P = MeetingListPage;
@@ -132,19 +145,7 @@ public:
     }
 
 private:
-    // The list keeps rows only around what the viewport shows and lays them out from the history
-    // itself: every row is 64 high, and the list is as wide as its widest row. A history of
-    // thousands of entries has its widths measured over several turns of the event loop: first
-    // the rows the viewport needs, then the others from the top.
-    struct MeasuredRow {
-        HistoryRow row;
-        bool filled = false;  // `row` follows the model's row
-        float ellipsis = 0;   // the width of "…" it was measured with
-        LayoutConstraints width;
-    };
-    static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
     LayoutConstraints measure_rows();
-    std::vector<MeasuredRow> measured_;
 
     MeetingListEmptyState* hint() const;
     std::vector<LayoutConstraints> row_cells_vertical() const;

@@ -248,7 +248,12 @@ void NotesPage::init() {
                   [](NotesPage& p) { return !p.app_state().vault_path.get().empty(); });
     bind_inline<bool>(note_search.condition, *this, this,
                       [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
-    rows.keep_instances_in(&NotesPage::rows_to_keep, this);
+    // The cards are all as high, so the band does not wait for any width; the notes in it are
+    // measured at once.
+    measuring.keep_instances(rows, *this, [](NotesPage& p) {
+        return rows_around_view(RowsLayout::Stacked, p.row_cells.get(), p.rows.count(), p.list.viewport_y.get(),
+                                result_at(p.column_cells.get(), kListCell + 1));
+    });
     bind_inline<ModelHandle<NoteHit>>(rows.model, *this, this,
                                       [](void*, TreeInstance& t) { return t.app_state().notes.get(); });
 
@@ -376,33 +381,15 @@ std::vector<LayoutConstraints> NotesPage::row_vertical_cells() {
     return std::vector<LayoutConstraints>(n, n > 0 ? NoteRow::vertical_of(*this) : LayoutConstraints{});
 }
 
-// The widest card: the notes the viewport needs at once, then kNotesPerRound others per round
-// from the top; a note keeps its measure until its words change.
+// The widest card: the notes the viewport needs at once, then a round of others from the top;
+// a note keeps its measure until it changes.
 LayoutConstraints NotesPage::measure_notes() {
-    measuring.follow_rows(rows.model.get(), measured_, [](MeasuredNote& s, const NoteHit& note) {
-        if (s.filled && s.note == note) return false;
-        s = MeasuredNote{note, true, LayoutConstraints{}};
-        return true;
-    });
-    measuring.measure(
-        kNotesPerRound, [&](std::size_t i) { measured_[i].width = NoteRow::horizontal_of(*this, measured_[i].note); },
-        RowMeasures::Order::TopFirst);
+    measuring.follow(rows.model.get(), {this});
     std::vector<LayoutConstraints> cells;
-    cells.reserve(measured_.size());
-    for (std::size_t i = 0; i < measured_.size(); ++i)
-        if (measuring.exact(i)) cells.push_back(measured_[i].width);
+    cells.reserve(measuring.memos().size());
+    measuring.for_each_measured([&](const LayoutConstraints& width) { cells.push_back(width); });
     if (cells.empty()) return LayoutConstraints{};
     return combine_across(cells, BoxParams{});
-}
-
-// The rows from a viewport's height above what shows to one below it. The cards are all as high,
-// so the band does not wait for any width; the notes in it are measured at once.
-std::pair<std::size_t, std::size_t> NotesPage::rows_to_keep(void* page) {
-    auto& p = *static_cast<NotesPage*>(page);
-    return p.measuring.keep(p, [&p] {
-        return RowMeasures::around_view(p.row_cells.get(), p.rows.count(), p.list.viewport_y.get(),
-                                        result_at(p.column_cells.get(), kListCell + 1));
-    });
 }
 
 float NotesPage::column_width() const { return non_negative(page_width.get() - 2 * kInset); }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
-#include "ui/structure/row_measures.h"
+#include "ui/structure/measured_list.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
@@ -154,10 +154,22 @@ public:
     Property<float> list_width;
     Property<float> content_width;
     Property<float> content_height;
-    RowMeasures measuring;  // which notes' widths are measured; the others count for nothing yet
-    // Notes whose widths are measured in one round besides those the viewport needs: shaping a
-    // note never seen before (its snippet mostly) takes some 50 us, so a round stays near 3 ms.
-    static constexpr std::size_t kNotesPerRound = 64;
+    // The list keeps rows only around what the viewport shows and lays them out from the notes
+    // themselves: every card is as high as the others, and the list is as wide as its widest card.
+    // A search over a large folder brings hundreds of notes never seen before, so their widths are
+    // measured over several turns of the event loop: first the notes the viewport needs, then the
+    // others from the top, those not measured yet counting for nothing until their turn.
+    struct WidthMeasure {
+        using Row = NoteHit;
+        using Memo = LayoutConstraints;
+        using Context = MeasureContext;
+        static void estimate(const Row&, Memo& width, const Context&) { width = {}; }
+        static void measure(const Row& note, Memo& width, const Context& c) {
+            width = NoteRow::horizontal_of(*c.window, note);
+        }
+        static constexpr MeasureOrder order = MeasureOrder::TopFirst;
+    };
+    MeasuredList<WidthMeasure> measuring;  // the notes' widths
 
     static constexpr auto nodes() {
         using P = NotesPage;
@@ -200,17 +212,6 @@ public:
     float row_height(std::int32_t index) const;
 
 private:
-    // The list keeps rows only around what the viewport shows and lays them out from the notes
-    // themselves: every card is as high as the others, and the list is as wide as its widest card.
-    // A search over a large folder brings hundreds of notes never seen before, so their widths
-    // are measured over several turns of the event loop: first the notes the viewport needs, then
-    // the others from the top, those not measured yet counting for nothing until their turn.
-    struct MeasuredNote {
-        NoteHit note;
-        bool filled = false;  // `note` follows the model's row
-        LayoutConstraints width;
-    };
-    static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
     LayoutConstraints measure_notes();
     // The cells of the page column: what is present, measured for a page `width` wide.
     std::vector<LayoutConstraints> column_vertical_cells(float width, bool& with_count, bool& with_search);
@@ -218,7 +219,6 @@ private:
     NoteCount* count_part() const;
     NoteSearch* search_part() const;
     VaultBar* bar_part() const;
-    std::vector<MeasuredNote> measured_;
 };
 
 }  // namespace mirevox::ui

@@ -93,15 +93,21 @@ ItemRect TalkRowSecondaryLine::text_rect() const {
     return {14, row != nullptr ? row->column.get().second.pos : 0.0f, text.width.get(), text.height.get()};
 }
 
+namespace {
+const style::BoxLook& bubble_look(const TranscriptLine& line) {
+    return line.mine ? style::talk::bubble_mine : style::talk::bubble_theirs;
+}
+}  // namespace
+
 void TalkRow::init() {
-    bubble.border_radius.set(14);
-    bubble.border_color.set(style::palette::line);
+    bubble.border_radius.set(style::radius::bubble);
+    bubble.border_color.set(style::talk::bubble_theirs.border);
     style::apply(main_text, kMain);
     bind_required(secondary.condition, *this, *this, [](TalkRow& r) { return !second_text(r.data.get()).empty(); });
-    bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush {
-        return r.data.get().mine ? style::palette::accent : style::palette::surface;
+    bind_owned(bubble.background, *this, *this, [](TalkRow& r) -> Brush { return bubble_look(r.data.get()).fill; });
+    bind_owned(bubble.border_width, *this, *this, [](TalkRow& r) {
+        return bubble_look(r.data.get()).border ? style::size::border : 0.0f;
     });
-    bind_owned(bubble.border_width, *this, *this, [](TalkRow& r) { return r.data.get().mine ? 0.0f : 1.0f; });
     bind_owned(main_text.color, *this, *this, [](TalkRow& r) -> Brush {
         return r.data.get().mine ? style::palette::on_accent : style::palette::text;
     });
@@ -200,14 +206,20 @@ LayoutConstraints TalkRow::layout_constraints(std::uint8_t orientation) const {
 }
 
 void TalkListView::init() {
-    style::apply_box(frame, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(frame, style::card);
     bind_required(hint.condition, *this, *this, [](TalkListView& v) { return has_no_rows(talk_lines(v.app_state())); });
     // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
     // long talk is not rebuilt and measured anew.
-    rows.keep_instances_in(&TalkListView::rows_to_keep, this);
+    measuring.keep_instances(rows, *this, [](TalkListView& v) {
+        return rows_around_view(RowsLayout::Stacked, v.row_cells.get(), v.row_sizes.get().size(),
+                                v.viewport.viewport_y.get(), v.frame_cells.get().viewport.size);
+    });
     bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
-    bind_owned(row_sizes, *this, *this, [](TalkListView& v) { return v.size_rows(); });
+    bind_owned(row_sizes, *this, *this, [](TalkListView& v) {
+        const auto sizes = v.measuring.follow(v.rows.model.get(), {&v});
+        return std::vector<TalkRowSize>(sizes.begin(), sizes.end());
+    });
     bind_owned(column_v, *this, *this, [](TalkListView& v) {
         const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
         if (cells.empty()) return LayoutConstraints{};
@@ -255,10 +267,8 @@ void TalkListView::init() {
     });
     bind_owned(viewport.viewport_width, *this, *this, [](TalkListView& v) { return v.content_width.get(); });
     bind_owned(viewport.viewport_height, *this, *this, [](TalkListView& v) { return v.content_height.get(); });
-    // The newest line stays in sight until the user scrolls: the scroll then replaces this rule.
-    bind_owned(viewport.viewport_y, *this, *this, [](TalkListView& v) {
-        return std::min(0.0f, v.frame_cells.get().viewport.size - v.content_height.get());
-    });
+    follow_newest(viewport.viewport_y, *this,
+                  [](TalkListView& v) { return v.frame_cells.get().viewport.size - v.content_height.get(); });
 }
 
 std::uint64_t TalkListView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
@@ -277,31 +287,6 @@ std::vector<LayoutConstraints> TalkListView::row_vertical_cells() const {
     std::vector<LayoutConstraints> cells(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) cells[i].min = cells[i].preferred = sizes[i].row_height;
     return cells;
-}
-
-std::vector<TalkRowSize> TalkListView::size_rows() {
-    measuring.follow_rows(rows.model.get(), sized_, [&](SizedLine& s, const TranscriptLine& l) {
-        if (s.size.row_height != 0 && s.text == first_text(l) && s.second == second_text(l)) return false;
-        s.text = first_text(l);
-        s.second = second_text(l);
-        s.size = TalkRow::estimate_of(*this, s.second);
-        return true;
-    });
-    measuring.measure(kLinesPerRound, [&](std::size_t i) {
-        SizedLine& s = sized_[i];
-        s.size = TalkRow::size_of(*this, s.text, s.second);
-    });
-    std::vector<TalkRowSize> out(sized_.size());
-    for (std::size_t i = 0; i < sized_.size(); ++i) out[i] = sized_[i].size;
-    return out;
-}
-
-std::pair<std::size_t, std::size_t> TalkListView::rows_to_keep(void* view) {
-    auto& v = *static_cast<TalkListView*>(view);
-    return v.measuring.keep(v, [&v] {
-        return RowMeasures::around_view(v.row_cells.get(), v.row_sizes.get().size(), v.viewport.viewport_y.get(),
-                                        v.frame_cells.get().viewport.size);
-    });
 }
 
 float TalkListView::inner_width() const { return non_negative(page_width_of(*this) - 84); }
@@ -394,27 +379,21 @@ bool FaceToFaceRow<D>::accessible_text(std::uint32_t node, std::uint32_t kind, s
 template class FaceToFaceRow<FaceToFaceRowA>;
 template class FaceToFaceRow<FaceToFaceRowB>;
 
+template <class CardRow>
+void FacingLineMeasure<CardRow>::measure(const Row& row, Memo& line, const Context& c) {
+    line.advance = measure_words(*c.window, CardRow::shown(row), kFacing.size, kFacing.weight, TextShape::Wrapping,
+                                 Orientation::Horizontal)
+                       .preferred;
+}
+
 // A card is its widest line on one line (or its label) + the padding on both sides; lines not
 // measured yet count for nothing until their round.
-LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label) {
-    FacingCard& c = sized_[static_cast<std::size_t>(card)];
-    c.widths.follow_rows(talk_lines(app_state()), c.lines, [card](FacingLine& l, const TranscriptLine& line) {
-        std::string shown = card == FaceToFaceRowA::kCard ? FaceToFaceRowA::shown(line) : FaceToFaceRowB::shown(line);
-        if (l.filled && l.shown == shown) return false;
-        l = FacingLine{std::move(shown), true};
-        return true;
-    });
-    c.widths.measure(
-        kWidthsPerRound,
-        [&](std::size_t i) {
-            c.lines[i].advance = measure_words(*this, c.lines[i].shown, kFacing.size, kFacing.weight,
-                                               TextShape::Wrapping, Orientation::Horizontal)
-                                     .preferred;
-        },
-        RowMeasures::Order::NewestFirst);
+template <class CardRow>
+LayoutConstraints FaceToFaceView::card_width_of(FacingLines<CardRow>& lines, const TextItem& label) {
+    lines.follow(talk_lines(app_state()), {this});
     LayoutConstraints out = one_line_horizontal(*this, label, false);
-    for (std::size_t i = 0; i < c.lines.size(); ++i)
-        if (c.widths.exact(i)) out.preferred = std::max(out.preferred, std::ceil(c.lines[i].advance));
+    lines.for_each_measured(
+        [&](const FacingLine& l) { out.preferred = std::max(out.preferred, std::ceil(l.advance)); });
     out.min += 2 * kPadding;
     out.preferred += 2 * kPadding;
     out.max = kMaxFloat;
@@ -426,13 +405,15 @@ LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label)
 // shorter than the card spreads the spare height over its items; a taller one is cut at the top,
 // so that the newest line always ends at the card's bottom padding and the oldest ones leave the
 // card first: during a long talk both people keep seeing what was just said.
-std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label) {
+template <class CardRow>
+std::vector<float> FaceToFaceView::card_cells_of(FacingLines<CardRow>& lines, const TextItem& label) {
     const TalkPage* page = page_of(*this);
     const float available = page != nullptr ? page->part_height(2) : 0.0f;
     // The card's width follows the lines first.
-    const float width = non_negative(card_width(card) - 2 * kPadding);
-    std::vector<FacingLine>& lines = sized_[static_cast<std::size_t>(card)].lines;
-    std::vector<LayoutConstraints> cells(1 + lines.size());
+    const float width = non_negative(card_width(CardRow::kCard) - 2 * kPadding);
+    const ModelHandle<TranscriptLine> model = talk_lines(app_state());
+    const std::size_t n = lines.memos().size();
+    std::vector<LayoutConstraints> cells(1 + n);
     cells[0] = one_line_vertical_of(*this, label);
     const float one_line = std::ceil(
         measure_words(*this, {}, kFacing.size, kFacing.weight, TextShape::OneLine, Orientation::Vertical).preferred);
@@ -440,14 +421,15 @@ std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label
     // stand in at one line (a column that reaches past the card's top is cut there whatever
     // their heights).
     float below = kPadding;  // from the card's bottom to the top of the line
-    for (std::size_t i = lines.size(); i-- > 0;) {
-        FacingLine& l = lines[i];
-        const bool known = l.height >= 0 && l.height_width == width;
-        if (!known && below < available) {
-            l.height = std::ceil(measure_words(*this, l.shown, kFacing.size, kFacing.weight, TextShape::Wrapping,
-                                               Orientation::Vertical, width)
-                                     .preferred);
-            l.height_width = width;
+    for (std::size_t i = n; i-- > 0;) {
+        const FacingLine& l = lines.memos()[i];
+        if (!(l.height >= 0 && l.height_width == width) && below < available) {
+            lines.with_memo(model, i, [&](const TranscriptLine& row, FacingLine& m) {
+                m.height = std::ceil(measure_words(*this, CardRow::shown(row), kFacing.size, kFacing.weight,
+                                                   TextShape::Wrapping, Orientation::Vertical, width)
+                                         .preferred);
+                m.height_width = width;
+            });
         }
         LayoutConstraints& cell = cells[1 + i];
         cell.min = cell.preferred = l.height >= 0 && l.height_width == width ? l.height : one_line;
@@ -461,20 +443,21 @@ std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label
     return out;
 }
 
-// The rows that reach into the card (the newest ones once the talk is longer than the card);
-// lines whose width is still unknown are measured in later rounds.
-template <int Card>
-std::pair<std::size_t, std::size_t> FaceToFaceView::rows_to_keep(void* view) {
-    auto& v = *static_cast<FaceToFaceView*>(view);
-    return v.sized_[Card].widths.keep(v, [&v] {
-        const TalkPage* page = page_of(v);
-        const float top = -v.view.viewport_y.get();
-        const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
-        const std::vector<float>& cells = (Card == 0 ? v.partner_cells : v.own_cells).get();
-        const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
-        return pair_rows_in_view(rows, v.sized_[Card].lines.size(), top, bottom);
-    });
+namespace {
+
+// The rows that reach into a card, laid out by `cells` (the newest ones once the talk is longer
+// than the card); lines whose width is still unknown are measured in later rounds.
+template <class Lines>
+std::pair<std::size_t, std::size_t> facing_rows_in_card(const FaceToFaceView& v, const std::vector<float>& cells,
+                                                         const Lines& lines) {
+    const TalkPage* page = page_of(v);
+    const float top = -v.view.viewport_y.get();
+    const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+    const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
+    return pair_rows_in_view(rows, lines.memos().size(), top, bottom);
 }
+
+}  // namespace
 
 void FaceToFaceView::init() {
     view.interactive.set(false);
@@ -487,19 +470,23 @@ void FaceToFaceView::init() {
         return page != nullptr ? page->part_height(2) : 0.0f;
     });
     for (RectangleItem* card : {&partner_side, &own_side})
-        style::apply_box(*card, style::palette::surface, style::palette::line, style::radius::card);
+        style::apply(*card, style::card);
     partner_label.text.set("상대에게 보이는 쪽");
     own_label.text.set("내가 보는 쪽");
     for (TextItem* label : {&partner_label, &own_label})
         style::apply(*label, style::type::card_heading, style::palette::text_tertiary);
-    partner_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<0>, this);
-    own_rows.keep_instances_in(&FaceToFaceView::rows_to_keep<1>, this);
+    partner_lines.keep_instances(partner_rows, *this, [](FaceToFaceView& v) {
+        return facing_rows_in_card(v, v.partner_cells.get(), v.partner_lines);
+    });
+    own_lines.keep_instances(own_rows, *this,
+                             [](FaceToFaceView& v) { return facing_rows_in_card(v, v.own_cells.get(), v.own_lines); });
     bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
     bind_inline<ModelHandle<TranscriptLine>>(own_rows.model, *this, this,
                                              [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
-    bind_owned(partner_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(0, v.partner_label); });
-    bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(1, v.own_label); });
+    bind_owned(partner_h, *this, *this,
+               [](FaceToFaceView& v) { return v.card_width_of(v.partner_lines, v.partner_label); });
+    bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(v.own_lines, v.own_label); });
     // Both cards start at their preferred widths; room left over or missing is shared equally.
     bind_owned(cards, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
@@ -508,8 +495,9 @@ void FaceToFaceView::init() {
         const auto [partner, own] = solve_spans(cells, BoxParams{kGap, 0, 0, Alignment::Stretch}, width);
         return FacingCards{partner, own};
     });
-    bind_owned(partner_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(0, v.partner_label); });
-    bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(1, v.own_label); });
+    bind_owned(partner_cells, *this, *this,
+               [](FaceToFaceView& v) { return v.card_cells_of(v.partner_lines, v.partner_label); });
+    bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(v.own_lines, v.own_label); });
 }
 
 std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
@@ -579,7 +567,7 @@ LayoutConstraints FaceToFaceView::layout_constraints(std::uint8_t orientation) c
 // ---- the summary
 
 void SummaryPanel::init() {
-    style::apply_box(panel, style::palette::surface, style::palette::line, style::radius::card);
+    style::apply(panel, style::card);
     heading.text.set("정해진 것");
     style::apply(heading, style::type::summary_heading, style::palette::text);
     style::apply(mine, style::type::caption, style::palette::text_secondary);
@@ -695,9 +683,9 @@ float TalkLevelMeter::fill_width(float level) {
 
 void TalkLevelMeter::init() {
     track.background.set(style::palette::line);
-    track.border_radius.set(5);
+    track.border_radius.set(style::radius::pill(kHeight));
     fill.background.set(style::palette::success);
-    fill.border_radius.set(5);
+    fill.border_radius.set(style::radius::pill(kHeight));
 }
 
 ItemRect TalkLevelMeter::item_rect(std::uint32_t node) const {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
-#include "ui/structure/row_measures.h"
+#include "ui/structure/measured_list.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
@@ -126,7 +126,23 @@ public:
     Property<LayoutConstraints> column_h;
     Property<std::vector<float>> row_cells;    // the rows' group: (y, height) per row
     Property<std::vector<TalkRowSize>> row_sizes;  // every line's size, from the model's words
-    RowMeasures measuring;  // which lines are measured; the others stand in until their round
+    // A long talk keeps rows only around what the viewport shows; the rows are laid out from the
+    // lines' sizes, each line measured once until its words change. A talk that arrives whole
+    // (opening the page over a long talk) is measured over turns of the event loop: first the
+    // lines the viewport needs, then the newest ones, the others standing in at one line each.
+    struct LineMeasure {
+        using Row = TranscriptLine;
+        using Memo = TalkRowSize;
+        using Context = MeasureContext;
+        static void estimate(const Row& line, Memo& size, const Context& c) {
+            size = TalkRow::estimate_of(*c.window, second_text(line));
+        }
+        static void measure(const Row& line, Memo& size, const Context& c) {
+            size = TalkRow::size_of(*c.window, first_text(line), second_text(line));
+        }
+        static constexpr MeasureOrder order = MeasureOrder::NewestFirst;
+    };
+    MeasuredList<LineMeasure> measuring;  // the lines' sizes; the others stand in until their round
     Property<float> visible_width;
     Property<float> content_width;
     Property<float> content_height;
@@ -150,25 +166,10 @@ public:
     float hint_y() const;
     float hint_height() const;
     float row_y(std::int32_t index) const;
-    // Lines measured in one round besides those the viewport needs.
-    static constexpr std::size_t kLinesPerRound = 64;
 
 private:
-    // A long talk keeps rows only around what the viewport shows; the rows are laid out from the
-    // lines' sizes, each line measured once until its words change. Shaping a line costs tens of
-    // microseconds, so a talk that arrives whole (opening the page over a long talk) is measured
-    // over several turns of the event loop: first the lines the viewport needs, then the newest
-    // ones, the others standing in at one line each until their turn.
-    struct SizedLine {
-        std::string text;
-        std::string second;
-        TalkRowSize size;  // a stand-in until the line's round
-    };
-    static std::pair<std::size_t, std::size_t> rows_to_keep(void* view);
-    std::vector<TalkRowSize> size_rows();
     TalkEmptyState* hint_part() const;
     std::vector<LayoutConstraints> row_vertical_cells() const;
-    std::vector<SizedLine> sized_;
 };
 
 // ---- the two facing cards
@@ -205,6 +206,29 @@ struct FacingCards {
     Span partner, own;
     bool operator==(const FacingCards&) const = default;
 };
+
+// A line's measures in a card, kept until the line changes: its one-line width (a card is as wide
+// as its widest line, so a talk that arrives whole has every line shaped, over as many turns as it
+// takes) and its height at the width it was measured at (-1: none yet). Only the lines the card
+// shows, counted from the newest, are measured for height; those above stand in at one line.
+struct FacingLine {
+    float advance = 0;
+    float height = -1;
+    float height_width = -1;
+};
+// How a card (`CardRow`: what it shows of a line) measures its lines.
+template <class CardRow>
+struct FacingLineMeasure {
+    using Row = TranscriptLine;
+    using Memo = FacingLine;
+    using Context = MeasureContext;
+    static void estimate(const Row&, Memo& line, const Context&) { line = FacingLine{}; }
+    static void measure(const Row& row, Memo& line, const Context& c);
+    static constexpr MeasureOrder order = MeasureOrder::NewestFirst;
+    static constexpr std::size_t per_round = 256;
+};
+template <class CardRow>
+using FacingLines = MeasuredList<FacingLineMeasure<CardRow>>;
 
 class FaceToFaceView : public TreeKind<FaceToFaceView> {
 public:
@@ -244,31 +268,14 @@ public:
     float row_y(int card, std::int32_t index) const;
     float row_height(int card, std::int32_t index) const;
 
-    // One-line widths measured in one round: a card is as wide as its widest line, so a talk that
-    // arrives whole has every line shaped, over as many turns of the event loop as it takes.
-    static constexpr std::size_t kWidthsPerRound = 256;
+    FacingLines<FaceToFaceRowA> partner_lines;  // the other person's card
+    FacingLines<FaceToFaceRowB> own_lines;      // the user's card
 
 private:
-    // What each card shows of each line and its measures, kept until the words change: the
-    // one-line width (-1 until measured) and the height at the width it was measured at. Only the
-    // lines the card shows, counted from the newest, are measured for height; those above stand
-    // in at one line.
-    struct FacingLine {
-        std::string shown;
-        bool filled = false;  // `shown` follows the line
-        float advance = 0;
-        float height = -1;
-        float height_width = -1;
-    };
-    struct FacingCard {
-        std::vector<FacingLine> lines;
-        RowMeasures widths;  // which lines' one-line widths are measured
-    };
-    LayoutConstraints card_width_of(int card, const TextItem& label);
-    std::vector<float> card_cells_of(int card, const TextItem& label);
-    template <int Card>
-    static std::pair<std::size_t, std::size_t> rows_to_keep(void* view);
-    std::array<FacingCard, 2> sized_;
+    template <class CardRow>
+    LayoutConstraints card_width_of(FacingLines<CardRow>& lines, const TextItem& label);
+    template <class CardRow>
+    std::vector<float> card_cells_of(FacingLines<CardRow>& lines, const TextItem& label);
 };
 
 // ---- the summary, the indicators

@@ -16,20 +16,22 @@ namespace mirevox::ui::qt {
 
 namespace {
 
-// Batches follow one another at least `kBatchSpacing` apart. What the other threads post comes in
-// steady streams while a meeting runs (the audio level about six times a second, the speech
-// service's replies ten times, out of step): one batch for what arrived meanwhile brings the window
-// up to date and draws it once. Each frame costs the UI thread wake-ups and the window system its
-// work whatever it shows, so the frames come about seven times a second, not ten: the level
-// changes no faster, and at speaking pace each word of a reply still shows on its own. A closure
-// posted after a quiet spell runs at once.
+// A batch runs as soon as the UI thread takes it: a word the speech service sends is drawn with
+// no wait when nothing was drawn in the frame before it. Two batches may run within a frame: the
+// audio level and a reply that came a moment after it are two streams out of step, and drawing the
+// second right after the first, while the thread is awake and its caches warm, costs far less than
+// waking it again at the frame's end. What arrives after that within the frame (a burst) waits for
+// the frame to end and then runs as one batch, drawn once: however much arrives, at most two
+// batches (and so two paints) run in any frame. The spacing's timer is started only for what
+// waits: a steady stream costs the UI thread one wake-up per update.
 std::chrono::milliseconds g_batch_spacing{kBatchSpacing};  // read and written on the UI thread only
+
+using Clock = std::chrono::steady_clock;
 
 struct Queue {
     std::mutex mutex;
     std::deque<std::function<void()>> closures;
-    bool scheduled = false;  // a drain call is on its way to the UI thread
-    bool spacing = false;    // a batch ran lately: the next waits for the spacing timer
+    bool scheduled = false;  // a drain call is on its way to the UI thread, or waits for the spacing
     bool ended = false;      // the event loop has ended: nothing runs any more
 };
 
@@ -38,49 +40,55 @@ Queue& queue() {
     return *q;
 }
 
-void end_spacing();
+// When the last two batches ran, the earlier first; the UI thread's only.
+Clock::time_point g_batches[2]{};
+
+void drain();
 
 // One timer serves every spacing: a single-shot timer made per batch would cost an object, its
-// registration and its deletion ten times a second while a meeting runs.
-void start_spacing() {
+// registration and its deletion at every held batch.
+void wait_for_spacing(Clock::duration left) {
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, &end_spacing);
+        QObject::connect(timer, &QTimer::timeout, &drain);
     }
-    timer->start(g_batch_spacing);
+    // Whole milliseconds, rounded up: the batch never runs before its frame has ended.
+    timer->start(std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
 void drain() {
     Queue& q = queue();
     std::deque<std::function<void()>> batch;
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point frame_end = g_batches[0] + g_batch_spacing;
     {
         std::lock_guard lock(q.mutex);
-        q.scheduled = false;
-        if (q.ended || q.closures.empty()) return;
-        batch.swap(q.closures);
-        q.spacing = true;
+        if (q.ended || q.closures.empty()) {
+            q.scheduled = false;
+            return;
+        }
+        // The third batch within a frame waits for that frame to end. It stays scheduled, so what
+        // arrives meanwhile joins it without another call.
+        if (now >= frame_end) {
+            batch.swap(q.closures);
+            q.scheduled = false;
+        }
     }
-    start_spacing();
+    if (batch.empty()) {
+        wait_for_spacing(frame_end - now);
+        return;
+    }
+    g_batches[0] = g_batches[1];
+    g_batches[1] = now;
     WindowBatch windows;  // brings every window up to date and checks it when the batch is done
     for (auto& closure : batch) {
         // A closure must not throw across the loop; the logic's closures never do.
         closure();
         closure = nullptr;
     }
-}
-
-// The spacing after a batch is over: what was posted meanwhile runs now, as the next batch.
-void end_spacing() {
-    Queue& q = queue();
-    {
-        std::lock_guard lock(q.mutex);
-        q.spacing = false;
-        if (q.closures.empty() || q.scheduled) return;
-    }
-    drain();
 }
 
 }  // namespace
@@ -92,7 +100,7 @@ void QtUiLoop::post(std::function<void()> closure) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || q.ended || !closure) return;
     q.closures.push_back(std::move(closure));
-    if (q.scheduled || q.spacing) return;
+    if (q.scheduled) return;
     q.scheduled = true;
     QMetaObject::invokeMethod(app, &drain, Qt::QueuedConnection);
 }

@@ -6,9 +6,9 @@
 // one still queued when the loop ends is dropped without running. After each batch every window
 // brings its dynamic nodes up to date (and repaints when something it drew changed).
 //
-// Batches are spaced: a closure posted after a quiet spell runs at once, and what is posted in the
-// spacing after a batch runs together as the next batch when it ends (steady streams, such as a
-// meeting's audio level and the speech service's replies, are drawn once per spacing).
+// A closure posted when fewer than two batches ran in the last frame runs at once; what is posted
+// after that within the frame runs together as the next batch when the frame ends (a burst is
+// drawn once a frame).
 #pragma once
 
 #include <chrono>
@@ -27,8 +27,9 @@ public:
 // The process's loop (posting through it is safe from any thread).
 std::shared_ptr<QtUiLoop> ui_loop();
 
-// The least time from one batch to the next, and so from one frame of a steady stream to the next.
-inline constexpr std::chrono::milliseconds kBatchSpacing{150};
+// The frame within which at most two batches run (and so at most two frames are drawn): a frame of
+// a 60 Hz display.
+inline constexpr std::chrono::milliseconds kBatchSpacing{16};
 // Tests may change it (on the UI thread).
 void set_batch_spacing(std::chrono::milliseconds spacing);
 

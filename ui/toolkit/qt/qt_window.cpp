@@ -2,6 +2,7 @@
 
 #include <QtCore/QThread>
 #include <QtGui/QAccessible>
+#include <QtGui/QBackingStore>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
@@ -144,20 +145,49 @@ int g_batch_level = -1;
 // Whether a batch runs right here, not in an event loop run inside it.
 bool in_batch() { return g_batch_level >= 0 && g_batch_level == QThread::currentThread()->loopLevel(); }
 
-class SurfaceWindow : public QRasterWindow {
-public:
-    explicit SurfaceWindow(QtWindowBackend& backend) : backend_(backend) {}
+}  // namespace
 
-protected:
-    void paintEvent(QPaintEvent* e) override {
+// The window: a raster surface (Qt's backing store) that the backend paints. A repaint the window's
+// check finds is painted there and then, not through Qt's update request: that would come back as
+// an event of its own, one more wake-up of the UI thread for every frame.
+class SurfaceWindow : public QWindow {
+public:
+    explicit SurfaceWindow(QtWindowBackend& backend) : backend_(backend), store_(this) {
+        setSurfaceType(QSurface::RasterSurface);
+    }
+
+    // Paints `region` (logical pixels) and what was asked for before into the surface and shows it.
+    void present(const QRegion& region) {
+        QRegion area = (region + std::exchange(asked_, QRegion())) & QRect(QPoint(0, 0), size());
+        if (area.isEmpty() || !isExposed()) return;
+        if (store_.size() != size()) store_.resize(size());
+        const auto began = std::chrono::steady_clock::now();
+        store_.beginPaint(area);
         {
-            QPainter p(this);
-            backend_.paint(p, size(), devicePixelRatio(), e->region());
+            QPainter p(store_.paintDevice());
+            backend_.paint(p, size(), devicePixelRatio(), area);
         }
-        backend_.frame_painted();
+        store_.endPaint();
+        store_.flush(area);
+        backend_.frame_painted(std::chrono::steady_clock::now() - began);
         report_first_frame();
     }
-    void resizeEvent(QResizeEvent* e) override { backend_.resized(e->size()); }
+    // Asks for `region` to be painted when the event loop comes to it.
+    void ask(const QRegion& region) {
+        asked_ += region;
+        requestUpdate();
+    }
+    void ask_whole() { ask(QRect(QPoint(0, 0), size())); }
+
+protected:
+    // The window system's paint (after an expose: Qt sends one for every expose where the platform
+    // sends none of its own) paints the whole window, as its region is not always in the window's
+    // coordinates.
+    void paintEvent(QPaintEvent*) override { present(QRect(QPoint(0, 0), size())); }
+    void resizeEvent(QResizeEvent* e) override {
+        store_.resize(e->size());
+        backend_.resized(e->size());
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) backend_.pointer_press(e->position());
     }
@@ -197,16 +227,19 @@ protected:
             case QEvent::InputMethod:
                 backend_.input_method(*static_cast<QInputMethodEvent*>(e));
                 return true;
+            case QEvent::UpdateRequest:
+                present(QRegion());
+                return true;
             default: break;
         }
-        return QRasterWindow::event(e);
+        return QWindow::event(e);
     }
 
 private:
     QtWindowBackend& backend_;
+    QBackingStore store_;
+    QRegion asked_;  // asked for, not painted yet
 };
-
-}  // namespace
 
 KeyEvent key_event_from(const QKeyEvent& e) {
     KeyEvent k;
@@ -253,6 +286,7 @@ QWindow& QtWindowBackend::window() { return *window_; }
 
 void QtWindowBackend::attach_root(const TreeHandle& root) {
     root_ = root.downgrade();
+    dynamic_outdated_ = true;
     TreeObject* t = root.get();
     const LayoutConstraints h = root.table()->layout_constraints(t, 0);
     const LayoutConstraints v = root.table()->layout_constraints(t, 1);
@@ -307,7 +341,8 @@ std::uint64_t QtWindowBackend::show_popup(PopupRequest request) {
     popups_.push_back(Popup{id, std::move(request.instance), std::move(request.relative_to), std::move(request.position),
                             request.policy});
     frame_stale_ = true;
-    window_->update();
+    dynamic_outdated_ = true;
+    window_->ask_whole();
     return id;
 }
 
@@ -318,7 +353,8 @@ void QtWindowBackend::close_popup(std::uint64_t id) {
     popups_.erase(it);
     closing.instance.reset();  // the popup's tree goes with it
     frame_stale_ = true;
-    window_->update();
+    dynamic_outdated_ = true;
+    window_->ask_whole();
 }
 
 void QtWindowBackend::close_all_popups() {
@@ -370,14 +406,21 @@ void QtWindowBackend::resized(QSize size) {
     sync();
 }
 
-void QtWindowBackend::sync() {
+void QtWindowBackend::sync() { sync(false); }
+
+void QtWindowBackend::sync(bool when_outdated) {
     TreeHandle root = root_.upgrade();
     if (!root) return;
     const bool outer_update = std::exchange(updating_, true);
-    root.table()->update_dynamic_nodes(root.get());
-    for (std::size_t i = 0; i < popups_.size(); ++i) {
-        TreeHandle popup = popups_[i].instance;
-        popup.table()->update_dynamic_nodes(popup.get());
+    if (!when_outdated || !dynamic_current()) {
+        dynamic_outdated_ = false;
+        dynamic_reads_.record([&] {
+            root.table()->update_dynamic_nodes(root.get());
+            for (std::size_t i = 0; i < popups_.size(); ++i) {
+                TreeHandle popup = popups_[i].instance;
+                popup.table()->update_dynamic_nodes(popup.get());
+            }
+        });
     }
     updating_ = outer_update;
     ItemPointer it = root.table()->item_at(root.get(), 0);
@@ -427,7 +470,8 @@ bool accessibility_active() {
 
 bool QtWindowBackend::accessibility_listening() const { return painted_ && accessibility_active(); }
 
-void QtWindowBackend::frame_painted() {
+void QtWindowBackend::frame_painted(std::chrono::nanoseconds took) {
+    last_paint_time_ = took;
     if (!painted_) {
         painted_ = true;
         // Once this frame has reached the screen, the accessibility bridge starts and assistive
@@ -845,7 +889,7 @@ void QtWindowBackend::refresh(bool synced) {
     // that changed meanwhile is judged by a check of its own.
     collect_repaint(synced);
     refresh_posted_ = false;
-    if (!pending_.isEmpty()) window_->update(paint_region(repaint_region()));
+    if (!pending_.isEmpty()) window_->present(paint_region(repaint_region()));
     if (!changed_watches_.empty()) post_refresh();
 }
 
@@ -857,7 +901,11 @@ void QtWindowBackend::collect_repaint(bool synced) {
 
 void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QRegion& region) {
     if (size != size_) set_window_size(size);
-    sync();
+    // A paint right after the repaint check (the frame of a batch) finds the window as that check
+    // left it: going over every conditional part and list again would cost as much as a small
+    // frame. Anything the last update read that changed since, or a tree or popup that came or
+    // went, brings it up to date.
+    if (!dynamic_current()) sync();
     settle_watches();
     const bool whole = (QRegion(0, 0, size.width(), size.height()) - region).isEmpty();
     const Frame& f = take_frame(whole);
@@ -922,7 +970,7 @@ QImage QtWindowBackend::render(QSize size, qreal dpr) {
         paint(painter, size, dpr, QRegion(0, 0, size.width(), size.height()));
     }
     // The frame went into the image, not the window: a window on screen is drawn whole again.
-    if (window_->isExposed()) window_->update();
+    if (window_->isExposed()) window_->ask_whole();
     return image;
 }
 
@@ -1038,7 +1086,7 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
     }
     update_input_method();
     publish_accessible(true);
-    window_->update();
+    window_->ask_whole();
 }
 
 void QtWindowBackend::move_focus(bool backwards) {
@@ -1384,8 +1432,9 @@ WindowBatch::~WindowBatch() {
         return std::find(live_windows().begin(), live_windows().end(), w) != live_windows().end();
     };
     std::vector<QtWindowBackend*> windows = live_windows();
+    // A batch that changed nothing the dynamic nodes depend on (the level meter's) leaves them.
     for (QtWindowBackend* w : windows)
-        if (alive(w)) w->sync();
+        if (alive(w)) w->sync(true);
     g_batch_level = outer_level_;
     // The checks that waited run now; one posted before the batch still runs later and finds the
     // window up to date.

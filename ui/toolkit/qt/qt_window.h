@@ -1,4 +1,4 @@
-// The Qt window backend: one QRasterWindow showing a root tree and its popups.
+// The Qt window backend: one raster window showing a root tree and its popups.
 //
 // Every frame brings the dynamic nodes up to date, walks the trees into a scene (qt_scene.h) and
 // paints it. Only what changed is repainted: the walk's reads (where each item stands) and each
@@ -13,9 +13,10 @@
 #include <QtCore/QPointF>
 #include <QtCore/QRect>
 #include <QtGui/QImage>
-#include <QtGui/QRasterWindow>
+#include <QtGui/QWindow>
 #include <QtGui/QRegion>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ class QKeyEvent;
 namespace mirevox::ui::qt {
 
 class QtWindowBackend;
+class SurfaceWindow;
 
 // The key event an item sees: Qt types control characters for Ctrl+letter, so the text is built
 // from the key (Ctrl+N gives "n"). Enter "\n", Tab "\t", Escape "\x1b", Backspace "\b", Delete
@@ -144,9 +146,13 @@ public:
     void paint(QPainter& painter, QSize size, qreal dpr) {
         paint(painter, size, dpr, QRegion(0, 0, size.width(), size.height()));
     }
-    // Called on the UI thread after each frame the window has painted.
+    // Called on the UI thread after each frame the window has painted and handed to the window
+    // system.
     void on_frame_painted(std::function<void()> callback) { frame_painted_callback_ = std::move(callback); }
-    void frame_painted();
+    // `took`: from the start of the frame's paint into the window's surface to the end of its flush.
+    void frame_painted(std::chrono::nanoseconds took = {});
+    // How long the last frame took so (the benchmarks of frames).
+    std::chrono::nanoseconds last_paint_time() const { return last_paint_time_; }
     // Runs `work` once the first frame is on the screen (at once after it). A window that is not
     // shown by the time the event loop comes to it paints nothing soon: the work runs then.
     void after_first_frame(std::function<void()> work);
@@ -238,6 +244,10 @@ private:
         QColor background;
         std::string font_family;
     };
+    // `when_outdated`: updates the dynamic nodes only when something the last update read changed
+    // since, or a tree or popup came or went.
+    void sync(bool when_outdated);
+    bool dynamic_current() const { return !dynamic_outdated_ && !dynamic_reads_.dirty(); }
     Frame build_frame();
     // The frame to paint; when the walk's reads changed (or `whole` is true, the whole window
     // being painted) the items' places are recorded again and, unless `whole`, compared with the
@@ -293,14 +303,21 @@ private:
     // Fills an accessible item's texts and states (label, value, input states, focus) from the item.
     void describe_accessible(TreeObject* tree, std::uint32_t node, ItemPointer item, AccessibleNode& n) const;
 
-    std::unique_ptr<QRasterWindow> window_;
+    std::unique_ptr<SurfaceWindow> window_;
     std::function<void()> frame_painted_callback_;
+    std::chrono::nanoseconds last_paint_time_{};
     bool painted_ = false;
     bool first_frame_done_ = false;  // the work waiting for the first frame has run
     std::vector<std::function<void()>> after_first_frame_;
     QtTextMeasurer measurer_;
     std::unique_ptr<TextMeasurer> test_measurer_;
     ChangeTracker tracker_;  // the reads of the walk: where items stand, which are drawn
+    // The reads of the last update of the dynamic nodes: while none has changed, and no tree or
+    // popup came or went, another update would find nothing to do (a batch or a paint skips it;
+    // an explicit `sync()` and the repaint check do not, as lists that measure their rows over
+    // several turns ask for the next turn from there).
+    Observer dynamic_reads_{nullptr};
+    bool dynamic_outdated_ = true;
     std::optional<Frame> frame_;  // the last frame taken
     bool frame_stale_ = true;      // it may name a tree that is gone, or miss a popup: walk again
     std::vector<std::pair<PaintKey, Drawn>> drawn_;  // in scene order

@@ -299,13 +299,13 @@ TEST(LongHistoryWidths, TheFirstFrameMeasuresWhatShowsAndTheRestFollowsOverTurns
     const float wide = 86 + 200 * 6 + 4 * 6;
     ASSERT_GT(wide, narrow);
     // The first frame shaped the rows in the band and one round's share, not the whole history.
-    EXPECT_LT(f.measurer().calls, 3 * (40 + MeetingListPage::kRowsPerRound) + 20);
+    EXPECT_LT(f.measurer().calls, 3 * (40 + decltype(MeetingListPage::measuring)::kPerRound) + 20);
     EXPECT_GT(p.rows_standing_in(), 0u);
     EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).width, narrow);  // the wide row is not counted until its turn
 
     int turns = 0;
     for (; p.rows_standing_in() > 0 && turns < 200; ++turns) f.next_turn();
-    EXPECT_GE(turns, static_cast<int>(3000 / MeetingListPage::kRowsPerRound) - 1);
+    EXPECT_GE(turns, static_cast<int>(3000 / decltype(MeetingListPage::measuring)::kPerRound) - 1);
     EXPECT_EQ(p.rows_standing_in(), 0u);
     EXPECT_EQ(rect_of(p, node_of<&MeetingListPage::content>()).width, wide);  // as if every row had been measured at once
     EXPECT_EQ(p.rows_horizontal.get().min, wide);

@@ -312,7 +312,7 @@ TEST_F(NotesPageGeometry, ALongSearchIsMeasuredOverTurnsAndEndsAsIfMeasuredAtOnc
     const float wide = 38 + 200 * 7 + 40;
     EXPECT_GT(page().notes_standing_in(), 0u);
     EXPECT_EQ(page().content_width.get(), narrow);  // not counted until its turn
-    EXPECT_GE(measure_every_note(), static_cast<int>(1000 / NotesPage::kNotesPerRound) - 1);
+    EXPECT_GE(measure_every_note(), static_cast<int>(1000 / decltype(NotesPage::measuring)::kPerRound) - 1);
     EXPECT_EQ(page().notes_standing_in(), 0u);
     EXPECT_EQ(page().content_width.get(), wide);
     EXPECT_EQ(page().list_horizontal.get().min, wide);

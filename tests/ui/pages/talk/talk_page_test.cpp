@@ -348,7 +348,7 @@ TEST_F(TalkPageTest, HintByLiveFlagUntilTheFirstLine) {
     EXPECT_EQ(h.rect(*part(kList), kViewport).height(), frame.height() - 36);
 }
 
-TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
+TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrollsAwayAndAgainOnceBackAtTheEnd) {
     set_talk(talk(30));
     auto& view = part_as<TalkListView>(kList);
     const QRectF viewport = h.rect(view, kViewport);
@@ -385,6 +385,14 @@ TEST_F(TalkPageTest, FollowsTheEndUntilTheUserScrolls) {
     set_talk(more);
     EXPECT_EQ(h.rect(h.instance(view, 1, lowest), 0), lowest_after_scroll);
     EXPECT_GT(content_bottom(), bottom_after_scroll);
+
+    // Scrolled back down to the end: the newest line is followed again.
+    h.wheel(viewport.center(), -100000);
+    h.sync();
+    EXPECT_EQ(last_bottom(), viewport.bottom());
+    for (const auto& l : talk(3)) more.push_back(l);
+    set_talk(more);
+    EXPECT_EQ(last_bottom(), viewport.bottom());
 
     // A new list view follows again.
     h.state().talk_layout.set(TalkLayout::face_to_face);
@@ -429,7 +437,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
         for (std::size_t i = 0; i < lines.size(); ++i) n += exact(i) ? 1 : 0;
         return n;
     };
-    EXPECT_GE(measured(), TalkListView::kLinesPerRound);
+    EXPECT_GE(measured(), decltype(TalkListView::measuring)::kPerRound);
     EXPECT_LT(measured(), lines.size());
 
     // Scrolled to the top before the rest is measured: the rows that come are measured at once,
