@@ -1,10 +1,6 @@
-// The binding records components install on their properties, besides the typed ones of
-// ui/structure/widget.h (`bind_owned`, `bind_required`), which every component uses.
+// Bindings besides the typed ones every component uses (`bind_owned`, `bind_required`:
+// ui/structure/widget.h), and the comparisons conditions are made of.
 //
-// - Inline binding (conditions of conditional parts, models of repeaters, by an untyped owner): a
-//   function of the owner's storage, with a weak handle of the owning tree; an owner that is gone,
-//   or that has no shared globals, stops the program. `bind_inline`. Only the long lists' models
-//   still use it; new code binds with `bind_required`.
 // - Global binding (default values of a window global): a weak handle of the global; a handle never
 //   set or a global that is gone yields the default. `bind_global`.
 // - Two-way links: `link_two_way` (ui/toolkit/property.h).
@@ -20,29 +16,6 @@
 #include "ui/toolkit/property.h"
 
 namespace mirevox::ui {
-
-template <class T>
-struct InlineBinding : RecordBinding<InlineBinding<T>> {
-    using Fn = T (*)(void* owner, TreeInstance& owner_tree);
-    InlineBinding(Fn f, TreeWeak o, void* addr) : fn(f), owner(std::move(o)), owner_addr(addr) {}
-    Fn fn;
-    TreeWeak owner;
-    void* owner_addr;
-
-    void evaluate_into(void* out) {
-        TreeHandle keep = owner.upgrade();
-        if (!keep) stop("a condition or model binding outlived its owner");
-        auto& tree = *static_cast<TreeInstance*>(keep.get());
-        tree.shared();
-        *static_cast<T*>(out) = fn(owner_addr, tree);
-    }
-};
-
-// The condition of a conditional part or the model of a repeater.
-template <class T>
-void bind_inline(Property<T>& p, const TreeInstance& owner, void* addr, T (*fn)(void*, TreeInstance&)) {
-    p.set_binding(new InlineBinding<T>(fn, owner.self.weak, addr));
-}
 
 template <class T, class G>
 struct GlobalBinding : RecordBinding<GlobalBinding<T, G>> {

@@ -76,16 +76,15 @@ void MeetingListPage::init() {
     bind_owned(page_height, *this, *this, [](MeetingListPage& p) { return page_rect(p).height; });
     bind_owned(page_y, *this, *this, [](MeetingListPage& p) { return page_rect(p).y; });
 
-    bind_inline<bool>(empty_state.condition, *this, this,
-                      [](void*, TreeInstance& t) { return has_no_rows(t.app_state().history.get()); });
+    bind_required(empty_state.condition, *this, *this,
+                  [](MeetingListPage& p) { return has_no_rows(p.app_state().history.get()); });
     // The rows are all as high, so the band does not wait for any width; the rows in it are
     // measured at once.
     measuring.keep_instances(rows, *this, [](MeetingListPage& p) {
         return rows_around_view(RowsLayout::Pairs, p.rows_cells.get(), p.rows.count(), p.list.viewport_y.get(),
                                 p.list_column_cells.get().list.size);
     });
-    bind_inline<ModelHandle<HistoryRow>>(rows.model, *this, this,
-                                        [](void*, TreeInstance& t) { return t.app_state().history.get(); });
+    bind_required(rows.model, *this, *this, [](MeetingListPage& p) { return p.app_state().history.get(); });
     bind_required(placeholder.condition, *this, *this,
                   [](MeetingListPage& p) { return p.app_state().selected_index.get() < 0; });
     bind_required(detail.condition, *this, *this, [](MeetingListPage& p) {

@@ -246,16 +246,15 @@ void NotesPage::init() {
                   [](NotesPage& p) { return !p.app_state().vault_path.get().empty(); });
     bind_required(note_count.condition, *this, *this,
                   [](NotesPage& p) { return !p.app_state().vault_path.get().empty(); });
-    bind_inline<bool>(note_search.condition, *this, this,
-                      [](void*, TreeInstance& t) { return !t.app_state().vault_path.get().empty(); });
+    bind_required(note_search.condition, *this, *this,
+                  [](NotesPage& p) { return !p.app_state().vault_path.get().empty(); });
     // The cards are all as high, so the band does not wait for any width; the notes in it are
     // measured at once.
     measuring.keep_instances(rows, *this, [](NotesPage& p) {
         return rows_around_view(RowsLayout::Stacked, p.row_cells.get(), p.rows.count(), p.list.viewport_y.get(),
                                 result_at(p.column_cells.get(), kListCell + 1));
     });
-    bind_inline<ModelHandle<NoteHit>>(rows.model, *this, this,
-                                      [](void*, TreeInstance& t) { return t.app_state().notes.get(); });
+    bind_required(rows.model, *this, *this, [](NotesPage& p) { return p.app_state().notes.get(); });
 
     bind_owned(page_width, *this, *this, [](NotesPage& p) { return page_length(p, &Placement::width); });
     bind_owned(page_height, *this, *this, [](NotesPage& p) { return page_length(p, &Placement::height); });

@@ -214,8 +214,7 @@ void TalkListView::init() {
         return rows_around_view(RowsLayout::Stacked, v.row_cells.get(), v.row_sizes.get().size(),
                                 v.viewport.viewport_y.get(), v.frame_cells.get().viewport.size);
     });
-    bind_inline<ModelHandle<TranscriptLine>>(rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
+    bind_required(rows.model, *this, *this, [](TalkListView& v) { return talk_lines(v.app_state()); });
     bind_owned(row_sizes, *this, *this, [](TalkListView& v) {
         const auto sizes = v.measuring.follow(v.rows.model.get(), {&v});
         return std::vector<TalkRowSize>(sizes.begin(), sizes.end());
@@ -480,10 +479,8 @@ void FaceToFaceView::init() {
     });
     own_lines.keep_instances(own_rows, *this,
                              [](FaceToFaceView& v) { return facing_rows_in_card(v, v.own_cells.get(), v.own_lines); });
-    bind_inline<ModelHandle<TranscriptLine>>(partner_rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
-    bind_inline<ModelHandle<TranscriptLine>>(own_rows.model, *this, this,
-                                             [](void*, TreeInstance& t) { return talk_lines(t.app_state()); });
+    bind_required(partner_rows.model, *this, *this, [](FaceToFaceView& v) { return talk_lines(v.app_state()); });
+    bind_required(own_rows.model, *this, *this, [](FaceToFaceView& v) { return talk_lines(v.app_state()); });
     bind_owned(partner_h, *this, *this,
                [](FaceToFaceView& v) { return v.card_width_of(v.partner_lines, v.partner_label); });
     bind_owned(own_h, *this, *this, [](FaceToFaceView& v) { return v.card_width_of(v.own_lines, v.own_label); });
