@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/structure/box.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
@@ -42,6 +43,38 @@ std::array<Span, N> solve_spans(const std::array<LayoutConstraints, N>& cells, c
     std::array<Span, N> out;
     for (std::size_t i = 0; i < N; ++i) out[i] = Span{pairs[2 * i], pairs[2 * i + 1]};
     return out;
+}
+
+// ---- items bound to the named spans of a host's layouts
+
+namespace detail {
+template <auto Layout, auto Member, auto Field, class Host>
+float span_field(Host& host) {
+    return ((host.*Layout).get().*Member).*Field;
+}
+}  // namespace detail
+
+// Binds a length of the host's items to where a named cell of one of its layouts stands:
+// `bind_pos<&Page::column, &Column::title>(title.y, *this)`, `bind_size<...>(title.height, *this)`.
+template <auto Layout, auto Member, class Host>
+void bind_pos(Property<float>& p, Host& host) {
+    bind_owned(p, host, host, [](Host& h) { return detail::span_field<Layout, Member, &Span::pos>(h); });
+}
+template <auto Layout, auto Member, class Host>
+void bind_size(Property<float>& p, Host& host) {
+    bind_owned(p, host, host, [](Host& h) { return detail::span_field<Layout, Member, &Span::size>(h); });
+}
+// A widget (or a placed part) takes a named cell of a row: its x and width; of a column: its y
+// and height.
+template <auto Layout, auto Member, class Host>
+void bind_x(Placement& p, Host& host) {
+    bind_pos<Layout, Member>(p.x, host);
+    bind_size<Layout, Member>(p.width, host);
+}
+template <auto Layout, auto Member, class Host>
+void bind_y(Placement& p, Host& host) {
+    bind_pos<Layout, Member>(p.y, host);
+    bind_size<Layout, Member>(p.height, host);
 }
 
 // The horizontal constraints of a one-line text: its one-line width; an elided text may shrink to
