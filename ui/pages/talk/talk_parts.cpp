@@ -231,7 +231,7 @@ void TalkListView::init() {
     });
     bind_owned(frame_cells, *this, *this, [](TalkListView& v) {
         const TalkPage* page = page_of(v);
-        const float height = page != nullptr ? page->part_height(1) : 0.0f;
+        const float height = page != nullptr ? page->column().list.size : 0.0f;
         LayoutConstraints viewport_cell;
         viewport_cell.preferred = v.column_v.get().preferred;
         viewport_cell.stretch = 1;
@@ -318,7 +318,7 @@ ItemRect TalkListView::item_rect(std::uint32_t node) const {
     switch (node) {
         case node_of<&TalkListView::frame>():
             if (page == nullptr) return {};
-            return {TalkPage::kMargin, page->part_y(1), page->column_width(), page->part_height(1)};
+            return {TalkPage::kMargin, page->column().list.pos, page->column_width(), page->column().list.size};
         case node_of<&TalkListView::viewport>():
             return {kInset, frame_cells.get().viewport.pos, visible_width.get(), frame_cells.get().viewport.size};
         // The backend shifts the content by the viewport's scroll position.
@@ -430,7 +430,7 @@ LayoutConstraints FaceToFaceView::card_width_of(int card, const TextItem& label)
 // card first: during a long talk both people keep seeing what was just said.
 std::vector<float> FaceToFaceView::card_cells_of(int card, const TextItem& label) {
     const TalkPage* page = page_of(*this);
-    const float available = page != nullptr ? page->part_height(2) : 0.0f;
+    const float available = page != nullptr ? page->column().face.size : 0.0f;
     // The card's width follows the lines first.
     const float width = non_negative(card_width(card) - 2 * kPadding);
     std::vector<FacingLine>& lines = sized_[static_cast<std::size_t>(card)].lines;
@@ -471,7 +471,7 @@ std::pair<std::size_t, std::size_t> FaceToFaceView::rows_to_keep(void* view) {
     return v.sized_[Card].widths.keep(v, [&v] {
         const TalkPage* page = page_of(v);
         const float top = -v.view.viewport_y.get();
-        const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+        const float bottom = top + (page != nullptr ? page->column().face.size : 0.0f);
         const std::vector<float>& cells = (Card == 0 ? v.partner_cells : v.own_cells).get();
         const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
         return pair_rows_in_view(rows, v.sized_[Card].lines.size(), top, bottom);
@@ -486,7 +486,7 @@ void FaceToFaceView::init() {
     });
     bind_owned(view.viewport_height, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
-        return page != nullptr ? page->part_height(2) : 0.0f;
+        return page != nullptr ? page->column().face.size : 0.0f;
     });
     for (RectangleItem* card : {&partner_side, &own_side})
         style::apply_box(*card, style::palette::surface, style::palette::line, style::radius::card);
@@ -517,7 +517,7 @@ void FaceToFaceView::init() {
 std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     const TalkPage* page = page_of(*this);
     const float top = -view.viewport_y.get();
-    const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+    const float bottom = top + (page != nullptr ? page->column().face.size : 0.0f);
     // Each card's cells hold its label first, then one (y, height) pair per row.
     const auto rows_of = [](const std::vector<float>& cells) {
         return std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
@@ -542,10 +542,10 @@ float FaceToFaceView::row_height(int card, std::int32_t index) const {
 
 ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
-    const float h = page != nullptr ? page->part_height(2) : 0.0f;
+    const float h = page != nullptr ? page->column().face.size : 0.0f;
     switch (node) {
         case node_of<&FaceToFaceView::view>():
-            return page != nullptr ? ItemRect{TalkPage::kMargin, page->part_y(2), page->column_width(), h} : ItemRect{};
+            return page != nullptr ? ItemRect{TalkPage::kMargin, page->column().face.pos, page->column_width(), h} : ItemRect{};
         case node_of<&FaceToFaceView::partner_side>(): return {card_span(0).pos, 0, card_width(0), h};
         case node_of<&FaceToFaceView::own_side>(): return {card_span(1).pos, 0, card_width(1), h};
         case node_of<&FaceToFaceView::partner_label>():
@@ -594,7 +594,7 @@ void SummaryPanel::init() {
         std::array c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
         for (LayoutConstraints& x : c) x.max = kMaxFloat;
         const float own = combine_along(c, kSummary).preferred;
-        const float height = page != nullptr ? std::max(page->part_height(3), own) : 0.0f;
+        const float height = page != nullptr ? std::max(page->column().summary.size, own) : 0.0f;
         const auto [heading, mine, theirs] = solve_spans(c, kSummary, height);
         return SummarySpans{heading, mine, theirs};
     });
@@ -619,10 +619,10 @@ ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
     const SummarySpans& c = cells.get();
     switch (node) {
         case node_of<&SummaryPanel::panel>():
-            return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
+            return {TalkPage::kMargin, page->column().summary.pos, page->column_width(), page->column().summary.size};
         case node_of<&SummaryPanel::heading>(): return {kPadding, c.heading.pos, inner, c.heading.size};
         case node_of<&SummaryPanel::sides>():
-            return {kPadding, c.mine.pos, inner, non_negative(page->part_height(3) - kPadding - c.mine.pos)};
+            return {kPadding, c.mine.pos, inner, non_negative(page->column().summary.size - kPadding - c.mine.pos)};
         // The backend shifts the content by the scroll position.
         case node_of<&SummaryPanel::content>(): return {0, 0, inner, sides_height()};
         case node_of<&SummaryPanel::mine>(): return {0, 0, inner, c.mine.size};
@@ -744,13 +744,13 @@ void TalkErrorLine::init() {
     });
     bind_owned(text.height, *this, *this, [](TalkErrorLine& l) {
         const TalkPage* page = page_of(l);
-        return page != nullptr ? page->part_height(4) : 0.0f;
+        return page != nullptr ? page->column().error.size : 0.0f;
     });
 }
 
 ItemRect TalkErrorLine::text_rect() const {
     const TalkPage* page = page_of(*this);
-    return {TalkPage::kMargin, page != nullptr ? page->part_y(4) : 0.0f, text.width.get(), text.height.get()};
+    return {TalkPage::kMargin, page != nullptr ? page->column().error.pos : 0.0f, text.width.get(), text.height.get()};
 }
 
 }  // namespace mirevox::ui
