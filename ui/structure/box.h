@@ -123,35 +123,52 @@ struct Box {
     }
 
     // The box's constraints along its axis and across it, over the shown cells.
-    LayoutConstraints along(const Cells& cells) const { return combine_along(flatten(cells), params); }
-    LayoutConstraints across(const Cells& cells) const { return combine_across(flatten(cells), params); }
+    LayoutConstraints along(const Cells& cells) const {
+        return with_flat(cells, [&](std::span<const LayoutConstraints> flat) { return combine_along(flat, params); });
+    }
+    LayoutConstraints across(const Cells& cells) const {
+        return with_flat(cells, [&](std::span<const LayoutConstraints> flat) { return combine_across(flat, params); });
+    }
 
     // Where every cell stands in a box `size` long.
     Layout solve(const Cells& cells, float size) const {
-        const std::vector<LayoutConstraints> flat = flatten(cells);
-        std::vector<float> pairs(2 * flat.size());
-        solve_along(flat, params, size > 0 ? size : 0.0f, pairs);
-        Layout out{};
-        std::size_t next = 0;  // the first pair not handed out yet
-        std::size_t i = 0;
-        (assign<Members>(out, cells[i++], pairs, next), ...);
-        return out;
+        return with_flat(cells, [&](std::span<const LayoutConstraints> flat) {
+            std::vector<float> pairs(2 * flat.size());
+            solve_along(flat, params, size > 0 ? size : 0.0f, pairs);
+            Layout out{};
+            std::size_t next = 0;  // the first pair not handed out yet
+            std::size_t i = 0;
+            (assign<Members>(out, cells[i++], pairs, next), ...);
+            return out;
+        });
     }
 
 private:
+    static constexpr bool kHasRuns = (detail::BoxMember<decltype(Members)>::kRows || ...);
+
     template <auto A, auto B>
     static constexpr bool member_is() {
         if constexpr (std::is_same_v<decltype(A), decltype(B)>) return A == B;
         else return false;
     }
 
-    static std::vector<LayoutConstraints> flatten(const Cells& cells) {
-        std::size_t n = 0;
-        for (const Cell& c : cells) n += c.flat().size();
-        std::vector<LayoutConstraints> flat;
-        flat.reserve(n);
-        for (const Cell& c : cells) flat.insert(flat.end(), c.flat().begin(), c.flat().end());
-        return flat;
+    // Calls f with the shown cells' constraints in order (on the stack when the box has no runs).
+    template <class F>
+    static auto with_flat(const Cells& cells, F&& f) {
+        if constexpr (!kHasRuns) {
+            std::array<LayoutConstraints, kCells> flat{};
+            std::size_t n = 0;
+            for (const Cell& c : cells)
+                if (c.shown()) flat[n++] = c.constraints();
+            return f(std::span<const LayoutConstraints>(flat.data(), n));
+        } else {
+            std::size_t n = 0;
+            for (const Cell& c : cells) n += c.flat().size();
+            std::vector<LayoutConstraints> flat;
+            flat.reserve(n);
+            for (const Cell& c : cells) flat.insert(flat.end(), c.flat().begin(), c.flat().end());
+            return f(std::span<const LayoutConstraints>(flat));
+        }
     }
 
     template <auto Member>
