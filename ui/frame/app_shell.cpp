@@ -91,10 +91,10 @@ LayoutConstraints sidebar_cell(const AppShell& shell) {
     return c;
 }
 
+constexpr Box<ShellColumns, &ShellColumns::sidebar, &ShellColumns::page> kShellRow{kPlain};
+
 ShellColumns solve_row(const AppShell& shell, float width) {
-    const std::array cells{sidebar_cell(shell), shell.page_column_constraints.get()};
-    const auto [sidebar, page] = solve_spans(cells, kPlain, width);
-    return ShellColumns{sidebar, page};
+    return kShellRow.solve({sidebar_cell(shell), shell.page_column_constraints.get()}, width);
 }
 
 }  // namespace

@@ -21,6 +21,16 @@ namespace mirevox::ui {
 // A length that would be negative (or is not a number) counts as 0 (negative zero stays as it is).
 inline float non_negative(float w) { return std::isnan(w) || w < 0 ? 0.0f : w; }
 
+// The cell of a scrolling list in its column: as long as its rows want at most, taking what the
+// column leaves (its min 0: what does not fit scrolls).
+inline LayoutConstraints scrolling_cell(const LayoutConstraints& rows) {
+    LayoutConstraints c;
+    c.max = rows.max;
+    c.preferred = rows.preferred;
+    c.stretch = 1;
+    return c;
+}
+
 // One length of the page's cell in the shell (0 once the shell is gone). Reading only that length
 // keeps a page's width free of the column's vertical layout, which asks the page for its height.
 inline float page_length(const TreeInstance& page, Property<float> Placement::*length) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/structure/box.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
@@ -143,7 +144,8 @@ public:
 
 private:
     // The card's cells with the texts measured at `inner` (the card's inner width).
-    std::vector<LayoutConstraints> card_cell_constraints(float inner, bool& with_error);
+    // The card's cells down, the error line while it exists, its texts wrapped at `inner`.
+    std::array<Cell, 7> card_cell_constraints(float inner);
     LayoutConstraints start_row_cell() const;
     float start_width() const;
 };

@@ -24,15 +24,6 @@ constexpr Box<NoteRowColumns, &NoteRowColumns::badge, &NoteRowColumns::text> kOu
 using LinesBox = Box<NoteRowLines, &NoteRowLines::title, &NoteRowLines::snippet>;
 constexpr LinesBox kInner{{NoteRow::kLineGap, 0, 0, Alignment::Stretch}};
 
-// The list's cell: as high as its rows want, taking what the column leaves (its min 0: it scrolls).
-LayoutConstraints list_cell(const LayoutConstraints& rows) {
-    LayoutConstraints c;
-    c.preferred = rows.preferred;
-    c.max = rows.max;
-    c.stretch = 1;
-    return c;
-}
-
 }  // namespace
 
 // ---- one note
@@ -346,7 +337,7 @@ std::array<Cell, 6> NotesPage::column_vertical_cells(float width) {
             folder_row_vertical.get(),
             count != nullptr ? Cell(count->layout_constraints(1)) : Cell(),
             search != nullptr ? Cell(search->layout_constraints(1)) : Cell(),
-            list_cell(list_vertical.get())};
+            scrolling_cell(list_vertical.get())};
 }
 
 std::array<Cell, 2> NotesPage::folder_row_cells() {
@@ -439,7 +430,7 @@ LayoutConstraints NotesPage::layout_constraints(std::uint8_t orientation) const 
                                      folder_row_horizontal.get(),
                                      count != nullptr ? Cell(count->layout_constraints(0)) : Cell(),
                                      search != nullptr ? Cell(search->layout_constraints(0)) : Cell(),
-                                     list_cell(list_horizontal.get())};
+                                     scrolling_cell(list_horizontal.get())};
         return clamp_reported(kColumn.across(cells));
     }
     LayoutConstraints c = kColumn.along(p.column_vertical_cells(page_width.get()));
