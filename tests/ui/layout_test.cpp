@@ -157,24 +157,28 @@ TEST(LayoutRules, FixedCellsAndNamedSpans) {
     EXPECT_EQ(f, (LayoutConstraints{36, 100, 36, 0, 36, 0}));
     EXPECT_EQ(fixed_size(12, 1), (LayoutConstraints{12, 100, 12, 0, 12, 1}));
 
-    // A span per cell, exactly the pairs of the float list; a size below 0 solves as 0.
+    // A named span per cell, exactly the pairs of the float list; a size below 0 solves as 0.
+    struct Three {
+        Span a, b, c;
+        bool operator==(const Three&) const = default;
+    };
     LayoutConstraints grow;
     grow.preferred = 10;
     grow.stretch = 1;
     const std::array cells{fixed_size(20), grow, fixed_size(30)};
-    const BoxParams p{4, 8, 2, Alignment::Stretch};
+    const Box<Three, &Three::a, &Three::b, &Three::c> box{{4, 8, 2, Alignment::Stretch}};
+    const auto solve = [&](float size) { return box.solve({cells[0], cells[1], cells[2]}, size); };
     for (float size : {100.0f, 40.0f, 0.0f, -7.0f, NAN}) {
-        const std::array<Span, 3> spans = solve_spans(cells, p, size);
-        const std::vector<float> pairs = solve_cells(cells, p, size);
+        const Three spans = solve(size);
+        const std::vector<float> pairs = solve_cells(cells, box.params, size);
+        const std::array<Span, 3> named{spans.a, spans.b, spans.c};
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(spans[i], (Span{pairs[2 * i], pairs[2 * i + 1]})) << "cell " << i << " at " << size;
+            EXPECT_EQ(named[i], (Span{pairs[2 * i], pairs[2 * i + 1]})) << "cell " << i << " at " << size;
     }
-    const std::array<Span, 3> wide = solve_spans(cells, p, 100);
-    EXPECT_EQ(wide[0], (Span{8, 20}));
-    EXPECT_EQ(wide[1], (Span{32, 32}));  // 100 - 10 of paddings - 8 of gaps - 50 fixed
-    EXPECT_EQ(wide[2], (Span{68, 30}));
-    EXPECT_EQ(solve_spans(cells, p, -7), solve_spans(cells, p, 0));
-    EXPECT_EQ(solve_spans(cells, p, NAN), solve_spans(cells, p, 0));  // not a number: no room at all
+    // 100 - 10 of paddings - 8 of gaps - 50 fixed for the growing cell.
+    EXPECT_EQ(solve(100), (Three{{8, 20}, {32, 32}, {68, 30}}));
+    EXPECT_EQ(solve(-7), solve(0));
+    EXPECT_EQ(solve(NAN), solve(0));  // not a number: no room at all
 }
 
 // A column declared once: a heading, a run of rows and a footer.

@@ -38,20 +38,11 @@ inline float page_length(const TreeInstance& page, Property<float> Placement::*l
     return cell != nullptr ? (cell->*length).get() : 0.0f;
 }
 
-// Solves a box of static cells: one (position, size) pair per cell.
+// Solves a run of static cells into the (position, size) pairs a list of rows reads (a box whose
+// cells have names is a `Box`, ui/structure/box.h).
 inline std::vector<float> solve_cells(std::span<const LayoutConstraints> cells, const BoxParams& p, float size) {
     std::vector<float> out(2 * cells.size());
     solve_along(cells, p, non_negative(size), out);
-    return out;
-}
-
-// Solves a box of N static cells into one span per cell; a layout names them in its own record.
-template <std::size_t N>
-std::array<Span, N> solve_spans(const std::array<LayoutConstraints, N>& cells, const BoxParams& p, float size) {
-    std::array<float, 2 * N> pairs{};
-    solve_along(cells, p, non_negative(size), pairs);
-    std::array<Span, N> out;
-    for (std::size_t i = 0; i < N; ++i) out[i] = Span{pairs[2 * i], pairs[2 * i + 1]};
     return out;
 }
 

@@ -20,15 +20,18 @@ float page_width_of(const TreeInstance& part) {
     return p != nullptr ? p->page_width.get() : 0.0f;
 }
 
-constexpr BoxParams kFrame{0, TalkListView::kInset, TalkListView::kInset, Alignment::Stretch};
+constexpr Box<TalkListFrame, &TalkListFrame::hint, &TalkListFrame::viewport> kFrame{
+    {0, TalkListView::kInset, TalkListView::kInset, Alignment::Stretch}};
 constexpr BoxParams kRows{TalkListView::kRowSpacing, 0, 0, Alignment::Start};
-constexpr BoxParams kBubble{3, 10, 10, Alignment::Stretch};
+constexpr Box<BubbleTexts, &BubbleTexts::main, &BubbleTexts::second> kBubble{{3, 10, 10, Alignment::Stretch}};
+using FacingBox = Box<FacingCards, &FacingCards::partner, &FacingCards::own>;
+constexpr FacingBox kFacingRow{{FaceToFaceView::kGap, 0, 0, Alignment::Stretch}};
 constexpr BoxParams kCard{FaceToFaceView::kSpacing, FaceToFaceView::kPadding, FaceToFaceView::kPadding,
                           Alignment::Stretch};
 // The lines of both facing cards are measured in one font.
 constexpr style::TypePair kFacing = FaceToFaceRowA::kText;
-constexpr BoxParams kSummary{SummaryPanel::kSpacing, SummaryPanel::kPadding, SummaryPanel::kPadding,
-                             Alignment::Stretch};
+using SummaryBox = Box<SummarySpans, &SummarySpans::heading, &SummarySpans::mine, &SummarySpans::theirs>;
+constexpr SummaryBox kSummary{{SummaryPanel::kSpacing, SummaryPanel::kPadding, SummaryPanel::kPadding, Alignment::Stretch}};
 
 // A text's height when wrapped at `width`, from the window's measurement.
 LayoutConstraints wrapped(TreeInstance& tree, const WrappingTextItem& t, float width) {
@@ -120,12 +123,9 @@ void TalkRow::init() {
     bind_owned(column, *this, *this, [](TalkRow& r) {
         LayoutConstraints main = fixed_size(r.main_height.get());
         main.max = kMaxFloat;
-        if (r.secondary_line() == nullptr)
-            return BubbleTexts{solve_spans(std::array{main}, kBubble, r.row_height.get())[0], {}};
         LayoutConstraints second = fixed_size(r.size.get().second_height);
         second.max = kMaxFloat;
-        const auto [main_span, second_span] = solve_spans(std::array{main, second}, kBubble, r.row_height.get());
-        return BubbleTexts{main_span, second_span};
+        return kBubble.solve({main, Cell::shown_if(r.secondary_line() != nullptr, second)}, r.row_height.get());
     });
     bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return r.column.get().main.size; });
 }
@@ -235,12 +235,8 @@ void TalkListView::init() {
         LayoutConstraints viewport_cell;
         viewport_cell.preferred = v.column_v.get().preferred;
         viewport_cell.stretch = 1;
-        if (TalkEmptyState* h = v.hint_part()) {
-            const auto [hint, viewport] =
-                solve_spans(std::array{one_line_vertical_of(*h, h->text), viewport_cell}, kFrame, height);
-            return TalkListFrame{hint, viewport};
-        }
-        return TalkListFrame{{}, solve_spans(std::array{viewport_cell}, kFrame, height)[0]};
+        TalkEmptyState* h = v.hint_part();
+        return kFrame.solve({h != nullptr ? Cell(one_line_vertical_of(*h, h->text)) : Cell(), viewport_cell}, height);
     });
     bind_owned(visible_width, *this, *this, [](TalkListView& v) { return v.inner_width(); });
     bind_owned(content_width, *this, *this,
@@ -506,9 +502,7 @@ void FaceToFaceView::init() {
     bind_owned(cards, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
         const float width = page != nullptr ? page->column_width() : 0.0f;
-        const std::array cells{v.partner_h.get(), v.own_h.get()};
-        const auto [partner, own] = solve_spans(cells, BoxParams{kGap, 0, 0, Alignment::Stretch}, width);
-        return FacingCards{partner, own};
+        return kFacingRow.solve({v.partner_h.get(), v.own_h.get()}, width);
     });
     bind_owned(partner_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(0, v.partner_label); });
     bind_owned(own_cells, *this, *this, [](FaceToFaceView& v) { return v.card_cells_of(1, v.own_label); });
@@ -568,8 +562,7 @@ bool FaceToFaceView::accessible_text(std::uint32_t node, std::uint32_t kind, std
 
 LayoutConstraints FaceToFaceView::layout_constraints(std::uint8_t orientation) const {
     if (orientation_from(orientation) == Orientation::Horizontal) {
-        const std::array cells{partner_h.get(), own_h.get()};
-        return combine_along(cells, BoxParams{kGap, 0, 0, Alignment::Stretch});
+        return kFacingRow.along({partner_h.get(), own_h.get()});
     }
     // However long the talk, the view takes the room the page gives it and asks for none, so the
     // action row with "대화 끝내기" stays in the window; the cards cut their columns off.
@@ -591,12 +584,11 @@ void SummaryPanel::init() {
     bind_owned(cells, *this, *this, [](SummaryPanel& s) {
         const TalkPage* page = page_of(s);
         const float inner = page != nullptr ? page->column_width() - 2 * kPadding : 0.0f;
-        std::array c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
-        for (LayoutConstraints& x : c) x.max = kMaxFloat;
-        const float own = combine_along(c, kSummary).preferred;
+        SummaryBox::Cells c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
+        for (Cell& x : c) x.constraints().max = kMaxFloat;
+        const float own = kSummary.along(c).preferred;
         const float height = page != nullptr ? std::max(page->column().summary.size, own) : 0.0f;
-        const auto [heading, mine, theirs] = solve_spans(c, kSummary, height);
-        return SummarySpans{heading, mine, theirs};
+        return kSummary.solve(c, height);
     });
     const auto inner_width = [](SummaryPanel& s) {
         const TalkPage* page = page_of(s);
@@ -643,8 +635,7 @@ bool SummaryPanel::accessible_text(std::uint32_t node, std::uint32_t kind, std::
 LayoutConstraints SummaryPanel::height_at(float page_width) {
     const float inner = non_negative(page_width - 2 * TalkPage::kMargin - 2 * kPadding);
     const LayoutConstraints head = one_line_vertical_of(*this, heading);
-    const std::array c{head, wrapped(*this, mine, inner), wrapped(*this, theirs, inner)};
-    LayoutConstraints v = combine_along(c, kSummary);
+    LayoutConstraints v = kSummary.along({head, wrapped(*this, mine, inner), wrapped(*this, theirs, inner)});
     const float first_line = std::ceil(one_line_vertical(*this, style::type::caption.size, style::type::caption.weight).preferred);
     v.min = std::min(v.preferred, head.preferred + kSpacing + first_line + 2 * kPadding);
     v.stretch = 0;
@@ -654,9 +645,8 @@ LayoutConstraints SummaryPanel::height_at(float page_width) {
 LayoutConstraints SummaryPanel::layout_constraints(std::uint8_t orientation) const {
     auto& s = const_cast<SummaryPanel&>(*this);
     if (orientation_from(orientation) == Orientation::Vertical) return s.height_at(page_width_of(*this));
-    const std::array c{one_line_horizontal(s, heading, false), measure_text(s, mine, Orientation::Horizontal),
-                       measure_text(s, theirs, Orientation::Horizontal)};
-    return combine_across(c, BoxParams{0, kPadding, kPadding, Alignment::Stretch});
+    return kSummary.across({one_line_horizontal(s, heading, false), measure_text(s, mine, Orientation::Horizontal),
+                            measure_text(s, theirs, Orientation::Horizontal)});
 }
 
 // ---- the indicators
