@@ -76,6 +76,9 @@ constexpr Box<LeftColumnLayout, &LeftColumnLayout::header, &LeftColumnLayout::hi
     {kLeftGap, kLeftTop, 0, Alignment::Stretch}};
 using HeaderBox = Box<HeaderLayout, &HeaderLayout::title, &HeaderLayout::badge>;
 constexpr HeaderBox kHeaderRow{{kHeaderGap, 0, 0, Alignment::Stretch}};
+using BarBox = Box<ControlBarLayout, &ControlBarLayout::dot, &ControlBarLayout::elapsed, &ControlBarLayout::meter,
+                   &ControlBarLayout::space, &ControlBarLayout::end>;
+constexpr BarBox kBarRow{{kBarGap, kBarPadLeft, kBarPadRight, Alignment::Stretch}};
 constexpr Box<PanelLayout, &PanelLayout::header, &PanelLayout::status, &PanelLayout::cards, &PanelLayout::compose>
     kPanelBox{{kPanelGap, kPanelPad, kPanelPad, Alignment::Stretch}};
 
@@ -201,19 +204,15 @@ void LiveMeetingPage::init() {
     bind_owned(panel_header_height, *this, *this, [](P& p) { return measure_panel_header(p); });
     bind_owned(panel_layout, *this, *this, [](P& p) { return kPanelBox.solve(panel_cells(p), p.page_height()); });
     bind_owned(bar_layout, *this, *this, [](P& p) {
-        ControlBarLayout b;
-        b.elapsed.pos = kBarPadLeft + kDot + kBarGap;
-        b.elapsed.size = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
-        b.meter = {b.elapsed.pos + b.elapsed.size + kBarGap, kMeterWidth};
-        b.space.pos = b.meter.pos + kMeterWidth + kBarGap;
-        b.end.size = natural_size(p.end.horizontal_constraints.get());
+        LayoutConstraints space;
+        space.stretch = 1;
+        const BarBox::Cells cells{fixed_size(kDot), fixed_size(measure_text(p, p.elapsed, Orientation::Horizontal).preferred),
+                                  fixed_size(kMeterWidth), space, fixed_size(natural_size(p.end.horizontal_constraints.get()))};
         // Never narrower than its parts need (the smallest window leaves it room for them).
-        const float parts = b.space.pos + kBarGap + b.end.size + kBarPadRight;
         const Span column = p.columns.get().left;
-        b.bar.size = std::max(std::min(kBarWidth, non_negative(column.size - 2 * kBarBottom)), parts);
-        b.bar.pos = column.pos + (column.size - b.bar.size) / 2;
-        b.end.pos = b.bar.size - kBarPadRight - b.end.size;
-        b.space.size = std::max(0.0f, b.end.pos - kBarGap - b.space.pos);
+        const float width = std::max(std::min(kBarWidth, non_negative(column.size - 2 * kBarBottom)), kBarRow.along(cells).min);
+        ControlBarLayout b = kBarRow.solve(cells, width);
+        b.bar = {column.pos + (column.size - width) / 2, width};
         return b;
     });
 
@@ -385,7 +384,10 @@ ItemRect LiveMeetingPage::own_item_rect(std::uint32_t node) const {
             const Span b = bar_layout.get().bar;
             return {b.pos, page_height() - kBarHeight - kBarBottom, b.size, kBarHeight};
         }
-        case node_of<&P::live_dot>(): return {kBarPadLeft, (kBarHeight - kDot) / 2, kDot, kDot};
+        case node_of<&P::live_dot>(): {
+            const Span d = bar_layout.get().dot;
+            return {d.pos, (kBarHeight - d.size) / 2, d.size, d.size};
+        }
         case node_of<&P::elapsed>(): {
             const Span e = bar_layout.get().elapsed;
             return {e.pos, 0, e.size, kBarHeight};

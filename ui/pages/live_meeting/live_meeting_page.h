@@ -61,10 +61,10 @@ struct PanelLayout {
     bool operator==(const PanelLayout&) const = default;
 };
 
-// Where the control bar stands across the page and its parts across the bar (the meter is always
-// 90 wide).
+// Where the control bar stands across the page and its parts across the bar: the live dot, the
+// elapsed time, the level meter (always 90 wide), the room between, the end button.
 struct ControlBarLayout {
-    Span bar, elapsed, meter, space, end;
+    Span bar, dot, elapsed, meter, space, end;
     bool operator==(const ControlBarLayout&) const = default;
 };
 
