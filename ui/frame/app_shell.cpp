@@ -132,15 +132,7 @@ void AppShell::init() {
     });
     bind_owned(row_layout, *this, *this, [](AppShell& sh) { return solve_row(sh, sh.window_width()); });
     bind_owned(horizontal_constraints, *this, *this, [](AppShell& sh) {
-        const AppShell& s = sh;
-        const LayoutConstraints side = sidebar_cell(s);
-        const LayoutConstraints col = s.page_column_constraints.get();
-        LayoutConstraints c;
-        c.min = Sidebar::kWidth + col.min;
-        c.max = std::max(Sidebar::kWidth + col.max, c.min);
-        c.preferred = Sidebar::kWidth + std::clamp(col.preferred, col.min, std::max(col.max, col.min));
-        c.stretch = side.stretch + col.stretch;
-        return c;
+        return kShellRow.along({sidebar_cell(sh), sh.page_column_constraints.get()});
     });
     // Each child of the page column: x 0, the column's width, its cell's y and height.
     [this]<std::size_t... I>(std::index_sequence<I...>) {
