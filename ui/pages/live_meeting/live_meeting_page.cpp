@@ -97,14 +97,8 @@ float left_width(const P& p) { return p.columns.get().left.size; }
 float LiveMeetingPage::page_width() const { return page_rect(*this).width; }
 float LiveMeetingPage::page_height() const { return page_rect(*this).height; }
 
-void LiveMeetingPage::init() {
-    AppState& s = app_state();
-    init_widget<&P::badge>();
-    init_widget<&P::suggest>();
-    init_widget<&P::compose>();
-    init_widget<&P::end>();
-
-    // ---- left column
+// The left column: the title with its status badge and the hint over the transcript.
+void LiveMeetingPage::init_left_column() {
     root.background.set(palette::surface);
     style::apply(title, style::live::title, palette::text);
     title.overflow.set(Overflow::Elide);
@@ -122,8 +116,11 @@ void LiveMeetingPage::init() {
         return a.connecting.get() ? kHintConnecting : kHintWaiting;
     });
     bind_owned(hint.text, *this, *this, [](P& p) { return p.transcript_hint.get(); });
+}
 
-    // ---- answer panel
+// The answer panel: its title, "제안 받기", the status line and the compose field.
+void LiveMeetingPage::init_panel() {
+    AppState& s = app_state();
     panel.background.set(palette::answer_panel);
     divider.background.set(palette::line);
     panel_title.text.set("답변 제안");
@@ -143,8 +140,11 @@ void LiveMeetingPage::init() {
     link_two_way(compose.text, s.compose_text);
     bind_owned(compose.enabled, *this, *this, [](P& p) { return p.app_state().live.get(); });
     compose.accepted.set_handler([&s] { s.ask.call(); });
+}
 
-    // ---- control bar
+// The control bar: the live dot, the elapsed time, the level meter and "끝내기".
+void LiveMeetingPage::init_control_bar() {
+    AppState& s = app_state();
     bar_shadow.color.set(style::live::bar_shadow);
     bar_shadow.blur.set(18);
     bar_shadow.border_radius.set(style::radius::pill(kBarHeight));
@@ -169,6 +169,17 @@ void LiveMeetingPage::init() {
         return a.live.get() || a.connecting.get();
     });
     end.clicked.set_handler([&s] { s.end_session.call(); });
+}
+
+void LiveMeetingPage::init() {
+    init_widget<&P::badge>();
+    init_widget<&P::suggest>();
+    init_widget<&P::compose>();
+    init_widget<&P::end>();
+
+    init_left_column();
+    init_panel();
+    init_control_bar();
 
     // ---- where the widgets sit, each relative to its parent item
     bind_pos<&P::header_layout, &HeaderLayout::badge>(badge.x, *this);

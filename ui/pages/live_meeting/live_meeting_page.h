@@ -166,6 +166,9 @@ public:
     static constexpr std::size_t kCardsPerRound = 64;
 
 private:
+    void init_left_column();
+    void init_panel();
+    void init_control_bar();
     // A line's size at the row width it was measured at (its stand-in, every text one line
     // high, until its round).
     struct SizedLine {

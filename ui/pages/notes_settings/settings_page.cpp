@@ -303,7 +303,12 @@ void SettingsPage::init() {
                [](P& p) { return kInfoCard.solve(info_box(p, kV), p.column_cells.get().info.size); });
     bind_owned(links_cells, *this, *this, [](P& p) { return kLinksRow.solve(links_box(p, kH), p.inner_width()); });
 
-    // Looks, texts, widgets and handlers of the upper half.
+    init_account_section();
+    init_info_section();
+}
+
+// Looks, texts, widgets and handlers of the upper half: the account and the default languages.
+void SettingsPage::init_account_section() {
     page_title.text.set("설정");
     style::apply(page_title, style::type::page_title, style::palette::text);
     for (RectangleItem* card : {&account_card, &defaults_card, &permissions_card}) style::apply(*card, style::card);
@@ -342,7 +347,6 @@ void SettingsPage::init() {
         s->y.set(0);
         s->height.set(kControlFloor);
     }
-    init_info_section();
 }
 
 void SettingsPage::init_info_section() {

@@ -212,6 +212,7 @@ public:
     std::vector<LayoutConstraints> permission_row_cells(Orientation o) const;
 
 private:
+    void init_account_section();
     void init_info_section();
 };
 
