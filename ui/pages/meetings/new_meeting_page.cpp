@@ -105,12 +105,8 @@ ItemRect NewMeetingError::text_rect() const {
 
 // ---- the page
 
-void NewMeetingPage::init() {
-    init_widget<&P::name_field>();
-    init_widget<&P::language_pair>();
-    init_widget<&P::audio_source>();
-    init_widget<&P::start>();
-
+// The form's texts and looks, its controls and what they read and raise.
+void NewMeetingPage::init_form() {
     title.text.set(TITLE);
     style::apply(title, style::type::form_title, style::palette::text);
     explanation.text.set(EXPLANATION);
@@ -147,6 +143,15 @@ void NewMeetingPage::init() {
     start.clicked.set_handler([state_of] {
         if (AppState* st = state_of()) st->start_meeting.call();
     });
+}
+
+void NewMeetingPage::init() {
+    init_widget<&P::name_field>();
+    init_widget<&P::language_pair>();
+    init_widget<&P::audio_source>();
+    init_widget<&P::start>();
+
+    init_form();
     bind_inline<bool>(error_line.condition, *this, this,
                       [](void*, TreeInstance& t) { return not_empty(t.app_state().error_text.get()); });
 

@@ -143,8 +143,9 @@ public:
     NewMeetingError* error() const;
 
 private:
-    // The card's cells with the texts measured at `inner` (the card's inner width).
-    // The card's cells down, the error line while it exists, its texts wrapped at `inner`.
+    void init_form();
+    // The card's cells with the texts measured at `inner` (the card's inner width); the error
+    // line's is absent while it does not show.
     std::array<Cell, 7> card_cell_constraints(float inner);
     LayoutConstraints start_row_cell() const;
     float start_width() const;
