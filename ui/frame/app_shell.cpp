@@ -185,7 +185,7 @@ bool AppShell::accessible_text(std::uint32_t node, std::uint32_t kind, std::stri
 LayoutConstraints AppShell::layout_constraints(std::uint8_t orientation) {
     const LayoutConstraints h = horizontal_constraints.get();
     if (orientation_from(orientation) == Orientation::Horizontal) return h;
-    const float preferred_width = std::clamp(h.preferred, h.min, std::max(h.max, h.min));
+    const float preferred_width = held(h);
     const float w = window_width() > 0 ? window_width() : preferred_width;
     LayoutConstraints c = layout_pages(w);
     if (std::abs(w - preferred_width) >= 0.000001f) c.preferred = layout_pages(preferred_width).preferred;

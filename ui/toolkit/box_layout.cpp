@@ -72,7 +72,7 @@ LayoutConstraints combine_along(std::span<const LayoutConstraints> cells, const 
     for (const auto& c : cells) {
         mins += c.min;
         maxes += c.max;
-        prefs += held(c.preferred, c.min, c.max);
+        prefs += held(c);
         stretch += c.stretch;
     }
     r.min = saturated(mins + extra);
@@ -168,7 +168,7 @@ void solve_box(std::span<const BoxEntry> entries, std::span<const LayoutConstrai
 Span place_across(const LayoutConstraints& c, const BoxParams& p, float size) {
     float avail = size - p.padding_before - p.padding_after;
     float s = p.alignment == Alignment::Stretch ? held(avail, c.min, c.max)
-                                                : std::min(held(c.preferred, c.min, c.max), std::max(avail, c.min));
+                                                : std::min(held(c), std::max(avail, c.min));
     float pos = p.padding_before;
     if (p.alignment == Alignment::End) pos += avail - s;
     if (p.alignment == Alignment::Center) pos += (avail - s) / 2;

@@ -196,7 +196,7 @@ float LoginScreen::window_height() const {
 
 float LoginScreen::column_height() const {
     const LayoutConstraints& v = column_v.get();
-    const float preferred = std::clamp(v.preferred, v.min, std::max(v.min, v.max));
+    const float preferred = held(v);
     return std::max(v.min, std::min(v.max, std::min(window_height(), preferred)));
 }
 
@@ -247,7 +247,7 @@ LayoutConstraints LoginScreen::layout_constraints(std::uint8_t orientation) cons
     } else {
         const LayoutConstraints& v = column_v.get();
         c.min = v.min;
-        c.preferred = std::clamp(v.preferred, v.min, std::max(v.min, v.max));
+        c.preferred = held(v);
         c.stretch = v.stretch;
     }
     return clamp_reported(c);

@@ -126,8 +126,7 @@ LayoutConstraints MeetingDetail::measure_constraints(float w) {
     const float fixed = 2 * INSET + BADGE_HEIGHT + GAP + 5 * SPACING;
     LayoutConstraints c;
     c.min = fixed + t.min + s.min + l.min + BUTTON_MIN;
-    c.preferred = fixed + held(t.preferred, t.min, t.max) + held(s.preferred, s.min, s.max) +
-                  held(l.preferred, l.min, l.max) + std::max(BUTTON_MIN, std::min(button.preferred, button.max));
+    c.preferred = fixed + held(t) + held(s) + held(l) + std::max(BUTTON_MIN, std::min(button.preferred, button.max));
     c.max = kMaxFloat;
     c.stretch = std::min(badge.stretch, 1.0f) + t.stretch + s.stretch + l.stretch + 1 + std::min(button.stretch, 1.0f);
     return c;
@@ -137,7 +136,7 @@ LayoutConstraints MeetingDetail::layout_constraints(std::uint8_t orientation) {
     const LayoutConstraints h = horizontal.get();
     if (orientation != 1) return clamp_reported(h);
     LayoutConstraints v = measure_constraints(WIDTH);
-    const float preferred_width = held(h.preferred, h.min, h.max);
+    const float preferred_width = held(h);
     // The preferred height follows the width the panel would like, when that differs.
     if (std::fabs(preferred_width - WIDTH) >= 1e-6f) v.preferred = measure_constraints(preferred_width).preferred;
     return clamp_reported(v);
@@ -199,7 +198,7 @@ LayoutConstraints MeetingDetailPlaceholder::layout_constraints(std::uint8_t orie
     LayoutConstraints c;
     if (orientation == 1) {
         c.min = ICON + h.min;
-        c.preferred = ICON + held(h.preferred, h.min, h.max);
+        c.preferred = ICON + held(h);
         c.stretch = h.stretch;
     } else {
         c.min = std::max(ICON, h.min);

@@ -227,7 +227,7 @@ namespace {
 LayoutConstraints page_vertical(LayoutConstraints c) {
     c.min = std::max(c.min, 0.0f);
     c.max = std::max(std::min(c.max, kMaxFloat), c.min);
-    c.preferred = held(c.preferred, c.min, c.max);
+    c.preferred = held(c);
     c.max_pct = 100;
     c.min_pct = 0;
     c.stretch = 1;
@@ -241,7 +241,7 @@ LayoutConstraints MeetingListPage::layout_constraints(std::uint8_t orientation) 
     const LayoutConstraints& l = list_column_horizontal.get();
     LayoutConstraints c;
     c.min = sat_add(l.min, DETAIL_WIDTH);
-    c.preferred = sat_add(held(l.preferred, l.min, l.max), DETAIL_WIDTH);
+    c.preferred = sat_add(held(l), DETAIL_WIDTH);
     c.max = std::max(sat_add(l.max, DETAIL_WIDTH), c.min);
     c.stretch = l.stretch + 1;
     return clamp_reported(c);

@@ -43,7 +43,7 @@ LayoutConstraints MeetingRowWidths::row() const {
     LayoutConstraints h;
     h.min = sat_add(sat_add(c.min, a.min), MeetingRow::INSETS);
     h.max = std::max(sat_add(sat_add(c.max, a.max), MeetingRow::INSETS), h.min);
-    h.preferred = sat_add(sat_add(held(c.preferred, c.min, c.max), held(a.preferred, a.min, a.max)), MeetingRow::INSETS);
+    h.preferred = sat_add(sat_add(held(c), held(a)), MeetingRow::INSETS);
     h.stretch = a.stretch + 1;
     return clamp_reported(h);
 }

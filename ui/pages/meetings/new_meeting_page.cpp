@@ -44,7 +44,7 @@ LayoutConstraints column_vertical_of(P& p, std::uint32_t label_node, const Langu
     const LayoutConstraints l = one_line_height(p, label_node);
     LayoutConstraints c;
     c.min = l.min + 6 + SELECTOR_HEIGHT;
-    c.preferred = held(l.preferred, l.min, l.max) + 6 + SELECTOR_HEIGHT;
+    c.preferred = held(l) + 6 + SELECTOR_HEIGHT;
     c.max = std::max(sat_add(l.max, 6 + SELECTOR_HEIGHT), c.min);
     c.stretch = l.stretch + std::min(s.vertical_constraints.get().stretch, 1.0f);
     return c;
@@ -72,10 +72,7 @@ LayoutConstraints page_vertical(const LayoutConstraints& title, const LayoutCons
     LayoutConstraints c;
     const float fixed = 2 * P::PADDING + 2 * P::SPACING;  // 104
     c.min = std::max(sat_add(sat_add(title.min + explanation.min, card.min), fixed), 0.0f);
-    c.preferred = std::max(sat_add(held(title.preferred, title.min, title.max) +
-                                       held(explanation.preferred, explanation.min, explanation.max),
-                                   sat_add(card.preferred, fixed)),
-                           0.0f);
+    c.preferred = std::max(sat_add(held(title) + held(explanation), sat_add(card.preferred, fixed)), 0.0f);
     c.max = kMaxFloat;
     c.stretch = 1;  // the page takes the whole height of the page area
     return c;

@@ -79,7 +79,7 @@ LayoutConstraints NoteRow::horizontal_of(TreeInstance& tree, const NoteHit& note
     LayoutConstraints h;
     h.min = b + c.min + 40;
     h.max = std::max(b + c.max, b + c.min) + 40;
-    h.preferred = b + held(c.preferred, c.min, c.max) + 40;
+    h.preferred = b + held(c) + 40;
     h.stretch = 1;  // the badge's tag keeps its width; the column takes what is left
     return clamp_reported(h);
 }

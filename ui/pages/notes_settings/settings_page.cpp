@@ -170,7 +170,7 @@ void PermissionRow::init() {
         LayoutConstraints c;
         c.min = d.min + fixed;
         c.max = std::max(d.max + fixed, d.min + fixed);
-        c.preferred = held(d.preferred, d.min, d.max) + fixed;
+        c.preferred = held(d) + fixed;
         c.stretch = t.stretch + 1;
         return clamp_reported(c);
     });
