@@ -201,16 +201,16 @@ TEST(DeclaredBox, NamedCellsAbsentCellsAndRuns) {
         TestColumn want;
     };
     const std::vector<Case> cases{
-        {"every cell, three rows", {head, Cell::rows({row, row, row}), foot}, 500,
+        {"every cell, three rows", {head, BoxCell::rows({row, row, row}), foot}, 500,
          {{6, 20}, {{30, 30}, {64, 30}, {98, 30}}, {132, 10}}},
         // An absent cell takes no room and no gap; its span is empty.
-        {"no heading", {Cell(), Cell::rows({row, row}), foot}, 500, {{}, {{6, 30}, {40, 30}}, {74, 10}}},
-        {"heading shown_if false", {Cell::shown_if(false, head), Cell::rows({row}), foot}, 500,
+        {"no heading", {BoxCell(), BoxCell::rows({row, row}), foot}, 500, {{}, {{6, 30}, {40, 30}}, {74, 10}}},
+        {"heading shown_if false", {BoxCell::shown_if(false, head), BoxCell::rows({row}), foot}, 500,
          {{}, {{6, 30}}, {40, 10}}},
-        {"no rows", {head, Cell::rows({}), foot}, 500, {{6, 20}, {}, {30, 10}}},
-        {"nothing", {Cell(), Cell::rows({}), Cell()}, 500, {}},
+        {"no rows", {head, BoxCell::rows({}), foot}, 500, {{6, 20}, {}, {30, 10}}},
+        {"nothing", {BoxCell(), BoxCell::rows({}), BoxCell()}, 500, {}},
         // Too little room: a row that may shrink does, never below its min (12); the rest overflows.
-        {"squeezed", {head, Cell::rows({LayoutConstraints{100, 100, 12, 0, 40, 1}}), foot}, 60,
+        {"squeezed", {head, BoxCell::rows({LayoutConstraints{100, 100, 12, 0, 40, 1}}), foot}, 60,
          {{6, 20}, {{30, 12}}, {46, 10}}},
     };
     for (const Case& c : cases) {
@@ -218,12 +218,12 @@ TEST(DeclaredBox, NamedCellsAbsentCellsAndRuns) {
         EXPECT_EQ(kTestColumn.solve(c.cells, c.size), c.want);
         // What the box reports is the toolkit's rule over the shown cells only.
         std::vector<LayoutConstraints> shown;
-        for (const Cell& cell : c.cells) shown.insert(shown.end(), cell.flat().begin(), cell.flat().end());
+        for (const BoxCell& cell : c.cells) shown.insert(shown.end(), cell.flat().begin(), cell.flat().end());
         EXPECT_EQ(kTestColumn.along(c.cells), combine_along(shown, kTestColumn.params));
         EXPECT_EQ(kTestColumn.across(c.cells), combine_across(shown, kTestColumn.params));
     }
     // A size below 0 or not a number solves as no room at all.
-    const TestBox::Cells grow{head, Cell::rows({LayoutConstraints{kMaxFloat, 100, 0, 0, 40, 1}}), foot};
+    const TestBox::Cells grow{head, BoxCell::rows({LayoutConstraints{kMaxFloat, 100, 0, 0, 40, 1}}), foot};
     EXPECT_EQ(kTestColumn.solve(grow, -7), kTestColumn.solve(grow, 0));
     EXPECT_EQ(kTestColumn.solve(grow, NAN), kTestColumn.solve(grow, 0));
     EXPECT_EQ(kTestColumn.solve(grow, 0).rows, (std::vector<Span>{{30, 0}}));

@@ -33,7 +33,7 @@ HeaderRow header_row(const std::array<LayoutConstraints, 3>& cells, float width)
     // Too little room for every preferred width: the controls share the row by their stretch.
     if (!(width > kPackedRow.along(row).preferred)) return kSharedRow.solve(row, width);
     // Room to spare: preferred widths, packed against the right margin.
-    for (Cell& c : row) c.constraints().stretch = 0;
+    for (BoxCell& c : row) c.constraints().stretch = 0;
     return kPackedRow.solve(row, width);
 }
 

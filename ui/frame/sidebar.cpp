@@ -112,7 +112,7 @@ EntryBox::Cells nav_cells(const Sidebar& s, const NavEntry& e) {
 // The notes row: icon, caption and, while it exists, the note count.
 NotesBox::Cells notes_cells(const Sidebar& s) {
     const EntryBox::Cells base = nav_cells(s, s.notes);
-    NotesBox::Cells r{base[0], base[1], Cell()};
+    NotesBox::Cells r{base[0], base[1], BoxCell()};
     if (conditional_range(s.note_count).end > 0) {
         const TreeHandle& part = s.note_count.instance;
         r[2] = part.table()->layout_constraints(part.get(), 0);

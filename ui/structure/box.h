@@ -13,9 +13,9 @@
 //   });
 //
 // The members listed are the cells in the box's order (the record may hold other values beside
-// them). A `Span` member is one cell, given as its constraints, or absent (`Cell()`, `Cell::shown_if`):
+// them). A `Span` member is one cell, given as its constraints, or absent (`BoxCell()`, `BoxCell::shown_if`):
 // an absent cell takes no room and no gap, and solves as an empty span. A `std::vector<Span>` member
-// is a run of cells (`Cell::rows`: the rows of a repeater, the segments of a control), solved into
+// is a run of cells (`BoxCell::rows`: the rows of a repeater, the segments of a control), solved into
 // one span per row. The same cells give the box's constraints along its axis (`along`) and
 // across it (`across`), so a component states its box in one place for its layout and for what
 // it reports to its parent.
@@ -40,18 +40,18 @@ namespace mirevox::ui {
 
 // What a declared box is given for one of its cells: absent (the default), one cell, or a run of
 // cells for a member that holds one span per row.
-class Cell {
+class BoxCell {
 public:
-    Cell() = default;
-    Cell(const LayoutConstraints& one) : one_(one), kind_(Kind::One) {}  // NOLINT: a cell is its constraints
-    static Cell rows(std::vector<LayoutConstraints> rows) {
-        Cell c;
+    BoxCell() = default;
+    BoxCell(const LayoutConstraints& one) : one_(one), kind_(Kind::One) {}  // NOLINT: a cell is its constraints
+    static BoxCell rows(std::vector<LayoutConstraints> rows) {
+        BoxCell c;
         c.rows_ = std::move(rows);
         c.kind_ = Kind::Rows;
         return c;
     }
     // One cell while `shown`, else absent.
-    static Cell shown_if(bool shown, const LayoutConstraints& one) { return shown ? Cell(one) : Cell(); }
+    static BoxCell shown_if(bool shown, const LayoutConstraints& one) { return shown ? BoxCell(one) : BoxCell(); }
 
     bool shown() const { return kind_ == Kind::One; }
     bool is_rows() const { return kind_ == Kind::Rows; }
@@ -64,14 +64,13 @@ public:
         if (kind_ != Kind::One) stop("a box cell read as one cell is absent or a run of rows");
         return one_;
     }
-    std::span<const LayoutConstraints> row_cells() const { return rows_; }
     // The constraints this cell adds to the box, in order: none, one, or every row's.
     std::span<const LayoutConstraints> flat() const {
         if (kind_ == Kind::One) return {&one_, 1};
         return rows_;
     }
 
-    bool operator==(const Cell&) const = default;
+    bool operator==(const BoxCell&) const = default;
 
 private:
     enum class Kind : std::uint8_t { Absent, One, Rows };
@@ -109,7 +108,7 @@ struct Box {
                   "a box's cells are Span or std::vector<Span> members of its layout record");
 
     static constexpr std::size_t kCells = sizeof...(Members);
-    using Cells = std::array<Cell, kCells>;
+    using Cells = std::array<BoxCell, kCells>;
 
     BoxParams params;
 
@@ -133,13 +132,13 @@ struct Box {
     // Where every cell stands in a box `size` long.
     Layout solve(const Cells& cells, float size) const {
         return with_flat(cells, [&](std::span<const LayoutConstraints> flat) {
-            std::vector<float> pairs(2 * flat.size());
-            solve_along(flat, params, size > 0 ? size : 0.0f, pairs);
-            Layout out{};
-            std::size_t next = 0;  // the first pair not handed out yet
-            std::size_t i = 0;
-            (assign<Members>(out, cells[i++], pairs, next), ...);
-            return out;
+            if constexpr (!kHasRuns) {
+                std::array<float, 2 * kCells> pairs{};
+                return place(cells, flat, size, std::span<float>(pairs.data(), 2 * flat.size()));
+            } else {
+                std::vector<float> pairs(2 * flat.size());
+                return place(cells, flat, size, pairs);
+            }
         });
     }
 
@@ -158,21 +157,30 @@ private:
         if constexpr (!kHasRuns) {
             std::array<LayoutConstraints, kCells> flat{};
             std::size_t n = 0;
-            for (const Cell& c : cells)
+            for (const BoxCell& c : cells)
                 if (c.shown()) flat[n++] = c.constraints();
             return f(std::span<const LayoutConstraints>(flat.data(), n));
         } else {
             std::size_t n = 0;
-            for (const Cell& c : cells) n += c.flat().size();
+            for (const BoxCell& c : cells) n += c.flat().size();
             std::vector<LayoutConstraints> flat;
             flat.reserve(n);
-            for (const Cell& c : cells) flat.insert(flat.end(), c.flat().begin(), c.flat().end());
+            for (const BoxCell& c : cells) flat.insert(flat.end(), c.flat().begin(), c.flat().end());
             return f(std::span<const LayoutConstraints>(flat));
         }
     }
 
+    Layout place(const Cells& cells, std::span<const LayoutConstraints> flat, float size, std::span<float> pairs) const {
+        solve_along(flat, params, size > 0 ? size : 0.0f, pairs);
+        Layout out{};
+        std::size_t next = 0;  // the first pair not handed out yet
+        std::size_t i = 0;
+        (assign<Members>(out, cells[i++], pairs, next), ...);
+        return out;
+    }
+
     template <auto Member>
-    static void assign(Layout& out, const Cell& cell, const std::vector<float>& pairs, std::size_t& next) {
+    static void assign(Layout& out, const BoxCell& cell, std::span<const float> pairs, std::size_t& next) {
         const std::size_t n = cell.flat().size();
         if constexpr (detail::BoxMember<decltype(Member)>::kRows) {
             std::vector<Span>& spans = out.*Member;

@@ -36,7 +36,7 @@ SelectorBox::Cells selector_cells(LanguageSelector& s, Orientation o) {
     LanguageSelectorLabel* label = s.caption_instance();
     LayoutConstraints name = measure_text(s.host(), s.name, o);
     if (o == Orientation::Horizontal) name.stretch = 1;
-    return {label != nullptr ? Cell(label->layout_constraints(static_cast<std::uint8_t>(o))) : Cell(), name,
+    return {label != nullptr ? BoxCell(label->layout_constraints(static_cast<std::uint8_t>(o))) : BoxCell(), name,
             fixed_size(kChevron)};
 }
 
@@ -57,7 +57,7 @@ double rows_height(std::int32_t n) { return static_cast<double>(n) * kRowHeight 
 // The open list's rows, one per language, each 36 high.
 RowsBox::Cells list_rows(const LanguageSelectorPopup& p) {
     const auto n = static_cast<std::size_t>(p.row_count_of_selector());
-    return {Cell::rows(std::vector<LayoutConstraints>(n, fixed_size(kRowHeight)))};
+    return {BoxCell::rows(std::vector<LayoutConstraints>(n, fixed_size(kRowHeight)))};
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ void LanguageSelectorPopup::init() {
         const IndexRange r = p.rows.range();
         for (std::uint64_t i = r.start; i < r.end; ++i)
             if (const TreeHandle* row = p.rows.instance_at(i)) cells.push_back(row->table()->layout_constraints(row->get(), 0));
-        return kRowsColumn.across({Cell::rows(std::move(cells))});
+        return kRowsColumn.across({BoxCell::rows(std::move(cells))});
     });
     bind_owned(content_info_v, *this, *this, [](LanguageSelectorPopup& p) { return kRowsColumn.along(list_rows(p)); });
     bind_owned(rows_layout, *this, *this, [](LanguageSelectorPopup& p) {

@@ -23,7 +23,7 @@ SegmentBox::Cells segment_cells(const SegmentedControl& c) {
     const IndexRange r = c.segments.range();
     for (std::uint64_t i = r.start; i < r.end; ++i)
         if (const TreeHandle* s = c.segments.instance_at(i)) cells.push_back(s->table()->layout_constraints(s->get(), 0));
-    return {Cell::rows(std::move(cells))};
+    return {BoxCell::rows(std::move(cells))};
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ float title_height(P& p) {
 }
 
 // The left column's cells at content width w: header row, hint line, transcript area.
-std::array<Cell, 3> left_cells(P& p, float w) {
+std::array<BoxCell, 3> left_cells(P& p, float w) {
     return {fixed_size(title_height(p)), fixed_size(measure_text(p, p.hint, Orientation::Vertical, w).preferred), filler()};
 }
 
@@ -64,7 +64,7 @@ float measure_panel_header(P& p) {
     return std::max({measure_text(p, p.panel_title, Orientation::Vertical).preferred, natural_size(b), b.min});
 }
 
-std::array<Cell, 4> panel_cells(P& p) {
+std::array<BoxCell, 4> panel_cells(P& p) {
     const float compose = std::max(kComposeHeight, natural_size(measure_input(p, p.compose.input, Orientation::Vertical)));
     return {fixed_size(p.panel_header_height.get()),
             fixed_size(measure_text(p, p.suggestion_status, Orientation::Vertical, kPanelWidth - 2 * kPanelPad).preferred),

@@ -26,8 +26,8 @@ CardBox::Cells horizontal_cells(SuggestionCard& c) {
     conditional_range(c.sources);
     auto* m = static_cast<SuggestionMeaning*>(c.meaning.instance.get());
     auto* s = static_cast<SuggestionSources*>(c.sources.instance.get());
-    return {measure_text_part(c, kAnswerNode, 0, -1.0f), m != nullptr ? Cell(m->layout_constraints(0)) : Cell(),
-            s != nullptr ? Cell(s->layout_constraints(0)) : Cell()};
+    return {measure_text_part(c, kAnswerNode, 0, -1.0f), m != nullptr ? BoxCell(m->layout_constraints(0)) : BoxCell(),
+            s != nullptr ? BoxCell(s->layout_constraints(0)) : BoxCell()};
 }
 
 // The texts' fonts: the answer, the meaning and the sources line.
@@ -40,8 +40,8 @@ CardBox::Cells vertical_cells(TreeInstance& tree, const SuggestionRow& row, floa
         if (!exact) return measure_words(tree, {}, type.size, type.weight, TextShape::OneLine, Orientation::Vertical);
         return measure_words(tree, text, type.size, type.weight, TextShape::Wrapping, Orientation::Vertical, inner);
     };
-    return {height(row.text, kAnswer), not_empty(row.meaning) ? Cell(height(row.meaning, kMeaning)) : Cell(),
-            not_empty(row.sources) ? Cell(height(std::string(kSourcesPrefix) + row.sources, kSources)) : Cell()};
+    return {height(row.text, kAnswer), not_empty(row.meaning) ? BoxCell(height(row.meaning, kMeaning)) : BoxCell(),
+            not_empty(row.sources) ? BoxCell(height(std::string(kSourcesPrefix) + row.sources, kSources)) : BoxCell()};
 }
 
 const SuggestionCard* card_of(const TreeInstance& part) {

@@ -48,8 +48,8 @@ LayoutConstraints cell_of(float height) {
 
 // The column's cells in order: speaker, text, then the parts the line shows.
 ColumnBox::Cells column_cells(const TranscriptRowSize& s) {
-    return {cell_of(s.speaker), cell_of(s.text), Cell::shown_if(s.has_second, cell_of(s.second)),
-            Cell::shown_if(s.has_pending, cell_of(s.pending))};
+    return {cell_of(s.speaker), cell_of(s.text), BoxCell::shown_if(s.has_second, cell_of(s.second)),
+            BoxCell::shown_if(s.has_pending, cell_of(s.pending))};
 }
 
 // The line at a row width; `exact` shapes the wrapping texts, otherwise each stands in at one line.

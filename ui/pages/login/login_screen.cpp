@@ -58,11 +58,11 @@ float overscroll(float offset, float visible, float content) {
 }
 
 // A widget of the column takes its cell: x 0, the column's width.
-template <Span FormColumn::*Cell>
+template <Span FormColumn::*BoxCell>
 void place_in_column(S& s, Placement& widget) {
     widget.x.set(0);
     widget.width.set(LoginScreen::kColumnWidth);
-    bind_y<&S::layout, Cell>(widget, s);
+    bind_y<&S::layout, BoxCell>(widget, s);
 }
 
 // A text of the column: x 0, the column's width, its cell's y and height.
@@ -74,8 +74,8 @@ FormBox::Cells LoginScreen::measure_column() {
     // A part's cell is its instance's own vertical constraints.
     auto vertical = [](const TreeHandle& h) { return h.table()->layout_constraints(h.get(), 1); };
     auto conditional = [&](const ConditionalState& s) {
-        if (conditional_range(s).end == 0) return Cell();
-        return Cell(s.instance ? vertical(s.instance) : LayoutConstraints{});
+        if (conditional_range(s).end == 0) return BoxCell();
+        return BoxCell(s.instance ? vertical(s.instance) : LayoutConstraints{});
     };
     std::vector<LayoutConstraints> rows;
     const IndexRange range = providers.range();
@@ -91,7 +91,7 @@ FormBox::Cells LoginScreen::measure_column() {
             text_v(*this, tagline),
             text_v(*this, sentence),
             gap,
-            Cell::rows(std::move(rows)),
+            BoxCell::rows(std::move(rows)),
             conditional(notice),
             at_least(text_v(*this, divider_text), 1),
             at_least(email.vertical_constraints.get(), kFieldHeight),

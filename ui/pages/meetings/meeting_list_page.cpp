@@ -113,7 +113,7 @@ void MeetingListPage::init() {
     bind_owned(rows_horizontal, *this, *this, [](MeetingListPage& p) { return p.measure_rows(); });
     bind_owned(list_column_horizontal, *this, *this, [](MeetingListPage& p) {
         auto* hint = p.hint();
-        return LIST_COLUMN.across({p.header_horizontal.get(), hint != nullptr ? Cell(hint->layout_constraints(0)) : Cell(),
+        return LIST_COLUMN.across({p.header_horizontal.get(), hint != nullptr ? BoxCell(hint->layout_constraints(0)) : BoxCell(),
                                    scrolling_cell(p.rows_horizontal.get())});
     });
     bind_owned(columns, *this, *this, [](MeetingListPage& p) {
@@ -160,7 +160,7 @@ LayoutConstraints MeetingListPage::refresh_horizontal() const {
     return c;
 }
 
-std::array<Cell, 2> MeetingListPage::header_row_cells() {
+std::array<BoxCell, 2> MeetingListPage::header_row_cells() {
     LayoutConstraints t = measure_text_part(*this, TITLE_NODE, 0, -1.0f);
     t.stretch = 1;
     return {t, refresh_horizontal()};
@@ -213,9 +213,9 @@ std::pair<std::size_t, std::size_t> MeetingListPage::rows_to_keep(void* page) {
     });
 }
 
-std::array<Cell, 3> MeetingListPage::list_column_cell_constraints(float hint_width) {
+std::array<BoxCell, 3> MeetingListPage::list_column_cell_constraints(float hint_width) {
     MeetingListEmptyState* h = hint();
-    return {header_vertical.get(), h != nullptr ? Cell(h->height_for_width(non_negative(hint_width)).constraints) : Cell(),
+    return {header_vertical.get(), h != nullptr ? BoxCell(h->height_for_width(non_negative(hint_width)).constraints) : BoxCell(),
             scrolling_cell(rows_vertical.get())};
 }
 

@@ -151,11 +151,11 @@ private:
     std::vector<LayoutConstraints> row_cells_vertical() const;
     LayoutConstraints refresh_horizontal() const;
     // The header's cells across: the title takes what the refresh button leaves.
-    std::array<Cell, 2> header_row_cells();
+    std::array<BoxCell, 2> header_row_cells();
     // The list column's vertical constraints with the hint measured at `hint_width`.
     LayoutConstraints list_column_vertical(float hint_width);
     // The list column's cells down: the header, the hint while it exists, the list.
-    std::array<Cell, 3> list_column_cell_constraints(float hint_width);
+    std::array<BoxCell, 3> list_column_cell_constraints(float hint_width);
 };
 
 }  // namespace mirevox::ui

@@ -240,7 +240,7 @@ float NewMeetingPage::start_width() const {
                     std::max(b.min, 0.0f));
 }
 
-std::array<Cell, 7> NewMeetingPage::card_cell_constraints(float inner) {
+std::array<BoxCell, 7> NewMeetingPage::card_cell_constraints(float inner) {
     LayoutConstraints field = name_field.vertical_constraints.get();
     field.min = NAME_FIELD_MIN;
     field.max = std::max(field.max, field.min);
@@ -253,7 +253,7 @@ std::array<Cell, 7> NewMeetingPage::card_cell_constraints(float inner) {
             language_row_vertical.get(),
             one_line_height(*this, AUDIO_LABEL),
             audio,
-            e != nullptr ? Cell(e->height_for_width(non_negative(inner)).constraints) : Cell(),
+            e != nullptr ? BoxCell(e->height_for_width(non_negative(inner)).constraints) : BoxCell(),
             start_row_cell()};
 }
 
@@ -267,7 +267,7 @@ LayoutConstraints NewMeetingPage::layout_constraints(std::uint8_t orientation) {
         CARD.across({measure_text_part(*this, NAME_LABEL, 0, -1.0f), name_field.horizontal_constraints.get(),
                      column_horizontal.get(), measure_text_part(*this, AUDIO_LABEL, 0, -1.0f),
                      audio_source.horizontal_constraints.get(),
-                     error_part != nullptr ? Cell(error_part->layout_constraints(0)) : Cell(),
+                     error_part != nullptr ? BoxCell(error_part->layout_constraints(0)) : BoxCell(),
                      start.horizontal_constraints.get()});
     const LayoutConstraints t = measure_text_part(*this, TITLE_NODE, 0, -1.0f);
     const LayoutConstraints e = measure_text_part(*this, EXPLANATION_NODE, 0, -1.0f);

@@ -146,7 +146,7 @@ private:
     void init_form();
     // The card's cells with the texts measured at `inner` (the card's inner width); the error
     // line's is absent while it does not show.
-    std::array<Cell, 7> card_cell_constraints(float inner);
+    std::array<BoxCell, 7> card_cell_constraints(float inner);
     LayoutConstraints start_row_cell() const;
     float start_width() const;
 };

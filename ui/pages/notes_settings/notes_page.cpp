@@ -328,23 +328,23 @@ VaultBar* NotesPage::bar_part() const {
     return static_cast<VaultBar*>(vault_bar.instance.get());
 }
 
-std::array<Cell, 6> NotesPage::column_vertical_cells(float width) {
+std::array<BoxCell, 6> NotesPage::column_vertical_cells(float width) {
     const float inner = non_negative(width - 2 * kInset);
     NoteCount* count = count_part();
     NoteSearch* search = search_part();
     return {measure_text(*this, title, Orientation::Vertical),
             measure_text(*this, explanation, Orientation::Vertical, inner),
             folder_row_vertical.get(),
-            count != nullptr ? Cell(count->layout_constraints(1)) : Cell(),
-            search != nullptr ? Cell(search->layout_constraints(1)) : Cell(),
+            count != nullptr ? BoxCell(count->layout_constraints(1)) : BoxCell(),
+            search != nullptr ? BoxCell(search->layout_constraints(1)) : BoxCell(),
             scrolling_cell(list_vertical.get())};
 }
 
-std::array<Cell, 2> NotesPage::folder_row_cells() {
+std::array<BoxCell, 2> NotesPage::folder_row_cells() {
     LayoutConstraints button = clamp_reported(folder_button.horizontal_constraints.get());
     button.stretch = 0;
     VaultBar* bar = bar_part();
-    return {button, bar != nullptr ? Cell(bar->layout_constraints(0)) : Cell()};
+    return {button, bar != nullptr ? BoxCell(bar->layout_constraints(0)) : BoxCell()};
 }
 
 // One card per note, all of one height.
@@ -428,8 +428,8 @@ LayoutConstraints NotesPage::layout_constraints(std::uint8_t orientation) const 
         const ColumnBox::Cells cells{measure_text(p, title, Orientation::Horizontal),
                                      measure_text(p, explanation, Orientation::Horizontal),
                                      folder_row_horizontal.get(),
-                                     count != nullptr ? Cell(count->layout_constraints(0)) : Cell(),
-                                     search != nullptr ? Cell(search->layout_constraints(0)) : Cell(),
+                                     count != nullptr ? BoxCell(count->layout_constraints(0)) : BoxCell(),
+                                     search != nullptr ? BoxCell(search->layout_constraints(0)) : BoxCell(),
                                      scrolling_cell(list_horizontal.get())};
         return clamp_reported(kColumn.across(cells));
     }

@@ -224,9 +224,9 @@ private:
     static std::pair<std::size_t, std::size_t> rows_to_keep(void* page);
     LayoutConstraints measure_notes();
     // The cells of the page column: what is present, measured for a page `width` wide.
-    std::array<Cell, 6> column_vertical_cells(float width);
+    std::array<BoxCell, 6> column_vertical_cells(float width);
     // The cells of the folder row across: the folder button, then "연결 끊기" while it exists.
-    std::array<Cell, 2> folder_row_cells();
+    std::array<BoxCell, 2> folder_row_cells();
     std::vector<LayoutConstraints> row_vertical_cells();
     NoteCount* count_part() const;
     NoteSearch* search_part() const;

@@ -113,7 +113,7 @@ LabelsBox::Cells labels_box(P& p, Orientation o) {
 using PermissionsBox = Box<PermissionsCard, &PermissionsCard::heading, &PermissionsCard::rows>;
 constexpr PermissionsBox kPermissionsCard{{10, kCard, kCard, Alignment::Stretch}};
 PermissionsBox::Cells permissions_box(P& p, Orientation o) {
-    return {text_cell(p, p.permissions_heading, o), Cell::rows(p.permission_row_cells(o))};
+    return {text_cell(p, p.permissions_heading, o), BoxCell::rows(p.permission_row_cells(o))};
 }
 
 using InfoBox = Box<InfoCard, &InfoCard::heading, &InfoCard::version, &InfoCard::about, &InfoCard::links>;

@@ -120,7 +120,7 @@ void TalkPage::init() {
 
 float TalkPage::column_width() const { return non_negative(page_width.get() - 2 * kMargin); }
 
-std::array<Cell, 8> TalkPage::column_vertical_cells(float width) {
+std::array<BoxCell, 8> TalkPage::column_vertical_cells(float width) {
     const float inner = non_negative(width - 2 * kMargin);
     LayoutConstraints header = one_line_vertical_of(*this, title);
     if (ViewModeToggle* t = part<ViewModeToggle>(toggle)) {
@@ -131,10 +131,10 @@ std::array<Cell, 8> TalkPage::column_vertical_cells(float width) {
     }
     // The conversation takes what the other cells leave.
     auto conversation = [](const auto* v) {
-        if (v == nullptr) return Cell();
+        if (v == nullptr) return BoxCell();
         LayoutConstraints c = v->layout_constraints(1);
         c.stretch = 1;
-        return Cell(c);
+        return BoxCell(c);
     };
     SummaryPanel* s = part<SummaryPanel>(summary);
     TalkErrorLine* e = part<TalkErrorLine>(error_line);
@@ -143,8 +143,8 @@ std::array<Cell, 8> TalkPage::column_vertical_cells(float width) {
             fixed_size(style::size::control_height),
             conversation(part<TalkListView>(list_view)),
             conversation(part<FaceToFaceView>(face_view)),
-            s != nullptr ? Cell(s->height_at(width)) : Cell(),
-            e != nullptr ? Cell(e->height_for_width(inner).constraints) : Cell(),
+            s != nullptr ? BoxCell(s->height_at(width)) : BoxCell(),
+            e != nullptr ? BoxCell(e->height_for_width(inner).constraints) : BoxCell(),
             fixed_size(kActionHeight)};
 }
 
@@ -152,12 +152,12 @@ std::array<Cell, 8> TalkPage::column_vertical_cells(float width) {
 // its half gets its half (its heading and a line at the least) and scrolls inside its panel, so
 // the conversation stays in view and the row with the main button stays in the window. Without a
 // conversation view the summary may take all of it.
-void TalkPage::share_room_with_summary(std::array<Cell, 8>& cells) {
+void TalkPage::share_room_with_summary(std::array<BoxCell, 8>& cells) {
     constexpr std::size_t kSummary = ColumnBox::index_of<&C::summary>();
     if (!cells[kSummary].shown()) return;
     const bool conversation = cells[ColumnBox::index_of<&C::list>()].shown() || cells[ColumnBox::index_of<&C::face>()].shown();
     std::size_t shown = 0;
-    for (const Cell& c : cells) shown += c.shown() ? 1 : 0;
+    for (const BoxCell& c : cells) shown += c.shown() ? 1 : 0;
     float others = 2 * kMargin + kSpacing * static_cast<float>(shown - 1);
     for (std::size_t i = 0; i < cells.size(); ++i)
         if (cells[i].shown() && i != kSummary && i != ColumnBox::index_of<&C::list>() &&
@@ -170,22 +170,22 @@ void TalkPage::share_room_with_summary(std::array<Cell, 8>& cells) {
     c.preferred = c.max = share;
 }
 
-std::array<Cell, 3> TalkPage::header_horizontal_cells() const {
+std::array<BoxCell, 3> TalkPage::header_horizontal_cells() const {
     LayoutConstraints spacer_cell;
     spacer_cell.stretch = 1;
     const ViewModeToggle* t = part<ViewModeToggle>(toggle);
     return {one_line_horizontal(const_cast<P&>(*this), title, false), spacer_cell,
-            t != nullptr ? Cell(t->layout_constraints(0)) : Cell()};
+            t != nullptr ? BoxCell(t->layout_constraints(0)) : BoxCell()};
 }
 
 // The meter and the status line while a talk is live (both or neither), then the button.
-std::array<Cell, 3> TalkPage::action_horizontal_cells() const {
+std::array<BoxCell, 3> TalkPage::action_horizontal_cells() const {
     TalkLevelMeter* m = part<TalkLevelMeter>(meter);
     TalkStatusLine* s = part<TalkStatusLine>(status);
     const bool live = m != nullptr && s != nullptr;
     LayoutConstraints button = main_button.horizontal_constraints.get();
     button.stretch = std::min(button.stretch, 1.0f);
-    return {live ? Cell(m->layout_constraints(0)) : Cell(), live ? Cell(s->layout_constraints(0)) : Cell(), button};
+    return {live ? BoxCell(m->layout_constraints(0)) : BoxCell(), live ? BoxCell(s->layout_constraints(0)) : BoxCell(), button};
 }
 
 float TalkPage::toggle_x() const { return header_cells.get().toggle.pos; }

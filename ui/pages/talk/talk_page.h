@@ -119,10 +119,10 @@ public:
     float action_height() const;
 
 private:
-    std::array<Cell, 8> column_vertical_cells(float width);
-    std::array<Cell, 3> header_horizontal_cells() const;
-    void share_room_with_summary(std::array<Cell, 8>& cells);
-    std::array<Cell, 3> action_horizontal_cells() const;
+    std::array<BoxCell, 8> column_vertical_cells(float width);
+    std::array<BoxCell, 3> header_horizontal_cells() const;
+    void share_room_with_summary(std::array<BoxCell, 8>& cells);
+    std::array<BoxCell, 3> action_horizontal_cells() const;
     template <class T>
     T* part(const ConditionalState& s) const {
         conditional_range(s);  // follows the part coming and going

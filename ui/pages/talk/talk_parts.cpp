@@ -125,7 +125,7 @@ void TalkRow::init() {
         main.max = kMaxFloat;
         LayoutConstraints second = fixed_size(r.size.get().second_height);
         second.max = kMaxFloat;
-        return kBubble.solve({main, Cell::shown_if(r.secondary_line() != nullptr, second)}, r.row_height.get());
+        return kBubble.solve({main, BoxCell::shown_if(r.secondary_line() != nullptr, second)}, r.row_height.get());
     });
     bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return r.column.get().main.size; });
 }
@@ -236,7 +236,7 @@ void TalkListView::init() {
         viewport_cell.preferred = v.column_v.get().preferred;
         viewport_cell.stretch = 1;
         TalkEmptyState* h = v.hint_part();
-        return kFrame.solve({h != nullptr ? Cell(one_line_vertical_of(*h, h->text)) : Cell(), viewport_cell}, height);
+        return kFrame.solve({h != nullptr ? BoxCell(one_line_vertical_of(*h, h->text)) : BoxCell(), viewport_cell}, height);
     });
     bind_owned(visible_width, *this, *this, [](TalkListView& v) { return v.inner_width(); });
     bind_owned(content_width, *this, *this,
@@ -585,7 +585,7 @@ void SummaryPanel::init() {
         const TalkPage* page = page_of(s);
         const float inner = page != nullptr ? page->column_width() - 2 * kPadding : 0.0f;
         SummaryBox::Cells c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
-        for (Cell& x : c) x.constraints().max = kMaxFloat;
+        for (BoxCell& x : c) x.constraints().max = kMaxFloat;
         const float own = kSummary.along(c).preferred;
         const float height = page != nullptr ? std::max(page->column().summary.size, own) : 0.0f;
         return kSummary.solve(c, height);
