@@ -128,10 +128,10 @@ constexpr LinksBox kLinksRow{kLinks};
 LinksBox::Cells links_box(P& p, Orientation o) { return {text_cell(p, p.terms_link, o), text_cell(p, p.privacy_link, o)}; }
 
 // A column's constraints: across, its widest cell; down, its cells stacked.
-template <const auto& Box, auto Cells, auto H, auto V>
+template <const auto& Column, auto Cells, auto H, auto V>
 void bind_column(P& p) {
-    bind_owned(p.*H, p, p, [](P& q) { return Box.across(Cells(q, kH)); });
-    bind_owned(p.*V, p, p, [](P& q) { return Box.along(Cells(q, kV)); });
+    bind_owned(p.*H, p, p, [](P& q) { return Column.across(Cells(q, kH)); });
+    bind_owned(p.*V, p, p, [](P& q) { return Column.along(Cells(q, kV)); });
 }
 
 }  // namespace
