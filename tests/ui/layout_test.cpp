@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/structure/box.h"
 #include "ui/structure/layout_rules.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
@@ -156,24 +157,98 @@ TEST(LayoutRules, FixedCellsAndNamedSpans) {
     EXPECT_EQ(f, (LayoutConstraints{36, 100, 36, 0, 36, 0}));
     EXPECT_EQ(fixed_size(12, 1), (LayoutConstraints{12, 100, 12, 0, 12, 1}));
 
-    // A span per cell, exactly the pairs of the float list; a size below 0 solves as 0.
+    // A named span per cell, exactly the pairs of the float list; a size below 0 solves as 0.
+    struct Three {
+        Span a, b, c;
+        bool operator==(const Three&) const = default;
+    };
     LayoutConstraints grow;
     grow.preferred = 10;
     grow.stretch = 1;
     const std::array cells{fixed_size(20), grow, fixed_size(30)};
-    const BoxParams p{4, 8, 2, Alignment::Stretch};
+    const Box<Three, &Three::a, &Three::b, &Three::c> box{{4, 8, 2, Alignment::Stretch}};
+    const auto solve = [&](float size) { return box.solve({cells[0], cells[1], cells[2]}, size); };
     for (float size : {100.0f, 40.0f, 0.0f, -7.0f, NAN}) {
-        const std::array<Span, 3> spans = solve_spans(cells, p, size);
-        const std::vector<float> pairs = solve_cells(cells, p, size);
+        const Three spans = solve(size);
+        const std::vector<float> pairs = solve_cells(cells, box.params, size);
+        const std::array<Span, 3> named{spans.a, spans.b, spans.c};
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(spans[i], (Span{pairs[2 * i], pairs[2 * i + 1]})) << "cell " << i << " at " << size;
+            EXPECT_EQ(named[i], (Span{pairs[2 * i], pairs[2 * i + 1]})) << "cell " << i << " at " << size;
     }
-    const std::array<Span, 3> wide = solve_spans(cells, p, 100);
-    EXPECT_EQ(wide[0], (Span{8, 20}));
-    EXPECT_EQ(wide[1], (Span{32, 32}));  // 100 - 10 of paddings - 8 of gaps - 50 fixed
-    EXPECT_EQ(wide[2], (Span{68, 30}));
-    EXPECT_EQ(solve_spans(cells, p, -7), solve_spans(cells, p, 0));
-    EXPECT_EQ(solve_spans(cells, p, NAN), solve_spans(cells, p, 0));  // not a number: no room at all
+    // 100 - 10 of paddings - 8 of gaps - 50 fixed for the growing cell.
+    EXPECT_EQ(solve(100), (Three{{8, 20}, {32, 32}, {68, 30}}));
+    EXPECT_EQ(solve(-7), solve(0));
+    EXPECT_EQ(solve(NAN), solve(0));  // not a number: no room at all
+}
+
+// A column declared once: a heading, a run of rows and a footer.
+struct TestColumn {
+    Span head;
+    std::vector<Span> rows;
+    Span foot;
+    bool operator==(const TestColumn&) const = default;
+};
+using TestBox = Box<TestColumn, &TestColumn::head, &TestColumn::rows, &TestColumn::foot>;
+constexpr TestBox kTestColumn{{4, 6, 6, Alignment::Start}};
+static_assert(TestBox::index_of<&TestColumn::head>() == 0 && TestBox::index_of<&TestColumn::foot>() == 2);
+
+TEST(DeclaredBox, NamedCellsAbsentCellsAndRuns) {
+    const LayoutConstraints head = fixed_size(20), row = fixed_size(30), foot = fixed_size(10);
+    struct Case {
+        const char* name;
+        TestBox::Cells cells;
+        float size;
+        TestColumn want;
+    };
+    const std::vector<Case> cases{
+        {"every cell, three rows", {head, BoxCell::rows({row, row, row}), foot}, 500,
+         {{6, 20}, {{30, 30}, {64, 30}, {98, 30}}, {132, 10}}},
+        // An absent cell takes no room and no gap; its span is empty.
+        {"no heading", {BoxCell(), BoxCell::rows({row, row}), foot}, 500, {{}, {{6, 30}, {40, 30}}, {74, 10}}},
+        {"heading shown_if false", {BoxCell::shown_if(false, head), BoxCell::rows({row}), foot}, 500,
+         {{}, {{6, 30}}, {40, 10}}},
+        {"no rows", {head, BoxCell::rows({}), foot}, 500, {{6, 20}, {}, {30, 10}}},
+        {"nothing", {BoxCell(), BoxCell::rows({}), BoxCell()}, 500, {}},
+        // Too little room: a row that may shrink does, never below its min (12); the rest overflows.
+        {"squeezed", {head, BoxCell::rows({LayoutConstraints{100, 100, 12, 0, 40, 1}}), foot}, 60,
+         {{6, 20}, {{30, 12}}, {46, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kTestColumn.solve(c.cells, c.size), c.want);
+        // What the box reports is the toolkit's rule over the shown cells only.
+        std::vector<LayoutConstraints> shown;
+        for (const BoxCell& cell : c.cells) shown.insert(shown.end(), cell.flat().begin(), cell.flat().end());
+        EXPECT_EQ(kTestColumn.along(c.cells), combine_along(shown, kTestColumn.params));
+        EXPECT_EQ(kTestColumn.across(c.cells), combine_across(shown, kTestColumn.params));
+    }
+    // A size below 0 or not a number solves as no room at all.
+    const TestBox::Cells grow{head, BoxCell::rows({LayoutConstraints{kMaxFloat, 100, 0, 0, 40, 1}}), foot};
+    EXPECT_EQ(kTestColumn.solve(grow, -7), kTestColumn.solve(grow, 0));
+    EXPECT_EQ(kTestColumn.solve(grow, NAN), kTestColumn.solve(grow, 0));
+    EXPECT_EQ(kTestColumn.solve(grow, 0).rows, (std::vector<Span>{{30, 0}}));
+    // Rows read by index: nothing past either end.
+    const TestColumn three = kTestColumn.solve(cases[0].cells, 500);
+    EXPECT_EQ(span_at(three.rows, 2), (Span{98, 30}));
+    EXPECT_EQ(span_at(three.rows, 3), Span{});
+    EXPECT_EQ(span_at(three.rows, -1), Span{});
+}
+
+// A row packed against its end: cells keep their preferred widths while there is room, the room
+// left goes before them; the sums of an unbounded box stay at the largest float.
+TEST(DeclaredBox, PackedAtTheEndAndUnboundedSums) {
+    struct Row {
+        Span a, b;
+        bool operator==(const Row&) const = default;
+    };
+    constexpr Box<Row, &Row::a, &Row::b> end{{10, 24, 20, Alignment::End}};
+    EXPECT_EQ(end.solve({fixed_size(100), fixed_size(50)}, 400), (Row{{220, 100}, {330, 50}}));
+    LayoutConstraints open;
+    open.preferred = 10;
+    const LayoutConstraints along = end.along({open, open});
+    EXPECT_EQ(along.max, kMaxFloat);
+    EXPECT_EQ(along.min, 54);
+    EXPECT_EQ(along.preferred, 74);
 }
 
 // A font whose figures differ in width (a "1" narrower than a "0"), a colon of 3 and any other

@@ -16,9 +16,14 @@ namespace {
 constexpr std::size_t kColumnChildren = 7;
 constexpr BoxParams kPlain{0, 0, 0, Alignment::Stretch};
 
+using ColumnBox = Box<PageColumn, &PageColumn::header, &PageColumn::meeting_list, &PageColumn::new_meeting,
+                      &PageColumn::live_meeting, &PageColumn::talk, &PageColumn::notes, &PageColumn::settings>;
+constexpr ColumnBox kPageColumn{kPlain};
+
 // How each child of the page column answers for its cell, by dynamic index.
 struct ColumnChild {
     ConditionalState AppShell::*state;
+    Span PageColumn::*cell;  // where it stands
     // The child's vertical constraints for its cell at the column's width.
     LayoutConstraints (*vertical)(TreeObject* child, float width);
     bool clamp_horizontal;  // the settings page's width constraints are taken as they are
@@ -49,15 +54,18 @@ LayoutConstraints page_cell_constraints(TreeObject* child, float width) {
 }
 
 constexpr std::array<ColumnChild, kColumnChildren> kColumn{{
-    {&AppShell::header, &header_cell, true},
-    {&AppShell::meeting_list_page, &page_cell_constraints<page_slot::MeetingList, PageHeightRule::Measured>, true},
-    {&AppShell::new_meeting_page, &page_cell_constraints<page_slot::NewMeeting, PageHeightRule::Measured>, true},
-    {&AppShell::live_meeting_page, &page_cell_constraints<page_slot::LiveMeeting, PageHeightRule::MeasuredStretched>,
+    {&AppShell::header, &PageColumn::header, &header_cell, true},
+    {&AppShell::meeting_list_page, &PageColumn::meeting_list,
+     &page_cell_constraints<page_slot::MeetingList, PageHeightRule::Measured>, true},
+    {&AppShell::new_meeting_page, &PageColumn::new_meeting,
+     &page_cell_constraints<page_slot::NewMeeting, PageHeightRule::Measured>, true},
+    {&AppShell::live_meeting_page, &PageColumn::live_meeting,
+     &page_cell_constraints<page_slot::LiveMeeting, PageHeightRule::MeasuredStretched>, true},
+    {&AppShell::talk_page, &PageColumn::talk, &page_cell_constraints<page_slot::Talk, PageHeightRule::MeasuredStretched>,
      true},
-    {&AppShell::talk_page, &page_cell_constraints<page_slot::Talk, PageHeightRule::MeasuredStretched>, true},
-    {&AppShell::notes_page, &page_cell_constraints<page_slot::Notes, PageHeightRule::Measured>, true},
-    {&AppShell::settings_page, &page_cell_constraints<page_slot::Settings, PageHeightRule::OwnMaxAndPreferred>,
-     false},
+    {&AppShell::notes_page, &PageColumn::notes, &page_cell_constraints<page_slot::Notes, PageHeightRule::Measured>, true},
+    {&AppShell::settings_page, &PageColumn::settings,
+     &page_cell_constraints<page_slot::Settings, PageHeightRule::OwnMaxAndPreferred>, false},
 }};
 
 // The live child at dynamic index di, or null (tracked: a child that comes or goes is seen).
@@ -66,19 +74,11 @@ TreeObject* column_child(const AppShell& shell, std::size_t di) {
     return conditional_range(s).end > 0 ? s.instance.get() : nullptr;
 }
 
-// The cells of the page column at a column width: one group of 0 or 1 cells per child.
-struct ColumnCells {
-    std::array<BoxEntry, kColumnChildren> entries{};
-    std::array<LayoutConstraints, kColumnChildren> cells{};
-    std::size_t count = 0;
-};
-ColumnCells column_cells(const AppShell& shell, float width) {
-    ColumnCells r;
-    for (std::size_t di = 0; di < kColumnChildren; ++di) {
-        TreeObject* child = column_child(shell, di);
-        r.entries[di] = BoxEntry{true, child != nullptr ? 1u : 0u};
-        if (child != nullptr) r.cells[r.count++] = kColumn[di].vertical(child, width);
-    }
+// The cells of the page column at a column width: the children shown.
+ColumnBox::Cells column_cells(const AppShell& shell, float width) {
+    ColumnBox::Cells r;
+    for (std::size_t di = 0; di < kColumnChildren; ++di)
+        if (TreeObject* child = column_child(shell, di)) r[di] = kColumn[di].vertical(child, width);
     return r;
 }
 
@@ -91,10 +91,10 @@ LayoutConstraints sidebar_cell(const AppShell& shell) {
     return c;
 }
 
+constexpr Box<ShellColumns, &ShellColumns::sidebar, &ShellColumns::page> kShellRow{kPlain};
+
 ShellColumns solve_row(const AppShell& shell, float width) {
-    const std::array cells{sidebar_cell(shell), shell.page_column_constraints.get()};
-    const auto [sidebar, page] = solve_spans(cells, kPlain, width);
-    return ShellColumns{sidebar, page};
+    return kShellRow.solve({sidebar_cell(shell), shell.page_column_constraints.get()}, width);
 }
 
 }  // namespace
@@ -116,11 +116,7 @@ void AppShell::init() {
     sidebar.init_bottom(*this);
 
     bind_owned(page_column_layout, *this, *this, [](AppShell& sh) {
-        const AppShell& s = sh;
-        const ColumnCells c = column_cells(s, s.row_layout.get().page.size);
-        std::vector<float> out;
-        solve_box(c.entries, std::span(c.cells.data(), c.count), kPlain, s.window_height(), out);
-        return out;
+        return kPageColumn.solve(column_cells(sh, sh.row_layout.get().page.size), sh.window_height());
     });
     bind_owned(page_column_constraints, *this, *this, [](AppShell& sh) {
         const AppShell& s = sh;
@@ -136,20 +132,11 @@ void AppShell::init() {
     });
     bind_owned(row_layout, *this, *this, [](AppShell& sh) { return solve_row(sh, sh.window_width()); });
     bind_owned(horizontal_constraints, *this, *this, [](AppShell& sh) {
-        const AppShell& s = sh;
-        const LayoutConstraints side = sidebar_cell(s);
-        const LayoutConstraints col = s.page_column_constraints.get();
-        LayoutConstraints c;
-        c.min = Sidebar::kWidth + col.min;
-        c.max = std::max(Sidebar::kWidth + col.max, c.min);
-        c.preferred = Sidebar::kWidth + std::clamp(col.preferred, col.min, std::max(col.max, col.min));
-        c.stretch = side.stretch + col.stretch;
-        return c;
+        return kShellRow.along({sidebar_cell(sh), sh.page_column_constraints.get()});
     });
     // Each child of the page column: x 0, the column's width, its cell's y and height.
     [this]<std::size_t... I>(std::index_sequence<I...>) {
-        ((bind_owned(cells[I].y, *this, *this, [](AppShell& sh) { return group_at(sh.page_column_layout.get(), 2 * I, 0); }),
-          bind_owned(cells[I].height, *this, *this, [](AppShell& sh) { return group_at(sh.page_column_layout.get(), 2 * I + 1, 0); }),
+        ((bind_y<&AppShell::page_column_layout, kColumn[I].cell>(cells[I], *this),
           bind_owned(cells[I].width, *this, *this, [](AppShell& sh) { return sh.row_layout.get().page.size; })),
          ...);
     }(std::make_index_sequence<kColumnChildren>());
@@ -198,7 +185,7 @@ bool AppShell::accessible_text(std::uint32_t node, std::uint32_t kind, std::stri
 LayoutConstraints AppShell::layout_constraints(std::uint8_t orientation) {
     const LayoutConstraints h = horizontal_constraints.get();
     if (orientation_from(orientation) == Orientation::Horizontal) return h;
-    const float preferred_width = std::clamp(h.preferred, h.min, std::max(h.max, h.min));
+    const float preferred_width = held(h);
     const float w = window_width() > 0 ? window_width() : preferred_width;
     LayoutConstraints c = layout_pages(w);
     if (std::abs(w - preferred_width) >= 0.000001f) c.preferred = layout_pages(preferred_width).preferred;
@@ -207,8 +194,7 @@ LayoutConstraints AppShell::layout_constraints(std::uint8_t orientation) {
 
 LayoutConstraints AppShell::layout_pages(float w) {
     const float column_width = solve_row(*this, w).page.size;
-    const ColumnCells cells = column_cells(*this, column_width);
-    const LayoutConstraints column = combine_along(std::span(cells.cells.data(), cells.count), kPlain);
+    const LayoutConstraints column = kPageColumn.along(column_cells(*this, column_width));
     LayoutConstraints side = sidebar.vertical_constraints.get();
     side.max = std::min(side.max, kMaxFloat);
     side.min = std::max(side.min, 0.0f);

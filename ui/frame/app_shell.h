@@ -19,7 +19,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "src/ui_port/page.h"
 #include "ui/pages/page_host.h"
@@ -36,6 +35,12 @@ namespace mirevox::ui {
 struct ShellColumns {
     Span sidebar, page;
     bool operator==(const ShellColumns&) const = default;
+};
+
+// The page column down: the session header and the pages, each absent while it is not shown.
+struct PageColumn {
+    Span header, meeting_list, new_meeting, live_meeting, talk, notes, settings;
+    bool operator==(const PageColumn&) const = default;
 };
 
 class AppShell : public TreeKind<AppShell> {
@@ -58,7 +63,7 @@ public:
     Property<ShellColumns> row_layout;
     Property<LayoutConstraints> page_column_constraints;
     Property<LayoutConstraints> horizontal_constraints;
-    Property<std::vector<float>> page_column_layout;  // one group of 0 or 1 cells per dynamic node 0-6
+    Property<PageColumn> page_column_layout;
     Property<float> sidebar_height;
 
     static constexpr auto nodes() {

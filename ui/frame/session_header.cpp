@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/app_state/app_state.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"
 #include "ui/toolkit/box_layout.h"
 
@@ -15,35 +16,25 @@ constexpr float kRight = 20;
 constexpr float kGap = 10;
 constexpr float kTop = 10;
 
+using Row = Box<HeaderRow, &HeaderRow::their, &HeaderRow::mine, &HeaderRow::start>;
+constexpr Row kSharedRow{{kGap, kLeft, kRight, Alignment::Stretch}};
+constexpr Row kPackedRow{{kGap, kLeft, kRight, Alignment::End}};
+
 std::array<LayoutConstraints, 3> row_cells(const SessionHeader& h) {
     LayoutConstraints button = h.start.horizontal_constraints.get();
     button.stretch = 0;
     return {h.language_pair.their.cell(), h.language_pair.mine.cell(), button};
 }
 
-float held(const LayoutConstraints& c) { return std::clamp(c.preferred, c.min, std::max(c.max, c.min)); }
-
 }  // namespace
 
-std::vector<float> header_row(const std::array<LayoutConstraints, 3>& cells, float width) {
-    std::vector<float> out(6);
-    const float available = width - kLeft - kRight;
-    float needed = 2 * kGap;
-    for (const auto& c : cells) needed += held(c);
-    if (available > needed) {
-        // Room to spare: preferred widths, packed against the right margin.
-        float x = width - kRight;
-        for (int i = 2; i >= 0; --i) {
-            const float w = held(cells[static_cast<std::size_t>(i)]);
-            x -= w;
-            out[2 * static_cast<std::size_t>(i)] = x;
-            out[2 * static_cast<std::size_t>(i) + 1] = w;
-            x -= kGap;
-        }
-        return out;
-    }
-    solve_along(cells, BoxParams{kGap, kLeft, kRight, Alignment::Stretch}, width, out);
-    return out;
+HeaderRow header_row(const std::array<LayoutConstraints, 3>& cells, float width) {
+    Row::Cells row{cells[0], cells[1], cells[2]};
+    // Too little room for every preferred width: the controls share the row by their stretch.
+    if (!(width > kPackedRow.along(row).preferred)) return kSharedRow.solve(row, width);
+    // Room to spare: preferred widths, packed against the right margin.
+    for (BoxCell& c : row) c.constraints().stretch = 0;
+    return kPackedRow.solve(row, width);
 }
 
 void SessionHeader::init() {
@@ -78,12 +69,9 @@ void SessionHeader::init() {
         return c;
     });
     // Each control: its cell of the row, at y 10, 40 high.
-    bind_owned(their.x, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 0); });
-    bind_owned(their.width, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 1); });
-    bind_owned(mine.x, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 2); });
-    bind_owned(mine.width, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 3); });
-    bind_owned(start.x, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 4); });
-    bind_owned(start.width, *this, *this, [](SessionHeader& h) { return result_at(h.row_layout.get(), 5); });
+    bind_x<&SessionHeader::row_layout, &HeaderRow::their>(their, *this);
+    bind_x<&SessionHeader::row_layout, &HeaderRow::mine>(mine, *this);
+    bind_x<&SessionHeader::row_layout, &HeaderRow::start>(start, *this);
     for (Placement* p : std::initializer_list<Placement*>{&their, &mine, &start}) {
         p->y.set(kTop);
         p->height.set(style::size::control_height);

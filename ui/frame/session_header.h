@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "ui/pages/page_host.h"
 #include "ui/structure/widget.h"
@@ -22,6 +21,12 @@
 #include "ui/widgets/language_pair.h"
 
 namespace mirevox::ui {
+
+// The row of the three controls across the header: "상대", "읽기" and the button.
+struct HeaderRow {
+    Span their, mine, start;
+    bool operator==(const HeaderRow&) const = default;
+};
 
 class SessionHeader : public WidgetHost<SessionHeader> {
 public:
@@ -34,7 +39,7 @@ public:
     Button start;
     using HostedWidgets = Widgets<&SessionHeader::language_pair, &SessionHeader::start>;
 
-    Property<std::vector<float>> row_layout;  // (x, width) of "상대", "읽기" and the button
+    Property<HeaderRow> row_layout;
     Property<LayoutConstraints> horizontal_constraints;
 
     static constexpr auto nodes() {
@@ -49,8 +54,8 @@ public:
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
 };
 
-// The row of the three controls over a header `width` wide: (x, width) for each, given each
-// control's horizontal constraints (the selectors' cells with their least width).
-std::vector<float> header_row(const std::array<LayoutConstraints, 3>& cells, float width);
+// The row of the three controls over a header `width` wide, given each control's horizontal
+// constraints (the selectors' cells with their least width).
+HeaderRow header_row(const std::array<LayoutConstraints, 3>& cells, float width);
 
 }  // namespace mirevox::ui

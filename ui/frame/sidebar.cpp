@@ -7,6 +7,7 @@
 #include "ui/frame/app_shell.h"
 #include "ui/app_state/app_state.h"
 #include "ui/style/style.h"
+#include "ui/structure/box.h"
 #include "ui/structure/layout_rules.h"
 #include "ui/structure/widget.h"
 #include "ui/structure/bindings.h"
@@ -25,12 +26,24 @@ constexpr float kNavHeight = 38;    // "회의 목록", "내 노트", "설정"
 constexpr float kChipWidth = 52;
 constexpr float kChipHeight = 22;
 
-constexpr BoxParams kColumn{6, kPad, kPad, Alignment::Stretch};
-constexpr BoxParams kAccountRow{10, 0, 0, Alignment::Stretch};
-constexpr BoxParams kAccountText{0, 0, 0, Alignment::Center};
-constexpr BoxParams kNewMeetingRow{8, 12, 10, Alignment::Stretch};
-constexpr BoxParams kTalkRow{8, 12, 0, Alignment::Stretch};
-constexpr BoxParams kNavRow{10, 12, 12, Alignment::Stretch};
+using C = SidebarColumn;
+using ColumnBox = Box<C, &C::account, &C::new_meeting, &C::talk, &C::small_spacer, &C::meeting_list, &C::notes,
+                      &C::settings, &C::flex_spacer>;
+using AccountRowBox = Box<SidebarAccountRow, &SidebarAccountRow::logo, &SidebarAccountRow::text>;
+using AccountLinesBox = Box<SidebarAccountLines, &SidebarAccountLines::name, &SidebarAccountLines::email>;
+using NewMeetingBox =
+    Box<SidebarNewMeetingRow, &SidebarNewMeetingRow::icon, &SidebarNewMeetingRow::caption, &SidebarNewMeetingRow::chip>;
+using EntryBox = Box<SidebarEntryRow, &SidebarEntryRow::icon, &SidebarEntryRow::caption>;
+using NotesBox = Box<SidebarNotesRow, &SidebarNotesRow::icon, &SidebarNotesRow::caption, &SidebarNotesRow::count>;
+
+constexpr ColumnBox kColumn{{6, kPad, kPad, Alignment::Stretch}};
+constexpr AccountRowBox kAccountRow{{10, 0, 0, Alignment::Stretch}};
+constexpr AccountLinesBox kAccountText{{0, 0, 0, Alignment::Center}};
+constexpr NewMeetingBox kNewMeetingRow{{8, 12, 10, Alignment::Stretch}};
+constexpr EntryBox kTalkRow{{8, 12, 0, Alignment::Stretch}};
+constexpr BoxParams kNavParams{10, 12, 12, Alignment::Stretch};
+constexpr EntryBox kNavRow{kNavParams};
+constexpr NotesBox kNotesRow{kNavParams};
 
 LayoutConstraints stretched(LayoutConstraints c) {
     c.stretch = 1;
@@ -45,12 +58,11 @@ void set_text(TextItem& t, const char* text, style::TypePair type, Color color, 
 }
 
 // The two lines of the account block, stacked, at the text column's width.
-LayoutConstraints text_column_vertical(const Sidebar& s) {
+AccountLinesBox::Cells account_lines(const Sidebar& s) {
     const float w = s.account_row_layout.get().text.size;
-    const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
-                           s.shell().measure(s.email, Orientation::Vertical, w)};
-    return combine_along(cells, kAccountText);
+    return {s.shell().measure(s.name, Orientation::Vertical, w), s.shell().measure(s.email, Orientation::Vertical, w)};
 }
+LayoutConstraints text_column_vertical(const Sidebar& s) { return kAccountText.along(account_lines(s)); }
 
 // The account block: 10 below the larger of the logo and the two lines; it never stretches.
 LayoutConstraints account_block(const Sidebar& s) {
@@ -64,7 +76,7 @@ LayoutConstraints account_block(const Sidebar& s) {
     return c;
 }
 
-std::array<LayoutConstraints, 8> column_cells(const Sidebar& s) {
+ColumnBox::Cells column_cells(const Sidebar& s) {
     LayoutConstraints flexible;
     flexible.stretch = 1;
     LayoutConstraints small = fixed_size(8);
@@ -76,12 +88,12 @@ std::array<LayoutConstraints, 8> column_cells(const Sidebar& s) {
 
 LayoutConstraints caption_h(const Sidebar& s, const TextItem& t) { return s.shell().measure(t, Orientation::Horizontal); }
 
-std::array<LayoutConstraints, 2> account_row_cells(const Sidebar& s) {
+AccountRowBox::Cells account_row_cells(const Sidebar& s) {
     const std::array texts{caption_h(s, s.name), caption_h(s, s.email)};
     return {fixed_size(kLogo), combine_across(texts, BoxParams{})};
 }
 
-std::array<LayoutConstraints, 3> new_meeting_cells(const Sidebar& s) {
+NewMeetingBox::Cells new_meeting_cells(const Sidebar& s) {
     const LayoutConstraints hint = caption_h(s, s.hint);
     LayoutConstraints chip = fixed_size(kChipWidth);
     chip.max_pct = std::min(hint.max_pct, 100.0f);
@@ -91,26 +103,19 @@ std::array<LayoutConstraints, 3> new_meeting_cells(const Sidebar& s) {
     return {fixed_size(16), stretched(caption_h(s, s.new_caption)), chip};
 }
 
-std::array<LayoutConstraints, 2> talk_cells(const Sidebar& s) { return {fixed_size(16), caption_h(s, s.talk_caption)}; }
+EntryBox::Cells talk_cells(const Sidebar& s) { return {fixed_size(16), caption_h(s, s.talk_caption)}; }
 
-std::array<LayoutConstraints, 2> nav_cells(const Sidebar& s, const NavEntry& e) {
+EntryBox::Cells nav_cells(const Sidebar& s, const NavEntry& e) {
     return {fixed_size(17), stretched(caption_h(s, e.caption))};
 }
 
 // The notes row: icon, caption and, while it exists, the note count.
-struct NotesCells {
-    std::array<LayoutConstraints, 3> cells;
-    std::uint32_t count = 2;
-};
-NotesCells notes_cells(const Sidebar& s) {
-    NotesCells r;
-    const auto base = nav_cells(s, s.notes);
-    r.cells[0] = base[0];
-    r.cells[1] = base[1];
+NotesBox::Cells notes_cells(const Sidebar& s) {
+    const EntryBox::Cells base = nav_cells(s, s.notes);
+    NotesBox::Cells r{base[0], base[1], BoxCell()};
     if (conditional_range(s.note_count).end > 0) {
         const TreeHandle& part = s.note_count.instance;
-        r.cells[2] = part.table()->layout_constraints(part.get(), 0);
-        r.count = 3;
+        r[2] = part.table()->layout_constraints(part.get(), 0);
     }
     return r;
 }
@@ -123,11 +128,6 @@ LayoutConstraints in_range(LayoutConstraints c) {
 }
 
 ItemRect entry_rect(Span entry, float height) { return {kPad, entry.pos, kInner, height}; }
-
-SidebarEntryRow entry_row(const std::array<LayoutConstraints, 2>& cells, const BoxParams& p) {
-    const auto [icon, caption] = solve_spans(cells, p, kInner);
-    return SidebarEntryRow{icon, caption};
-}
 
 // The looks of a navigation entry follow its active flag and its touch area's hover; an active
 // entry stays white under the pointer.
@@ -177,34 +177,17 @@ void Sidebar::init(AppShell& shell) {
     bind_owned(account_email, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().user_email.get(); });
 
     // The layouts.
-    bind_owned(column_layout, *shell_, *this, [](Sidebar& sb) {
-        const Sidebar& s = sb;
-        const auto [account, new_meeting, talk, small_spacer, meeting_list, notes, settings, flex_spacer] =
-            solve_spans(column_cells(s), kColumn, s.height.get());
-        return SidebarColumn{account, new_meeting, talk, small_spacer, meeting_list, notes, settings, flex_spacer};
-    });
-    bind_owned(account_row_layout, *shell_, *this, [](Sidebar& sb) {
-        const auto [logo_span, text] = solve_spans(account_row_cells(sb), kAccountRow, kInner);
-        return SidebarAccountRow{logo_span, text};
-    });
+    bind_owned(column_layout, *shell_, *this, [](Sidebar& sb) { return kColumn.solve(column_cells(sb), sb.height.get()); });
+    bind_owned(account_row_layout, *shell_, *this,
+               [](Sidebar& sb) { return kAccountRow.solve(account_row_cells(sb), kInner); });
     bind_owned(account_text_layout, *shell_, *this, [](Sidebar& sb) {
-        const Sidebar& s = sb;
-        const float w = s.account_row_layout.get().text.size;
-        const std::array cells{s.shell().measure(s.name, Orientation::Vertical, w),
-                               s.shell().measure(s.email, Orientation::Vertical, w)};
-        const auto [name_span, email_span] =
-            solve_spans(cells, kAccountText, s.column_layout.get().account.size - kBlockGap);
-        return SidebarAccountLines{name_span, email_span};
+        return kAccountText.solve(account_lines(sb), sb.column_layout.get().account.size - kBlockGap);
     });
-    bind_owned(new_meeting_row_layout, *shell_, *this, [](Sidebar& sb) {
-        const auto [icon, caption, chip] = solve_spans(new_meeting_cells(sb), kNewMeetingRow, kInner);
-        return SidebarNewMeetingRow{icon, caption, chip};
-    });
-    bind_owned(talk_row_layout, *shell_, *this, [](Sidebar& sb) { return entry_row(talk_cells(sb), kTalkRow); });
-    bind_owned(meeting_list_row_layout, *shell_, *this, [](Sidebar& sb) {
-        const Sidebar& s = sb;
-        return entry_row(nav_cells(s, s.meeting_list), kNavRow);
-    });
+    bind_owned(new_meeting_row_layout, *shell_, *this,
+               [](Sidebar& sb) { return kNewMeetingRow.solve(new_meeting_cells(sb), kInner); });
+    bind_owned(talk_row_layout, *shell_, *this, [](Sidebar& sb) { return kTalkRow.solve(talk_cells(sb), kInner); });
+    bind_owned(meeting_list_row_layout, *shell_, *this,
+               [](Sidebar& sb) { return kNavRow.solve(nav_cells(sb, sb.meeting_list), kInner); });
 
     // The account block.
     logo.source.set(Image{assets::LOGO_PNG});
@@ -245,30 +228,21 @@ void Sidebar::init(AppShell& shell) {
 }
 
 void Sidebar::init_bottom(AppShell&) {
-    bind_owned(notes_row_layout, *shell_, *this, [](Sidebar& sb) {
-        const NotesCells n = notes_cells(sb);
-        const std::array<BoxEntry, 3> entries{BoxEntry{}, BoxEntry{}, BoxEntry{true, n.count - 2}};
-        std::vector<float> out;
-        solve_box(entries, std::span(n.cells.data(), n.count), kNavRow, kInner, out);
-        return out;
-    });
-    bind_owned(settings_row_layout, *shell_, *this, [](Sidebar& sb) {
-        const Sidebar& s = sb;
-        return entry_row(nav_cells(s, s.settings), kNavRow);
-    });
+    bind_owned(notes_row_layout, *shell_, *this, [](Sidebar& sb) { return kNotesRow.solve(notes_cells(sb), kInner); });
+    bind_owned(settings_row_layout, *shell_, *this,
+               [](Sidebar& sb) { return kNavRow.solve(nav_cells(sb, sb.settings), kInner); });
     bind_owned(horizontal_constraints, *shell_, *this, [](Sidebar& sb) {
         const Sidebar& s = sb;
-        const NotesCells n = notes_cells(s);
-        const std::array rows{in_range(combine_along(account_row_cells(s), kAccountRow)),
-                              in_range(combine_along(new_meeting_cells(s), kNewMeetingRow)),
-                              in_range(combine_along(talk_cells(s), kTalkRow)),
-                              in_range(combine_along(nav_cells(s, s.meeting_list), kNavRow)),
-                              in_range(combine_along(std::span(n.cells.data(), n.count), kNavRow)),
-                              in_range(combine_along(nav_cells(s, s.settings), kNavRow))};
+        const std::array rows{in_range(kAccountRow.along(account_row_cells(s))),
+                              in_range(kNewMeetingRow.along(new_meeting_cells(s))),
+                              in_range(kTalkRow.along(talk_cells(s))),
+                              in_range(kNavRow.along(nav_cells(s, s.meeting_list))),
+                              in_range(kNotesRow.along(notes_cells(s))),
+                              in_range(kNavRow.along(nav_cells(s, s.settings)))};
         return combine_across(rows, BoxParams{0, kPad, kPad, Alignment::Stretch});
     });
     bind_owned(vertical_constraints, *shell_, *this, [](Sidebar& sb) {
-        LayoutConstraints c = combine_along(column_cells(sb), kColumn);
+        LayoutConstraints c = kColumn.along(column_cells(sb));
         c.max = std::min(c.max, kMaxFloat);
         return c;
     });
@@ -285,8 +259,8 @@ void Sidebar::init_bottom(AppShell&) {
 }
 
 ItemRect Sidebar::note_count_rect() const {
-    const std::vector<float>& row = notes_row_layout.get();
-    return {group_at(row, 4, 0), 0, group_at(row, 5, 0), kNavHeight};
+    const Span count = notes_row_layout.get().count;
+    return {count.pos, 0, count.size, kNavHeight};
 }
 
 ItemRect Sidebar::item_rect(std::uint32_t node) const {
@@ -330,9 +304,9 @@ ItemRect Sidebar::item_rect(std::uint32_t node) const {
             return {meeting_list_row_layout.get().caption.pos, 0, meeting_list_row_layout.get().caption.size, kNavHeight};
         case node_of<&A::sidebar, &S::notes, &E::shadow>():
         case node_of<&A::sidebar, &S::notes, &E::box>(): return entry_rect(col.notes, kNavHeight);
-        case node_of<&A::sidebar, &S::notes, &E::icon>(): return {result_at(notes_row_layout.get(), 0), 10.5f, 17, 17};
+        case node_of<&A::sidebar, &S::notes, &E::icon>(): return {notes_row_layout.get().icon.pos, 10.5f, 17, 17};
         case node_of<&A::sidebar, &S::notes, &E::caption>():
-            return {result_at(notes_row_layout.get(), 2), 0, result_at(notes_row_layout.get(), 3), kNavHeight};
+            return {notes_row_layout.get().caption.pos, 0, notes_row_layout.get().caption.size, kNavHeight};
         case node_of<&A::sidebar, &S::settings, &E::shadow>():
         case node_of<&A::sidebar, &S::settings, &E::box>(): return entry_rect(col.settings, kNavHeight);
         case node_of<&A::sidebar, &S::settings, &E::icon>(): return {settings_row_layout.get().icon.pos, 10.5f, 17, 17};

@@ -67,6 +67,12 @@ struct SidebarEntryRow {
     bool operator==(const SidebarEntryRow&) const = default;
 };
 
+// "내 노트" across: its icon, its caption and, while there are notes, their count.
+struct SidebarNotesRow {
+    Span icon, caption, count;
+    bool operator==(const SidebarNotesRow&) const = default;
+};
+
 class Sidebar {
 public:
     static constexpr float kWidth = 236;
@@ -114,7 +120,7 @@ public:
     Property<SidebarNewMeetingRow> new_meeting_row_layout;
     Property<SidebarEntryRow> talk_row_layout;
     Property<SidebarEntryRow> meeting_list_row_layout;
-    Property<std::vector<float>> notes_row_layout;  // icon, caption, then the note count: a group of 0 or 1 cells
+    Property<SidebarNotesRow> notes_row_layout;
     Property<SidebarEntryRow> settings_row_layout;
     Property<LayoutConstraints> horizontal_constraints;
     Property<LayoutConstraints> vertical_constraints;

@@ -7,6 +7,9 @@ namespace mirevox::ui {
 
 namespace {
 
+// A sum that reaches past the largest float stays at it (not a number stays as it is).
+float saturated(float v) { return std::min(v, kMaxFloat); }
+
 float fixed_extra(std::size_t n, const BoxParams& p) {
     return p.spacing * static_cast<float>(n > 0 ? n - 1 : 0) + p.padding_before + p.padding_after;
 }
@@ -69,12 +72,12 @@ LayoutConstraints combine_along(std::span<const LayoutConstraints> cells, const 
     for (const auto& c : cells) {
         mins += c.min;
         maxes += c.max;
-        prefs += held(c.preferred, c.min, c.max);
+        prefs += held(c);
         stretch += c.stretch;
     }
-    r.min = mins + extra;
-    r.max = std::max(maxes + extra, r.min);
-    r.preferred = prefs + extra;
+    r.min = saturated(mins + extra);
+    r.max = std::max(saturated(maxes + extra), r.min);
+    r.preferred = saturated(prefs + extra);
     r.stretch = stretch;
     return r;
 }
@@ -90,9 +93,9 @@ LayoutConstraints combine_across(std::span<const LayoutConstraints> cells, const
     }
     hi = std::max(hi, lo);
     for (const auto& c : cells) pref = std::max(pref, c.preferred);
-    r.min = lo + pad;
-    r.max = hi + pad;
-    r.preferred = held(pref, lo, hi) + pad;
+    r.min = saturated(lo + pad);
+    r.max = saturated(hi + pad);
+    r.preferred = saturated(held(pref, lo, hi) + pad);
     r.stretch = stretch;
     return r;
 }
@@ -165,7 +168,7 @@ void solve_box(std::span<const BoxEntry> entries, std::span<const LayoutConstrai
 Span place_across(const LayoutConstraints& c, const BoxParams& p, float size) {
     float avail = size - p.padding_before - p.padding_after;
     float s = p.alignment == Alignment::Stretch ? held(avail, c.min, c.max)
-                                                : std::min(held(c.preferred, c.min, c.max), std::max(avail, c.min));
+                                                : std::min(held(c), std::max(avail, c.min));
     float pos = p.padding_before;
     if (p.alignment == Alignment::End) pos += avail - s;
     if (p.alignment == Alignment::Center) pos += (avail - s) / 2;

@@ -45,10 +45,13 @@ struct BoxEntry {
 
 // v held within [lo, max(hi, lo)].
 inline float held(float v, float lo, float hi) { return std::max(lo, std::min(v, std::max(hi, lo))); }
+// A cell's preferred size held within its min and max: the size it takes when nothing else decides.
+inline float held(const LayoutConstraints& c) { return held(c.preferred, c.min, c.max); }
 
-// Constraints of the whole box along its axis over n cells.
+// Constraints of the whole box along its axis over n cells. The sums never overflow: one that
+// would reach past the largest float stays at it (two unbounded cells make an unbounded box).
 LayoutConstraints combine_along(std::span<const LayoutConstraints> cells, const BoxParams& p);
-// Constraints of the whole box across its axis.
+// Constraints of the whole box across its axis (its sizes held at the largest float as well).
 LayoutConstraints combine_across(std::span<const LayoutConstraints> cells, const BoxParams& p);
 
 // Positions and sizes of the cells along the axis (one pair per cell, written to out).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/structure/box.h"
 #include "ui/style/style.h"
 
 namespace mirevox::ui {
@@ -23,12 +24,9 @@ void Button::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t fir
                [](Button& b) { return b.enabled.get() ? CursorShape::Pointer : CursorShape::Default; });
 
     bind_owned(label_layout, host, *this, [](Button& b) {
-        const LayoutConstraints cell = measure_text(b.host(), b.label, Orientation::Horizontal);
-        std::vector<float> out;
-        const BoxEntry entry;
         const float padding = b.look().padding;
-        solve_box({&entry, 1}, {&cell, 1}, BoxParams{0, padding, padding, Alignment::Center}, b.width.get(), out);
-        return out;
+        const Box<ButtonRow, &ButtonRow::label> row{{0, padding, padding, Alignment::Center}};
+        return row.solve({measure_text(b.host(), b.label, Orientation::Horizontal)}, b.width.get());
     });
     bind_owned(horizontal_constraints, host, *this, [](Button& b) {
         LayoutConstraints c = padded(measure_text(b.host(), b.label, Orientation::Horizontal), 2 * b.look().padding);
@@ -47,8 +45,8 @@ ItemRect Button::item_rect(std::uint32_t local) const {
     switch (local) {
         case local_of<&Button::frame>(): return rect();
         case local_of<&Button::label>(): {
-            const std::vector<float>& l = label_layout.get();
-            return {result_at(l, 0), 0, result_at(l, 1), height.get()};
+            const Span l = label_layout.get().label;
+            return {l.pos, 0, l.size, height.get()};
         }
         case local_of<&Button::touch>(): return {0, 0, width.get(), height.get()};
         default: return {};

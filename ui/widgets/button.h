@@ -25,6 +25,12 @@ namespace mirevox::ui {
 
 using style::ButtonStyle;
 
+// The button across: its label, centred between the style's paddings.
+struct ButtonRow {
+    Span label;
+    bool operator==(const ButtonRow&) const = default;
+};
+
 class Button : public EmbeddedWidget {
 public:
     static constexpr std::uint32_t kChildCount = 2;
@@ -38,7 +44,7 @@ public:
     Callback<void()> clicked;
 
     // Kept by the button.
-    Property<std::vector<float>> label_layout;  // x and width of the label over the button's width
+    Property<ButtonRow> label_layout;
     Property<LayoutConstraints> horizontal_constraints;
     Property<LayoutConstraints> vertical_constraints;
 

@@ -14,33 +14,37 @@ constexpr const style::SelectorLook& kLook = style::selector;
 constexpr float kBoxHeight = kLook.height;
 constexpr float kChevron = kLook.chevron_size;
 constexpr float kChevronTop = (kBoxHeight - kChevron) / 2;  // 13
-constexpr BoxParams kSelectorRow{kLook.gap, 12, 10, Alignment::Stretch};
+using SelectorBox = Box<SelectorRow, &SelectorRow::caption, &SelectorRow::name, &SelectorRow::chevron>;
+constexpr SelectorBox kSelectorRow{{kLook.gap, 12, 10, Alignment::Stretch}};
+constexpr SelectorBox kSelectorStack{};  // the cells over each other: the box's height
 constexpr float kPopupGap = 4;                   // between the box and the list
 constexpr float kListMinWidth = 220;
 constexpr float kRowHeight = 36;
 constexpr float kListInset = 6;                  // around the rows
 constexpr float kListMaxHeight = 360;
 constexpr float kRowPadding = 10;
-constexpr BoxParams kRowBox{0, kRowPadding, kRowPadding, Alignment::Stretch};
-constexpr BoxParams kRowsColumn{0, kListInset, kListInset, Alignment::Stretch};
+using RowBox = Box<LanguageRowCells, &LanguageRowCells::name, &LanguageRowCells::native_name>;
+constexpr RowBox kRowBox{{0, kRowPadding, kRowPadding, Alignment::Stretch}};
+using RowsBox = Box<LanguageRows, &LanguageRows::rows>;
+constexpr RowsBox kRowsColumn{{0, kListInset, kListInset, Alignment::Stretch}};
 constexpr float kShadowBlur = 16;
 
 // The cells of the selector's row: the caption while its part exists, the name (stretch 1), the
 // chevron. Reads the caption part's presence, so a new or dropped caption redoes the layout.
-struct SelectorCells {
-    std::array<BoxEntry, 3> entries{};
-    std::vector<LayoutConstraints> cells;
-};
-SelectorCells selector_cells(LanguageSelector& s, Orientation o) {
-    SelectorCells out;
-    const IndexRange caption = conditional_range(s.caption_part);
-    out.entries[0] = BoxEntry{true, static_cast<std::uint32_t>(caption.end - caption.start)};
-    if (LanguageSelectorLabel* label = s.caption_instance()) out.cells.push_back(label->layout_constraints(static_cast<std::uint8_t>(o)));
+SelectorBox::Cells selector_cells(LanguageSelector& s, Orientation o) {
+    conditional_range(s.caption_part);
+    LanguageSelectorLabel* label = s.caption_instance();
     LayoutConstraints name = measure_text(s.host(), s.name, o);
     if (o == Orientation::Horizontal) name.stretch = 1;
-    out.cells.push_back(name);
-    out.cells.push_back(fixed_size(kChevron));
-    return out;
+    return {label != nullptr ? BoxCell(label->layout_constraints(static_cast<std::uint8_t>(o))) : BoxCell(), name,
+            fixed_size(kChevron)};
+}
+
+// The cells of a row of the open list across: the name (stretch 1), the native name.
+RowBox::Cells language_row_cells(LanguageSelectorRow& r) {
+    LayoutConstraints name = measure_text(r, r.name, Orientation::Horizontal);
+    name.stretch = 1;
+    return {name, measure_text(r, r.native_name, Orientation::Horizontal)};
 }
 
 float list_width_for(const LanguageSelector* s) {
@@ -49,6 +53,12 @@ float list_width_for(const LanguageSelector* s) {
 }
 
 double rows_height(std::int32_t n) { return static_cast<double>(n) * kRowHeight + 2 * kListInset; }
+
+// The open list's rows, one per language, each 36 high.
+RowsBox::Cells list_rows(const LanguageSelectorPopup& p) {
+    const auto n = static_cast<std::size_t>(p.row_count_of_selector());
+    return {BoxCell::rows(std::vector<LayoutConstraints>(n, fixed_size(kRowHeight)))};
+}
 
 }  // namespace
 
@@ -64,15 +74,15 @@ void LanguageSelectorLabel::init() {
     });
     bind_owned(text.width, *this, *this, [](LanguageSelectorLabel& l) {
         const LanguageSelector* s = l.owner_as<LanguageSelector>();
-        return s != nullptr ? group_at(s->row_layout.get(), 1, 0) : 0.0f;
+        return s != nullptr ? s->row_layout.get().caption.size : 0.0f;
     });
 }
 
 ItemRect LanguageSelectorLabel::text_rect() const {
     const LanguageSelector* s = owner_as<LanguageSelector>();
     if (s == nullptr) return {0, 0, 0, kBoxHeight};
-    const std::vector<float>& cache = s->row_layout.get();
-    return {group_at(cache, 0, 0), 0, group_at(cache, 1, 0), kBoxHeight};
+    const Span caption = s->row_layout.get().caption;
+    return {caption.pos, 0, caption.size, kBoxHeight};
 }
 
 // ---- rows
@@ -116,26 +126,13 @@ void LanguageSelectorRow::init() {
     });
     bind_owned(native_name.text, *this, *this, [](LanguageSelectorRow& r) { return r.data.get().native_name; });
 
-    bind_owned(info_h, *this, *this, [](LanguageSelectorRow& r) {
-        LayoutConstraints name = measure_text(r, r.name, Orientation::Horizontal);
-        name.stretch = 1;
-        const std::array cells{name, measure_text(r, r.native_name, Orientation::Horizontal)};
-        return combine_along(cells, kRowBox);
-    });
+    bind_owned(info_h, *this, *this, [](LanguageSelectorRow& r) { return kRowBox.along(language_row_cells(r)); });
     bind_owned(info_v, *this, *this, [](LanguageSelectorRow& r) {
         const std::array cells{measure_text(r, r.name, Orientation::Vertical),
                                measure_text(r, r.native_name, Orientation::Vertical)};
         return combine_across(cells, BoxParams{});
     });
-    bind_owned(cells, *this, *this, [](LanguageSelectorRow& r) {
-        LayoutConstraints name = measure_text(r, r.name, Orientation::Horizontal);
-        name.stretch = 1;
-        const std::array cells{name, measure_text(r, r.native_name, Orientation::Horizontal)};
-        const std::array<BoxEntry, 2> entries{};
-        std::vector<float> out;
-        solve_box(entries, cells, kRowBox, r.row_width(), out);
-        return out;
-    });
+    bind_owned(cells, *this, *this, [](LanguageSelectorRow& r) { return kRowBox.solve(language_row_cells(r), r.row_width()); });
     touch.clicked.set_handler([this] { choose(); });
 }
 
@@ -149,16 +146,16 @@ ItemRect LanguageSelectorRow::item_rect(std::uint32_t i) const {
     switch (i) {
         case node_of<&LanguageSelectorRow::background>(): {
             const LanguageSelectorPopup* p = popup();
-            const float y = p != nullptr ? group_at(p->rows_layout.get(), 0, static_cast<std::uint64_t>(std::max(index.get(), 0))) : 0.0f;
+            const float y = p != nullptr ? span_at(p->rows_layout.get().rows, std::max(index.get(), 0)).pos : 0.0f;
             return {kListInset, y, w, kRowHeight};
         }
         case node_of<&LanguageSelectorRow::name>(): {
-            const std::vector<float>& c = cells.get();
-            return {result_at(c, 0), 0, result_at(c, 1), kRowHeight};
+            const Span c = cells.get().name;
+            return {c.pos, 0, c.size, kRowHeight};
         }
         case node_of<&LanguageSelectorRow::native_name>(): {
-            const std::vector<float>& c = cells.get();
-            return {result_at(c, 2), 0, result_at(c, 3), kRowHeight};
+            const Span c = cells.get().native_name;
+            return {c.pos, 0, c.size, kRowHeight};
         }
         case node_of<&LanguageSelectorRow::touch>(): return {0, 0, w, kRowHeight};
         default: return {};
@@ -216,19 +213,11 @@ void LanguageSelectorPopup::init() {
         const IndexRange r = p.rows.range();
         for (std::uint64_t i = r.start; i < r.end; ++i)
             if (const TreeHandle* row = p.rows.instance_at(i)) cells.push_back(row->table()->layout_constraints(row->get(), 0));
-        return combine_across(cells, kRowsColumn);
+        return kRowsColumn.across({BoxCell::rows(std::move(cells))});
     });
-    bind_owned(content_info_v, *this, *this, [](LanguageSelectorPopup& p) {
-        const std::vector<LayoutConstraints> cells(static_cast<std::size_t>(p.row_count_of_selector()), fixed_size(kRowHeight));
-        return combine_along(cells, kRowsColumn);
-    });
+    bind_owned(content_info_v, *this, *this, [](LanguageSelectorPopup& p) { return kRowsColumn.along(list_rows(p)); });
     bind_owned(rows_layout, *this, *this, [](LanguageSelectorPopup& p) {
-        const auto n = static_cast<std::uint32_t>(p.row_count_of_selector());
-        const std::vector<LayoutConstraints> cells(n, fixed_size(kRowHeight));
-        const BoxEntry entry{true, n};
-        std::vector<float> out;
-        solve_box({&entry, 1}, cells, kRowsColumn, static_cast<float>(rows_height(static_cast<std::int32_t>(n))), out);
-        return out;
+        return kRowsColumn.solve(list_rows(p), static_cast<float>(rows_height(p.row_count_of_selector())));
     });
     bind_owned(scroll.viewport_width, *this, *this, [](LanguageSelectorPopup& p) { return p.content_width(); });
     bind_owned(scroll.viewport_height, *this, *this,
@@ -280,26 +269,21 @@ void LanguageSelector::init(TreeInstance& host, std::uint32_t root_node, std::ui
     bind_owned(name.text, host, *this, [](LanguageSelector& s) { return s.shown_name.get(); });
     bind_required(caption_part.condition, host, *this, [](LanguageSelector& s) { return not_empty(s.caption.get()); });
     bind_owned(row_layout, host, *this, [](LanguageSelector& s) {
-        const SelectorCells c = selector_cells(s, Orientation::Horizontal);
-        std::vector<float> out;
-        solve_box(c.entries, c.cells, kSelectorRow, s.width.get(), out);
-        return out;
+        return kSelectorRow.solve(selector_cells(s, Orientation::Horizontal), s.width.get());
     });
-    bind_owned(horizontal_constraints, host, *this, [](LanguageSelector& s) {
-        return combine_along(selector_cells(s, Orientation::Horizontal).cells, kSelectorRow);
-    });
-    bind_owned(vertical_constraints, host, *this, [](LanguageSelector& s) {
-        return combine_across(selector_cells(s, Orientation::Vertical).cells, BoxParams{});
-    });
+    bind_owned(horizontal_constraints, host, *this,
+               [](LanguageSelector& s) { return kSelectorRow.along(selector_cells(s, Orientation::Horizontal)); });
+    bind_owned(vertical_constraints, host, *this,
+               [](LanguageSelector& s) { return kSelectorStack.across(selector_cells(s, Orientation::Vertical)); });
     touch.clicked.set_handler([this] { open_popup(); });
 }
 
 ItemRect LanguageSelector::item_rect(std::uint32_t local) const {
-    const std::vector<float>& l = row_layout.get();
+    const SelectorRow& l = row_layout.get();
     switch (local) {
         case local_of<&LanguageSelector::box>(): return {x.get(), y.get(), width.get(), kBoxHeight};
-        case local_of<&LanguageSelector::name>(): return {result_at(l, 2), 0, result_at(l, 3), kBoxHeight};
-        case local_of<&LanguageSelector::chevron>(): return {result_at(l, 4), kChevronTop, kChevron, kChevron};
+        case local_of<&LanguageSelector::name>(): return {l.name.pos, 0, l.name.size, kBoxHeight};
+        case local_of<&LanguageSelector::chevron>(): return {l.chevron.pos, kChevronTop, kChevron, kChevron};
         case local_of<&LanguageSelector::touch>(): return {0, 0, width.get(), kBoxHeight};
         default: return {};
     }

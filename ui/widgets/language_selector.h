@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
+#include "ui/structure/box.h"
 #include "ui/structure/popup.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/widget.h"
@@ -40,6 +41,24 @@ public:
     ItemRect text_rect() const;
 };
 
+// A row of the open list across: the name, then the native name.
+struct LanguageRowCells {
+    Span name, native_name;
+    bool operator==(const LanguageRowCells&) const = default;
+};
+
+// The open list down: one span per row.
+struct LanguageRows {
+    std::vector<Span> rows;
+    bool operator==(const LanguageRows&) const = default;
+};
+
+// The closed box across: the caption (absent without one), the name, the chevron.
+struct SelectorRow {
+    Span caption, name, chevron;
+    bool operator==(const SelectorRow&) const = default;
+};
+
 // One language of the open list.
 class LanguageSelectorRow : public RowTree<LanguageSelectorRow, LanguageOption> {
 public:
@@ -48,7 +67,7 @@ public:
     TextItem native_name;
     PointerAreaItem touch;
 
-    Property<std::vector<float>> cells;  // x and width of the name, then of the native name
+    Property<LanguageRowCells> cells;
     Property<LayoutConstraints> info_h;
     Property<LayoutConstraints> info_v;
 
@@ -87,7 +106,7 @@ public:
     Property<float> list_height;
     Property<LayoutConstraints> content_info_h;
     Property<LayoutConstraints> content_info_v;
-    Property<std::vector<float>> rows_layout;  // slot 0: where the rows' (y, height) pairs start
+    Property<LanguageRows> rows_layout;
 
     static constexpr auto nodes() {
         return std::array{item<&LanguageSelectorPopup::window>(0), item<&LanguageSelectorPopup::shadow>(1),
@@ -121,7 +140,7 @@ public:
 
     // Kept by the selector.
     Property<std::string> shown_name;          // current_name, else the code
-    Property<std::vector<float>> row_layout;   // caption (a group), name, chevron
+    Property<SelectorRow> row_layout;
     Property<LayoutConstraints> horizontal_constraints;
     Property<LayoutConstraints> vertical_constraints;
     PopupKeeper popup;

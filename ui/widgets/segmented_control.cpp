@@ -1,6 +1,7 @@
 #include "ui/widgets/segmented_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/style/style.h"
 
@@ -14,14 +15,15 @@ constexpr float kSegmentHeight = 30;
 constexpr float kInset = 3;          // track to segments, on every side
 constexpr float kSegmentGap = 2;
 constexpr float kLabelMargin = 28;   // a segment is its label's width + 28 at least
-constexpr BoxParams kSegmentRow{kSegmentGap, kInset, kInset, Alignment::Stretch};
+using SegmentBox = Box<SegmentsRow, &SegmentsRow::segments>;
+constexpr SegmentBox kSegmentRow{{kSegmentGap, kInset, kInset, Alignment::Stretch}};
 
-std::vector<LayoutConstraints> segment_cells(const SegmentedControl& c) {
+SegmentBox::Cells segment_cells(const SegmentedControl& c) {
     std::vector<LayoutConstraints> cells;
     const IndexRange r = c.segments.range();
     for (std::uint64_t i = r.start; i < r.end; ++i)
         if (const TreeHandle* s = c.segments.instance_at(i)) cells.push_back(s->table()->layout_constraints(s->get(), 0));
-    return cells;
+    return {BoxCell::rows(std::move(cells))};
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void Segment::init() {
     bind_owned(label.height, *this, *this, [](Segment& s) { return natural_size(s.info_v.get()); });
     bind_owned(width, *this, *this, [](Segment& s) {
         const SegmentedControl* c = s.control();
-        return c != nullptr ? group_at(c->layout.get(), 1, static_cast<std::uint64_t>(std::max(s.index.get(), 0))) : 0.0f;
+        return c != nullptr ? c->segment_span(s.index.get()).size : 0.0f;
     });
     touch.clicked.set_handler([this] { choose(); });
 }
@@ -82,7 +84,7 @@ ItemRect Segment::item_rect(std::uint32_t i) const {
     switch (i) {
         case node_of<&Segment::background>(): {
             const SegmentedControl* c = control();
-            const float x = c != nullptr ? group_at(c->layout.get(), 0, static_cast<std::uint64_t>(std::max(index.get(), 0))) : 0.0f;
+            const float x = c != nullptr ? c->segment_span(index.get()).pos : 0.0f;
             return {x, kInset, w, kSegmentHeight};
         }
         case node_of<&Segment::label>(): {
@@ -114,15 +116,9 @@ void SegmentedControl::init(TreeInstance& host, std::uint32_t root_node, std::ui
     height.set(kTrackHeight);
     style::apply(track, kLook.track);
     bind_required(segments.model, host, *this, [](SegmentedControl& c) { return c.options.get(); });
-    bind_owned(layout, host, *this, [](SegmentedControl& c) {
-        const std::vector<LayoutConstraints> cells = segment_cells(c);
-        const BoxEntry entry{true, static_cast<std::uint32_t>(cells.size())};
-        std::vector<float> out;
-        solve_box({&entry, 1}, cells, kSegmentRow, c.width.get(), out);
-        return out;
-    });
+    bind_owned(layout, host, *this, [](SegmentedControl& c) { return kSegmentRow.solve(segment_cells(c), c.width.get()); });
     bind_owned(horizontal_constraints, host, *this,
-               [](SegmentedControl& c) { return combine_along(segment_cells(c), kSegmentRow); });
+               [](SegmentedControl& c) { return kSegmentRow.along(segment_cells(c)); });
     vertical_constraints.set(fixed_size(kTrackHeight));
 }
 

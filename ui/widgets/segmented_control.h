@@ -10,12 +10,14 @@
 // the host. Local items: 0 the track, 1 the dynamic node of the segments.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/structure/box.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/callback.h"
 #include "ui/toolkit/items.h"
@@ -49,6 +51,12 @@ public:
     bool chosen() const;
 };
 
+// The track across: one span per segment.
+struct SegmentsRow {
+    std::vector<Span> segments;
+    bool operator==(const SegmentsRow&) const = default;
+};
+
 class SegmentedControl : public EmbeddedWidget {
 public:
     static constexpr std::uint32_t kChildCount = 1;
@@ -65,7 +73,7 @@ public:
     void choose(std::int32_t index);
 
     // Kept by the control.
-    Property<std::vector<float>> layout;  // slots 0 and 1: where the segments' x and width start
+    Property<SegmentsRow> layout;
     Property<LayoutConstraints> horizontal_constraints;
     Property<LayoutConstraints> vertical_constraints;
 
@@ -88,6 +96,8 @@ public:
     void run_accessible_action(std::uint32_t, const AccessibleAction&) {}
     // Segment i while it exists, else null.
     Segment* segment(std::size_t i) const;
+    // Where segment i stands across the track (tracked).
+    Span segment_span(std::int32_t i) const { return span_at(layout.get().segments, std::max(i, 0)); }
 
 private:
     // Watches `current_index` from a click on: its first change after the click ends the click's

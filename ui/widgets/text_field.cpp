@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/structure/box.h"
 #include "ui/style/style.h"
 
 namespace mirevox::ui {
@@ -10,7 +11,7 @@ namespace mirevox::ui {
 namespace {
 
 constexpr const style::FieldLook& kLook = style::field;
-constexpr BoxParams kInputBox{0, kLook.padding, kLook.padding, Alignment::Stretch};
+constexpr Box<FieldRow, &FieldRow::input> kInputRow{{0, kLook.padding, kLook.padding, Alignment::Stretch}};
 
 // A byte offset moved onto a character boundary of UTF-8 text: below 1 gives 0, inside a
 // character the next boundary, at or past the end the end.
@@ -57,11 +58,7 @@ void TextField::init(TreeInstance& host, std::uint32_t root_node, std::uint32_t 
                   [](TextField& f) { return f.text.get().empty() && f.input.preedit.get().empty(); });
 
     bind_owned(input_layout, host, *this, [](TextField& f) {
-        const LayoutConstraints cell = measure_input(f.host(), f.input, Orientation::Horizontal);
-        std::vector<float> out;
-        const BoxEntry entry;
-        solve_box({&entry, 1}, {&cell, 1}, kInputBox, f.width.get(), out);
-        return out;
+        return kInputRow.solve({measure_input(f.host(), f.input, Orientation::Horizontal)}, f.width.get());
     });
     bind_owned(horizontal_constraints, host, *this, [](TextField& f) {
         return padded(measure_input(f.host(), f.input, Orientation::Horizontal), 2 * kLook.padding);
@@ -77,8 +74,8 @@ ItemRect TextField::item_rect(std::uint32_t local) const {
     switch (local) {
         case local_of<&TextField::frame>(): return rect();
         case local_of<&TextField::input>(): {
-            const std::vector<float>& l = input_layout.get();
-            return {result_at(l, 0), 0, result_at(l, 1), height.get()};
+            const Span l = input_layout.get().input;
+            return {l.pos, 0, l.size, height.get()};
         }
         default: return {};
     }

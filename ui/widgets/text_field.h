@@ -35,6 +35,12 @@ public:
     ItemRect text_rect() const;
 };
 
+// The field across: the input between the paddings.
+struct FieldRow {
+    Span input;
+    bool operator==(const FieldRow&) const = default;
+};
+
 class TextField : public EmbeddedWidget {
 public:
     static constexpr std::uint32_t kChildCount = 2;
@@ -55,7 +61,7 @@ public:
     const Property<bool>& has_focus = input.has_focus;
 
     // Kept by the field.
-    Property<std::vector<float>> input_layout;  // x and width of the input over the field's width
+    Property<FieldRow> input_layout;
     Property<LayoutConstraints> horizontal_constraints;
     Property<LayoutConstraints> vertical_constraints;
 

@@ -99,22 +99,22 @@ TEST(HeaderRow, ControlsKeepTheirWidthsAtTheRightEndOrShareANarrowRow) {
     button.min = button.preferred = button.max = 127;
     const std::array cells{selector, selector, button};
     // Wide: every control at its preferred width, the button's right edge 20 from the end.
-    EXPECT_EQ(header_row(cells, 964), (std::vector<float>{497, 150, 657, 150, 817, 127}));
+    EXPECT_EQ(header_row(cells, 964), (HeaderRow{{497, 150}, {657, 150}, {817, 127}}));
     // Exactly the needed width + 1: still packed to the end.
     const float needed = 24 + 150 + 10 + 150 + 10 + 127 + 20;
-    EXPECT_EQ(header_row(cells, needed + 1)[0], 25);
+    EXPECT_EQ(header_row(cells, needed + 1).their.pos, 25);
     // Narrower than that: shared out, no selector below 150, the button never stretched.
-    const std::vector<float> narrow = header_row(cells, 400);
-    EXPECT_GE(narrow[1], 150);
-    EXPECT_GE(narrow[3], 150);
-    EXPECT_EQ(narrow[5], 127);
-    EXPECT_EQ(narrow[0], 24);
+    const HeaderRow narrow = header_row(cells, 400);
+    EXPECT_GE(narrow.their.size, 150);
+    EXPECT_GE(narrow.mine.size, 150);
+    EXPECT_EQ(narrow.start.size, 127);
+    EXPECT_EQ(narrow.their.pos, 24);
     // Wider selectors share the spare width when the row has less than the preferred widths.
     LayoutConstraints wide = selector;
     wide.preferred = 260;
-    const std::vector<float> squeezed = header_row({wide, wide, button}, 600);
-    EXPECT_FLOAT_EQ(squeezed[1] + squeezed[3] + squeezed[5] + 24 + 20 + 20, 600);
-    EXPECT_FLOAT_EQ(squeezed[1], squeezed[3]);
+    const HeaderRow squeezed = header_row({wide, wide, button}, 600);
+    EXPECT_FLOAT_EQ(squeezed.their.size + squeezed.mine.size + squeezed.start.size + 24 + 20 + 20, 600);
+    EXPECT_FLOAT_EQ(squeezed.their.size, squeezed.mine.size);
 }
 
 class WideHeaderTest : public HeaderTest {

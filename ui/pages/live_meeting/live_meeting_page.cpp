@@ -5,6 +5,7 @@
 
 #include "ui/app_state/app_state.h"
 #include "ui/pages/page_host.h"
+#include "ui/structure/box.h"
 #include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"
 
@@ -53,7 +54,7 @@ float title_height(P& p) {
 }
 
 // The left column's cells at content width w: header row, hint line, transcript area.
-std::array<LayoutConstraints, 3> left_cells(P& p, float w) {
+std::array<BoxCell, 3> left_cells(P& p, float w) {
     return {fixed_size(title_height(p)), fixed_size(measure_text(p, p.hint, Orientation::Vertical, w).preferred), filler()};
 }
 
@@ -62,15 +63,30 @@ float measure_panel_header(P& p) {
     return std::max({measure_text(p, p.panel_title, Orientation::Vertical).preferred, natural_size(b), b.min});
 }
 
-std::array<LayoutConstraints, 4> panel_cells(P& p) {
+std::array<BoxCell, 4> panel_cells(P& p) {
     const float compose = std::max(kComposeHeight, natural_size(measure_input(p, p.compose.input, Orientation::Vertical)));
     return {fixed_size(p.panel_header_height.get()),
             fixed_size(measure_text(p, p.suggestion_status, Orientation::Vertical, kPanelWidth - 2 * kPanelPad).preferred),
             filler(), fixed_size(compose)};
 }
 
-constexpr BoxParams kLeftBox{kLeftGap, kLeftTop, 0, Alignment::Stretch};
-constexpr BoxParams kPanelBox{kPanelGap, kPanelPad, kPanelPad, Alignment::Stretch};
+constexpr Box<LiveColumns, &LiveColumns::left, &LiveColumns::panel> kColumnsRow{};
+constexpr Box<LeftColumnLayout, &LeftColumnLayout::header, &LeftColumnLayout::hint, &LeftColumnLayout::transcript> kLeftBox{
+    {kLeftGap, kLeftTop, 0, Alignment::Stretch}};
+using HeaderBox = Box<HeaderLayout, &HeaderLayout::title, &HeaderLayout::badge>;
+constexpr HeaderBox kHeaderRow{{kHeaderGap, 0, 0, Alignment::Stretch}};
+using BarBox = Box<ControlBarLayout, &ControlBarLayout::dot, &ControlBarLayout::elapsed, &ControlBarLayout::meter,
+                   &ControlBarLayout::space, &ControlBarLayout::end>;
+constexpr BarBox kBarRow{{kBarGap, kBarPadLeft, kBarPadRight, Alignment::Stretch}};
+constexpr Box<PanelLayout, &PanelLayout::header, &PanelLayout::status, &PanelLayout::cards, &PanelLayout::compose>
+    kPanelBox{{kPanelGap, kPanelPad, kPanelPad, Alignment::Stretch}};
+
+// The header row's cells: the title takes what the badge leaves.
+HeaderBox::Cells header_cells(P& p) {
+    LayoutConstraints t = measure_text(p, p.title, Orientation::Horizontal);
+    t.stretch = 1;
+    return {t, fixed_size(p.badge.tag_width())};
+}
 
 // The width of the left column (the page's width less the panel).
 float left_width(const P& p) { return p.columns.get().left.size; }
@@ -80,14 +96,8 @@ float left_width(const P& p) { return p.columns.get().left.size; }
 float LiveMeetingPage::page_width() const { return page_rect(*this).width; }
 float LiveMeetingPage::page_height() const { return page_rect(*this).height; }
 
-void LiveMeetingPage::init() {
-    AppState& s = app_state();
-    init_widget<&P::badge>();
-    init_widget<&P::suggest>();
-    init_widget<&P::compose>();
-    init_widget<&P::end>();
-
-    // ---- left column
+// The left column: the title with its status badge and the hint over the transcript.
+void LiveMeetingPage::init_left_column() {
     root.background.set(palette::surface);
     style::apply(title, style::live::title, palette::text);
     title.overflow.set(Overflow::Elide);
@@ -105,8 +115,11 @@ void LiveMeetingPage::init() {
         return a.connecting.get() ? kHintConnecting : kHintWaiting;
     });
     bind_owned(hint.text, *this, *this, [](P& p) { return p.transcript_hint.get(); });
+}
 
-    // ---- answer panel
+// The answer panel: its title, "제안 받기", the status line and the compose field.
+void LiveMeetingPage::init_panel() {
+    AppState& s = app_state();
     panel.background.set(palette::answer_panel);
     divider.background.set(palette::line);
     panel_title.text.set("답변 제안");
@@ -126,8 +139,11 @@ void LiveMeetingPage::init() {
     link_two_way(compose.text, s.compose_text);
     bind_owned(compose.enabled, *this, *this, [](P& p) { return p.app_state().live.get(); });
     compose.accepted.set_handler([&s] { s.ask.call(); });
+}
 
-    // ---- control bar
+// The control bar: the live dot, the elapsed time, the level meter and "끝내기".
+void LiveMeetingPage::init_control_bar() {
+    AppState& s = app_state();
     bar_shadow.color.set(style::live::bar_shadow);
     bar_shadow.blur.set(18);
     bar_shadow.border_radius.set(style::radius::pill(kBarHeight));
@@ -152,20 +168,29 @@ void LiveMeetingPage::init() {
         return a.live.get() || a.connecting.get();
     });
     end.clicked.set_handler([&s] { s.end_session.call(); });
+}
+
+void LiveMeetingPage::init() {
+    init_widget<&P::badge>();
+    init_widget<&P::suggest>();
+    init_widget<&P::compose>();
+    init_widget<&P::end>();
+
+    init_left_column();
+    init_panel();
+    init_control_bar();
 
     // ---- where the widgets sit, each relative to its parent item
-    bind_owned(badge.x, *this, *this, [](P& p) { return p.header_layout.get().badge.pos; });
+    bind_pos<&P::header_layout, &HeaderLayout::badge>(badge.x, *this);
     badge.y.set(kBadgeTop);
     bind_owned(suggest.width, *this, *this, [](P& p) { return natural_size(p.suggest.horizontal_constraints.get()); });
     bind_owned(suggest.x, *this, *this, [](P& p) { return kPanelWidth - 2 * kPanelPad - p.suggest.width.get(); });
     bind_owned(suggest.height, *this, *this, [](P& p) { return p.panel_header_height.get(); });
     compose.x.set(kPanelPad);
-    bind_owned(compose.y, *this, *this, [](P& p) { return p.panel_layout.get().compose.pos; });
+    bind_y<&P::panel_layout, &PanelLayout::compose>(compose, *this);
     compose.width.set(kPanelWidth - 2 * kPanelPad);
-    bind_owned(compose.height, *this, *this, [](P& p) { return p.panel_layout.get().compose.size; });
-    bind_owned(end.x, *this, *this, [](P& p) { return p.bar_layout.get().end.pos; });
+    bind_x<&P::bar_layout, &ControlBarLayout::end>(end, *this);
     end.y.set((kBarHeight - kEndHeight) / 2);
-    bind_owned(end.width, *this, *this, [](P& p) { return p.bar_layout.get().end.size; });
     end.height.set(kEndHeight);
 
     // ---- lists
@@ -179,42 +204,25 @@ void LiveMeetingPage::init() {
         l.max -= kPanelWidth;
         l.preferred -= kPanelWidth;
         l.stretch = 1;
-        const std::array cells{l, fixed_size(kPanelWidth)};
-        const auto [left, panel] = solve_spans(cells, BoxParams{}, p.page_width());
-        return LiveColumns{left, panel};
+        return kColumnsRow.solve({l, fixed_size(kPanelWidth)}, p.page_width());
     });
     bind_owned(left_layout, *this, *this, [](P& p) {
-        const auto cells = left_cells(p, left_width(p) - kLeftLeft - kLeftRight);
-        const auto [header, hint, transcript] = solve_spans(cells, kLeftBox, p.page_height());
-        return LeftColumnLayout{header, hint, transcript};
+        return kLeftBox.solve(left_cells(p, left_width(p) - kLeftLeft - kLeftRight), p.page_height());
     });
-    bind_owned(header_layout, *this, *this, [](P& p) {
-        LayoutConstraints t = measure_text(p, p.title, Orientation::Horizontal);
-        t.stretch = 1;
-        const std::array cells{t, fixed_size(p.badge.tag_width())};
-        const auto [title, badge] =
-            solve_spans(cells, BoxParams{kHeaderGap, 0, 0, Alignment::Stretch}, left_width(p) - kLeftLeft - kLeftRight);
-        return HeaderLayout{title, badge};
-    });
+    bind_owned(header_layout, *this, *this,
+               [](P& p) { return kHeaderRow.solve(header_cells(p), left_width(p) - kLeftLeft - kLeftRight); });
     bind_owned(panel_header_height, *this, *this, [](P& p) { return measure_panel_header(p); });
-    bind_owned(panel_layout, *this, *this, [](P& p) {
-        const auto [header, status, cards, compose] = solve_spans(panel_cells(p), kPanelBox, p.page_height());
-        return PanelLayout{header, status, cards, compose};
-    });
+    bind_owned(panel_layout, *this, *this, [](P& p) { return kPanelBox.solve(panel_cells(p), p.page_height()); });
     bind_owned(bar_layout, *this, *this, [](P& p) {
-        ControlBarLayout b;
-        b.elapsed.pos = kBarPadLeft + kDot + kBarGap;
-        b.elapsed.size = measure_text(p, p.elapsed, Orientation::Horizontal).preferred;
-        b.meter = {b.elapsed.pos + b.elapsed.size + kBarGap, kMeterWidth};
-        b.space.pos = b.meter.pos + kMeterWidth + kBarGap;
-        b.end.size = natural_size(p.end.horizontal_constraints.get());
+        LayoutConstraints space;
+        space.stretch = 1;
+        const BarBox::Cells cells{fixed_size(kDot), fixed_size(measure_text(p, p.elapsed, Orientation::Horizontal).preferred),
+                                  fixed_size(kMeterWidth), space, fixed_size(natural_size(p.end.horizontal_constraints.get()))};
         // Never narrower than its parts need (the smallest window leaves it room for them).
-        const float parts = b.space.pos + kBarGap + b.end.size + kBarPadRight;
         const Span column = p.columns.get().left;
-        b.bar.size = std::max(std::min(kBarWidth, non_negative(column.size - 2 * kBarBottom)), parts);
-        b.bar.pos = column.pos + (column.size - b.bar.size) / 2;
-        b.end.pos = b.bar.size - kBarPadRight - b.end.size;
-        b.space.size = std::max(0.0f, b.end.pos - kBarGap - b.space.pos);
+        const float width = std::max(std::min(kBarWidth, non_negative(column.size - 2 * kBarBottom)), kBarRow.along(cells).min);
+        ControlBarLayout b = kBarRow.solve(cells, width);
+        b.bar = {column.pos + (column.size - width) / 2, width};
         return b;
     });
 
@@ -347,7 +355,10 @@ ItemRect LiveMeetingPage::own_item_rect(std::uint32_t node) const {
             const Span b = bar_layout.get().bar;
             return {b.pos, page_height() - kBarHeight - kBarBottom, b.size, kBarHeight};
         }
-        case node_of<&P::live_dot>(): return {kBarPadLeft, (kBarHeight - kDot) / 2, kDot, kDot};
+        case node_of<&P::live_dot>(): {
+            const Span d = bar_layout.get().dot;
+            return {d.pos, (kBarHeight - d.size) / 2, d.size, d.size};
+        }
         case node_of<&P::elapsed>(): {
             const Span e = bar_layout.get().elapsed;
             return {e.pos, 0, e.size, kBarHeight};
@@ -389,11 +400,7 @@ LayoutConstraints LiveMeetingPage::layout_constraints(std::uint8_t orientation) 
     }
     // The left column: the widest of its header row, hint line and transcript, plus its padding;
     // the answer panel adds exactly 320.
-    LayoutConstraints t = measure_text(p, title, Orientation::Horizontal);
-    t.stretch = 1;
-    const std::array header_cells{t, fixed_size(badge.tag_width())};
-    const std::array column{combine_along(header_cells, BoxParams{kHeaderGap, 0, 0, Alignment::Stretch}),
-                            measure_text(p, hint, Orientation::Horizontal), filler()};
+    const std::array column{kHeaderRow.along(header_cells(p)), measure_text(p, hint, Orientation::Horizontal), filler()};
     LayoutConstraints c = combine_across(column, BoxParams{0, kLeftLeft, kLeftRight, Alignment::Stretch});
     c.min += kPanelWidth;
     c.preferred += kPanelWidth;
@@ -404,8 +411,8 @@ LayoutConstraints LiveMeetingPage::layout_constraints(std::uint8_t orientation) 
 LayoutConstraints LiveMeetingPage::measured_layout(float width) const {
     auto& p = const_cast<P&>(*this);
     const float content = width - kPanelWidth - kLeftLeft - kLeftRight;
-    const auto left = combine_along(left_cells(p, content), kLeftBox);
-    const auto panel = combine_along(panel_cells(p), kPanelBox);
+    const auto left = kLeftBox.along(left_cells(p, content));
+    const auto panel = kPanelBox.along(panel_cells(p));
     LayoutConstraints c;
     c.min = std::max(left.min, panel.min);
     c.max = std::max(std::min(left.max, panel.max), c.min);

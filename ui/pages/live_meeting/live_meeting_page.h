@@ -61,10 +61,10 @@ struct PanelLayout {
     bool operator==(const PanelLayout&) const = default;
 };
 
-// Where the control bar stands across the page and its parts across the bar (the meter is always
-// 90 wide).
+// Where the control bar stands across the page and its parts across the bar: the live dot, the
+// elapsed time, the level meter (always 90 wide), the room between, the end button.
 struct ControlBarLayout {
-    Span bar, elapsed, meter, space, end;
+    Span bar, dot, elapsed, meter, space, end;
     bool operator==(const ControlBarLayout&) const = default;
 };
 
@@ -188,6 +188,11 @@ public:
     // The page's own width and height, as its parent gives them (tracked).
     float page_width() const;
     float page_height() const;
+
+private:
+    void init_left_column();
+    void init_panel();
+    void init_control_bar();
 };
 
 }  // namespace mirevox::ui

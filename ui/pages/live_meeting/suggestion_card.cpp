@@ -13,34 +13,21 @@ constexpr std::uint32_t kAnswerNode = node_of<&SuggestionCard::answer>();
 constexpr float kPad = 12;
 constexpr float kGap = 4;
 
-const BoxParams kCardBox{kGap, kPad, kPad, Alignment::Stretch};
+using CardBox = Box<SuggestionLayout, &SuggestionLayout::answer, &SuggestionLayout::meaning, &SuggestionLayout::sources>;
+constexpr CardBox kCardBox{{kGap, kPad, kPad, Alignment::Stretch}};
 
 // The inner width of a card W wide: W - 12 - 12.
 float inner_width(float w) { return w - kPad - kPad; }
 
-struct CardCells {
-    std::array<LayoutConstraints, 3> cells;
-    std::uint32_t count = 1;
-    std::uint32_t meaning = 0;
-    std::uint32_t sources = 0;
-};
-
 // The answer, then each present part; horizontally from the items (what a text's width asks
 // does not depend on the card's width).
-CardCells horizontal_cells(SuggestionCard& c) {
-    CardCells out;
-    out.cells[0] = measure_text_part(c, kAnswerNode, 0, -1.0f);
+CardBox::Cells horizontal_cells(SuggestionCard& c) {
     conditional_range(c.meaning);  // tracked: the constraints follow the slots
     conditional_range(c.sources);
-    if (auto* m = static_cast<SuggestionMeaning*>(c.meaning.instance.get())) {
-        out.cells[out.count++] = m->layout_constraints(0);
-        out.meaning = 1;
-    }
-    if (auto* s = static_cast<SuggestionSources*>(c.sources.instance.get())) {
-        out.cells[out.count++] = s->layout_constraints(0);
-        out.sources = 1;
-    }
-    return out;
+    auto* m = static_cast<SuggestionMeaning*>(c.meaning.instance.get());
+    auto* s = static_cast<SuggestionSources*>(c.sources.instance.get());
+    return {measure_text_part(c, kAnswerNode, 0, -1.0f), m != nullptr ? BoxCell(m->layout_constraints(0)) : BoxCell(),
+            s != nullptr ? BoxCell(s->layout_constraints(0)) : BoxCell()};
 }
 
 // The texts' fonts: the answer, the meaning and the sources line.
@@ -48,22 +35,13 @@ constexpr style::TypePair kAnswer = style::type::label, kMeaning = style::type::
 
 // Vertically from the row: the answer, then each part the row shows, wrapped at the inner width
 // (`exact`), or each one line high (its stand-in).
-CardCells vertical_cells(TreeInstance& tree, const SuggestionRow& row, float inner, bool exact) {
+CardBox::Cells vertical_cells(TreeInstance& tree, const SuggestionRow& row, float inner, bool exact) {
     const auto height = [&](std::string_view text, style::TypePair type) {
         if (!exact) return measure_words(tree, {}, type.size, type.weight, TextShape::OneLine, Orientation::Vertical);
         return measure_words(tree, text, type.size, type.weight, TextShape::Wrapping, Orientation::Vertical, inner);
     };
-    CardCells out;
-    out.cells[0] = height(row.text, kAnswer);
-    if (not_empty(row.meaning)) {
-        out.cells[out.count++] = height(row.meaning, kMeaning);
-        out.meaning = 1;
-    }
-    if (not_empty(row.sources)) {
-        out.cells[out.count++] = height(std::string(kSourcesPrefix) + row.sources, kSources);
-        out.sources = 1;
-    }
-    return out;
+    return {height(row.text, kAnswer), not_empty(row.meaning) ? BoxCell(height(row.meaning, kMeaning)) : BoxCell(),
+            not_empty(row.sources) ? BoxCell(height(std::string(kSourcesPrefix) + row.sources, kSources)) : BoxCell()};
 }
 
 const SuggestionCard* card_of(const TreeInstance& part) {
@@ -80,13 +58,11 @@ float part_width(const TreeInstance& part) {
 }  // namespace
 
 LayoutConstraints SuggestionCard::size_of(TreeInstance& tree, const SuggestionRow& row, float card_width) {
-    const CardCells c = vertical_cells(tree, row, inner_width(card_width), true);
-    return clamp_reported(combine_along(std::span(c.cells.data(), c.count), kCardBox));
+    return clamp_reported(kCardBox.along(vertical_cells(tree, row, inner_width(card_width), true)));
 }
 
 LayoutConstraints SuggestionCard::estimate_of(TreeInstance& tree, const SuggestionRow& row) {
-    const CardCells c = vertical_cells(tree, row, 0, false);
-    return clamp_reported(combine_along(std::span(c.cells.data(), c.count), kCardBox));
+    return clamp_reported(kCardBox.along(vertical_cells(tree, row, 0, false)));
 }
 
 void SuggestionCard::init() {
@@ -108,23 +84,10 @@ void SuggestionCard::init() {
     bind_owned(answer.width, *this, *this, [](C& c) { return inner_width(c.width.get()); });
 
     bind_owned(card_layout, *this, *this, [](C& c) {
-        const CardCells cells = vertical_cells(c, c.data.get(), inner_width(c.width.get()), true);
-        const std::array entries{BoxEntry{}, BoxEntry{true, cells.meaning}, BoxEntry{true, cells.sources}};
-        std::vector<float> out;
-        solve_box(entries, std::span(cells.cells.data(), cells.count), kCardBox, c.height.get(), out);
-        return out;
+        return kCardBox.solve(vertical_cells(c, c.data.get(), inner_width(c.width.get()), true), c.height.get());
     });
-    bind_owned(h_constraints, *this, *this, [](C& c) {
-        const CardCells cells = horizontal_cells(c);
-        return combine_across(std::span(cells.cells.data(), cells.count), kCardBox);
-    });
+    bind_owned(h_constraints, *this, *this, [](C& c) { return kCardBox.across(horizontal_cells(c)); });
     bind_owned(v_constraints, *this, *this, [](C& c) { return size_of(c, c.data.get(), c.width.get()); });
-}
-
-float SuggestionCard::slot_y(int slot) const { return group_at(card_layout.get(), 2 + 2 * static_cast<std::uint64_t>(slot), 0); }
-
-float SuggestionCard::slot_height(int slot) const {
-    return group_at(card_layout.get(), 3 + 2 * static_cast<std::uint64_t>(slot), 0);
 }
 
 ItemRect SuggestionCard::item_rect(std::uint32_t i) const {
@@ -135,8 +98,8 @@ ItemRect SuggestionCard::item_rect(std::uint32_t i) const {
             return {0, list != nullptr ? list->row_y(index.get()) : 0.0f, w, height.get()};
         }
         case kAnswerNode: {
-            const std::vector<float>& l = card_layout.get();
-            return {kPad, result_at(l, 0), inner_width(w), result_at(l, 1)};
+            const Span a = card_layout.get().answer;
+            return {kPad, a.pos, inner_width(w), a.size};
         }
         default: return {};
     }
@@ -167,7 +130,8 @@ void SuggestionMeaning::init() {
 ItemRect SuggestionMeaning::text_rect() const {
     const SuggestionCard* c = card_of(*this);
     if (c == nullptr) return {kPad, 0, part_width(*this), 0};
-    return {kPad, c->slot_y(0), part_width(*this), c->slot_height(0)};
+    const Span m = c->card_layout.get().meaning;
+    return {kPad, m.pos, part_width(*this), m.size};
 }
 
 std::string SuggestionMeaning::label() const {
@@ -187,7 +151,8 @@ void SuggestionSources::init() {
 ItemRect SuggestionSources::text_rect() const {
     const SuggestionCard* c = card_of(*this);
     if (c == nullptr) return {kPad, 0, part_width(*this), 0};
-    return {kPad, c->slot_y(1), part_width(*this), c->slot_height(1)};
+    const Span s = c->card_layout.get().sources;
+    return {kPad, s.pos, part_width(*this), s.size};
 }
 
 }  // namespace mirevox::ui

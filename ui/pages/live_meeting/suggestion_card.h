@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
+#include "ui/structure/box.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/items.h"
@@ -34,6 +35,13 @@ public:
     ItemRect text_rect() const;
 };
 
+// A card down: the answer, the meaning and the sources line (each of the last two absent while
+// the row has none).
+struct SuggestionLayout {
+    Span answer, meaning, sources;
+    bool operator==(const SuggestionLayout&) const = default;
+};
+
 class SuggestionCard : public RowTree<SuggestionCard, SuggestionRow> {
 public:
     RectangleItem card;
@@ -42,8 +50,7 @@ public:
     ConditionalState sources;  // slot 1
     Property<float> height;    // from the page's card layout
     Property<float> width;     // the page's card width
-    // Answer y and height, the places of each slot's y and height, then the present slots' values.
-    Property<std::vector<float>> card_layout;
+    Property<SuggestionLayout> card_layout;
     Property<LayoutConstraints> h_constraints;
     Property<LayoutConstraints> v_constraints;
 
@@ -60,9 +67,6 @@ public:
     ItemRect item_rect(std::uint32_t i) const;
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
     bool accessible_text(std::uint32_t i, std::uint32_t kind, std::string& out) const;
-    // y and height of a slot's part (0 when the slot is empty).
-    float slot_y(int slot) const;
-    float slot_height(int slot) const;
 
     // A row's vertical constraints as a card `card_width` wide, measured by `tree`'s window
     // without a card; the list and the card both size so.

@@ -22,7 +22,9 @@ constexpr float kRowPad = 8;  // above and below the column
 // its other-language text wrap at the column's width.
 constexpr style::TypePair kSpeaker = style::live::speaker, kText = style::live::line, kSecond = style::type::caption,
                           kPending = style::type::small;
-constexpr BoxParams kColumnBox{kColumnGap, 0, 0, Alignment::Stretch};
+using ColumnBox = Box<TranscriptColumn, &TranscriptColumn::speaker, &TranscriptColumn::text, &TranscriptColumn::second,
+                      &TranscriptColumn::pending>;
+constexpr ColumnBox kColumnBox{{kColumnGap, 0, 0, Alignment::Stretch}};
 
 Color bar_color(const TranscriptLine& l) { return l.mine ? style::palette::success : style::palette::accent; }
 
@@ -45,11 +47,9 @@ LayoutConstraints cell_of(float height) {
 }
 
 // The column's cells in order: speaker, text, then the parts the line shows.
-std::vector<LayoutConstraints> column_cells(const TranscriptRowSize& s) {
-    std::vector<LayoutConstraints> cells{cell_of(s.speaker), cell_of(s.text)};
-    if (s.has_second) cells.push_back(cell_of(s.second));
-    if (s.has_pending) cells.push_back(cell_of(s.pending));
-    return cells;
+ColumnBox::Cells column_cells(const TranscriptRowSize& s) {
+    return {cell_of(s.speaker), cell_of(s.text), BoxCell::shown_if(s.has_second, cell_of(s.second)),
+            BoxCell::shown_if(s.has_pending, cell_of(s.pending))};
 }
 
 // The line at a row width; `exact` shapes the wrapping texts, otherwise each stands in at one line.
@@ -68,7 +68,7 @@ TranscriptRowSize size_at(TreeInstance& tree, const TranscriptLine& line, float 
     if (s.has_second) s.second = wrapping(second_text(line), kSecond);
     s.has_pending = waits_for_translation(line);
     if (s.has_pending) s.pending = one_line_height(tree, kPending);
-    s.column = combine_along(column_cells(s), kColumnBox);
+    s.column = kColumnBox.along(column_cells(s));
     return s;
 }
 
@@ -101,16 +101,6 @@ float MeetingTranscriptRow::min_width_of(TreeInstance& tree, const TranscriptLin
 }
 
 float TranscriptEntry::column_width() const { return size.get().column_width; }
-
-float TranscriptEntry::slot_y(int slot) const {
-    const std::vector<float>& c = column_layout.get();
-    return group_at(c, 4 + 2 * static_cast<std::uint64_t>(slot), 0);
-}
-
-float TranscriptEntry::slot_height(int slot) const {
-    const std::vector<float>& c = column_layout.get();
-    return group_at(c, 5 + 2 * static_cast<std::uint64_t>(slot), 0);
-}
 
 void MeetingTranscriptRow::init() {
     using R = MeetingTranscriptRow;
@@ -150,13 +140,7 @@ void MeetingTranscriptRow::init() {
     // Layouts.
     bind_owned(e.size, *this, *this, [](R& r) { return size_of(r, r.entry.line.get(), r.width.get()); });
     bind_owned(e.column_layout, *this, *this, [](R& r) {
-        const TranscriptRowSize& s = r.entry.size.get();
-        const std::vector<LayoutConstraints> cells = column_cells(s);
-        const std::array entries{BoxEntry{}, BoxEntry{}, BoxEntry{true, s.has_second ? 1u : 0u},
-                                 BoxEntry{true, s.has_pending ? 1u : 0u}};
-        std::vector<float> out;
-        solve_box(entries, cells, kColumnBox, r.height.get() - kRowPad - kRowPad, out);
-        return out;
+        return kColumnBox.solve(column_cells(r.entry.size.get()), r.height.get() - kRowPad - kRowPad);
     });
     // As wide as its widest text on one line; never narrower than its one-line texts.
     bind_owned(e.h_constraints, *this, *this, [](R& r) {
@@ -185,12 +169,12 @@ ItemRect MeetingTranscriptRow::item_rect(std::uint32_t i) const {
             return {kBarWidth + kBarGap, kRowPad, entry.column_width(), inner};
         case node_of<&MeetingTranscriptRow::entry, &TranscriptEntry::bar>(): return {0, 0, kBarWidth, inner};
         case kSpeakerNode: {
-            const std::vector<float>& c = entry.column_layout.get();
-            return {0, result_at(c, 0), entry.column_width(), result_at(c, 1)};
+            const Span c = entry.column_layout.get().speaker;
+            return {0, c.pos, entry.column_width(), c.size};
         }
         case kTextNode: {
-            const std::vector<float>& c = entry.column_layout.get();
-            return {0, result_at(c, 2), entry.column_width(), result_at(c, 3)};
+            const Span c = entry.column_layout.get().text;
+            return {0, c.pos, entry.column_width(), c.size};
         }
         default: return {};
     }
@@ -226,7 +210,8 @@ void TranscriptSecondaryLine::init() {
 ItemRect TranscriptSecondaryLine::text_rect() const {
     const TranscriptEntry* e = entry_of(*this);
     if (e == nullptr) return {};
-    return {0, e->slot_y(0), e->column_width(), e->slot_height(0)};
+    const Span c = e->column_layout.get().second;
+    return {0, c.pos, e->column_width(), c.size};
 }
 
 std::string TranscriptSecondaryLine::label() const {
@@ -246,7 +231,8 @@ void TranscriptPendingHint::init() {
 ItemRect TranscriptPendingHint::text_rect() const {
     const TranscriptEntry* e = entry_of(*this);
     if (e == nullptr) return {};
-    return {0, e->slot_y(1), e->column_width(), e->slot_height(1)};
+    const Span c = e->column_layout.get().pending;
+    return {0, c.pos, e->column_width(), c.size};
 }
 
 }  // namespace mirevox::ui

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
+#include "ui/structure/box.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/items.h"
@@ -63,6 +64,13 @@ struct TranscriptRowSize {
     LayoutConstraints row() const;
 };
 
+// The row's column down: the speaker, the line text, the other-language text and "번역 중…" (each
+// of the last two absent while the line does not show it).
+struct TranscriptColumn {
+    Span speaker, text, second, pending;
+    bool operator==(const TranscriptColumn&) const = default;
+};
+
 // The row's content: no tree of its own, its items are the row's items 1 to 5.
 struct TranscriptEntry {
     Property<TranscriptLine> line;
@@ -76,15 +84,10 @@ struct TranscriptEntry {
 
     // The line measured at the row's width.
     Property<TranscriptRowSize> size;
-    // Speaker y and height, text y and height, the places of each slot's y and height, then the
-    // values of the slots that hold a part.
-    Property<std::vector<float>> column_layout;
+    Property<TranscriptColumn> column_layout;
     Property<LayoutConstraints> h_constraints;
 
     float column_width() const;
-    // y and height of a slot's part in the column (0 when the slot is empty).
-    float slot_y(int slot) const;
-    float slot_height(int slot) const;
 };
 
 class MeetingTranscriptRow : public RowTree<MeetingTranscriptRow, TranscriptLine> {

@@ -36,15 +36,14 @@ void BrowserSignInNotice::init() {
 
 ItemRect BrowserSignInNotice::item_rect(std::uint32_t i) const {
     const LoginScreen* form = owner_as<LoginScreen>();
-    const float height = form != nullptr ? form->cell_height(FormCell::Notice) : 0;
-    const std::vector<float>& own = cells.get();
+    const Span cell = form != nullptr ? form->layout.get().notice : Span{};
+    const TextPairRow& own = cells.get();
     switch (i) {
-        case node_of<&BrowserSignInNotice::row>():
-            return {0, form != nullptr ? form->cell_y(FormCell::Notice) : 0, kWidth, height};
-        case node_of<&BrowserSignInNotice::message>(): return {result_at(own, 0), 0, result_at(own, 1), height};
-        case node_of<&BrowserSignInNotice::cancel>(): return {result_at(own, 2), 0, result_at(own, 3), height};
+        case node_of<&BrowserSignInNotice::row>(): return {0, cell.pos, kWidth, cell.size};
+        case node_of<&BrowserSignInNotice::message>(): return {own.first.pos, 0, own.first.size, cell.size};
+        case node_of<&BrowserSignInNotice::cancel>(): return {own.second.pos, 0, own.second.size, cell.size};
         case node_of<&BrowserSignInNotice::cancel_touch>():
-            return {0, 0, result_at(own, 3), height};  // only "취소" takes clicks
+            return {0, 0, own.second.size, cell.size};  // only "취소" takes clicks
         default: return {};
     }
 }

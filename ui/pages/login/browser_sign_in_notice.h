@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "ui/pages/login/text_pair.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/items.h"
 
@@ -24,7 +24,7 @@ public:
     TextItem cancel;
     PointerAreaItem cancel_touch;
     // x and width of the message, then of "취소": centred as a group, 8 apart.
-    Property<std::vector<float>> cells;
+    Property<TextPairRow> cells;
 
     static constexpr auto nodes() {
         return std::array{item<&BrowserSignInNotice::row>(0), item<&BrowserSignInNotice::message>(1),

@@ -28,10 +28,10 @@ void LoginErrorBanner::init() {
 
 ItemRect LoginErrorBanner::item_rect(std::uint32_t i) const {
     const LoginScreen* form = owner_as<LoginScreen>();
-    const float height = form != nullptr ? form->cell_height(FormCell::Banner) : 0;
+    const Span cell = form != nullptr ? form->layout.get().banner : Span{};
+    const float height = cell.size;
     switch (i) {
-        case node_of<&LoginErrorBanner::banner>():
-            return {0, form != nullptr ? form->cell_y(FormCell::Banner) : 0, 400, height};
+        case node_of<&LoginErrorBanner::banner>(): return {0, cell.pos, 400, height};
         case node_of<&LoginErrorBanner::message>(): {
             // Centred on the banner whatever its height: a taller message reaches past both edges.
             const float h = message.height.get();

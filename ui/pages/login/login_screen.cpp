@@ -5,6 +5,7 @@
 
 #include "assets/assets.h"
 #include "ui/app_state/app_state.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"
 
 namespace mirevox::ui {
@@ -44,11 +45,9 @@ LayoutConstraints divider_line() {
     return c;
 }
 
-std::vector<float> solve_row(std::span<const LayoutConstraints> cells, BoxParams p, float width) {
-    std::vector<float> out(cells.size() * 2);
-    solve_along(cells, p, width, out);
-    return out;
-}
+constexpr FormBox kForm{{LoginScreen::kSpacing}};
+constexpr Box<DividerRow, &DividerRow::left, &DividerRow::text, &DividerRow::right> kDividerRow{{kDividerSpacing}};
+constexpr Box<LinksRow, &LinksRow::sign_up, &LinksRow::reset> kLinksRow{{kLinkSpacing, 0, 0, Alignment::Center}};
 
 // What makes up for a scroll offset that the content no longer allows (the window has grown, or
 // the banner gone, since the user scrolled): added to the column's place, it shows the column as
@@ -58,56 +57,49 @@ float overscroll(float offset, float visible, float content) {
     return held(offset, std::min(0.0f, visible - content), 0.0f) - offset;
 }
 
-bool is_group(FormCell c) { return c == FormCell::Providers || c == FormCell::Notice || c == FormCell::Banner; }
-
 // A widget of the column takes its cell: x 0, the column's width.
-template <FormCell C, class W>
-void place_in_column(S& s, W& widget) {
+template <Span FormColumn::*BoxCell>
+void place_in_column(S& s, Placement& widget) {
     widget.x.set(0);
     widget.width.set(LoginScreen::kColumnWidth);
-    bind_owned(widget.y, s, s, [](S& self) { return self.cell_y(C); });
-    bind_owned(widget.height, s, s, [](S& self) { return self.cell_height(C); });
+    bind_y<&S::layout, BoxCell>(widget, s);
 }
+
+// A text of the column: x 0, the column's width, its cell's y and height.
+ItemRect column_rect(Span cell) { return {0, cell.pos, LoginScreen::kColumnWidth, cell.size}; }
 
 }  // namespace
 
-FormColumnCells LoginScreen::measure_column() {
-    FormColumnCells out;
-    auto add = [&](FormCell c, LayoutConstraints v) {
-        out.entries[static_cast<std::size_t>(c)] = BoxEntry{false, 1};
-        out.cells.push_back(v);
+FormBox::Cells LoginScreen::measure_column() {
+    // A part's cell is its instance's own vertical constraints.
+    auto vertical = [](const TreeHandle& h) { return h.table()->layout_constraints(h.get(), 1); };
+    auto conditional = [&](const ConditionalState& s) {
+        if (conditional_range(s).end == 0) return BoxCell();
+        return BoxCell(s.instance ? vertical(s.instance) : LayoutConstraints{});
     };
-    // A group's cells are its instances' own vertical constraints.
-    auto add_group = [&](FormCell c, std::uint64_t count, auto&& instance) {
-        out.entries[static_cast<std::size_t>(c)] = BoxEntry{true, static_cast<std::uint32_t>(count)};
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const TreeHandle* h = instance(i);
-            out.cells.push_back(h != nullptr ? h->table()->layout_constraints(h->get(), 1) : LayoutConstraints{});
-        }
-    };
-    auto conditional = [](const ConditionalState& s) {
-        return [&s](std::uint64_t) { return s.instance ? &s.instance : nullptr; };
-    };
-
-    add(FormCell::Logo, fixed_size(kLogo));
-    add(FormCell::Tagline, text_v(*this, tagline));
-    add(FormCell::Sentence, text_v(*this, sentence));
+    std::vector<LayoutConstraints> rows;
+    const IndexRange range = providers.range();
+    for (std::uint64_t i = range.start; i < range.end; ++i) {
+        const TreeHandle* h = providers.instance_at(i);
+        rows.push_back(h != nullptr ? vertical(*h) : LayoutConstraints{});
+    }
     LayoutConstraints gap;
     gap.min = gap.max = 6;
     gap.stretch = 1;
-    add(FormCell::Spacer, gap);
-    const IndexRange rows = providers.range();
-    add_group(FormCell::Providers, rows.end - rows.start, [&](std::uint64_t i) { return providers.instance_at(i); });
-    add_group(FormCell::Notice, conditional_range(notice).end, conditional(notice));
-    add(FormCell::Divider, at_least(text_v(*this, divider_text), 1));
-    add(FormCell::Email, at_least(email.vertical_constraints.get(), kFieldHeight));
-    add(FormCell::Password, at_least(password.vertical_constraints.get(), kFieldHeight));
-    add_group(FormCell::Banner, conditional_range(banner).end, conditional(banner));
-    add(FormCell::Button, at_least(login_button.vertical_cell(), kButtonHeight));
     const LayoutConstraints link_heights[] = {text_v(*this, sign_up), text_v(*this, reset)};
-    add(FormCell::Links, combine_across(link_heights, BoxParams{}));
-    add(FormCell::Help, text_v(*this, help));
-    return out;
+    return {fixed_size(kLogo),
+            text_v(*this, tagline),
+            text_v(*this, sentence),
+            gap,
+            BoxCell::rows(std::move(rows)),
+            conditional(notice),
+            at_least(text_v(*this, divider_text), 1),
+            at_least(email.vertical_constraints.get(), kFieldHeight),
+            at_least(password.vertical_constraints.get(), kFieldHeight),
+            conditional(banner),
+            at_least(login_button.vertical_cell(), kButtonHeight),
+            combine_across(link_heights, BoxParams{}),
+            text_v(*this, help)};
 }
 
 void LoginScreen::init() {
@@ -142,42 +134,33 @@ void LoginScreen::init() {
     reset_touch.clicked.set_handler([this] { password_reset_clicked(); });
 
     email.placeholder.set("이메일 주소");
-    place_in_column<FormCell::Email>(*this, email);
+    place_in_column<&FormColumn::email>(*this, email);
     password.placeholder.set("비밀번호");
     password.input_type.set(InputType::Password);
     password.accepted.set_handler([this] { login_clicked(); });
-    place_in_column<FormCell::Password>(*this, password);
+    place_in_column<&FormColumn::password>(*this, password);
 
     login_button.font_size.set(style::type::button_large.size);
     login_button.min_height.set(kButtonHeight);
     bind_owned(login_button.text, *this, *this, [](S& s) { return s.login_button_text(); });
     bind_owned(login_button.enabled, *this, *this, [](S& s) { return s.login_enabled(); });
     login_button.clicked.set_handler([this] { login_clicked(); });
-    place_in_column<FormCell::Button>(*this, login_button);
+    place_in_column<&FormColumn::button>(*this, login_button);
 
     bind_required(providers.model, *this, *this, [](S& s) { return s.app_state().login_providers.get(); });
     bind_required(notice.condition, *this, *this, [](S& s) { return s.app_state().browser_login_pending.get(); });
     bind_required(banner.condition, *this, *this, [](S& s) { return not_empty(s.app_state().error_text.get()); });
 
     bind_owned(column_cells, *this, *this, [](S& s) { return s.measure_column(); });
-    bind_owned(column_v, *this, *this,
-               [](S& s) { return combine_along(s.column_cells.get().cells, BoxParams{kSpacing}); });
-    bind_owned(layout, *this, *this, [](S& s) {
-        const FormColumnCells& c = s.column_cells.get();
-        std::vector<float> out;
-        solve_box(c.entries, c.cells, BoxParams{kSpacing}, s.column_height(), out);
-        return out;
-    });
+    bind_owned(column_v, *this, *this, [](S& s) { return kForm.along(s.column_cells.get()); });
+    bind_owned(layout, *this, *this, [](S& s) { return kForm.solve(s.column_cells.get(), s.column_height()); });
     bind_owned(band.viewport_width, *this, *this, [](S& s) { return s.content_width(); });
     bind_owned(band.viewport_height, *this, *this, [](S& s) { return s.content_height(); });
     bind_owned(divider_cells, *this, *this, [](S& s) {
-        const LayoutConstraints cells[] = {divider_line(), text_h(s, s.divider_text), divider_line()};
-        return solve_row(cells, BoxParams{kDividerSpacing}, kColumnWidth);
+        return kDividerRow.solve({divider_line(), text_h(s, s.divider_text), divider_line()}, kColumnWidth);
     });
-    bind_owned(link_cells, *this, *this, [](S& s) {
-        const LayoutConstraints cells[] = {text_h(s, s.sign_up), text_h(s, s.reset)};
-        return solve_row(cells, BoxParams{kLinkSpacing, 0, 0, Alignment::Center}, kColumnWidth);
-    });
+    bind_owned(link_cells, *this, *this,
+               [](S& s) { return kLinksRow.solve({text_h(s, s.sign_up), text_h(s, s.reset)}, kColumnWidth); });
 }
 
 const std::string& LoginScreen::email_text() const { return email.text.get(); }
@@ -213,32 +196,21 @@ float LoginScreen::window_height() const {
 
 float LoginScreen::column_height() const {
     const LayoutConstraints& v = column_v.get();
-    const float preferred = std::clamp(v.preferred, v.min, std::max(v.min, v.max));
+    const float preferred = held(v);
     return std::max(v.min, std::min(v.max, std::min(window_height(), preferred)));
 }
 
 float LoginScreen::content_width() const { return std::max(window_width(), kColumnWidth); }
 float LoginScreen::content_height() const { return std::max(window_height(), column_height()); }
 
-float LoginScreen::cell_y(FormCell c, std::uint64_t i) const {
-    const std::vector<float>& l = layout.get();
-    return is_group(c) ? group_at(l, slot_of(c), i) : result_at(l, slot_of(c));
-}
-
-float LoginScreen::cell_height(FormCell c, std::uint64_t i) const {
-    const std::vector<float>& l = layout.get();
-    return is_group(c) ? group_at(l, slot_of(c) + 1, i) : result_at(l, slot_of(c) + 1);
-}
-
-ItemRect LoginScreen::cell_rect(FormCell c) const { return {0, cell_y(c), kColumnWidth, cell_height(c)}; }
-
 ItemRect LoginScreen::own_item_rect(std::uint32_t i) const {
     const float w = window_width();
     const float h = window_height();
-    const std::vector<float>& d = divider_cells.get();
-    const std::vector<float>& l = link_cells.get();
-    const float divider_h = cell_height(FormCell::Divider);
-    const float links_h = cell_height(FormCell::Links);
+    const FormColumn& col = layout.get();
+    const DividerRow& d = divider_cells.get();
+    const LinksRow& l = link_cells.get();
+    const float divider_h = col.divider.size;
+    const float links_h = col.links.size;
     switch (i) {
         case node_of<&S::background>(): return {0, 0, w, h};
         case node_of<&S::band>(): return {0, 0, w, h};
@@ -248,21 +220,21 @@ ItemRect LoginScreen::own_item_rect(std::uint32_t i) const {
             const float y = std::max(0.0f, h - column_height()) / 2 + overscroll(band.viewport_y.get(), h, content_height());
             return {x, y, kColumnWidth, column_height()};
         }
-        case node_of<&S::logo_box>(): return cell_rect(FormCell::Logo);
+        case node_of<&S::logo_box>(): return column_rect(col.logo);
         case node_of<&S::logo>(): return {(kColumnWidth - kLogo) / 2, 0, kLogo, kLogo};
-        case node_of<&S::tagline>(): return cell_rect(FormCell::Tagline);
-        case node_of<&S::sentence>(): return cell_rect(FormCell::Sentence);
-        case node_of<&S::spacer>(): return cell_rect(FormCell::Spacer);
-        case node_of<&S::divider>(): return cell_rect(FormCell::Divider);
-        case node_of<&S::left_line>(): return {result_at(d, 0), divider_h / 2, result_at(d, 1), 1};
-        case node_of<&S::divider_text>(): return {result_at(d, 2), 0, result_at(d, 3), divider_h};
-        case node_of<&S::right_line>(): return {result_at(d, 4), divider_h / 2, result_at(d, 5), 1};
-        case node_of<&S::links>(): return cell_rect(FormCell::Links);
-        case node_of<&S::sign_up>(): return {result_at(l, 0), 0, result_at(l, 1), links_h};
-        case node_of<&S::reset>(): return {result_at(l, 2), 0, result_at(l, 3), links_h};
-        case node_of<&S::sign_up_touch>(): return {0, 0, result_at(l, 1), links_h};
-        case node_of<&S::reset_touch>(): return {0, 0, result_at(l, 3), links_h};
-        case node_of<&S::help>(): return cell_rect(FormCell::Help);
+        case node_of<&S::tagline>(): return column_rect(col.tagline);
+        case node_of<&S::sentence>(): return column_rect(col.sentence);
+        case node_of<&S::spacer>(): return column_rect(col.spacer);
+        case node_of<&S::divider>(): return column_rect(col.divider);
+        case node_of<&S::left_line>(): return {d.left.pos, divider_h / 2, d.left.size, 1};
+        case node_of<&S::divider_text>(): return {d.text.pos, 0, d.text.size, divider_h};
+        case node_of<&S::right_line>(): return {d.right.pos, divider_h / 2, d.right.size, 1};
+        case node_of<&S::links>(): return column_rect(col.links);
+        case node_of<&S::sign_up>(): return {l.sign_up.pos, 0, l.sign_up.size, links_h};
+        case node_of<&S::reset>(): return {l.reset.pos, 0, l.reset.size, links_h};
+        case node_of<&S::sign_up_touch>(): return {0, 0, l.sign_up.size, links_h};
+        case node_of<&S::reset_touch>(): return {0, 0, l.reset.size, links_h};
+        case node_of<&S::help>(): return column_rect(col.help);
         default: return {};
     }
 }
@@ -275,7 +247,7 @@ LayoutConstraints LoginScreen::layout_constraints(std::uint8_t orientation) cons
     } else {
         const LayoutConstraints& v = column_v.get();
         c.min = v.min;
-        c.preferred = std::clamp(v.preferred, v.min, std::max(v.min, v.max));
+        c.preferred = held(v);
         c.stretch = v.stretch;
     }
     return clamp_reported(c);

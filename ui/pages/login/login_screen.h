@@ -14,6 +14,7 @@
 #include "ui/pages/login/browser_sign_in_notice.h"
 #include "ui/pages/login/login_error_banner.h"
 #include "ui/pages/login/social_sign_in_button.h"
+#include "ui/structure/box.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
@@ -29,18 +30,29 @@ inline constexpr std::string_view LOGIN_DIVIDER = "또는 이메일로";
 inline constexpr std::string_view LOGIN_HELP =
     "구글이나 이메일 코드로만 가입해 비밀번호가 없다면 '비밀번호 찾기'에서 새로 정할 수 있어요.";
 
-// The cells of the form column, in order; the slots of the layout result follow them (two per
-// cell: for the three groups, where their instances' pairs start).
-enum class FormCell : std::uint32_t {
-    Logo, Tagline, Sentence, Spacer, Providers, Notice, Divider, Email, Password, Banner, Button, Links, Help,
+// The form column down, in order: the provider buttons are a run of rows, the browser-wait line
+// and the error banner are absent while they are not shown.
+struct FormColumn {
+    Span logo, tagline, sentence, spacer;
+    std::vector<Span> providers;
+    Span notice, divider, email, password, banner, button, links, help;
+    bool operator==(const FormColumn&) const = default;
 };
-inline constexpr std::uint32_t kFormCells = 13;
-constexpr std::uint64_t slot_of(FormCell c) { return 2 * static_cast<std::uint64_t>(c); }
+using FormBox = Box<FormColumn, &FormColumn::logo, &FormColumn::tagline, &FormColumn::sentence, &FormColumn::spacer,
+                    &FormColumn::providers, &FormColumn::notice, &FormColumn::divider, &FormColumn::email,
+                    &FormColumn::password, &FormColumn::banner, &FormColumn::button, &FormColumn::links,
+                    &FormColumn::help>;
 
-// The column's cells as the box layout takes them.
-struct FormColumnCells {
-    std::array<BoxEntry, kFormCells> entries{};
-    std::vector<LayoutConstraints> cells;
+// The divider across: a line, the text, a line.
+struct DividerRow {
+    Span left, text, right;
+    bool operator==(const DividerRow&) const = default;
+};
+
+// The two links across, centred as a group.
+struct LinksRow {
+    Span sign_up, reset;
+    bool operator==(const LinksRow&) const = default;
 };
 
 // Registry number 27 (the login form is its root element).
@@ -76,12 +88,11 @@ public:
     using HostedWidgets = Widgets<&LoginScreen::email, &LoginScreen::password, &LoginScreen::login_button>;
 
     // The column's cells, its vertical constraints and its layout at the column's height.
-    Property<FormColumnCells> column_cells;
+    Property<FormBox::Cells> column_cells;
     Property<LayoutConstraints> column_v;
-    Property<std::vector<float>> layout;
-    // x and width of the divider's line, text and line; of the two links.
-    Property<std::vector<float>> divider_cells;
-    Property<std::vector<float>> link_cells;
+    Property<FormColumn> layout;
+    Property<DividerRow> divider_cells;
+    Property<LinksRow> link_cells;
 
     static constexpr auto nodes() {
         using S = LoginScreen;
@@ -130,13 +141,11 @@ public:
     // What the band scrolls over: the window, or the column where it is wider or taller.
     float content_width() const;
     float content_height() const;
-    // Position and size of a cell of the column (for a group: of instance i).
-    float cell_y(FormCell c, std::uint64_t i = 0) const;
-    float cell_height(FormCell c, std::uint64_t i = 0) const;
+    // Where provider button i stands in the column.
+    Span provider_span(std::int32_t i) const { return span_at(layout.get().providers, i); }
 
 private:
-    FormColumnCells measure_column();
-    ItemRect cell_rect(FormCell c) const;
+    FormBox::Cells measure_column();
 };
 
 }  // namespace mirevox::ui

@@ -58,15 +58,14 @@ void SocialSignInButton::init() {
 }
 
 ItemRect SocialSignInButton::item_rect(std::uint32_t i) const {
-    const std::vector<float>& own = cells.get();
+    const TextPairRow& own = cells.get();
     switch (i) {
         case node_of<&SocialSignInButton::face>(): {
             const LoginScreen* form = owner_as<LoginScreen>();
-            const auto row = static_cast<std::uint64_t>(index.get());
-            return {0, form != nullptr ? form->cell_y(FormCell::Providers, row) : 0, kWidth, kHeight};
+            return {0, form != nullptr ? form->provider_span(index.get()).pos : 0, kWidth, kHeight};
         }
-        case node_of<&SocialSignInButton::initial>(): return {result_at(own, 0), 0, result_at(own, 1), kHeight};
-        case node_of<&SocialSignInButton::label>(): return {result_at(own, 2), 0, result_at(own, 3), kHeight};
+        case node_of<&SocialSignInButton::initial>(): return {own.first.pos, 0, own.first.size, kHeight};
+        case node_of<&SocialSignInButton::label>(): return {own.second.pos, 0, own.second.size, kHeight};
         case node_of<&SocialSignInButton::touch>(): return {0, 0, kWidth, kHeight};
         default: return {};
     }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "ui/pages/login/text_pair.h"
 #include "ui/structure/tree.h"
 #include "ui/toolkit/items.h"
 
@@ -39,7 +39,7 @@ public:
     TextItem label;
     PointerAreaItem touch;
     // x and width of the initial, then of the label: centred as a group, 10 apart.
-    Property<std::vector<float>> cells;
+    Property<TextPairRow> cells;
 
     static constexpr auto nodes() {
         return std::array{item<&SocialSignInButton::face>(0), item<&SocialSignInButton::initial>(1),

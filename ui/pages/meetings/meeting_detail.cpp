@@ -5,6 +5,8 @@
 #include "ui/app_state/app_state.h"
 #include "ui/pages/meetings/meeting_list_page.h"
 #include "ui/pages/meetings/page_common.h"
+#include "ui/structure/box.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/structure/text_part.h"
 #include "ui/style/style.h"
 
@@ -15,7 +17,11 @@ namespace {
 constexpr std::uint32_t TITLE = node_of<&MeetingDetail::title>(), SUBTITLE = node_of<&MeetingDetail::subtitle>(),
                         LAST_USED = node_of<&MeetingDetail::last_used>();
 constexpr std::uint32_t PLACEHOLDER_HINT = node_of<&MeetingDetailPlaceholder::hint>();
-constexpr BoxParams COLUMN{MeetingDetail::SPACING, MeetingDetail::INSET, MeetingDetail::INSET, Alignment::Start};
+using L = MeetingDetailLines;
+constexpr Box<L, &L::badge, &L::title, &L::subtitle, &L::last_used, &L::gap, &L::restart> COLUMN{
+    {MeetingDetail::SPACING, MeetingDetail::INSET, MeetingDetail::INSET, Alignment::Start}};
+constexpr Box<PlaceholderLines, &PlaceholderLines::icon_row, &PlaceholderLines::hint> PLACEHOLDER_COLUMN{
+    {0, 0, 0, Alignment::Center}};
 constexpr float BADGE_HEIGHT = style::badge.height;
 constexpr float GAP = 8;
 constexpr float BUTTON_MIN = style::size::button_height;
@@ -68,8 +74,7 @@ void MeetingDetail::init() {
     });
     restart.x.set(INSET);
     restart.width.set(CONTENT_WIDTH);
-    bind_owned(restart.y, *this, *this, [](MeetingDetail& d) { return d.cells.get().restart.pos; });
-    bind_owned(restart.height, *this, *this, [](MeetingDetail& d) { return d.cells.get().restart.size; });
+    bind_y<&MeetingDetail::cells, &MeetingDetailLines::restart>(restart, *this);
 
     bind_owned(panel_height, *this, *this, [](MeetingDetail& d) { return page_height_of(d); });
     bind_owned(title.text, *this, *this, [](MeetingDetail& d) { return d.selected_row().title; });
@@ -83,15 +88,9 @@ void MeetingDetail::init() {
         badge.stretch = std::min(badge.stretch, 1.0f);
         LayoutConstraints gap = fixed_size(GAP, 1);
         gap.preferred = 0;
-        const std::array column{badge,
-                                measure_text_part(d, TITLE, 1, CONTENT_WIDTH),
-                                one_line_height(d, SUBTITLE),
-                                one_line_height(d, LAST_USED),
-                                gap,
-                                d.button_cell()};
-        const auto [badge_span, title, subtitle, last_used, gap_span, restart] =
-            solve_spans(column, COLUMN, d.panel_height.get());
-        return MeetingDetailLines{badge_span, title, subtitle, last_used, gap_span, restart};
+        return COLUMN.solve({badge, measure_text_part(d, TITLE, 1, CONTENT_WIDTH), one_line_height(d, SUBTITLE),
+                             one_line_height(d, LAST_USED), gap, d.button_cell()},
+                            d.panel_height.get());
     });
     bind_owned(title.height, *this, *this, [](MeetingDetail& d) { return d.cells.get().title.size; });
     bind_owned(subtitle.height, *this, *this, [](MeetingDetail& d) { return d.cells.get().subtitle.size; });
@@ -100,7 +99,7 @@ void MeetingDetail::init() {
         const std::array children{d.badge.horizontal_constraints(), measure_text_part(d, TITLE, 0, -1.0f),
                                   measure_text_part(d, SUBTITLE, 0, -1.0f),
                                   measure_text_part(d, LAST_USED, 0, -1.0f), d.restart.horizontal_constraints.get()};
-        LayoutConstraints c = across(children, BoxParams{0, INSET, INSET, Alignment::Stretch});
+        LayoutConstraints c = combine_across(children, BoxParams{0, INSET, INSET, Alignment::Stretch});
         c.stretch = std::min(c.stretch, 0.0f);
         return c;
     });
@@ -127,8 +126,7 @@ LayoutConstraints MeetingDetail::measure_constraints(float w) {
     const float fixed = 2 * INSET + BADGE_HEIGHT + GAP + 5 * SPACING;
     LayoutConstraints c;
     c.min = fixed + t.min + s.min + l.min + BUTTON_MIN;
-    c.preferred = fixed + held(t.preferred, t.min, t.max) + held(s.preferred, s.min, s.max) +
-                  held(l.preferred, l.min, l.max) + std::max(BUTTON_MIN, std::min(button.preferred, button.max));
+    c.preferred = fixed + held(t) + held(s) + held(l) + std::max(BUTTON_MIN, std::min(button.preferred, button.max));
     c.max = kMaxFloat;
     c.stretch = std::min(badge.stretch, 1.0f) + t.stretch + s.stretch + l.stretch + 1 + std::min(button.stretch, 1.0f);
     return c;
@@ -138,7 +136,7 @@ LayoutConstraints MeetingDetail::layout_constraints(std::uint8_t orientation) {
     const LayoutConstraints h = horizontal.get();
     if (orientation != 1) return clamp_reported(h);
     LayoutConstraints v = measure_constraints(WIDTH);
-    const float preferred_width = held(h.preferred, h.min, h.max);
+    const float preferred_width = held(h);
     // The preferred height follows the width the panel would like, when that differs.
     if (std::fabs(preferred_width - WIDTH) >= 1e-6f) v.preferred = measure_constraints(preferred_width).preferred;
     return clamp_reported(v);
@@ -178,9 +176,7 @@ void MeetingDetailPlaceholder::init() {
     icon.colorize.set(style::palette::text_tertiary);
     bind_owned(panel_height, *this, *this, [](MeetingDetailPlaceholder& p) { return page_height_of(p); });
     bind_owned(cells, *this, *this, [](MeetingDetailPlaceholder& p) {
-        const std::array column{fixed_size(ICON), one_line_height(p, PLACEHOLDER_HINT)};
-        const auto [icon_row, hint] = solve_spans(column, BoxParams{0, 0, 0, Alignment::Center}, p.panel_height.get());
-        return PlaceholderLines{icon_row, hint};
+        return PLACEHOLDER_COLUMN.solve({fixed_size(ICON), one_line_height(p, PLACEHOLDER_HINT)}, p.panel_height.get());
     });
     bind_owned(hint.height, *this, *this, [](MeetingDetailPlaceholder& p) { return p.cells.get().hint.size; });
 }
@@ -202,7 +198,7 @@ LayoutConstraints MeetingDetailPlaceholder::layout_constraints(std::uint8_t orie
     LayoutConstraints c;
     if (orientation == 1) {
         c.min = ICON + h.min;
-        c.preferred = ICON + held(h.preferred, h.min, h.max);
+        c.preferred = ICON + held(h);
         c.stretch = h.stretch;
     } else {
         c.min = std::max(ICON, h.min);

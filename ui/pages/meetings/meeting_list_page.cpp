@@ -11,10 +11,12 @@ namespace {
 
 constexpr std::uint32_t TITLE_NODE = node_of<&MeetingListPage::title>();
 constexpr float HEADER_MIN = style::size::button_height;  // the least height of the header row and its button
-constexpr BoxParams COLUMNS{0, 0, 0, Alignment::Stretch};
-constexpr BoxParams LIST_COLUMN{MeetingListPage::SPACING, MeetingListPage::PADDING, MeetingListPage::PADDING,
-                                Alignment::Stretch};
-constexpr BoxParams HEADER{0, 0, 0, Alignment::Stretch};
+constexpr Box<MeetingListColumns, &MeetingListColumns::list, &MeetingListColumns::detail> COLUMNS{};
+using ListColumnBox = Box<MeetingListLines, &MeetingListLines::header, &MeetingListLines::hint, &MeetingListLines::list>;
+constexpr ListColumnBox LIST_COLUMN{
+    {MeetingListPage::SPACING, MeetingListPage::PADDING, MeetingListPage::PADDING, Alignment::Stretch}};
+using HeaderBox = Box<MeetingListHeader, &MeetingListHeader::title, &MeetingListHeader::refresh>;
+constexpr HeaderBox HEADER{};
 constexpr BoxParams ROWS{MeetingListPage::ROW_SPACING, 0, 0, Alignment::Start};
 
 LayoutConstraints detail_column_cell() {
@@ -24,8 +26,7 @@ LayoutConstraints detail_column_cell() {
 }
 
 MeetingListColumns columns_at(const LayoutConstraints& list_column, float width) {
-    const auto [list, detail] = solve_spans(std::array{list_column, detail_column_cell()}, COLUMNS, width);
-    return MeetingListColumns{list, detail};
+    return COLUMNS.solve({list_column, detail_column_cell()}, width);
 }
 
 }  // namespace
@@ -67,8 +68,7 @@ void MeetingListPage::init() {
         if (TreeHandle keep = me.upgrade()) static_cast<MeetingListPage*>(keep.get())->app_state().refresh.call();
     });
     refresh.y.set(0);
-    bind_owned(refresh.x, *this, *this, [](MeetingListPage& p) { return p.header_cells.get().refresh.pos; });
-    bind_owned(refresh.width, *this, *this, [](MeetingListPage& p) { return p.header_cells.get().refresh.size; });
+    bind_x<&MeetingListPage::header_cells, &MeetingListHeader::refresh>(refresh, *this);
     bind_owned(refresh.height, *this, *this,
                [](MeetingListPage& p) { return std::max(p.list_column_cells.get().header.size, HEADER_MIN); });
 
@@ -94,10 +94,7 @@ void MeetingListPage::init() {
     });
 
     bind_owned(header_horizontal, *this, *this, [](MeetingListPage& p) {
-        LayoutConstraints t = measure_text_part(p, TITLE_NODE, 0, -1.0f);
-        t.stretch = 1;
-        const std::array cells{t, p.refresh_horizontal()};
-        LayoutConstraints c = along(cells, HEADER);
+        LayoutConstraints c = HEADER.along(p.header_row_cells());
         c.stretch = 1;
         return c;
     });
@@ -113,42 +110,24 @@ void MeetingListPage::init() {
     });
     bind_owned(rows_vertical, *this, *this, [](MeetingListPage& p) {
         const std::vector<LayoutConstraints> cells = p.row_cells_vertical();
-        LayoutConstraints c = along(cells, ROWS);
+        LayoutConstraints c = combine_along(cells, ROWS);
         c.max = kMaxFloat;  // packed at the top: the stack may be given any height
         return c;
     });
     bind_owned(rows_horizontal, *this, *this, [](MeetingListPage& p) { return p.measure_rows(); });
     bind_owned(list_column_horizontal, *this, *this, [](MeetingListPage& p) {
-        std::vector<LayoutConstraints> cells{p.header_horizontal.get()};
-        if (auto* hint = p.hint()) cells.push_back(hint->layout_constraints(0));
-        const LayoutConstraints& rows = p.rows_horizontal.get();
-        LayoutConstraints list;
-        list.max = rows.max;
-        list.preferred = rows.preferred;
-        list.stretch = 1;
-        cells.push_back(list);
-        return across(cells, BoxParams{0, PADDING, PADDING, Alignment::Stretch});
+        auto* hint = p.hint();
+        return LIST_COLUMN.across({p.header_horizontal.get(), hint != nullptr ? BoxCell(hint->layout_constraints(0)) : BoxCell(),
+                                   scrolling_cell(p.rows_horizontal.get())});
     });
     bind_owned(columns, *this, *this, [](MeetingListPage& p) {
         return columns_at(p.list_column_horizontal.get(), p.page_width.get());
     });
     bind_owned(list_column_cells, *this, *this, [](MeetingListPage& p) {
-        bool with_hint = false;
-        const auto cells = p.list_column_cell_constraints(p.list_column_width() - 2 * PADDING, with_hint);
-        if (with_hint) {
-            const auto [header, hint, list] = solve_spans(cells, LIST_COLUMN, p.page_height.get());
-            return MeetingListLines{header, hint, list};
-        }
-        const auto [header, list] = solve_spans(std::array{cells[0], cells[1]}, LIST_COLUMN, p.page_height.get());
-        return MeetingListLines{header, {}, list};
+        return LIST_COLUMN.solve(p.list_column_cell_constraints(p.list_column_width() - 2 * PADDING), p.page_height.get());
     });
-    bind_owned(header_cells, *this, *this, [](MeetingListPage& p) {
-        LayoutConstraints t = measure_text_part(p, TITLE_NODE, 0, -1.0f);
-        t.stretch = 1;
-        const std::array cells{t, p.refresh_horizontal()};
-        const auto [title, refresh] = solve_spans(cells, HEADER, p.list_column_width() - 2 * PADDING);
-        return MeetingListHeader{title, refresh};
-    });
+    bind_owned(header_cells, *this, *this,
+               [](MeetingListPage& p) { return HEADER.solve(p.header_row_cells(), p.list_column_width() - 2 * PADDING); });
     bind_owned(list_width, *this, *this, [](MeetingListPage& p) {
         return non_negative(std::min(p.list_column_width() - 2 * PADDING, p.rows_horizontal.get().max));
     });
@@ -185,6 +164,12 @@ LayoutConstraints MeetingListPage::refresh_horizontal() const {
     return c;
 }
 
+std::array<BoxCell, 2> MeetingListPage::header_row_cells() {
+    LayoutConstraints t = measure_text_part(*this, TITLE_NODE, 0, -1.0f);
+    t.stretch = 1;
+    return {t, refresh_horizontal()};
+}
+
 float MeetingListPage::list_column_width() const { return columns.get().list.size; }
 
 float MeetingListPage::row_y(std::int32_t index) const {
@@ -209,36 +194,24 @@ LayoutConstraints MeetingListPage::measure_rows() {
     std::vector<LayoutConstraints> cells;
     cells.reserve(measuring.memos().size());
     measuring.for_each_measured([&](const LayoutConstraints& width) { cells.push_back(width); });
-    return across(cells, BoxParams{});
+    return combine_across(cells, BoxParams{});
 }
 
-std::array<LayoutConstraints, 3> MeetingListPage::list_column_cell_constraints(float hint_width, bool& with_hint) {
-    std::array<LayoutConstraints, 3> cells{header_vertical.get()};
-    std::size_t k = 1;
-    if (MeetingListEmptyState* h = hint()) {
-        cells[k++] = h->height_for_width(non_negative(hint_width)).constraints;
-        with_hint = true;
-    }
-    const LayoutConstraints& r = rows_vertical.get();
-    LayoutConstraints list;
-    list.max = r.max;
-    list.preferred = r.preferred;
-    list.stretch = 1;
-    cells[k] = list;
-    return cells;
+std::array<BoxCell, 3> MeetingListPage::list_column_cell_constraints(float hint_width) {
+    MeetingListEmptyState* h = hint();
+    return {header_vertical.get(), h != nullptr ? BoxCell(h->height_for_width(non_negative(hint_width)).constraints) : BoxCell(),
+            scrolling_cell(rows_vertical.get())};
 }
 
 LayoutConstraints MeetingListPage::list_column_vertical(float hint_width) {
-    bool with_hint = false;
-    const auto cells = list_column_cell_constraints(hint_width, with_hint);
-    return along(std::span<const LayoutConstraints>(cells.data(), with_hint ? 3 : 2), LIST_COLUMN);
+    return LIST_COLUMN.along(list_column_cell_constraints(hint_width));
 }
 
 namespace {
 LayoutConstraints page_vertical(LayoutConstraints c) {
     c.min = std::max(c.min, 0.0f);
     c.max = std::max(std::min(c.max, kMaxFloat), c.min);
-    c.preferred = held(c.preferred, c.min, c.max);
+    c.preferred = held(c);
     c.max_pct = 100;
     c.min_pct = 0;
     c.stretch = 1;
@@ -252,7 +225,7 @@ LayoutConstraints MeetingListPage::layout_constraints(std::uint8_t orientation) 
     const LayoutConstraints& l = list_column_horizontal.get();
     LayoutConstraints c;
     c.min = sat_add(l.min, DETAIL_WIDTH);
-    c.preferred = sat_add(held(l.preferred, l.min, l.max), DETAIL_WIDTH);
+    c.preferred = sat_add(held(l), DETAIL_WIDTH);
     c.max = std::max(sat_add(l.max, DETAIL_WIDTH), c.min);
     c.stretch = l.stretch + 1;
     return clamp_reported(c);

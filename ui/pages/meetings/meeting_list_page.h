@@ -10,6 +10,7 @@
 
 #include "ui/pages/meetings/meeting_detail.h"
 #include "ui/pages/meetings/meeting_row.h"
+#include "ui/structure/box.h"
 #include "ui/structure/measured_list.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
@@ -150,9 +151,12 @@ private:
     MeetingListEmptyState* hint() const;
     std::vector<LayoutConstraints> row_cells_vertical() const;
     LayoutConstraints refresh_horizontal() const;
+    // The header's cells across: the title takes what the refresh button leaves.
+    std::array<BoxCell, 2> header_row_cells();
     // The list column's vertical constraints with the hint measured at `hint_width`.
     LayoutConstraints list_column_vertical(float hint_width);
-    std::array<LayoutConstraints, 3> list_column_cell_constraints(float hint_width, bool& with_hint);
+    // The list column's cells down: the header, the hint while it exists, the list.
+    std::array<BoxCell, 3> list_column_cell_constraints(float hint_width);
 };
 
 }  // namespace mirevox::ui

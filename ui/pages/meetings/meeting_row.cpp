@@ -12,8 +12,13 @@ namespace {
 
 constexpr std::uint32_t AGE = node_of<&MeetingRow::age>(), TITLE = node_of<&MeetingRow::title>(),
                         SUBTITLE = node_of<&MeetingRow::subtitle>();
-constexpr BoxParams OUTER{12, 12, 14, Alignment::Stretch};
-constexpr BoxParams INNER{3, 0, 0, Alignment::Center};
+constexpr Box<MeetingRowColumns, &MeetingRowColumns::icon, &MeetingRowColumns::text, &MeetingRowColumns::age> OUTER{
+    {12, 12, 14, Alignment::Stretch}};
+using LinesBox = Box<MeetingRowLines, &MeetingRowLines::title, &MeetingRowLines::subtitle>;
+constexpr LinesBox INNER{{3, 0, 0, Alignment::Center}};
+
+// The text column's lines: one line high each.
+LinesBox::Cells line_cells(MeetingRow& r) { return {one_line_height(r, TITLE), one_line_height(r, SUBTITLE)}; }
 
 MeetingListPage* page_of(const MeetingRow& r) { return r.owner_as<MeetingListPage>(); }
 
@@ -29,7 +34,7 @@ MeetingRowWidths MeetingRow::widths_of(TreeInstance& tree, const HistoryRow& row
     LayoutConstraints title = advance_of(tree, row.title, style::type::entry_title, TextShape::Eliding);
     title.min = std::min(title.preferred, ellipsis);
     const std::array cells{title, advance_of(tree, row.subtitle, style::type::small, TextShape::OneLine)};
-    return {across(cells, BoxParams{}), advance_of(tree, row.last_used, style::type::small, TextShape::OneLine)};
+    return {combine_across(cells, BoxParams{}), advance_of(tree, row.last_used, style::type::small, TextShape::OneLine)};
 }
 
 LayoutConstraints MeetingRowWidths::row() const {
@@ -38,7 +43,7 @@ LayoutConstraints MeetingRowWidths::row() const {
     LayoutConstraints h;
     h.min = sat_add(sat_add(c.min, a.min), MeetingRow::INSETS);
     h.max = std::max(sat_add(sat_add(c.max, a.max), MeetingRow::INSETS), h.min);
-    h.preferred = sat_add(sat_add(held(c.preferred, c.min, c.max), held(a.preferred, a.min, a.max)), MeetingRow::INSETS);
+    h.preferred = sat_add(sat_add(held(c), held(a)), MeetingRow::INSETS);
     h.stretch = a.stretch + 1;
     return clamp_reported(h);
 }
@@ -80,8 +85,7 @@ void MeetingRow::init() {
     });
     bind_owned(column_horizontal, *this, *this, [](MeetingRow& r) { return r.widths.get().column; });
     bind_owned(column_vertical, *this, *this, [](MeetingRow& r) {
-        const std::array cells{one_line_height(r, TITLE), one_line_height(r, SUBTITLE)};
-        LayoutConstraints c = along(cells, INNER);
+        LayoutConstraints c = INNER.along(line_cells(r));
         c.max = kMaxFloat;
         return c;
     });
@@ -91,15 +95,9 @@ void MeetingRow::init() {
     bind_owned(columns, *this, *this, [](MeetingRow& r) {
         LayoutConstraints col = r.column_horizontal.get();
         col.stretch = 1;
-        const std::array cells{fixed_size(36), col, r.age_horizontal.get()};
-        const auto [icon, text, age] = solve_spans(cells, OUTER, r.row_width.get());
-        return MeetingRowColumns{icon, text, age};
+        return OUTER.solve({fixed_size(36), col, r.age_horizontal.get()}, r.row_width.get());
     });
-    bind_owned(lines, *this, *this, [](MeetingRow& r) {
-        const std::array cells{one_line_height(r, TITLE), one_line_height(r, SUBTITLE)};
-        const auto [title, subtitle] = solve_spans(cells, INNER, HEIGHT);
-        return MeetingRowLines{title, subtitle};
-    });
+    bind_owned(lines, *this, *this, [](MeetingRow& r) { return INNER.solve(line_cells(r), HEIGHT); });
     bind_owned(title.width, *this, *this, [](MeetingRow& r) { return r.columns.get().text.size; });
     bind_owned(subtitle.width, *this, *this, [](MeetingRow& r) { return r.columns.get().text.size; });
     bind_owned(age.width, *this, *this, [](MeetingRow& r) { return r.columns.get().age.size; });

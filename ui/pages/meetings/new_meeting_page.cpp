@@ -3,6 +3,7 @@
 #include "ui/app_state/app_state.h"
 #include "ui/pages/meetings/page_common.h"
 #include "ui/pages/page_host.h"
+#include "ui/structure/layout_rules.h"
 #include "ui/style/style.h"
 
 namespace mirevox::ui {
@@ -13,10 +14,15 @@ using P = NewMeetingPage;
 constexpr std::uint32_t TITLE_NODE = node_of<&P::title>(), EXPLANATION_NODE = node_of<&P::explanation>(),
                         NAME_LABEL = node_of<&P::name_label>(), AUDIO_LABEL = node_of<&P::audio_label>(),
                         THEIR_LABEL = node_of<&P::their_label>(), MY_LABEL = node_of<&P::my_label>();
-constexpr BoxParams ROOT{P::SPACING, P::PADDING, P::PADDING, Alignment::Start};
-constexpr BoxParams CARD{P::CARD_SPACING, P::CARD_PADDING, P::CARD_PADDING, Alignment::Stretch};
-constexpr BoxParams ROW{12, 0, 0, Alignment::Stretch};
-constexpr BoxParams COLUMN{6, 0, 0, Alignment::Stretch};
+constexpr Box<NewMeetingColumn, &NewMeetingColumn::title, &NewMeetingColumn::explanation, &NewMeetingColumn::card> ROOT{
+    {P::SPACING, P::PADDING, P::PADDING, Alignment::Start}};
+using CardBox = Box<NewMeetingCard, &NewMeetingCard::name_label, &NewMeetingCard::name_field, &NewMeetingCard::languages,
+                    &NewMeetingCard::audio_label, &NewMeetingCard::audio_source, &NewMeetingCard::error,
+                    &NewMeetingCard::start>;
+constexpr CardBox CARD{{P::CARD_SPACING, P::CARD_PADDING, P::CARD_PADDING, Alignment::Stretch}};
+using RowBox = Box<NewMeetingLanguages, &NewMeetingLanguages::their, &NewMeetingLanguages::mine>;
+constexpr RowBox ROW{{12, 0, 0, Alignment::Stretch}};
+constexpr Box<LanguageColumn, &LanguageColumn::label, &LanguageColumn::selector> COLUMN{{6, 0, 0, Alignment::Stretch}};
 constexpr float SELECTOR_HEIGHT = style::size::control_height;
 constexpr float NAME_FIELD_MIN = style::size::field_height;
 constexpr float AUDIO_HEIGHT = style::size::segmented_height;
@@ -38,15 +44,24 @@ LayoutConstraints column_vertical_of(P& p, std::uint32_t label_node, const Langu
     const LayoutConstraints l = one_line_height(p, label_node);
     LayoutConstraints c;
     c.min = l.min + 6 + SELECTOR_HEIGHT;
-    c.preferred = held(l.preferred, l.min, l.max) + 6 + SELECTOR_HEIGHT;
+    c.preferred = held(l) + 6 + SELECTOR_HEIGHT;
     c.max = std::max(sat_add(l.max, 6 + SELECTOR_HEIGHT), c.min);
     c.stretch = l.stretch + std::min(s.vertical_constraints.get().stretch, 1.0f);
     return c;
 }
 
+// The language row's two columns, each by its label and selector.
+RowBox::Cells language_columns(P& p, Orientation o) {
+    if (o == Orientation::Horizontal)
+        return {column_horizontal_of(p, THEIR_LABEL, p.language_pair.their),
+                column_horizontal_of(p, MY_LABEL, p.language_pair.mine)};
+    return {column_vertical_of(p, THEIR_LABEL, p.language_pair.their),
+            column_vertical_of(p, MY_LABEL, p.language_pair.mine)};
+}
+
 // The card's own vertical constraints over its cells.
-LayoutConstraints card_of(std::span<const LayoutConstraints> cells) {
-    LayoutConstraints c = along(cells, CARD);
+LayoutConstraints card_of(const CardBox::Cells& cells) {
+    LayoutConstraints c = CARD.along(cells);
     c.min = std::max(c.min, 0.0f);
     c.preferred = std::max(std::min(c.preferred, c.max), c.min);
     return c;
@@ -57,10 +72,7 @@ LayoutConstraints page_vertical(const LayoutConstraints& title, const LayoutCons
     LayoutConstraints c;
     const float fixed = 2 * P::PADDING + 2 * P::SPACING;  // 104
     c.min = std::max(sat_add(sat_add(title.min + explanation.min, card.min), fixed), 0.0f);
-    c.preferred = std::max(sat_add(held(title.preferred, title.min, title.max) +
-                                       held(explanation.preferred, explanation.min, explanation.max),
-                                   sat_add(card.preferred, fixed)),
-                           0.0f);
+    c.preferred = std::max(sat_add(held(title) + held(explanation), sat_add(card.preferred, fixed)), 0.0f);
     c.max = kMaxFloat;
     c.stretch = 1;  // the page takes the whole height of the page area
     return c;
@@ -90,12 +102,8 @@ ItemRect NewMeetingError::text_rect() const {
 
 // ---- the page
 
-void NewMeetingPage::init() {
-    init_widget<&P::name_field>();
-    init_widget<&P::language_pair>();
-    init_widget<&P::audio_source>();
-    init_widget<&P::start>();
-
+// The form's texts and looks, its controls and what they read and raise.
+void NewMeetingPage::init_form() {
     title.text.set(TITLE);
     style::apply(title, style::type::form_title, style::palette::text);
     explanation.text.set(EXPLANATION);
@@ -132,78 +140,61 @@ void NewMeetingPage::init() {
     start.clicked.set_handler([state_of] {
         if (AppState* st = state_of()) st->start_meeting.call();
     });
+}
+
+void NewMeetingPage::init() {
+    init_widget<&P::name_field>();
+    init_widget<&P::language_pair>();
+    init_widget<&P::audio_source>();
+    init_widget<&P::start>();
+
+    init_form();
     bind_required(error_line.condition, *this, *this, [](P& p) { return not_empty(p.app_state().error_text.get()); });
 
     // Geometry.
     bind_owned(page_width, *this, *this, [](P& p) { return page_rect(p).width; });
     bind_owned(page_height, *this, *this, [](P& p) { return page_rect(p).height; });
     bind_owned(page_y, *this, *this, [](P& p) { return page_rect(p).y; });
-    bind_owned(column_horizontal, *this, *this, [](P& p) {
-        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.language_pair.their),
-                              column_horizontal_of(p, MY_LABEL, p.language_pair.mine)};
-        return along(cols, ROW);
-    });
-    bind_owned(language_row_vertical, *this, *this, [](P& p) {
-        const std::array cols{column_vertical_of(p, THEIR_LABEL, p.language_pair.their),
-                              column_vertical_of(p, MY_LABEL, p.language_pair.mine)};
-        return across(cols, BoxParams{});
-    });
-    bind_owned(card_vertical, *this, *this, [](P& p) {
-        bool with_error = false;
-        return card_of(p.card_cell_constraints(p.column_width(), with_error));
-    });
+    bind_owned(column_horizontal, *this, *this, [](P& p) { return ROW.along(language_columns(p, Orientation::Horizontal)); });
+    bind_owned(language_row_vertical, *this, *this,
+               [](P& p) { return ROW.across(language_columns(p, Orientation::Vertical)); });
+    bind_owned(card_vertical, *this, *this, [](P& p) { return card_of(p.card_cell_constraints(p.column_width())); });
     bind_owned(root_cells, *this, *this, [](P& p) {
-        const std::array cells{one_line_height(p, TITLE_NODE),
-                               measure_text_part(p, EXPLANATION_NODE, 1, p.card_width()), p.card_vertical.get()};
-        const auto [title, explanation, card] = solve_spans(cells, ROOT, p.page_height.get());
-        return NewMeetingColumn{title, explanation, card};
+        return ROOT.solve({one_line_height(p, TITLE_NODE), measure_text_part(p, EXPLANATION_NODE, 1, p.card_width()),
+                           p.card_vertical.get()},
+                          p.page_height.get());
     });
     bind_owned(card_cells, *this, *this, [](P& p) {
-        bool with_error = false;
-        const std::vector<LayoutConstraints> c = p.card_cell_constraints(p.column_width(), with_error);
-        const float height = p.root_cells.get().card.size;
-        if (with_error) {
-            const auto [name_label, name_field, languages, audio_label, audio_source, error, start] =
-                solve_spans(std::array{c[0], c[1], c[2], c[3], c[4], c[5], c[6]}, CARD, height);
-            return NewMeetingCard{name_label, name_field, languages, audio_label, audio_source, error, start};
-        }
-        const auto [name_label, name_field, languages, audio_label, audio_source, start] =
-            solve_spans(std::array{c[0], c[1], c[2], c[3], c[4], c[5]}, CARD, height);
-        return NewMeetingCard{name_label, name_field, languages, audio_label, audio_source, {}, start};
+        return CARD.solve(p.card_cell_constraints(p.column_width()), p.root_cells.get().card.size);
     });
-    bind_owned(row_cells, *this, *this, [](P& p) {
-        const std::array cols{column_horizontal_of(p, THEIR_LABEL, p.language_pair.their),
-                              column_horizontal_of(p, MY_LABEL, p.language_pair.mine)};
-        const auto [their, mine] = solve_spans(cols, ROW, p.column_width());
-        return NewMeetingLanguages{their, mine};
-    });
+    bind_owned(row_cells, *this, *this,
+               [](P& p) { return ROW.solve(language_columns(p, Orientation::Horizontal), p.column_width()); });
     bind_owned(column_cells, *this, *this, [](P& p) {
-        const std::array cells{one_line_height(p, THEIR_LABEL), fixed_size(SELECTOR_HEIGHT)};
-        const auto [label, selector] = solve_spans(cells, COLUMN, p.card_cells.get().languages.size);
-        return LanguageColumn{label, selector};
+        return COLUMN.solve({one_line_height(p, THEIR_LABEL), fixed_size(SELECTOR_HEIGHT)},
+                            p.card_cells.get().languages.size);
     });
 
+    // Texts and widgets take their cells.
     bind_owned(title.width, *this, *this, [](P& p) { return non_negative(p.page_width.get() - 2 * PADDING); });
-    bind_owned(title.height, *this, *this, [](P& p) { return p.root_cells.get().title.size; });
+    bind_size<&P::root_cells, &NewMeetingColumn::title>(title.height, *this);
     bind_owned(explanation.width, *this, *this, [](P& p) { return p.card_width(); });
-    bind_owned(explanation.height, *this, *this, [](P& p) { return p.root_cells.get().explanation.size; });
+    bind_size<&P::root_cells, &NewMeetingColumn::explanation>(explanation.height, *this);
     bind_owned(name_label.width, *this, *this, [](P& p) { return p.column_width(); });
-    bind_owned(name_label.height, *this, *this, [](P& p) { return p.card_cells.get().name_label.size; });
+    bind_size<&P::card_cells, &NewMeetingCard::name_label>(name_label.height, *this);
     bind_owned(audio_label.width, *this, *this, [](P& p) { return p.column_width(); });
-    bind_owned(audio_label.height, *this, *this, [](P& p) { return p.card_cells.get().audio_label.size; });
-    bind_owned(their_label.width, *this, *this, [](P& p) { return p.row_cells.get().their.size; });
-    bind_owned(their_label.height, *this, *this, [](P& p) { return p.column_cells.get().label.size; });
-    bind_owned(my_label.width, *this, *this, [](P& p) { return p.row_cells.get().mine.size; });
-    bind_owned(my_label.height, *this, *this, [](P& p) { return p.column_cells.get().label.size; });
+    bind_size<&P::card_cells, &NewMeetingCard::audio_label>(audio_label.height, *this);
+    bind_size<&P::row_cells, &NewMeetingLanguages::their>(their_label.width, *this);
+    bind_size<&P::column_cells, &LanguageColumn::label>(their_label.height, *this);
+    bind_size<&P::row_cells, &NewMeetingLanguages::mine>(my_label.width, *this);
+    bind_size<&P::column_cells, &LanguageColumn::label>(my_label.height, *this);
 
     name_field.x.set(CARD_PADDING);
-    bind_owned(name_field.y, *this, *this, [](P& p) { return p.card_cells.get().name_field.pos; });
+    bind_y<&P::card_cells, &NewMeetingCard::name_field>(name_field, *this);
     bind_owned(name_field.width, *this, *this, [](P& p) { return p.column_width(); });
-    bind_owned(name_field.height, *this, *this, [](P& p) { return p.card_cells.get().name_field.size; });
     for (LanguageSelector* sel : {&language_pair.their, &language_pair.mine}) {
         sel->x.set(0);
         sel->height.set(SELECTOR_HEIGHT);
-        bind_owned(sel->y, *this, *this, [](P& p) { return p.column_cells.get().selector.pos; });
+        bind_pos<&P::column_cells, &LanguageColumn::selector>(sel->y, *this);
     }
     bind_owned(language_pair.their.width, *this, *this,
                [](P& p) { return std::max(p.row_cells.get().their.size, LanguageSelector::kMinWidth); });
@@ -211,7 +202,7 @@ void NewMeetingPage::init() {
                [](P& p) { return std::max(p.row_cells.get().mine.size, LanguageSelector::kMinWidth); });
     audio_source.x.set(CARD_PADDING);
     audio_source.height.set(AUDIO_HEIGHT);
-    bind_owned(audio_source.y, *this, *this, [](P& p) { return p.card_cells.get().audio_source.pos; });
+    bind_pos<&P::card_cells, &NewMeetingCard::audio_source>(audio_source.y, *this);
     bind_owned(audio_source.width, *this, *this, [](P& p) { return p.column_width(); });
     start.x.set(0);
     start.y.set(0);
@@ -248,21 +239,21 @@ float NewMeetingPage::start_width() const {
                     std::max(b.min, 0.0f));
 }
 
-std::vector<LayoutConstraints> NewMeetingPage::card_cell_constraints(float inner, bool& with_error) {
+std::array<BoxCell, 7> NewMeetingPage::card_cell_constraints(float inner) {
     LayoutConstraints field = name_field.vertical_constraints.get();
     field.min = NAME_FIELD_MIN;
     field.max = std::max(field.max, field.min);
     LayoutConstraints audio = audio_source.vertical_constraints.get();
     audio.min = audio.max = audio.preferred = AUDIO_HEIGHT;
     audio.stretch = std::min(audio.stretch, 1.0f);
-    std::vector<LayoutConstraints> cells{one_line_height(*this, NAME_LABEL), field, language_row_vertical.get(),
-                                         one_line_height(*this, AUDIO_LABEL), audio};
-    if (NewMeetingError* e = error()) {
-        cells.push_back(e->height_for_width(non_negative(inner)).constraints);
-        with_error = true;
-    }
-    cells.push_back(start_row_cell());
-    return cells;
+    NewMeetingError* e = error();
+    return {one_line_height(*this, NAME_LABEL),
+            field,
+            language_row_vertical.get(),
+            one_line_height(*this, AUDIO_LABEL),
+            audio,
+            e != nullptr ? BoxCell(e->height_for_width(non_negative(inner)).constraints) : BoxCell(),
+            start_row_cell()};
 }
 
 LayoutConstraints NewMeetingPage::layout_constraints(std::uint8_t orientation) {
@@ -270,15 +261,13 @@ LayoutConstraints NewMeetingPage::layout_constraints(std::uint8_t orientation) {
         return page_vertical(one_line_height(*this, TITLE_NODE),
                              measure_text_part(*this, EXPLANATION_NODE, 1, card_width()), card_vertical.get());
     // Across: the title, the explanation and the card, the card's cells with its insets.
-    std::vector<LayoutConstraints> card_cells_h{measure_text_part(*this, NAME_LABEL, 0, -1.0f),
-                                                name_field.horizontal_constraints.get(), column_horizontal.get(),
-                                                measure_text_part(*this, AUDIO_LABEL, 0, -1.0f),
-                                                audio_source.horizontal_constraints.get(),
-                                                start.horizontal_constraints.get()};
-    if (NewMeetingError* e = error()) {
-        card_cells_h.push_back(e->layout_constraints(0));
-    }
-    const LayoutConstraints card_h = across(card_cells_h, BoxParams{0, CARD_PADDING, CARD_PADDING, Alignment::Stretch});
+    NewMeetingError* error_part = error();
+    const LayoutConstraints card_h =
+        CARD.across({measure_text_part(*this, NAME_LABEL, 0, -1.0f), name_field.horizontal_constraints.get(),
+                     column_horizontal.get(), measure_text_part(*this, AUDIO_LABEL, 0, -1.0f),
+                     audio_source.horizontal_constraints.get(),
+                     error_part != nullptr ? BoxCell(error_part->layout_constraints(0)) : BoxCell(),
+                     start.horizontal_constraints.get()});
     const LayoutConstraints t = measure_text_part(*this, TITLE_NODE, 0, -1.0f);
     const LayoutConstraints e = measure_text_part(*this, EXPLANATION_NODE, 0, -1.0f);
     const float lo = std::max({t.min, e.min, card_h.min});
@@ -297,10 +286,9 @@ LayoutConstraints NewMeetingPage::layout_constraints(std::uint8_t orientation) {
 // not capped at the card's 640.
 LayoutConstraints NewMeetingPage::measured_layout(float width) {
     const auto u = static_cast<float>(static_cast<double>(width) - 2 * PADDING);
-    bool with_error = false;
-    const std::vector<LayoutConstraints> cells = card_cell_constraints(u - 2 * CARD_PADDING, with_error);
     return page_vertical(one_line_height(*this, TITLE_NODE),
-                         measure_text_part(*this, EXPLANATION_NODE, 1, non_negative(u)), card_of(cells));
+                         measure_text_part(*this, EXPLANATION_NODE, 1, non_negative(u)),
+                         card_of(card_cell_constraints(u - 2 * CARD_PADDING)));
 }
 
 ItemRect NewMeetingPage::own_item_rect(std::uint32_t node) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/structure/box.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/box_layout.h"
@@ -142,8 +143,10 @@ public:
     NewMeetingError* error() const;
 
 private:
-    // The card's cells with the texts measured at `inner` (the card's inner width).
-    std::vector<LayoutConstraints> card_cell_constraints(float inner, bool& with_error);
+    void init_form();
+    // The card's cells with the texts measured at `inner` (the card's inner width); the error
+    // line's is absent while it does not show.
+    std::array<BoxCell, 7> card_cell_constraints(float inner);
     LayoutConstraints start_row_cell() const;
     float start_width() const;
 };

@@ -21,11 +21,6 @@ namespace mirevox::ui {
 inline float sat(float v) { return std::isnan(v) ? 0.0f : std::min(v, kMaxFloat); }
 inline float sat_add(float a, float b) { return sat(a + b); }
 
-// A box's constraints along its axis with saturated sums.
-LayoutConstraints along(std::span<const LayoutConstraints> cells, const BoxParams& p);
-// Across the axis (the toolkit's rule; nothing there can overflow but the paddings).
-LayoutConstraints across(std::span<const LayoutConstraints> cells, const BoxParams& p);
-
 // The line icons: 24 x 24 drawings of black strokes, tinted where they are drawn.
 namespace icons {
 inline constexpr const char* MEETING =

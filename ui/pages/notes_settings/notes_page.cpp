@@ -13,15 +13,16 @@ namespace mirevox::ui {
 
 namespace {
 
-constexpr BoxParams kColumn{NotesPage::kSpacing, NotesPage::kInset, NotesPage::kInset, Alignment::Stretch};
-constexpr BoxParams kFolderRow{NotesPage::kFolderRowSpacing, 0, 0, Alignment::Start};
+using N = NotesColumn;
+using ColumnBox = Box<N, &N::title, &N::explanation, &N::folder_row, &N::count, &N::search, &N::list>;
+constexpr ColumnBox kColumn{{NotesPage::kSpacing, NotesPage::kInset, NotesPage::kInset, Alignment::Stretch}};
+using FolderBox = Box<FolderRow, &FolderRow::button, &FolderRow::bar>;
+constexpr FolderBox kFolderRow{{NotesPage::kFolderRowSpacing, 0, 0, Alignment::Start}};
 constexpr BoxParams kRows{NotesPage::kRowSpacing, 0, 0, Alignment::Start};
-constexpr BoxParams kOuter{NoteRow::kBadgeGap, NoteRow::kInset, NoteRow::kInset, Alignment::Stretch};
-constexpr BoxParams kInner{NoteRow::kLineGap, 0, 0, Alignment::Stretch};
-
-// Cells of the page column, in order; the count and the search field are groups of 0 or 1.
-constexpr std::array<std::size_t, 2> kGroupCells{3, 4};
-constexpr float kListCell = 10;  // where the list's (y, height) stand in the column results
+constexpr Box<NoteRowColumns, &NoteRowColumns::badge, &NoteRowColumns::text> kOuter{
+    {NoteRow::kBadgeGap, NoteRow::kInset, NoteRow::kInset, Alignment::Stretch}};
+using LinesBox = Box<NoteRowLines, &NoteRowLines::title, &NoteRowLines::snippet>;
+constexpr LinesBox kInner{{NoteRow::kLineGap, 0, 0, Alignment::Stretch}};
 
 }  // namespace
 
@@ -53,13 +54,11 @@ void NoteRow::init() {
         badge_cell.stretch = std::min(badge_cell.stretch, 1.0f);
         LayoutConstraints column = r.column_horizontal.get();
         column.stretch = 1;
-        const auto [badge_span, text] = solve_spans(std::array{badge_cell, column}, kOuter, r.row_width());
-        return NoteRowColumns{badge_span, text};
+        return kOuter.solve({badge_cell, column}, r.row_width());
     });
     bind_owned(inner_cells, *this, *this, [](NoteRow& r) {
-        const std::array cells{one_line_vertical_of(r, r.title), one_line_vertical_of(r, r.snippet)};
-        const auto [title_span, snippet_span] = solve_spans(cells, kInner, r.row_height() - 2 * kInset);
-        return NoteRowLines{title_span, snippet_span};
+        return kInner.solve({one_line_vertical_of(r, r.title), one_line_vertical_of(r, r.snippet)},
+                            r.row_height() - 2 * kInset);
     });
     bind_owned(title.width, *this, *this, [](NoteRow& r) { return r.outer_cells.get().text.size; });
     bind_owned(snippet.width, *this, *this, [](NoteRow& r) { return r.outer_cells.get().text.size; });
@@ -80,15 +79,14 @@ LayoutConstraints NoteRow::horizontal_of(TreeInstance& tree, const NoteHit& note
     LayoutConstraints h;
     h.min = b + c.min + 40;
     h.max = std::max(b + c.max, b + c.min) + 40;
-    h.preferred = b + held(c.preferred, c.min, c.max) + 40;
+    h.preferred = b + held(c) + 40;
     h.stretch = 1;  // the badge's tag keeps its width; the column takes what is left
     return clamp_reported(h);
 }
 
 LayoutConstraints NoteRow::vertical_of(TreeInstance& tree) {
-    const std::array lines{one_line_vertical(tree, kTitleType.size, kTitleType.weight),
-                           one_line_vertical(tree, kSnippetType.size, kSnippetType.weight)};
-    const LayoutConstraints d = combine_along(lines, kInner);
+    const LayoutConstraints d = kInner.along({one_line_vertical(tree, kTitleType.size, kTitleType.weight),
+                                              one_line_vertical(tree, kSnippetType.size, kSnippetType.weight)});
     const LayoutConstraints label = measure_words(tree, {}, style::type::badge.size, style::type::badge.weight,
                                                   TextShape::OneLine, Orientation::Vertical);
     const float badge_h = style::size::badge_height;
@@ -252,7 +250,7 @@ void NotesPage::init() {
     // measured at once.
     measuring.keep_instances(rows, *this, [](NotesPage& p) {
         return rows_around_view(RowsLayout::Stacked, p.row_cells.get(), p.rows.count(), p.list.viewport_y.get(),
-                                result_at(p.column_cells.get(), kListCell + 1));
+                                p.column_cells.get().list.size);
     });
     bind_required(rows.model, *this, *this, [](NotesPage& p) { return p.app_state().notes.get(); });
 
@@ -260,10 +258,7 @@ void NotesPage::init() {
     bind_owned(page_height, *this, *this, [](NotesPage& p) { return page_length(p, &Placement::height); });
 
     bind_owned(folder_row_horizontal, *this, *this, [](NotesPage& p) {
-        std::vector<LayoutConstraints> cells{clamp_reported(p.folder_button.horizontal_constraints.get())};
-        cells[0].stretch = 0;
-        if (VaultBar* bar = p.bar_part()) cells.push_back(bar->layout_constraints(0));
-        LayoutConstraints c = combine_along(cells, kFolderRow);
+        LayoutConstraints c = kFolderRow.along(p.folder_row_cells());
         c.max = kMaxFloat;  // packed to the left: the row takes any width
         return c;
     });
@@ -276,16 +271,8 @@ void NotesPage::init() {
         }
         return combine_across(cells, BoxParams{});
     });
-    bind_owned(folder_cells, *this, *this, [](NotesPage& p) {
-        std::vector<LayoutConstraints> cells{clamp_reported(p.folder_button.horizontal_constraints.get())};
-        cells[0].stretch = 0;
-        VaultBar* bar = p.bar_part();
-        if (bar != nullptr) cells.push_back(bar->layout_constraints(0));
-        const std::array entries{BoxEntry{}, BoxEntry{true, bar != nullptr ? 1u : 0u}};
-        std::vector<float> out;
-        solve_box(entries, cells, kFolderRow, p.column_width(), out);
-        return out;
-    });
+    bind_owned(folder_cells, *this, *this,
+               [](NotesPage& p) { return kFolderRow.solve(p.folder_row_cells(), p.column_width()); });
     bind_owned(list_vertical, *this, *this, [](NotesPage& p) {
         const std::vector<LayoutConstraints> cells = p.row_vertical_cells();
         if (cells.empty()) return LayoutConstraints{};
@@ -295,13 +282,7 @@ void NotesPage::init() {
     });
     bind_owned(list_horizontal, *this, *this, [](NotesPage& p) { return p.measure_notes(); });
     bind_owned(column_cells, *this, *this, [](NotesPage& p) {
-        bool with_count = false, with_search = false;
-        const std::vector<LayoutConstraints> cells = p.column_vertical_cells(p.page_width.get(), with_count, with_search);
-        const std::array entries{BoxEntry{}, BoxEntry{}, BoxEntry{}, BoxEntry{true, with_count ? 1u : 0u},
-                                 BoxEntry{true, with_search ? 1u : 0u}, BoxEntry{}};
-        std::vector<float> out;
-        solve_box(entries, cells, kColumn, p.page_height.get(), out);
-        return out;
+        return kColumn.solve(p.column_vertical_cells(p.page_width.get()), p.page_height.get());
     });
     bind_owned(list_width, *this, *this, [](NotesPage& p) {
         return non_negative(std::min(p.column_width(), p.list_horizontal.get().max));
@@ -309,7 +290,7 @@ void NotesPage::init() {
     bind_owned(content_width, *this, *this,
                [](NotesPage& p) { return std::max(p.list_width.get(), p.list_horizontal.get().min); });
     bind_owned(content_height, *this, *this, [](NotesPage& p) {
-        return std::max(result_at(p.column_cells.get(), kListCell + 1), p.list_vertical.get().min);
+        return std::max(p.column_cells.get().list.size, p.list_vertical.get().min);
     });
     bind_owned(row_cells, *this, *this, [](NotesPage& p) {
         const std::vector<LayoutConstraints> cells = p.row_vertical_cells();
@@ -323,11 +304,10 @@ void NotesPage::init() {
 
     // Texts are measured and drawn in exactly their rectangles.
     bind_owned(title.width, *this, *this, [](NotesPage& p) { return p.column_width(); });
-    bind_owned(title.height, *this, *this, [](NotesPage& p) { return result_at(p.column_cells.get(), 1); });
+    bind_size<&NotesPage::column_cells, &NotesColumn::title>(title.height, *this);
     bind_owned(explanation.width, *this, *this, [](NotesPage& p) { return p.column_width(); });
-    bind_owned(explanation.height, *this, *this, [](NotesPage& p) { return result_at(p.column_cells.get(), 3); });
-    bind_owned(folder_button.x, *this, *this, [](NotesPage& p) { return result_at(p.folder_cells.get(), 0); });
-    bind_owned(folder_button.width, *this, *this, [](NotesPage& p) { return result_at(p.folder_cells.get(), 1); });
+    bind_size<&NotesPage::column_cells, &NotesColumn::explanation>(explanation.height, *this);
+    bind_x<&NotesPage::folder_cells, &FolderRow::button>(folder_button, *this);
     folder_button.y.set(0);
     bind_owned(folder_button.height, *this, *this,
                [](NotesPage& p) { return std::max(p.folder_row_height(), kButtonFloor); });
@@ -336,7 +316,7 @@ void NotesPage::init() {
 std::uint64_t NotesPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 3) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -list.viewport_y.get();
-    return rows.visit_in_view(row_cells.get(), top, top + result_at(column_cells.get(), kListCell + 1), order, v);
+    return rows.visit_in_view(row_cells.get(), top, top + column_cells.get().list.size, order, v);
 }
 
 NoteCount* NotesPage::count_part() const {
@@ -352,26 +332,23 @@ VaultBar* NotesPage::bar_part() const {
     return static_cast<VaultBar*>(vault_bar.instance.get());
 }
 
-std::vector<LayoutConstraints> NotesPage::column_vertical_cells(float width, bool& with_count, bool& with_search) {
+std::array<BoxCell, 6> NotesPage::column_vertical_cells(float width) {
     const float inner = non_negative(width - 2 * kInset);
-    std::vector<LayoutConstraints> cells{measure_text(*this, title, Orientation::Vertical),
-                                         measure_text(*this, explanation, Orientation::Vertical, inner),
-                                         folder_row_vertical.get()};
-    if (NoteCount* count = count_part()) {
-        cells.push_back(count->layout_constraints(1));
-        with_count = true;
-    }
-    if (NoteSearch* search = search_part()) {
-        cells.push_back(search->layout_constraints(1));
-        with_search = true;
-    }
-    const LayoutConstraints& l = list_vertical.get();
-    LayoutConstraints list_cell;
-    list_cell.preferred = l.preferred;
-    list_cell.max = l.max;
-    list_cell.stretch = 1;
-    cells.push_back(list_cell);
-    return cells;
+    NoteCount* count = count_part();
+    NoteSearch* search = search_part();
+    return {measure_text(*this, title, Orientation::Vertical),
+            measure_text(*this, explanation, Orientation::Vertical, inner),
+            folder_row_vertical.get(),
+            count != nullptr ? BoxCell(count->layout_constraints(1)) : BoxCell(),
+            search != nullptr ? BoxCell(search->layout_constraints(1)) : BoxCell(),
+            scrolling_cell(list_vertical.get())};
+}
+
+std::array<BoxCell, 2> NotesPage::folder_row_cells() {
+    LayoutConstraints button = clamp_reported(folder_button.horizontal_constraints.get());
+    button.stretch = 0;
+    VaultBar* bar = bar_part();
+    return {button, bar != nullptr ? BoxCell(bar->layout_constraints(0)) : BoxCell()};
 }
 
 // One card per note, all of one height.
@@ -392,13 +369,13 @@ LayoutConstraints NotesPage::measure_notes() {
 }
 
 float NotesPage::column_width() const { return non_negative(page_width.get() - 2 * kInset); }
-float NotesPage::count_y() const { return group_at(column_cells.get(), 6, 0); }
-float NotesPage::count_height() const { return group_at(column_cells.get(), 7, 0); }
-float NotesPage::search_y() const { return group_at(column_cells.get(), 8, 0); }
-float NotesPage::search_height() const { return group_at(column_cells.get(), 9, 0); }
-float NotesPage::folder_row_height() const { return result_at(column_cells.get(), 5); }
-float NotesPage::bar_x() const { return group_at(folder_cells.get(), 2, 0); }
-float NotesPage::bar_width() const { return group_at(folder_cells.get(), 3, 0); }
+float NotesPage::count_y() const { return column_cells.get().count.pos; }
+float NotesPage::count_height() const { return column_cells.get().count.size; }
+float NotesPage::search_y() const { return column_cells.get().search.pos; }
+float NotesPage::search_height() const { return column_cells.get().search.size; }
+float NotesPage::folder_row_height() const { return column_cells.get().folder_row.size; }
+float NotesPage::bar_x() const { return folder_cells.get().bar.pos; }
+float NotesPage::bar_width() const { return folder_cells.get().bar.size; }
 float NotesPage::row_y(std::int32_t index) const {
     return index < 0 ? 0.0f : group_at(row_cells.get(), 0, static_cast<std::uint64_t>(index));
 }
@@ -407,15 +384,14 @@ float NotesPage::row_height(std::int32_t index) const {
 }
 
 ItemRect NotesPage::own_item_rect(std::uint32_t node) const {
-    const auto& cells = column_cells.get();
+    const NotesColumn& col = column_cells.get();
     const float w = column_width();
     switch (node) {
         case node_of<&NotesPage::root>(): return page_rect(*this);
-        case node_of<&NotesPage::title>(): return {kInset, result_at(cells, 0), w, result_at(cells, 1)};
-        case node_of<&NotesPage::explanation>(): return {kInset, result_at(cells, 2), w, result_at(cells, 3)};
-        case node_of<&NotesPage::folder_row>(): return {kInset, result_at(cells, 4), w, result_at(cells, 5)};
-        case node_of<&NotesPage::list>():
-            return {kInset, result_at(cells, kListCell), list_width.get(), result_at(cells, kListCell + 1)};
+        case node_of<&NotesPage::title>(): return {kInset, col.title.pos, w, col.title.size};
+        case node_of<&NotesPage::explanation>(): return {kInset, col.explanation.pos, w, col.explanation.size};
+        case node_of<&NotesPage::folder_row>(): return {kInset, col.folder_row.pos, w, col.folder_row.size};
+        case node_of<&NotesPage::list>(): return {kInset, col.list.pos, list_width.get(), col.list.size};
         // The backend shifts the scroll area's content by its scroll position.
         case node_of<&NotesPage::content>(): return {0, 0, content_width.get(), content_height.get()};
         default: return {};
@@ -433,29 +409,24 @@ bool NotesPage::own_accessible_text(std::uint32_t node, std::uint32_t kind, std:
 LayoutConstraints NotesPage::layout_constraints(std::uint8_t orientation) const {
     auto& p = const_cast<NotesPage&>(*this);
     if (orientation_from(orientation) == Orientation::Horizontal) {
-        std::vector<LayoutConstraints> cells{measure_text(p, title, Orientation::Horizontal),
-                                             measure_text(p, explanation, Orientation::Horizontal),
-                                             folder_row_horizontal.get()};
-        if (NoteCount* count = count_part()) cells.push_back(count->layout_constraints(0));
-        if (NoteSearch* search = search_part()) cells.push_back(search->layout_constraints(0));
-        const LayoutConstraints& l = list_horizontal.get();
-        LayoutConstraints list_cell;
-        list_cell.preferred = l.preferred;
-        list_cell.max = l.max;
-        list_cell.stretch = 1;
-        cells.push_back(list_cell);
-        return clamp_reported(combine_across(cells, BoxParams{0, kInset, kInset, Alignment::Stretch}));
+        NoteCount* count = count_part();
+        NoteSearch* search = search_part();
+        const ColumnBox::Cells cells{measure_text(p, title, Orientation::Horizontal),
+                                     measure_text(p, explanation, Orientation::Horizontal),
+                                     folder_row_horizontal.get(),
+                                     count != nullptr ? BoxCell(count->layout_constraints(0)) : BoxCell(),
+                                     search != nullptr ? BoxCell(search->layout_constraints(0)) : BoxCell(),
+                                     scrolling_cell(list_horizontal.get())};
+        return clamp_reported(kColumn.across(cells));
     }
-    bool with_count = false, with_search = false;
-    LayoutConstraints c = combine_along(p.column_vertical_cells(page_width.get(), with_count, with_search), kColumn);
+    LayoutConstraints c = kColumn.along(p.column_vertical_cells(page_width.get()));
     c = clamp_reported(c);
     c.stretch = 1;
     return c;
 }
 
 LayoutConstraints NotesPage::measured_layout(float width) {
-    bool with_count = false, with_search = false;
-    LayoutConstraints c = combine_along(column_vertical_cells(width, with_count, with_search), kColumn);
+    LayoutConstraints c = kColumn.along(column_vertical_cells(width));
     c.min = std::max(c.min, 0.0f);
     c.preferred = std::max(c.preferred, 0.0f);
     c.max = std::min(std::max(c.max, c.min), kMaxFloat);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "src/records/ui_rows.h"
+#include "ui/structure/box.h"
 #include "ui/structure/measured_list.h"
 #include "ui/structure/text_part.h"
 #include "ui/structure/tree.h"
@@ -114,6 +115,19 @@ public:
     LayoutConstraints layout_constraints(std::uint8_t orientation) const;
 };
 
+// The page column down: the title, the explanation, the folder row, the folder's count and the
+// search field (both absent while no folder is linked), the list.
+struct NotesColumn {
+    Span title, explanation, folder_row, count, search, list;
+    bool operator==(const NotesColumn&) const = default;
+};
+
+// The folder row across: the folder button, then "연결 끊기" (absent while no folder is linked).
+struct FolderRow {
+    Span button, bar;
+    bool operator==(const FolderRow&) const = default;
+};
+
 class NotesPage : public WidgetHost<NotesPage> {
 public:
     static constexpr float kInset = 28;
@@ -141,11 +155,8 @@ public:
 
     Property<float> page_width;
     Property<float> page_height;
-    // Column results: (position, size) per cell in the order title, explanation, folder row,
-    // count, search, list; the count's and the search field's places hold where their instance
-    // pair stands (after the fixed part), as the toolkit's group results do.
-    Property<std::vector<float>> column_cells;
-    Property<std::vector<float>> folder_cells;  // folder button x, width, then the bar's group
+    Property<NotesColumn> column_cells;
+    Property<FolderRow> folder_cells;
     Property<std::vector<float>> row_cells;     // the rows' group: (y, height) per row
     Property<LayoutConstraints> folder_row_horizontal;
     Property<LayoutConstraints> folder_row_vertical;
@@ -214,7 +225,9 @@ public:
 private:
     LayoutConstraints measure_notes();
     // The cells of the page column: what is present, measured for a page `width` wide.
-    std::vector<LayoutConstraints> column_vertical_cells(float width, bool& with_count, bool& with_search);
+    std::array<BoxCell, 6> column_vertical_cells(float width);
+    // The cells of the folder row across: the folder button, then "연결 끊기" while it exists.
+    std::array<BoxCell, 2> folder_row_cells();
     std::vector<LayoutConstraints> row_vertical_cells();
     NoteCount* count_part() const;
     NoteSearch* search_part() const;

@@ -16,17 +16,8 @@ namespace {
 using P = SettingsPage;
 constexpr float kPad = SettingsPage::kPagePadding;
 constexpr float kCard = SettingsPage::kCardPadding;
-constexpr BoxParams kColumn{14, kPad, kPad, Alignment::Start};
-constexpr BoxParams kColumnAcross{0, kPad, kPad, Alignment::Stretch};
-constexpr BoxParams kAccountCard{8, kCard, kCard, Alignment::Stretch};
-constexpr BoxParams kDefaultsCard{12, kCard, kCard, Alignment::Stretch};
-constexpr BoxParams kPermissionsCard{10, kCard, kCard, Alignment::Stretch};
-constexpr BoxParams kInfoCard{6, kCard, kCard, Alignment::Stretch};
-constexpr BoxParams kCardAcross{0, kCard, kCard, Alignment::Stretch};
 constexpr BoxParams kPlain{};
 constexpr BoxParams kLinks{14, 0, 0, Alignment::Start};
-constexpr BoxParams kPermissionRow{PermissionRow::kGap, 0, 0, Alignment::Stretch};
-
 LayoutConstraints text_h(SettingsPage& p, const TextItem& t) { return one_line_horizontal(p, t, false); }
 LayoutConstraints text_v(SettingsPage& p, const TextItem& t) { return one_line_vertical_of(p, t); }
 
@@ -55,6 +46,94 @@ LayoutConstraints packed(LayoutConstraints c) {
     return c;
 }
 
+
+// ---- the boxes, each declared once with its cells; a column's cells are given for either
+// orientation: stacked down it, side by side across it.
+
+constexpr auto kH = Orientation::Horizontal;
+constexpr auto kV = Orientation::Vertical;
+
+LayoutConstraints text_cell(P& p, const TextItem& t, Orientation o) { return o == kH ? text_h(p, t) : text_v(p, t); }
+const LayoutConstraints& either(Orientation o, const Property<LayoutConstraints>& h, const Property<LayoutConstraints>& v) {
+    return (o == kH ? h : v).get();
+}
+
+constexpr Box<PermissionColumns, &PermissionColumns::title, &PermissionColumns::description> kPermissionRow{
+    {PermissionRow::kGap, 0, 0, Alignment::Stretch}};
+
+using SC = SettingsColumn;
+using ColumnBox = Box<SC, &SC::title, &SC::account, &SC::defaults, &SC::permissions, &SC::info>;
+constexpr ColumnBox kColumn{{14, kPad, kPad, Alignment::Start}};
+ColumnBox::Cells column_box(P& p, Orientation o) {
+    return {text_cell(p, p.page_title, o), capped(either(o, p.account_h, p.account_v)),
+            capped(either(o, p.defaults_h, p.defaults_v)), capped(either(o, p.permissions_h, p.permissions_v)),
+            capped(either(o, p.info_h, p.info_v))};
+}
+
+using AccountBox = Box<AccountCard, &AccountCard::heading, &AccountCard::row>;
+constexpr AccountBox kAccountCard{{8, kCard, kCard, Alignment::Stretch}};
+AccountBox::Cells account_box(P& p, Orientation o) {
+    return {text_cell(p, p.account_heading, o), either(o, p.account_row_h, p.account_row_v)};
+}
+
+using AccountRowBox = Box<AccountRow, &AccountRow::names, &AccountRow::logout>;
+constexpr AccountRowBox kAccountRow{kPlain};
+AccountRowBox::Cells account_row_box(P& p) {
+    return {stretched(p.names_h.get(), 1), stretched(p.logout_button.horizontal_constraints.get(), 0)};
+}
+
+using NamesBox = Box<AccountNames, &AccountNames::name, &AccountNames::email>;
+constexpr NamesBox kNames{kPlain};
+NamesBox::Cells names_box(P& p, Orientation o) {
+    return {text_cell(p, p.account_name, o), text_cell(p, p.account_email, o)};
+}
+
+using DefaultsBox = Box<DefaultsCard, &DefaultsCard::heading, &DefaultsCard::their_row, &DefaultsCard::my_row>;
+constexpr DefaultsBox kDefaultsCard{{12, kCard, kCard, Alignment::Stretch}};
+DefaultsBox::Cells defaults_box(P& p, Orientation o) {
+    return {text_cell(p, p.defaults_heading, o), either(o, p.their_row_h, p.their_row_v),
+            either(o, p.my_row_h, p.my_row_v)};
+}
+
+// A default language row: its labels, then its selector (their_row_* or my_row_*).
+using LanguageRowBox = Box<DefaultLanguageRow, &DefaultLanguageRow::labels, &DefaultLanguageRow::selector>;
+constexpr LanguageRowBox kLanguageRow{kPlain};
+template <auto LabelsH, auto Selector>
+LanguageRowBox::Cells language_row_box(P& p) {
+    return {stretched((p.*LabelsH).get(), 1), (p.language_pair.*Selector).cell()};
+}
+
+using LabelsBox = Box<DefaultLanguageLabels, &DefaultLanguageLabels::label, &DefaultLanguageLabels::help>;
+constexpr LabelsBox kLabels{kPlain};
+template <auto Label, auto Help>
+LabelsBox::Cells labels_box(P& p, Orientation o) {
+    return {text_cell(p, p.*Label, o), text_cell(p, p.*Help, o)};
+}
+
+using PermissionsBox = Box<PermissionsCard, &PermissionsCard::heading, &PermissionsCard::rows>;
+constexpr PermissionsBox kPermissionsCard{{10, kCard, kCard, Alignment::Stretch}};
+PermissionsBox::Cells permissions_box(P& p, Orientation o) {
+    return {text_cell(p, p.permissions_heading, o), BoxCell::rows(p.permission_row_cells(o))};
+}
+
+using InfoBox = Box<InfoCard, &InfoCard::heading, &InfoCard::version, &InfoCard::about, &InfoCard::links>;
+constexpr InfoBox kInfoCard{{6, kCard, kCard, Alignment::Stretch}};
+InfoBox::Cells info_box(P& p, Orientation o) {
+    return {text_cell(p, p.info_heading, o), text_cell(p, p.version_line, o), text_cell(p, p.about_line, o),
+            either(o, p.links_h, p.links_v)};
+}
+
+using LinksBox = Box<InfoLinks, &InfoLinks::terms, &InfoLinks::privacy>;
+constexpr LinksBox kLinksRow{kLinks};
+LinksBox::Cells links_box(P& p, Orientation o) { return {text_cell(p, p.terms_link, o), text_cell(p, p.privacy_link, o)}; }
+
+// A column's constraints: across, its widest cell; down, its cells stacked.
+template <const auto& Column, auto Cells, auto H, auto V>
+void bind_column(P& p) {
+    bind_owned(p.*H, p, p, [](P& q) { return Column.across(Cells(q, kH)); });
+    bind_owned(p.*V, p, p, [](P& q) { return Column.along(Cells(q, kV)); });
+}
+
 }  // namespace
 
 // ---- the permissions list
@@ -77,9 +156,8 @@ void PermissionRow::init() {
     bind_owned(cells, *this, *this, [](PermissionRow& r) {
         LayoutConstraints t = measure_text(r, r.title, Orientation::Horizontal);
         t.min = t.max = kTitleWidth;
-        const std::array row{t, stretched(measure_text(r, r.description, Orientation::Horizontal), 1)};
-        const auto [title, description] = solve_spans(row, kPermissionRow, r.inner_width());
-        return PermissionColumns{title, description};
+        return kPermissionRow.solve({t, stretched(measure_text(r, r.description, Orientation::Horizontal), 1)},
+                                    r.inner_width());
     });
     title.width.set(kTitleWidth);
     bind_owned(description.width, *this, *this, [](PermissionRow& r) { return r.cells.get().description.size; });
@@ -92,7 +170,7 @@ void PermissionRow::init() {
         LayoutConstraints c;
         c.min = d.min + fixed;
         c.max = std::max(d.max + fixed, d.min + fixed);
-        c.preferred = held(d.preferred, d.min, d.max) + fixed;
+        c.preferred = held(d) + fixed;
         c.stretch = t.stretch + 1;
         return clamp_reported(c);
     });
@@ -110,14 +188,14 @@ float PermissionRow::inner_width() const {
 
 float PermissionRow::row_height() const {
     const auto* page = owner_as<SettingsPage>();
-    return page != nullptr ? page->permission_row_height(index.get()) : 0.0f;
+    return page != nullptr ? page->permission_row(index.get()).size : 0.0f;
 }
 
 ItemRect PermissionRow::item_rect(std::uint32_t node) const {
     switch (node) {
         case node_of<&PermissionRow::root>(): {
             const auto* page = owner_as<SettingsPage>();
-            return {kCard, page != nullptr ? page->permission_row_y(index.get()) : 0.0f, inner_width(), row_height()};
+            return {kCard, page != nullptr ? page->permission_row(index.get()).pos : 0.0f, inner_width(), row_height()};
         }
         case node_of<&PermissionRow::title>(): return {cells.get().title.pos, 0, kTitleWidth, row_height()};
         case node_of<&PermissionRow::description>():
@@ -152,109 +230,35 @@ void SettingsPage::init() {
     bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });
 
     // Box constraints, innermost first.
-    bind_owned(names_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.account_name), text_h(p, p.account_email)};
-        return combine_across(c, kPlain);
-    });
-    bind_owned(names_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.account_name), text_v(p, p.account_email)};
-        return combine_along(c, kPlain);
-    });
-    bind_owned(account_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.names_h.get(), 1), stretched(p.logout_button.horizontal_constraints.get(), 0)};
-        return combine_along(c, kPlain);
-    });
+    bind_column<kNames, &names_box, &P::names_h, &P::names_v>(*this);
+    bind_owned(account_row_h, *this, *this, [](P& p) { return kAccountRow.along(account_row_box(p)); });
     bind_owned(account_row_v, *this, *this, [](P& p) {
         return beside_widget(p.names_v.get(), p.logout_button.vertical_constraints.get(), kControlFloor, false);
     });
-    bind_owned(account_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.account_heading), p.account_row_h.get()};
-        return combine_across(c, kCardAcross);
-    });
-    bind_owned(account_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.account_heading), p.account_row_v.get()};
-        return combine_along(c, kAccountCard);
-    });
-    bind_owned(their_labels_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.their_lang_label), text_h(p, p.their_lang_help)};
-        return combine_across(c, kPlain);
-    });
-    bind_owned(their_labels_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.their_lang_label), text_v(p, p.their_lang_help)};
-        return combine_along(c, kPlain);
-    });
-    bind_owned(my_labels_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.my_lang_label), text_h(p, p.my_lang_help)};
-        return combine_across(c, kPlain);
-    });
-    bind_owned(my_labels_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.my_lang_label), text_v(p, p.my_lang_help)};
-        return combine_along(c, kPlain);
-    });
+    bind_column<kAccountCard, &account_box, &P::account_h, &P::account_v>(*this);
+    bind_column<kLabels, &labels_box<&P::their_lang_label, &P::their_lang_help>, &P::their_labels_h,
+                &P::their_labels_v>(*this);
+    bind_column<kLabels, &labels_box<&P::my_lang_label, &P::my_lang_help>, &P::my_labels_h, &P::my_labels_v>(*this);
     bind_owned(their_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), p.language_pair.their.cell()};
-        return combine_along(c, kPlain);
+        return kLanguageRow.along(language_row_box<&P::their_labels_h, &LanguagePair::their>(p));
     });
     bind_owned(their_row_v, *this, *this, [](P& p) {
         return beside_widget(p.their_labels_v.get(), p.language_pair.their.vertical_constraints.get(), kControlFloor,
                              true);
     });
     bind_owned(my_row_h, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), p.language_pair.mine.cell()};
-        return combine_along(c, kPlain);
+        return kLanguageRow.along(language_row_box<&P::my_labels_h, &LanguagePair::mine>(p));
     });
     bind_owned(my_row_v, *this, *this, [](P& p) {
         return beside_widget(p.my_labels_v.get(), p.language_pair.mine.vertical_constraints.get(), kControlFloor, true);
     });
-    bind_owned(defaults_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.defaults_heading), p.their_row_h.get(), p.my_row_h.get()};
-        return combine_across(c, kCardAcross);
-    });
-    bind_owned(defaults_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.defaults_heading), p.their_row_v.get(), p.my_row_v.get()};
-        return combine_along(c, kDefaultsCard);
-    });
-    bind_owned(permissions_h, *this, *this, [](P& p) {
-        std::vector<LayoutConstraints> c{text_h(p, p.permissions_heading)};
-        p.permissions.range();
-        for (std::size_t i = 0; i < p.permissions.count(); ++i)
-            if (const TreeHandle* row = p.permissions.instance_at(i))
-                c.push_back(static_cast<PermissionRow*>(row->get())->row_horizontal.get());
-        return combine_across(c, kCardAcross);
-    });
-    bind_owned(permissions_v, *this, *this, [](P& p) {
-        std::vector<LayoutConstraints> c{text_v(p, p.permissions_heading)};
-        for (const LayoutConstraints& row : p.permission_row_cells()) c.push_back(row);
-        return combine_along(c, kPermissionsCard);
-    });
-    bind_owned(links_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.terms_link), text_h(p, p.privacy_link)};
-        return packed(combine_along(c, kLinks));
-    });
-    bind_owned(links_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.terms_link), text_v(p, p.privacy_link)};
-        return combine_across(c, kPlain);
-    });
-    bind_owned(info_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.info_heading), text_h(p, p.version_line), text_h(p, p.about_line),
-                           p.links_h.get()};
-        return combine_across(c, kCardAcross);
-    });
-    bind_owned(info_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.info_heading), text_v(p, p.version_line), text_v(p, p.about_line),
-                           p.links_v.get()};
-        return combine_along(c, kInfoCard);
-    });
-    bind_owned(column_h, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.page_title), capped(p.account_h.get()), capped(p.defaults_h.get()),
-                           capped(p.permissions_h.get()), capped(p.info_h.get())};
-        return combine_across(c, kColumnAcross);
-    });
-    bind_owned(column_v, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.page_title), capped(p.account_v.get()), capped(p.defaults_v.get()),
-                           capped(p.permissions_v.get()), capped(p.info_v.get())};
-        return packed(combine_along(c, kColumn));
-    });
+    bind_column<kDefaultsCard, &defaults_box, &P::defaults_h, &P::defaults_v>(*this);
+    bind_column<kPermissionsCard, &permissions_box, &P::permissions_h, &P::permissions_v>(*this);
+    bind_owned(links_h, *this, *this, [](P& p) { return packed(kLinksRow.along(links_box(p, kH))); });
+    bind_owned(links_v, *this, *this, [](P& p) { return kLinksRow.across(links_box(p, kV)); });
+    bind_column<kInfoCard, &info_box, &P::info_h, &P::info_v>(*this);
+    bind_owned(column_h, *this, *this, [](P& p) { return kColumn.across(column_box(p, kH)); });
+    bind_owned(column_v, *this, *this, [](P& p) { return packed(kColumn.along(column_box(p, kV))); });
 
     // The content is at least as large as the column needs; the scroll area shows what fits.
     bind_owned(viewport_width, *this, *this, [](P& p) {
@@ -268,71 +272,43 @@ void SettingsPage::init() {
     bind_owned(scroll_area.viewport_width, *this, *this, [](P& p) { return p.viewport_width.get(); });
     bind_owned(scroll_area.viewport_height, *this, *this, [](P& p) { return p.viewport_height.get(); });
 
-    // Solved boxes.
-    bind_owned(column_cells, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.page_title), capped(p.account_v.get()), capped(p.defaults_v.get()),
-                           capped(p.permissions_v.get()), capped(p.info_v.get())};
-        const auto [title, account, defaults, permissions, info] = solve_spans(c, kColumn, p.viewport_height.get());
-        return SettingsColumn{title, account, defaults, permissions, info};
-    });
-    bind_owned(account_cells, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.account_heading), p.account_row_v.get()};
-        const auto [heading, row] = solve_spans(c, kAccountCard, p.column_cells.get().account.size);
-        return AccountCard{heading, row};
-    });
-    bind_owned(account_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.names_h.get(), 1), stretched(p.logout_button.horizontal_constraints.get(), 0)};
-        const auto [names, logout] = solve_spans(c, kPlain, p.inner_width());
-        return AccountRow{names, logout};
-    });
-    bind_owned(names_cells, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.account_name), text_v(p, p.account_email)};
-        const auto [name, email] = solve_spans(c, kPlain, p.account_cells.get().row.size);
-        return AccountNames{name, email};
-    });
-    bind_owned(defaults_cells, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.defaults_heading), p.their_row_v.get(), p.my_row_v.get()};
-        const auto [heading, their_row, my_row] = solve_spans(c, kDefaultsCard, p.column_cells.get().defaults.size);
-        return DefaultsCard{heading, their_row, my_row};
-    });
+    // Solved boxes: columns down their cell's height, rows across the cards' inner width.
+    bind_owned(column_cells, *this, *this,
+               [](P& p) { return kColumn.solve(column_box(p, kV), p.viewport_height.get()); });
+    bind_owned(account_cells, *this, *this,
+               [](P& p) { return kAccountCard.solve(account_box(p, kV), p.column_cells.get().account.size); });
+    bind_owned(account_row_cells, *this, *this,
+               [](P& p) { return kAccountRow.solve(account_row_box(p), p.inner_width()); });
+    bind_owned(names_cells, *this, *this,
+               [](P& p) { return kNames.solve(names_box(p, kV), p.account_cells.get().row.size); });
+    bind_owned(defaults_cells, *this, *this,
+               [](P& p) { return kDefaultsCard.solve(defaults_box(p, kV), p.column_cells.get().defaults.size); });
     bind_owned(their_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.their_labels_h.get(), 1), p.language_pair.their.cell()};
-        const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
-        return DefaultLanguageRow{labels, selector};
+        return kLanguageRow.solve(language_row_box<&P::their_labels_h, &LanguagePair::their>(p), p.inner_width());
     });
     bind_owned(my_row_cells, *this, *this, [](P& p) {
-        const std::array c{stretched(p.my_labels_h.get(), 1), p.language_pair.mine.cell()};
-        const auto [labels, selector] = solve_spans(c, kPlain, p.inner_width());
-        return DefaultLanguageRow{labels, selector};
+        return kLanguageRow.solve(language_row_box<&P::my_labels_h, &LanguagePair::mine>(p), p.inner_width());
     });
     bind_owned(their_labels_cells, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.their_lang_label), text_v(p, p.their_lang_help)};
-        const auto [label, help] = solve_spans(c, kPlain, p.defaults_cells.get().their_row.size);
-        return DefaultLanguageLabels{label, help};
+        return kLabels.solve(labels_box<&P::their_lang_label, &P::their_lang_help>(p, kV),
+                             p.defaults_cells.get().their_row.size);
     });
     bind_owned(my_labels_cells, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.my_lang_label), text_v(p, p.my_lang_help)};
-        const auto [label, help] = solve_spans(c, kPlain, p.defaults_cells.get().my_row.size);
-        return DefaultLanguageLabels{label, help};
+        return kLabels.solve(labels_box<&P::my_lang_label, &P::my_lang_help>(p, kV), p.defaults_cells.get().my_row.size);
     });
     bind_owned(permissions_cells, *this, *this, [](P& p) {
-        std::vector<LayoutConstraints> c{text_v(p, p.permissions_heading)};
-        for (const LayoutConstraints& row : p.permission_row_cells()) c.push_back(row);
-        return solve_cells(c, kPermissionsCard, p.column_cells.get().permissions.size);
+        return kPermissionsCard.solve(permissions_box(p, kV), p.column_cells.get().permissions.size);
     });
-    bind_owned(info_cells, *this, *this, [](P& p) {
-        const std::array c{text_v(p, p.info_heading), text_v(p, p.version_line), text_v(p, p.about_line),
-                           p.links_v.get()};
-        const auto [heading, version, about, links] = solve_spans(c, kInfoCard, p.column_cells.get().info.size);
-        return InfoCard{heading, version, about, links};
-    });
-    bind_owned(links_cells, *this, *this, [](P& p) {
-        const std::array c{text_h(p, p.terms_link), text_h(p, p.privacy_link)};
-        const auto [terms, privacy] = solve_spans(c, kLinks, p.inner_width());
-        return InfoLinks{terms, privacy};
-    });
+    bind_owned(info_cells, *this, *this,
+               [](P& p) { return kInfoCard.solve(info_box(p, kV), p.column_cells.get().info.size); });
+    bind_owned(links_cells, *this, *this, [](P& p) { return kLinksRow.solve(links_box(p, kH), p.inner_width()); });
 
-    // Looks, texts, widgets and handlers of the upper half.
+    init_account_section();
+    init_info_section();
+}
+
+// Looks, texts, widgets and handlers of the upper half: the account and the default languages.
+void SettingsPage::init_account_section() {
     page_title.text.set("설정");
     style::apply(page_title, style::type::page_title, style::palette::text);
     for (RectangleItem* card : {&account_card, &defaults_card, &permissions_card}) style::apply(*card, style::card);
@@ -351,8 +327,7 @@ void SettingsPage::init() {
     logout_button.style.set(ButtonStyle::Secondary);
     logout_button.text.set("로그아웃");
     logout_button.clicked.set_handler([this] { app_state().logout.call(); });
-    bind_owned(logout_button.x, *this, *this, [](P& p) { return p.account_row_cells.get().logout.pos; });
-    bind_owned(logout_button.width, *this, *this, [](P& p) { return p.account_row_cells.get().logout.size; });
+    bind_x<&P::account_row_cells, &AccountRow::logout>(logout_button, *this);
     logout_button.y.set(0);
     bind_owned(logout_button.height, *this, *this,
                [](P& p) { return std::max(p.account_cells.get().row.size, kControlFloor); });
@@ -366,15 +341,12 @@ void SettingsPage::init() {
     for (TextItem* help : {&their_lang_help, &my_lang_help})
         style::apply(*help, style::type::small, style::palette::text_tertiary);
 
-    bind_owned(language_pair.their.x, *this, *this, [](P& p) { return p.their_row_cells.get().selector.pos; });
-    bind_owned(language_pair.their.width, *this, *this, [](P& p) { return p.their_row_cells.get().selector.size; });
-    bind_owned(language_pair.mine.x, *this, *this, [](P& p) { return p.my_row_cells.get().selector.pos; });
-    bind_owned(language_pair.mine.width, *this, *this, [](P& p) { return p.my_row_cells.get().selector.size; });
+    bind_x<&P::their_row_cells, &DefaultLanguageRow::selector>(language_pair.their, *this);
+    bind_x<&P::my_row_cells, &DefaultLanguageRow::selector>(language_pair.mine, *this);
     for (LanguageSelector* s : {&language_pair.their, &language_pair.mine}) {
         s->y.set(0);
         s->height.set(kControlFloor);
     }
-    init_info_section();
 }
 
 void SettingsPage::init_info_section() {
@@ -396,21 +368,22 @@ void SettingsPage::init_info_section() {
     privacy_touch.clicked.set_handler([this] { app_state().open_web_path.call(kPrivacyPath); });
 }
 
-std::vector<LayoutConstraints> SettingsPage::permission_row_cells() const {
+std::vector<LayoutConstraints> SettingsPage::permission_row_cells(Orientation o) const {
     permissions.range();
-    std::vector<LayoutConstraints> cells(permissions.count());
-    for (std::size_t i = 0; i < permissions.count(); ++i)
-        if (const TreeHandle* row = permissions.instance_at(i))
-            cells[i] = static_cast<PermissionRow*>(row->get())->row_vertical.get();
+    // Down: every row of the model, a row without an instance yet as a neutral cell; across:
+    // the rows that exist.
+    std::vector<LayoutConstraints> cells(o == Orientation::Vertical ? permissions.count() : 0);
+    for (std::size_t i = 0; i < permissions.count(); ++i) {
+        const TreeHandle* row = permissions.instance_at(i);
+        if (row == nullptr) continue;
+        const auto* r = static_cast<PermissionRow*>(row->get());
+        if (o == Orientation::Vertical) cells[i] = r->row_vertical.get();
+        else cells.push_back(r->row_horizontal.get());
+    }
     return cells;
 }
 
-float SettingsPage::permission_row_y(std::int32_t index) const {
-    return index < 0 ? 0.0f : result_at(permissions_cells.get(), 2 + 2 * static_cast<std::uint64_t>(index));
-}
-float SettingsPage::permission_row_height(std::int32_t index) const {
-    return index < 0 ? 0.0f : result_at(permissions_cells.get(), 3 + 2 * static_cast<std::uint64_t>(index));
-}
+Span SettingsPage::permission_row(std::int32_t index) const { return span_at(permissions_cells.get().rows, index); }
 
 ItemRect SettingsPage::own_item_rect(std::uint32_t node) const {
     const float w = viewport_width.get();
@@ -458,8 +431,7 @@ ItemRect SettingsPage::own_item_rect(std::uint32_t node) const {
         case node_of<&P::my_lang_labels>(): return {my_row.labels.pos, 0, my_row.labels.size, def.my_row.size};
         case node_of<&P::my_lang_label>(): return in_row(my_labels.label, my_row.labels.size);
         case node_of<&P::my_lang_help>(): return in_row(my_labels.help, my_row.labels.size);
-        case node_of<&P::permissions_heading>():
-            return {kCard, result_at(permissions_cells.get(), 0), inner, result_at(permissions_cells.get(), 1)};
+        case node_of<&P::permissions_heading>(): return in_card(permissions_cells.get().heading);
         case node_of<&P::info_heading>(): return in_card(info.heading);
         case node_of<&P::version_line>(): return in_card(info.version);
         case node_of<&P::about_line>(): return in_card(info.about);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/structure/box.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
 #include "ui/style/style.h"
@@ -73,6 +74,13 @@ struct DefaultLanguageRow {
 struct DefaultLanguageLabels {
     Span label, help;
     bool operator==(const DefaultLanguageLabels&) const = default;
+};
+
+// The permissions card down: its heading, then one span per row.
+struct PermissionsCard {
+    Span heading;
+    std::vector<Span> rows;
+    bool operator==(const PermissionsCard&) const = default;
 };
 
 // The information card down: its heading, the version, the about line, the links.
@@ -158,7 +166,7 @@ public:
     Property<DefaultsCard> defaults_cells;
     Property<DefaultLanguageRow> their_row_cells, my_row_cells;
     Property<DefaultLanguageLabels> their_labels_cells, my_labels_cells;
-    Property<std::vector<float>> permissions_cells;  // the heading, then one (y, height) pair per row
+    Property<PermissionsCard> permissions_cells;
     Property<InfoCard> info_cells;
     Property<InfoLinks> links_cells;
     // Box constraints (h: horizontal, v: vertical).
@@ -199,12 +207,13 @@ public:
     static ModelHandle<PermissionItem> permission_items();
     // What the permission rows read.
     float inner_width() const { return viewport_width.get() - 2 * (kPagePadding + kCardPadding); }
-    float permission_row_y(std::int32_t index) const;
-    float permission_row_height(std::int32_t index) const;
+    Span permission_row(std::int32_t index) const;
+    // The permission rows' constraints along one orientation.
+    std::vector<LayoutConstraints> permission_row_cells(Orientation o) const;
 
 private:
+    void init_account_section();
     void init_info_section();
-    std::vector<LayoutConstraints> permission_row_cells() const;
 };
 
 }  // namespace mirevox::ui

@@ -14,21 +14,22 @@ namespace mirevox::ui {
 namespace {
 
 using P = TalkPage;
-constexpr BoxParams kColumn{P::kSpacing, P::kMargin, P::kMargin, Alignment::Stretch};
-constexpr BoxParams kHeader{10, 0, 0, Alignment::Stretch};
-constexpr BoxParams kLanguages{10, 0, 0, Alignment::Start};
-constexpr BoxParams kAction{14, 0, 0, Alignment::Center};
-// Where the groups of parts 1 to 4 stand in the column's results (entries 3 to 6).
-constexpr std::uint64_t kFirstPartEntry = 3;
-constexpr std::uint64_t kActionEntry = 7;
-// The header, the explanation and the language row come before the parts' cells.
-constexpr std::size_t kFirstPartCell = 3;
+using C = TalkColumn;
+using ColumnBox = Box<C, &C::header, &C::explanation, &C::languages, &C::list, &C::face, &C::summary, &C::error,
+                      &C::action>;
+constexpr ColumnBox kColumn{{P::kSpacing, P::kMargin, P::kMargin, Alignment::Stretch}};
+constexpr Box<TalkHeaderRow, &TalkHeaderRow::title, &TalkHeaderRow::spacer, &TalkHeaderRow::toggle> kHeader{
+    {10, 0, 0, Alignment::Stretch}};
+using LanguagesBox = Box<LanguageSpans, &LanguageSpans::their, &LanguageSpans::mine>;
+constexpr LanguagesBox kLanguages{{10, 0, 0, Alignment::Start}};
+constexpr Box<TalkActionRow, &TalkActionRow::meter, &TalkActionRow::status, &TalkActionRow::button> kAction{
+    {14, 0, 0, Alignment::Center}};
 
 // Packed at the start: each selector keeps its preferred width while the row has room.
-std::array<LayoutConstraints, 2> language_cells_of(const P& p) {
-    std::array<LayoutConstraints, 2> cells{p.language_pair.their.cell(), p.language_pair.mine.cell()};
-    for (LayoutConstraints& c : cells) c.stretch = 0;
-    return cells;
+LanguagesBox::Cells language_cells_of(const P& p) {
+    LayoutConstraints their = p.language_pair.their.cell(), mine = p.language_pair.mine.cell();
+    their.stretch = mine.stretch = 0;
+    return {their, mine};
 }
 
 }  // namespace
@@ -92,57 +93,33 @@ void TalkPage::init() {
     bind_owned(page_height, *this, *this, [](P& p) { return page_length(p, &Placement::height); });
 
     bind_owned(column_cells, *this, *this, [](P& p) {
-        std::array<bool, 4> present{};
-        std::vector<LayoutConstraints> cells = p.column_vertical_cells(p.page_width.get(), present);
-        if (present[2]) p.share_room_with_summary(cells, present[0] || present[1]);
-        std::array<BoxEntry, 8> entries{};
-        for (std::size_t i = 0; i < 4; ++i) entries[kFirstPartEntry + i] = BoxEntry{true, present[i] ? 1u : 0u};
-        std::vector<float> out;
-        solve_box(entries, cells, kColumn, p.page_height.get(), out);
-        return out;
+        ColumnBox::Cells cells = p.column_vertical_cells(p.page_width.get());
+        p.share_room_with_summary(cells);
+        return kColumn.solve(cells, p.page_height.get());
     });
-    bind_owned(header_cells, *this, *this, [](P& p) {
-        const std::vector<LayoutConstraints> c = p.header_horizontal_cells();
-        if (c.size() > 2) {
-            const auto [title, spacer, toggle] = solve_spans(std::array{c[0], c[1], c[2]}, kHeader, p.column_width());
-            return TalkHeaderRow{title, spacer, toggle};
-        }
-        const auto [title, spacer] = solve_spans(std::array{c[0], c[1]}, kHeader, p.column_width());
-        return TalkHeaderRow{title, spacer, {}};
-    });
-    bind_owned(languages, *this, *this, [](P& p) {
-        const auto [their, mine] = solve_spans(language_cells_of(p), kLanguages, p.column_width());
-        return LanguageSpans{their, mine};
-    });
-    bind_owned(action_cells, *this, *this, [](P& p) {
-        const std::vector<LayoutConstraints> c = p.action_horizontal_cells();
-        if (c.size() > 1) {
-            const auto [meter, status, button] = solve_spans(std::array{c[0], c[1], c[2]}, kAction, p.column_width());
-            return TalkActionRow{meter, status, button};
-        }
-        return TalkActionRow{{}, {}, solve_spans(std::array{c[0]}, kAction, p.column_width())[0]};
-    });
+    bind_owned(header_cells, *this, *this,
+               [](P& p) { return kHeader.solve(p.header_horizontal_cells(), p.column_width()); });
+    bind_owned(languages, *this, *this, [](P& p) { return kLanguages.solve(language_cells_of(p), p.column_width()); });
+    bind_owned(action_cells, *this, *this,
+               [](P& p) { return kAction.solve(p.action_horizontal_cells(), p.column_width()); });
 
     // Widgets and texts take the rectangles of their cells.
-    bind_owned(language_pair.their.x, *this, *this, [](P& p) { return p.languages.get().their.pos; });
-    bind_owned(language_pair.their.width, *this, *this, [](P& p) { return p.languages.get().their.size; });
-    bind_owned(language_pair.mine.x, *this, *this, [](P& p) { return p.languages.get().mine.pos; });
-    bind_owned(language_pair.mine.width, *this, *this, [](P& p) { return p.languages.get().mine.size; });
+    bind_x<&P::languages, &LanguageSpans::their>(language_pair.their, *this);
+    bind_x<&P::languages, &LanguageSpans::mine>(language_pair.mine, *this);
     for (LanguageSelector* s : {&language_pair.their, &language_pair.mine}) {
         s->y.set(0);
         s->height.set(style::size::control_height);
     }
-    bind_owned(main_button.x, *this, *this, [](P& p) { return p.action_cells.get().button.pos; });
-    bind_owned(main_button.width, *this, *this, [](P& p) { return p.action_cells.get().button.size; });
+    bind_x<&P::action_cells, &TalkActionRow::button>(main_button, *this);
     main_button.y.set(0);
     bind_owned(main_button.height, *this, *this, [](P& p) { return std::max(kActionHeight, p.action_height()); });
     bind_owned(explanation.width, *this, *this, [](P& p) { return p.column_width(); });
-    bind_owned(explanation.height, *this, *this, [](P& p) { return result_at(p.column_cells.get(), 3); });
+    bind_size<&P::column_cells, &TalkColumn::explanation>(explanation.height, *this);
 }
 
 float TalkPage::column_width() const { return non_negative(page_width.get() - 2 * kMargin); }
 
-std::vector<LayoutConstraints> TalkPage::column_vertical_cells(float width, std::array<bool, 4>& present) {
+std::array<BoxCell, 8> TalkPage::column_vertical_cells(float width) {
     const float inner = non_negative(width - 2 * kMargin);
     LayoutConstraints header = one_line_vertical_of(*this, title);
     if (ViewModeToggle* t = part<ViewModeToggle>(toggle)) {
@@ -151,100 +128,88 @@ std::vector<LayoutConstraints> TalkPage::column_vertical_cells(float width, std:
         header.preferred = std::max(header.preferred, tv.preferred);
         header.max = std::max(header.min, std::min(header.max, tv.max));
     }
-    std::vector<LayoutConstraints> cells{header, measure_text(*this, explanation, Orientation::Vertical, inner),
-                                         fixed_size(style::size::control_height)};
-    if (auto* v = part<TalkListView>(list_view)) {
+    // The conversation takes what the other cells leave.
+    auto conversation = [](const auto* v) {
+        if (v == nullptr) return BoxCell();
         LayoutConstraints c = v->layout_constraints(1);
         c.stretch = 1;
-        cells.push_back(c);
-        present[0] = true;
-    }
-    if (auto* v = part<FaceToFaceView>(face_view)) {
-        LayoutConstraints c = v->layout_constraints(1);
-        c.stretch = 1;
-        cells.push_back(c);
-        present[1] = true;
-    }
-    if (auto* s = part<SummaryPanel>(summary)) {
-        cells.push_back(s->height_at(width));
-        present[2] = true;
-    }
-    if (auto* e = part<TalkErrorLine>(error_line)) {
-        cells.push_back(e->height_for_width(inner).constraints);
-        present[3] = true;
-    }
-    cells.push_back(fixed_size(kActionHeight));
-    return cells;
+        return BoxCell(c);
+    };
+    SummaryPanel* s = part<SummaryPanel>(summary);
+    TalkErrorLine* e = part<TalkErrorLine>(error_line);
+    return {header,
+            measure_text(*this, explanation, Orientation::Vertical, inner),
+            fixed_size(style::size::control_height),
+            conversation(part<TalkListView>(list_view)),
+            conversation(part<FaceToFaceView>(face_view)),
+            s != nullptr ? BoxCell(s->height_at(width)) : BoxCell(),
+            e != nullptr ? BoxCell(e->height_for_width(inner).constraints) : BoxCell(),
+            fixed_size(kActionHeight)};
 }
 
 // The conversation and the summary share the height the other cells leave: a summary longer than
 // its half gets its half (its heading and a line at the least) and scrolls inside its panel, so
 // the conversation stays in view and the row with the main button stays in the window. Without a
 // conversation view the summary may take all of it.
-void TalkPage::share_room_with_summary(std::vector<LayoutConstraints>& cells, bool conversation) {
-    const std::size_t at = kFirstPartCell + (conversation ? 1 : 0);
-    if (at >= cells.size()) return;
-    float others = 2 * kMargin + kSpacing * static_cast<float>(cells.size() - 1);
+void TalkPage::share_room_with_summary(std::array<BoxCell, 8>& cells) {
+    constexpr std::size_t kSummary = ColumnBox::index_of<&C::summary>();
+    if (!cells[kSummary].shown()) return;
+    const bool conversation = cells[ColumnBox::index_of<&C::list>()].shown() || cells[ColumnBox::index_of<&C::face>()].shown();
+    std::size_t shown = 0;
+    for (const BoxCell& c : cells) shown += c.shown() ? 1 : 0;
+    float others = 2 * kMargin + kSpacing * static_cast<float>(shown - 1);
     for (std::size_t i = 0; i < cells.size(); ++i)
-        if (i != at && !(conversation && i == kFirstPartCell)) others += held(cells[i].preferred, cells[i].min, cells[i].max);
+        if (cells[i].shown() && i != kSummary && i != ColumnBox::index_of<&C::list>() &&
+            i != ColumnBox::index_of<&C::face>())
+            others += held(cells[i].constraints());
     const float room = non_negative(page_height.get() - others);
-    LayoutConstraints& c = cells[at];
+    LayoutConstraints& c = cells[kSummary].constraints();
     const float share = std::max(c.min, std::floor(conversation ? room / 2 : room));
     if (c.preferred <= share) return;
     c.preferred = c.max = share;
 }
 
-std::vector<LayoutConstraints> TalkPage::header_horizontal_cells() const {
+std::array<BoxCell, 3> TalkPage::header_horizontal_cells() const {
     LayoutConstraints spacer_cell;
     spacer_cell.stretch = 1;
-    std::vector<LayoutConstraints> cells{one_line_horizontal(const_cast<P&>(*this), title, false), spacer_cell};
-    if (ViewModeToggle* t = part<ViewModeToggle>(toggle)) cells.push_back(t->layout_constraints(0));
-    return cells;
+    const ViewModeToggle* t = part<ViewModeToggle>(toggle);
+    return {one_line_horizontal(const_cast<P&>(*this), title, false), spacer_cell,
+            t != nullptr ? BoxCell(t->layout_constraints(0)) : BoxCell()};
 }
 
-std::vector<LayoutConstraints> TalkPage::action_horizontal_cells() const {
-    std::vector<LayoutConstraints> cells;
+// The meter and the status line while a talk is live (both or neither), then the button.
+std::array<BoxCell, 3> TalkPage::action_horizontal_cells() const {
     TalkLevelMeter* m = part<TalkLevelMeter>(meter);
     TalkStatusLine* s = part<TalkStatusLine>(status);
-    if (m != nullptr && s != nullptr) {
-        cells.push_back(m->layout_constraints(0));
-        cells.push_back(s->layout_constraints(0));
-    }
+    const bool live = m != nullptr && s != nullptr;
     LayoutConstraints button = main_button.horizontal_constraints.get();
     button.stretch = std::min(button.stretch, 1.0f);
-    cells.push_back(button);
-    return cells;
+    return {live ? BoxCell(m->layout_constraints(0)) : BoxCell(), live ? BoxCell(s->layout_constraints(0)) : BoxCell(), button};
 }
 
-float TalkPage::part_y(std::uint32_t part_index) const {
-    return group_at(column_cells.get(), 2 * (kFirstPartEntry + part_index - 1), 0);
-}
-float TalkPage::part_height(std::uint32_t part_index) const {
-    return group_at(column_cells.get(), 2 * (kFirstPartEntry + part_index - 1) + 1, 0);
-}
 float TalkPage::toggle_x() const { return header_cells.get().toggle.pos; }
 float TalkPage::toggle_width() const { return header_cells.get().toggle.size; }
 float TalkPage::meter_x() const { return action_cells.get().meter.pos; }
 float TalkPage::status_x() const { return action_cells.get().status.pos; }
 float TalkPage::status_width() const { return action_cells.get().status.size; }
-float TalkPage::action_height() const { return result_at(column_cells.get(), 2 * kActionEntry + 1); }
+float TalkPage::action_height() const { return column_cells.get().action.size; }
 
 ItemRect TalkPage::own_item_rect(std::uint32_t node) const {
-    const auto& col = column_cells.get();
+    const TalkColumn& col = column_cells.get();
     const float w = column_width();
     switch (node) {
         case node_of<&TalkPage::background>(): {
             ItemRect r = page_rect(*this);
             return {0, r.y, r.width, r.height};
         }
-        case node_of<&TalkPage::header_row>(): return {kMargin, result_at(col, 0), w, result_at(col, 1)};
-        case node_of<&TalkPage::explanation>(): return {kMargin, result_at(col, 2), w, result_at(col, 3)};
-        case node_of<&TalkPage::language_row>(): return {kMargin, result_at(col, 4), w, result_at(col, 5)};
-        case node_of<&TalkPage::action_row>(): return {kMargin, result_at(col, 2 * kActionEntry), w, action_height()};
+        case node_of<&TalkPage::header_row>(): return {kMargin, col.header.pos, w, col.header.size};
+        case node_of<&TalkPage::explanation>(): return {kMargin, col.explanation.pos, w, col.explanation.size};
+        case node_of<&TalkPage::language_row>(): return {kMargin, col.languages.pos, w, col.languages.size};
+        case node_of<&TalkPage::action_row>(): return {kMargin, col.action.pos, w, col.action.size};
         case node_of<&TalkPage::title>():
-            return {header_cells.get().title.pos, 0, header_cells.get().title.size, result_at(col, 1)};
+            return {header_cells.get().title.pos, 0, header_cells.get().title.size, col.header.size};
         case node_of<&TalkPage::spacer>():
-            return {header_cells.get().spacer.pos, 0, header_cells.get().spacer.size, result_at(col, 1)};
+            return {header_cells.get().spacer.pos, 0, header_cells.get().spacer.size, col.header.size};
         default: return {};
     }
 }
@@ -265,11 +230,10 @@ LayoutConstraints TalkPage::layout_constraints(std::uint8_t orientation) const {
         return c;
     }
     // The widest cell plus the margins: the language row alone asks for 310.
-    const auto languages = language_cells_of(*this);
-    std::vector<LayoutConstraints> cells{combine_along(header_horizontal_cells(), kHeader),
+    std::vector<LayoutConstraints> cells{kHeader.along(header_horizontal_cells()),
                                          measure_text(p, explanation, Orientation::Horizontal),
-                                         combine_along(languages, kLanguages),
-                                         combine_along(action_horizontal_cells(), kAction)};
+                                         kLanguages.along(language_cells_of(*this)),
+                                         kAction.along(action_horizontal_cells())};
     if (auto* v = part<TalkListView>(list_view)) cells.push_back(v->layout_constraints(0));
     if (auto* v = part<FaceToFaceView>(face_view)) cells.push_back(v->layout_constraints(0));
     if (auto* s = part<SummaryPanel>(summary)) cells.push_back(s->layout_constraints(0));
@@ -279,8 +243,7 @@ LayoutConstraints TalkPage::layout_constraints(std::uint8_t orientation) const {
 }
 
 LayoutConstraints TalkPage::measured_layout(float width) {
-    std::array<bool, 4> present{};
-    LayoutConstraints c = combine_along(column_vertical_cells(width, present), kColumn);
+    LayoutConstraints c = kColumn.along(column_vertical_cells(width));
     c.max = std::min(std::max(c.max, c.min), kMaxFloat);
     c.stretch = std::min(c.stretch, 1.0f);
     return c;

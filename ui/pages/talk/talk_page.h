@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/pages/talk/talk_parts.h"
+#include "ui/structure/box.h"
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
 #include "ui/toolkit/items.h"
@@ -40,6 +41,14 @@ struct LanguageSpans {
     bool operator==(const LanguageSpans&) const = default;
 };
 
+// The page's column down: the header, the explanation, the language row, the conversation (a
+// list or facing cards), the summary and the error line (each absent while not shown), the
+// action row.
+struct TalkColumn {
+    Span header, explanation, languages, list, face, summary, error, action;
+    bool operator==(const TalkColumn&) const = default;
+};
+
 class TalkPage : public WidgetHost<TalkPage> {
 public:
     static constexpr float kMargin = 24;
@@ -63,9 +72,7 @@ public:
 
     Property<float> page_width;
     Property<float> page_height;
-    // Column results: header, explanation, language row, then the groups of parts 1 to 4, then the
-    // action row; a group's places hold where its instance pair stands.
-    Property<std::vector<float>> column_cells;
+    Property<TalkColumn> column_cells;
     Property<TalkHeaderRow> header_cells;
     Property<LanguageSpans> languages;
     Property<TalkActionRow> action_cells;
@@ -103,8 +110,7 @@ public:
 
     // What the parts read.
     float column_width() const;  // W - 48
-    float part_y(std::uint32_t part) const;       // parts 1 to 4 in the column
-    float part_height(std::uint32_t part) const;
+    const TalkColumn& column() const { return column_cells.get(); }
     float toggle_x() const;
     float toggle_width() const;
     float meter_x() const;
@@ -113,10 +119,10 @@ public:
     float action_height() const;
 
 private:
-    std::vector<LayoutConstraints> column_vertical_cells(float width, std::array<bool, 4>& present);
-    std::vector<LayoutConstraints> header_horizontal_cells() const;
-    void share_room_with_summary(std::vector<LayoutConstraints>& cells, bool conversation);
-    std::vector<LayoutConstraints> action_horizontal_cells() const;
+    std::array<BoxCell, 8> column_vertical_cells(float width);
+    std::array<BoxCell, 3> header_horizontal_cells() const;
+    void share_room_with_summary(std::array<BoxCell, 8>& cells);
+    std::array<BoxCell, 3> action_horizontal_cells() const;
     template <class T>
     T* part(const ConditionalState& s) const {
         conditional_range(s);  // follows the part coming and going

@@ -20,15 +20,18 @@ float page_width_of(const TreeInstance& part) {
     return p != nullptr ? p->page_width.get() : 0.0f;
 }
 
-constexpr BoxParams kFrame{0, TalkListView::kInset, TalkListView::kInset, Alignment::Stretch};
+constexpr Box<TalkListFrame, &TalkListFrame::hint, &TalkListFrame::viewport> kFrame{
+    {0, TalkListView::kInset, TalkListView::kInset, Alignment::Stretch}};
 constexpr BoxParams kRows{TalkListView::kRowSpacing, 0, 0, Alignment::Start};
-constexpr BoxParams kBubble{3, 10, 10, Alignment::Stretch};
+constexpr Box<BubbleTexts, &BubbleTexts::main, &BubbleTexts::second> kBubble{{3, 10, 10, Alignment::Stretch}};
+using FacingBox = Box<FacingCards, &FacingCards::partner, &FacingCards::own>;
+constexpr FacingBox kFacingRow{{FaceToFaceView::kGap, 0, 0, Alignment::Stretch}};
 constexpr BoxParams kCard{FaceToFaceView::kSpacing, FaceToFaceView::kPadding, FaceToFaceView::kPadding,
                           Alignment::Stretch};
 // The lines of both facing cards are measured in one font.
 constexpr style::TypePair kFacing = FaceToFaceRowA::kText;
-constexpr BoxParams kSummary{SummaryPanel::kSpacing, SummaryPanel::kPadding, SummaryPanel::kPadding,
-                             Alignment::Stretch};
+using SummaryBox = Box<SummarySpans, &SummarySpans::heading, &SummarySpans::mine, &SummarySpans::theirs>;
+constexpr SummaryBox kSummary{{SummaryPanel::kSpacing, SummaryPanel::kPadding, SummaryPanel::kPadding, Alignment::Stretch}};
 
 // A text's height when wrapped at `width`, from the window's measurement.
 LayoutConstraints wrapped(TreeInstance& tree, const WrappingTextItem& t, float width) {
@@ -125,12 +128,9 @@ void TalkRow::init() {
     bind_owned(column, *this, *this, [](TalkRow& r) {
         LayoutConstraints main = fixed_size(r.main_height.get());
         main.max = kMaxFloat;
-        if (r.secondary_line() == nullptr)
-            return BubbleTexts{solve_spans(std::array{main}, kBubble, r.row_height.get())[0], {}};
         LayoutConstraints second = fixed_size(r.size.get().second_height);
         second.max = kMaxFloat;
-        const auto [main_span, second_span] = solve_spans(std::array{main, second}, kBubble, r.row_height.get());
-        return BubbleTexts{main_span, second_span};
+        return kBubble.solve({main, BoxCell::shown_if(r.secondary_line() != nullptr, second)}, r.row_height.get());
     });
     bind_owned(main_text.height, *this, *this, [](TalkRow& r) { return r.column.get().main.size; });
 }
@@ -240,16 +240,12 @@ void TalkListView::init() {
     });
     bind_owned(frame_cells, *this, *this, [](TalkListView& v) {
         const TalkPage* page = page_of(v);
-        const float height = page != nullptr ? page->part_height(1) : 0.0f;
+        const float height = page != nullptr ? page->column().list.size : 0.0f;
         LayoutConstraints viewport_cell;
         viewport_cell.preferred = v.column_v.get().preferred;
         viewport_cell.stretch = 1;
-        if (TalkEmptyState* h = v.hint_part()) {
-            const auto [hint, viewport] =
-                solve_spans(std::array{one_line_vertical_of(*h, h->text), viewport_cell}, kFrame, height);
-            return TalkListFrame{hint, viewport};
-        }
-        return TalkListFrame{{}, solve_spans(std::array{viewport_cell}, kFrame, height)[0]};
+        TalkEmptyState* h = v.hint_part();
+        return kFrame.solve({h != nullptr ? BoxCell(one_line_vertical_of(*h, h->text)) : BoxCell(), viewport_cell}, height);
     });
     bind_owned(visible_width, *this, *this, [](TalkListView& v) { return v.inner_width(); });
     bind_owned(content_width, *this, *this,
@@ -300,7 +296,7 @@ ItemRect TalkListView::item_rect(std::uint32_t node) const {
     switch (node) {
         case node_of<&TalkListView::frame>():
             if (page == nullptr) return {};
-            return {TalkPage::kMargin, page->part_y(1), page->column_width(), page->part_height(1)};
+            return {TalkPage::kMargin, page->column().list.pos, page->column_width(), page->column().list.size};
         case node_of<&TalkListView::viewport>():
             return {kInset, frame_cells.get().viewport.pos, visible_width.get(), frame_cells.get().viewport.size};
         // The backend shifts the content by the viewport's scroll position.
@@ -407,7 +403,7 @@ LayoutConstraints FaceToFaceView::card_width_of(FacingLines<CardRow>& lines, con
 template <class CardRow>
 std::vector<float> FaceToFaceView::card_cells_of(FacingLines<CardRow>& lines, const TextItem& label) {
     const TalkPage* page = page_of(*this);
-    const float available = page != nullptr ? page->part_height(2) : 0.0f;
+    const float available = page != nullptr ? page->column().face.size : 0.0f;
     // The card's width follows the lines first.
     const float width = non_negative(card_width(CardRow::kCard) - 2 * kPadding);
     const ModelHandle<TranscriptLine> model = talk_lines(app_state());
@@ -451,7 +447,7 @@ std::pair<std::size_t, std::size_t> facing_rows_in_card(const FaceToFaceView& v,
                                                          const Lines& lines) {
     const TalkPage* page = page_of(v);
     const float top = -v.view.viewport_y.get();
-    const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+    const float bottom = top + (page != nullptr ? page->column().face.size : 0.0f);
     const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
     return pair_rows_in_view(rows, lines.memos().size(), top, bottom);
 }
@@ -466,7 +462,7 @@ void FaceToFaceView::init() {
     });
     bind_owned(view.viewport_height, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
-        return page != nullptr ? page->part_height(2) : 0.0f;
+        return page != nullptr ? page->column().face.size : 0.0f;
     });
     for (RectangleItem* card : {&partner_side, &own_side})
         style::apply(*card, style::card);
@@ -488,9 +484,7 @@ void FaceToFaceView::init() {
     bind_owned(cards, *this, *this, [](FaceToFaceView& v) {
         const TalkPage* page = page_of(v);
         const float width = page != nullptr ? page->column_width() : 0.0f;
-        const std::array cells{v.partner_h.get(), v.own_h.get()};
-        const auto [partner, own] = solve_spans(cells, BoxParams{kGap, 0, 0, Alignment::Stretch}, width);
-        return FacingCards{partner, own};
+        return kFacingRow.solve({v.partner_h.get(), v.own_h.get()}, width);
     });
     bind_owned(partner_cells, *this, *this,
                [](FaceToFaceView& v) { return v.card_cells_of(v.partner_lines, v.partner_label); });
@@ -500,7 +494,7 @@ void FaceToFaceView::init() {
 std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     const TalkPage* page = page_of(*this);
     const float top = -view.viewport_y.get();
-    const float bottom = top + (page != nullptr ? page->part_height(2) : 0.0f);
+    const float bottom = top + (page != nullptr ? page->column().face.size : 0.0f);
     // Each card's cells hold its label first, then one (y, height) pair per row.
     const auto rows_of = [](const std::vector<float>& cells) {
         return std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
@@ -525,10 +519,10 @@ float FaceToFaceView::row_height(int card, std::int32_t index) const {
 
 ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
     const TalkPage* page = page_of(*this);
-    const float h = page != nullptr ? page->part_height(2) : 0.0f;
+    const float h = page != nullptr ? page->column().face.size : 0.0f;
     switch (node) {
         case node_of<&FaceToFaceView::view>():
-            return page != nullptr ? ItemRect{TalkPage::kMargin, page->part_y(2), page->column_width(), h} : ItemRect{};
+            return page != nullptr ? ItemRect{TalkPage::kMargin, page->column().face.pos, page->column_width(), h} : ItemRect{};
         case node_of<&FaceToFaceView::partner_side>(): return {card_span(0).pos, 0, card_width(0), h};
         case node_of<&FaceToFaceView::own_side>(): return {card_span(1).pos, 0, card_width(1), h};
         case node_of<&FaceToFaceView::partner_label>():
@@ -551,8 +545,7 @@ bool FaceToFaceView::accessible_text(std::uint32_t node, std::uint32_t kind, std
 
 LayoutConstraints FaceToFaceView::layout_constraints(std::uint8_t orientation) const {
     if (orientation_from(orientation) == Orientation::Horizontal) {
-        const std::array cells{partner_h.get(), own_h.get()};
-        return combine_along(cells, BoxParams{kGap, 0, 0, Alignment::Stretch});
+        return kFacingRow.along({partner_h.get(), own_h.get()});
     }
     // However long the talk, the view takes the room the page gives it and asks for none, so the
     // action row with "대화 끝내기" stays in the window; the cards cut their columns off.
@@ -574,12 +567,11 @@ void SummaryPanel::init() {
     bind_owned(cells, *this, *this, [](SummaryPanel& s) {
         const TalkPage* page = page_of(s);
         const float inner = page != nullptr ? page->column_width() - 2 * kPadding : 0.0f;
-        std::array c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
-        for (LayoutConstraints& x : c) x.max = kMaxFloat;
-        const float own = combine_along(c, kSummary).preferred;
-        const float height = page != nullptr ? std::max(page->part_height(3), own) : 0.0f;
-        const auto [heading, mine, theirs] = solve_spans(c, kSummary, height);
-        return SummarySpans{heading, mine, theirs};
+        SummaryBox::Cells c{one_line_vertical_of(s, s.heading), wrapped(s, s.mine, inner), wrapped(s, s.theirs, inner)};
+        for (BoxCell& x : c) x.constraints().max = kMaxFloat;
+        const float own = kSummary.along(c).preferred;
+        const float height = page != nullptr ? std::max(page->column().summary.size, own) : 0.0f;
+        return kSummary.solve(c, height);
     });
     const auto inner_width = [](SummaryPanel& s) {
         const TalkPage* page = page_of(s);
@@ -602,10 +594,10 @@ ItemRect SummaryPanel::item_rect(std::uint32_t node) const {
     const SummarySpans& c = cells.get();
     switch (node) {
         case node_of<&SummaryPanel::panel>():
-            return {TalkPage::kMargin, page->part_y(3), page->column_width(), page->part_height(3)};
+            return {TalkPage::kMargin, page->column().summary.pos, page->column_width(), page->column().summary.size};
         case node_of<&SummaryPanel::heading>(): return {kPadding, c.heading.pos, inner, c.heading.size};
         case node_of<&SummaryPanel::sides>():
-            return {kPadding, c.mine.pos, inner, non_negative(page->part_height(3) - kPadding - c.mine.pos)};
+            return {kPadding, c.mine.pos, inner, non_negative(page->column().summary.size - kPadding - c.mine.pos)};
         // The backend shifts the content by the scroll position.
         case node_of<&SummaryPanel::content>(): return {0, 0, inner, sides_height()};
         case node_of<&SummaryPanel::mine>(): return {0, 0, inner, c.mine.size};
@@ -626,8 +618,7 @@ bool SummaryPanel::accessible_text(std::uint32_t node, std::uint32_t kind, std::
 LayoutConstraints SummaryPanel::height_at(float page_width) {
     const float inner = non_negative(page_width - 2 * TalkPage::kMargin - 2 * kPadding);
     const LayoutConstraints head = one_line_vertical_of(*this, heading);
-    const std::array c{head, wrapped(*this, mine, inner), wrapped(*this, theirs, inner)};
-    LayoutConstraints v = combine_along(c, kSummary);
+    LayoutConstraints v = kSummary.along({head, wrapped(*this, mine, inner), wrapped(*this, theirs, inner)});
     const float first_line = std::ceil(one_line_vertical(*this, style::type::caption.size, style::type::caption.weight).preferred);
     v.min = std::min(v.preferred, head.preferred + kSpacing + first_line + 2 * kPadding);
     v.stretch = 0;
@@ -637,9 +628,8 @@ LayoutConstraints SummaryPanel::height_at(float page_width) {
 LayoutConstraints SummaryPanel::layout_constraints(std::uint8_t orientation) const {
     auto& s = const_cast<SummaryPanel&>(*this);
     if (orientation_from(orientation) == Orientation::Vertical) return s.height_at(page_width_of(*this));
-    const std::array c{one_line_horizontal(s, heading, false), measure_text(s, mine, Orientation::Horizontal),
-                       measure_text(s, theirs, Orientation::Horizontal)};
-    return combine_across(c, BoxParams{0, kPadding, kPadding, Alignment::Stretch});
+    return kSummary.across({one_line_horizontal(s, heading, false), measure_text(s, mine, Orientation::Horizontal),
+                            measure_text(s, theirs, Orientation::Horizontal)});
 }
 
 // ---- the indicators
@@ -730,13 +720,13 @@ void TalkErrorLine::init() {
     });
     bind_owned(text.height, *this, *this, [](TalkErrorLine& l) {
         const TalkPage* page = page_of(l);
-        return page != nullptr ? page->part_height(4) : 0.0f;
+        return page != nullptr ? page->column().error.size : 0.0f;
     });
 }
 
 ItemRect TalkErrorLine::text_rect() const {
     const TalkPage* page = page_of(*this);
-    return {TalkPage::kMargin, page != nullptr ? page->part_y(4) : 0.0f, text.width.get(), text.height.get()};
+    return {TalkPage::kMargin, page != nullptr ? page->column().error.pos : 0.0f, text.width.get(), text.height.get()};
 }
 
 }  // namespace mirevox::ui
