@@ -166,9 +166,12 @@ void Sidebar::init(AppShell& shell) {
     root.background.set(style::palette::sidebar);
     separator.background.set(style::palette::line);
 
-    bind_owned(meeting_list_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::home; });
-    bind_owned(notes_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::notes; });
-    bind_owned(settings_active, *shell_, *this, [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::settings; });
+    bind_owned(meeting_list_active, *shell_, *this,
+               [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::home; });
+    bind_owned(notes_active, *shell_, *this,
+               [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::notes; });
+    bind_owned(settings_active, *shell_, *this,
+               [](Sidebar& sb) { return sb.shell().app_state().page.get() == Page::settings; });
     bind_owned(note_count_text, *shell_, *this, [](Sidebar& sb) { return ui::note_count_text(row_count(sb.shell().app_state().notes.get())); });
     bind_owned(account_name, *shell_, *this, [](Sidebar& sb) {
         const std::string& n = sb.shell().app_state().user_name.get();
