@@ -461,6 +461,24 @@ TEST(Repeater, RowsInViewAnswerTheBandOfEitherLayoutForm) {
         EXPECT_EQ(rows_around_view(RowsLayout::Pairs, pairs, 6, c.viewport_y, c.shown), want);
         EXPECT_EQ(rows_around_view(RowsLayout::Stacked, stacked, 6, c.viewport_y, c.shown), want);
     }
+
+    // A row's place read by its index, the same in either form; a heading above pairs is split off.
+    std::vector<float> headed{7, 9};
+    headed.insert(headed.end(), pairs.begin(), pairs.end());
+    const HeadedRows split = headed_rows(headed);
+    EXPECT_EQ(split.heading, (Span{7, 9}));
+    for (const RowSpans& rows : {RowSpans{RowsLayout::Pairs, pairs}, RowSpans{RowsLayout::Stacked, stacked}, split.rows}) {
+        struct At {
+            std::int64_t index;
+            float y, height;
+        } const at[] = {{0, 0, 20}, {3, 75, 20}, {5, 125, 20}, {6, 0, 0}, {-1, 0, 0}};
+        for (const At& a : at) {
+            SCOPED_TRACE(std::to_string(a.index));
+            EXPECT_EQ(rows.y(a.index), a.y);
+            EXPECT_EQ(rows.height(a.index), a.height);
+        }
+        EXPECT_EQ(rows_around_view(rows, 6, -50, 20), (std::pair<std::size_t, std::size_t>{1, 4}));
+    }
 }
 
 TEST(WindowHandle, CreatedOnceAttachesRootAndRefusesReentry) {

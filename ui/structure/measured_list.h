@@ -39,6 +39,7 @@
 
 #include "ui/structure/tree.h"
 #include "ui/structure/widget.h"
+#include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/dynamic.h"
 #include "ui/toolkit/model.h"
 #include "ui/toolkit/property.h"
@@ -80,6 +81,37 @@ enum class RowsLayout { Stacked, Pairs };
 // whatever its length. `viewport_y` is the scroll offset (0 or less), `shown` the viewport's height.
 std::pair<std::size_t, std::size_t> rows_around_view(RowsLayout layout, std::span<const float> cells, std::size_t n,
                                                      float viewport_y, float shown);
+
+// Where a long list's layout puts its rows, kept as the band and the visit read it: pages ask a
+// row's position and height by its index and never read the floats themselves.
+struct RowSpans {
+    RowsLayout form = RowsLayout::Stacked;
+    std::vector<float> cells;  // as `form` says
+
+    // Rows past the end, and negative indices, sit at 0 with no height.
+    float y(std::int64_t index) const;
+    float height(std::int64_t index) const;
+    bool operator==(const RowSpans&) const = default;
+};
+
+// A column of rows solved into a box `size` high (one group of the box: `Stacked`).
+RowSpans stack_rows(std::span<const LayoutConstraints> cells, const BoxParams& params, float size);
+// The same rows as plain (y, height) pairs (`Pairs`).
+RowSpans row_pairs(std::vector<float> pairs);
+
+// A column whose first cell is a heading above its rows.
+struct HeadedRows {
+    Span heading;
+    RowSpans rows;
+    bool operator==(const HeadedRows&) const = default;
+};
+// `pairs` holds one (y, height) pair per cell, the heading's first.
+HeadedRows headed_rows(std::vector<float> pairs);
+
+std::pair<std::size_t, std::size_t> rows_around_view(const RowSpans& rows, std::size_t n, float viewport_y, float shown);
+// The rows of `repeater` that reach into [top, bottom), laid out by `rows`.
+std::uint64_t visit_rows_in_view(RepeaterBase& repeater, const RowSpans& rows, float top, float bottom, VisitOrder order,
+                                 VisitorRef v);
 
 template <ListMeasure M>
 class MeasuredList {

@@ -229,7 +229,7 @@ void LiveMeetingPage::init() {
     // The transcript, laid out from its lines: rows get the list's width only when it changes
     // (see update_dynamic_nodes), and only the rows around the viewport have an instance.
     measuring.keep_instances(rows, *this, [](P& p) {
-        return rows_around_view(RowsLayout::Stacked, p.transcript.layout.get(), p.transcript_cells.get().size(),
+        return rows_around_view(p.transcript.layout.get(), p.transcript_cells.get().size(),
                                 p.transcript_area.viewport_y.get(), p.left_layout.get().transcript.size);
     });
     bind_owned(transcript_min_width, *this, *this, [](P& p) {
@@ -268,7 +268,7 @@ void LiveMeetingPage::init() {
     // The cards, laid out from their rows: only the cards around the card area have an instance.
     // A wrapped text may be as narrow as any width, so every card takes the area's width.
     card_measures.keep_instances(cards, *this, [](P& p) {
-        return rows_around_view(RowsLayout::Stacked, p.cards_list.layout.get(), p.card_cells.get().size(),
+        return rows_around_view(p.cards_list.layout.get(), p.card_cells.get().size(),
                                 p.cards_area.viewport_y.get(), p.panel_layout.get().cards.size);
     });
     cards_list.row_width.set(kPanelWidth - 2 * kPanelPad);
@@ -301,11 +301,11 @@ std::uint64_t LiveMeetingPage::visit_dynamic_node(std::uint32_t dynamic_index, V
     // Only the rows and the cards inside their viewports.
     if (dynamic_index == 1) {
         const float top = -cards_area.viewport_y.get();
-        return cards.visit_in_view(cards_list.layout.get(), top, top + panel_layout.get().cards.size, order, v);
+        return visit_rows_in_view(cards, cards_list.layout.get(), top, top + panel_layout.get().cards.size, order, v);
     }
     if (dynamic_index != 0) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -transcript_area.viewport_y.get();
-    return rows.visit_in_view(transcript.layout.get(), top, top + left_layout.get().transcript.size, order, v);
+    return visit_rows_in_view(rows, transcript.layout.get(), top, top + left_layout.get().transcript.size, order, v);
 }
 
 ItemRect LiveMeetingPage::own_item_rect(std::uint32_t node) const {

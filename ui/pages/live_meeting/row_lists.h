@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/structure/measured_list.h"
 #include "ui/toolkit/box_layout.h"
 #include "ui/toolkit/property.h"
 
@@ -13,14 +14,10 @@ namespace mirevox::ui {
 
 struct RowList {
     Property<float> row_width;
-    Property<std::vector<float>> layout;  // entries 0 and 1: where the rows' positions and sizes start
+    Property<RowSpans> layout;
 
-    float row_y(std::int32_t i) const { return group_at(layout.get(), 0, index_of(i)); }
-    float row_height(std::int32_t i) const { return group_at(layout.get(), 1, index_of(i)); }
-
-private:
-    // A negative index reads past the end (0).
-    static std::uint64_t index_of(std::int32_t i) { return i < 0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(i); }
+    float row_y(std::int32_t i) const { return layout.get().y(i); }
+    float row_height(std::int32_t i) const { return layout.get().height(i); }
 };
 
 struct TranscriptList : RowList {};
@@ -46,15 +43,6 @@ std::vector<LayoutConstraints> row_cells(const RowRepeater<RowT>& rows) {
         cells.push_back(h != nullptr ? h->table()->layout_constraints(h->get(), 1) : LayoutConstraints{});
     }
     return cells;
-}
-
-// The rows stacked in a box `size` high: the result list of one group (entries 0 and 1 hold where
-// the positions and sizes start).
-inline std::vector<float> stack_rows(std::span<const LayoutConstraints> cells, const BoxParams& p, float size) {
-    const BoxEntry group{true, static_cast<std::uint32_t>(cells.size())};
-    std::vector<float> out;
-    solve_box(std::span(&group, 1), cells, p, size, out);
-    return out;
 }
 
 }  // namespace mirevox::ui

@@ -81,7 +81,7 @@ void MeetingListPage::init() {
     // The rows are all as high, so the band does not wait for any width; the rows in it are
     // measured at once.
     measuring.keep_instances(rows, *this, [](MeetingListPage& p) {
-        return rows_around_view(RowsLayout::Pairs, p.rows_cells.get(), p.rows.count(), p.list.viewport_y.get(),
+        return rows_around_view(p.rows_cells.get(), p.rows.count(), p.list.viewport_y.get(),
                                 p.list_column_cells.get().list.size);
     });
     bind_required(rows.model, *this, *this, [](MeetingListPage& p) { return p.app_state().history.get(); });
@@ -139,7 +139,7 @@ void MeetingListPage::init() {
     });
     bind_owned(rows_cells, *this, *this, [](MeetingListPage& p) {
         const std::vector<LayoutConstraints> cells = p.row_cells_vertical();
-        return solve_cells(cells, ROWS, p.list_content_height.get());
+        return row_pairs(solve_cells(cells, ROWS, p.list_content_height.get()));
     });
     bind_owned(title_ellipsis_width, *this, *this,
                [](MeetingListPage& p) { return text_advance(p, style::type::entry_title, "…"); });
@@ -152,7 +152,7 @@ void MeetingListPage::init() {
 std::uint64_t MeetingListPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 1) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -list.viewport_y.get();
-    return rows.visit_pairs_in_view(rows_cells.get(), top, top + list_column_cells.get().list.size, order, v);
+    return visit_rows_in_view(rows, rows_cells.get(), top, top + list_column_cells.get().list.size, order, v);
 }
 
 // The refresh button's cell in the header row: its own width, never stretched.
@@ -173,8 +173,7 @@ std::array<BoxCell, 2> MeetingListPage::header_row_cells() {
 float MeetingListPage::list_column_width() const { return columns.get().list.size; }
 
 float MeetingListPage::row_y(std::int32_t index) const {
-    if (index < 0) return 0;
-    return result_at(rows_cells.get(), 2 * static_cast<std::size_t>(index));
+    return rows_cells.get().y(index);
 }
 
 MeetingListEmptyState* MeetingListPage::hint() const {

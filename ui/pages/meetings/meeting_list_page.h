@@ -85,8 +85,7 @@ public:
     Property<MeetingListColumns> columns;
     Property<MeetingListLines> list_column_cells;
     Property<MeetingListHeader> header_cells;
-    // One (y, height) pair per row.
-    Property<std::vector<float>> rows_cells;
+    Property<RowSpans> rows_cells;
     Property<float> list_width;
     Property<float> list_content_width;
     Property<float> list_content_height;

@@ -249,7 +249,7 @@ void NotesPage::init() {
     // The cards are all as high, so the band does not wait for any width; the notes in it are
     // measured at once.
     measuring.keep_instances(rows, *this, [](NotesPage& p) {
-        return rows_around_view(RowsLayout::Stacked, p.row_cells.get(), p.rows.count(), p.list.viewport_y.get(),
+        return rows_around_view(p.row_cells.get(), p.rows.count(), p.list.viewport_y.get(),
                                 p.column_cells.get().list.size);
     });
     bind_required(rows.model, *this, *this, [](NotesPage& p) { return p.app_state().notes.get(); });
@@ -293,11 +293,7 @@ void NotesPage::init() {
         return std::max(p.column_cells.get().list.size, p.list_vertical.get().min);
     });
     bind_owned(row_cells, *this, *this, [](NotesPage& p) {
-        const std::vector<LayoutConstraints> cells = p.row_vertical_cells();
-        const std::array entries{BoxEntry{true, static_cast<std::uint32_t>(cells.size())}};
-        std::vector<float> out;
-        solve_box(entries, cells, kRows, p.content_height.get(), out);
-        return out;
+        return stack_rows(p.row_vertical_cells(), kRows, p.content_height.get());
     });
     bind_owned(list.viewport_width, *this, *this, [](NotesPage& p) { return p.content_width.get(); });
     bind_owned(list.viewport_height, *this, *this, [](NotesPage& p) { return p.content_height.get(); });
@@ -316,7 +312,7 @@ void NotesPage::init() {
 std::uint64_t NotesPage::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 3) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -list.viewport_y.get();
-    return rows.visit_in_view(row_cells.get(), top, top + column_cells.get().list.size, order, v);
+    return visit_rows_in_view(rows, row_cells.get(), top, top + column_cells.get().list.size, order, v);
 }
 
 NoteCount* NotesPage::count_part() const {
@@ -377,10 +373,10 @@ float NotesPage::folder_row_height() const { return column_cells.get().folder_ro
 float NotesPage::bar_x() const { return folder_cells.get().bar.pos; }
 float NotesPage::bar_width() const { return folder_cells.get().bar.size; }
 float NotesPage::row_y(std::int32_t index) const {
-    return index < 0 ? 0.0f : group_at(row_cells.get(), 0, static_cast<std::uint64_t>(index));
+    return row_cells.get().y(index);
 }
 float NotesPage::row_height(std::int32_t index) const {
-    return index < 0 ? 0.0f : group_at(row_cells.get(), 1, static_cast<std::uint64_t>(index));
+    return row_cells.get().height(index);
 }
 
 ItemRect NotesPage::own_item_rect(std::uint32_t node) const {

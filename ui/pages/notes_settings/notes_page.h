@@ -157,7 +157,7 @@ public:
     Property<float> page_height;
     Property<NotesColumn> column_cells;
     Property<FolderRow> folder_cells;
-    Property<std::vector<float>> row_cells;     // the rows' group: (y, height) per row
+    Property<RowSpans> row_cells;
     Property<LayoutConstraints> folder_row_horizontal;
     Property<LayoutConstraints> folder_row_vertical;
     Property<LayoutConstraints> list_horizontal;

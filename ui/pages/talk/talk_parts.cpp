@@ -211,7 +211,7 @@ void TalkListView::init() {
     // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
     // long talk is not rebuilt and measured anew.
     measuring.keep_instances(rows, *this, [](TalkListView& v) {
-        return rows_around_view(RowsLayout::Stacked, v.row_cells.get(), v.row_sizes.get().size(),
+        return rows_around_view(v.row_cells.get(), v.row_sizes.get().size(),
                                 v.viewport.viewport_y.get(), v.frame_cells.get().viewport.size);
     });
     bind_required(rows.model, *this, *this, [](TalkListView& v) { return talk_lines(v.app_state()); });
@@ -254,11 +254,7 @@ void TalkListView::init() {
         return std::max(v.frame_cells.get().viewport.size, v.column_v.get().min);
     });
     bind_owned(row_cells, *this, *this, [](TalkListView& v) {
-        const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
-        const std::array entries{BoxEntry{true, static_cast<std::uint32_t>(cells.size())}};
-        std::vector<float> out;
-        solve_box(entries, cells, kRows, v.content_height.get(), out);
-        return out;
+        return stack_rows(v.row_vertical_cells(), kRows, v.content_height.get());
     });
     bind_owned(viewport.viewport_width, *this, *this, [](TalkListView& v) { return v.content_width.get(); });
     bind_owned(viewport.viewport_height, *this, *this, [](TalkListView& v) { return v.content_height.get(); });
@@ -269,7 +265,7 @@ void TalkListView::init() {
 std::uint64_t TalkListView::visit_dynamic_node(std::uint32_t dynamic_index, VisitOrder order, VisitorRef v) {
     if (dynamic_index != 1) return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     const float top = -viewport.viewport_y.get();
-    return rows.visit_in_view(row_cells.get(), top, top + frame_cells.get().viewport.size, order, v);
+    return visit_rows_in_view(rows, row_cells.get(), top, top + frame_cells.get().viewport.size, order, v);
 }
 
 TalkEmptyState* TalkListView::hint_part() const {
@@ -288,7 +284,7 @@ float TalkListView::inner_width() const { return non_negative(page_width_of(*thi
 float TalkListView::hint_y() const { return frame_cells.get().hint.pos; }
 float TalkListView::hint_height() const { return frame_cells.get().hint.size; }
 float TalkListView::row_y(std::int32_t index) const {
-    return index < 0 ? 0.0f : group_at(row_cells.get(), 0, static_cast<std::uint64_t>(index));
+    return row_cells.get().y(index);
 }
 
 ItemRect TalkListView::item_rect(std::uint32_t node) const {
@@ -401,7 +397,7 @@ LayoutConstraints FaceToFaceView::card_width_of(FacingLines<CardRow>& lines, con
 // so that the newest line always ends at the card's bottom padding and the oldest ones leave the
 // card first: during a long talk both people keep seeing what was just said.
 template <class CardRow>
-std::vector<float> FaceToFaceView::card_cells_of(FacingLines<CardRow>& lines, const TextItem& label) {
+HeadedRows FaceToFaceView::card_cells_of(FacingLines<CardRow>& lines, const TextItem& label) {
     const TalkPage* page = page_of(*this);
     const float available = page != nullptr ? page->column().face.size : 0.0f;
     // The card's width follows the lines first.
@@ -435,7 +431,7 @@ std::vector<float> FaceToFaceView::card_cells_of(FacingLines<CardRow>& lines, co
     std::vector<float> out = solve_cells(cells, kCard, available);
     if (const float cut = column - available; cut > 0)
         for (std::size_t k = 0; k < out.size(); k += 2) out[k] -= cut;
-    return out;
+    return headed_rows(std::move(out));
 }
 
 namespace {
@@ -443,13 +439,12 @@ namespace {
 // The rows that reach into a card, laid out by `cells` (the newest ones once the talk is longer
 // than the card); lines whose width is still unknown are measured in later rounds.
 template <class Lines>
-std::pair<std::size_t, std::size_t> facing_rows_in_card(const FaceToFaceView& v, const std::vector<float>& cells,
+std::pair<std::size_t, std::size_t> facing_rows_in_card(const FaceToFaceView& v, const RowSpans& rows,
                                                          const Lines& lines) {
     const TalkPage* page = page_of(v);
     const float top = -v.view.viewport_y.get();
     const float bottom = top + (page != nullptr ? page->column().face.size : 0.0f);
-    const auto rows = std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
-    return pair_rows_in_view(rows, lines.memos().size(), top, bottom);
+    return pair_rows_in_view(rows.cells, lines.memos().size(), top, bottom);
 }
 
 }  // namespace
@@ -471,10 +466,10 @@ void FaceToFaceView::init() {
     for (TextItem* label : {&partner_label, &own_label})
         style::apply(*label, style::type::card_heading, style::palette::text_tertiary);
     partner_lines.keep_instances(partner_rows, *this, [](FaceToFaceView& v) {
-        return facing_rows_in_card(v, v.partner_cells.get(), v.partner_lines);
+        return facing_rows_in_card(v, v.partner_cells.get().rows, v.partner_lines);
     });
     own_lines.keep_instances(own_rows, *this,
-                             [](FaceToFaceView& v) { return facing_rows_in_card(v, v.own_cells.get(), v.own_lines); });
+                             [](FaceToFaceView& v) { return facing_rows_in_card(v, v.own_cells.get().rows, v.own_lines); });
     bind_required(partner_rows.model, *this, *this, [](FaceToFaceView& v) { return talk_lines(v.app_state()); });
     bind_required(own_rows.model, *this, *this, [](FaceToFaceView& v) { return talk_lines(v.app_state()); });
     bind_owned(partner_h, *this, *this,
@@ -495,13 +490,9 @@ std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, Vi
     const TalkPage* page = page_of(*this);
     const float top = -view.viewport_y.get();
     const float bottom = top + (page != nullptr ? page->column().face.size : 0.0f);
-    // Each card's cells hold its label first, then one (y, height) pair per row.
-    const auto rows_of = [](const std::vector<float>& cells) {
-        return std::span<const float>(cells).subspan(std::min<std::size_t>(2, cells.size()));
-    };
     switch (dynamic_index) {
-        case 0: return partner_rows.visit_pairs_in_view(rows_of(partner_cells.get()), top, bottom, order, v);
-        case 1: return own_rows.visit_pairs_in_view(rows_of(own_cells.get()), top, bottom, order, v);
+        case 0: return visit_rows_in_view(partner_rows, partner_cells.get().rows, top, bottom, order, v);
+        case 1: return visit_rows_in_view(own_rows, own_cells.get().rows, top, bottom, order, v);
         default: return TreeKind::visit_dynamic_node(dynamic_index, order, v);
     }
 }
@@ -509,12 +500,10 @@ std::uint64_t FaceToFaceView::visit_dynamic_node(std::uint32_t dynamic_index, Vi
 float FaceToFaceView::card_width(int card) const { return card_span(card).size; }
 Span FaceToFaceView::card_span(int card) const { return card == 0 ? cards.get().partner : cards.get().own; }
 float FaceToFaceView::row_y(int card, std::int32_t index) const {
-    if (index < 0) return 0;
-    return result_at((card == 0 ? partner_cells : own_cells).get(), 2 + 2 * static_cast<std::uint64_t>(index));
+    return (card == 0 ? partner_cells : own_cells).get().rows.y(index);
 }
 float FaceToFaceView::row_height(int card, std::int32_t index) const {
-    if (index < 0) return 0;
-    return result_at((card == 0 ? partner_cells : own_cells).get(), 3 + 2 * static_cast<std::uint64_t>(index));
+    return (card == 0 ? partner_cells : own_cells).get().rows.height(index);
 }
 
 ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
@@ -526,11 +515,11 @@ ItemRect FaceToFaceView::item_rect(std::uint32_t node) const {
         case node_of<&FaceToFaceView::partner_side>(): return {card_span(0).pos, 0, card_width(0), h};
         case node_of<&FaceToFaceView::own_side>(): return {card_span(1).pos, 0, card_width(1), h};
         case node_of<&FaceToFaceView::partner_label>():
-            return {kPadding, result_at(partner_cells.get(), 0), non_negative(card_width(0) - 2 * kPadding),
-                    result_at(partner_cells.get(), 1)};
+            return {kPadding, partner_cells.get().heading.pos, non_negative(card_width(0) - 2 * kPadding),
+                    partner_cells.get().heading.size};
         case node_of<&FaceToFaceView::own_label>():
-            return {kPadding, result_at(own_cells.get(), 0), non_negative(card_width(1) - 2 * kPadding),
-                    result_at(own_cells.get(), 1)};
+            return {kPadding, own_cells.get().heading.pos, non_negative(card_width(1) - 2 * kPadding),
+                    own_cells.get().heading.size};
         default: return {};
     }
 }

@@ -124,7 +124,7 @@ public:
     Property<TalkListFrame> frame_cells;
     Property<LayoutConstraints> column_v;      // the rows' column
     Property<LayoutConstraints> column_h;
-    Property<std::vector<float>> row_cells;    // the rows' group: (y, height) per row
+    Property<RowSpans> row_cells;
     Property<std::vector<TalkRowSize>> row_sizes;  // every line's size, from the model's words
     // A long talk keeps rows only around what the viewport shows; the rows are laid out from the
     // lines' sizes, each line measured once until its words change. A talk that arrives whole
@@ -245,7 +245,7 @@ public:
 
     Property<FacingCards> cards;
     Property<LayoutConstraints> partner_h, own_h;       // the cards' widths
-    Property<std::vector<float>> partner_cells, own_cells;  // label then rows: (y, height)
+    Property<HeadedRows> partner_cells, own_cells;  // the label, then the rows
 
     static constexpr auto nodes() {
         using F = FaceToFaceView;
@@ -275,7 +275,7 @@ private:
     template <class CardRow>
     LayoutConstraints card_width_of(FacingLines<CardRow>& lines, const TextItem& label);
     template <class CardRow>
-    std::vector<float> card_cells_of(FacingLines<CardRow>& lines, const TextItem& label);
+    HeadedRows card_cells_of(FacingLines<CardRow>& lines, const TextItem& label);
 };
 
 // ---- the summary, the indicators
