@@ -113,6 +113,18 @@ std::pair<std::size_t, std::size_t> rows_around_view(const RowSpans& rows, std::
 std::uint64_t visit_rows_in_view(RepeaterBase& repeater, const RowSpans& rows, float top, float bottom, VisitOrder order,
                                  VisitorRef v);
 
+// The measure of a list whose rows stand equally high and which is as wide as its widest row:
+// a row counts for no width until `Width` has measured it, and the rows are measured from the top.
+template <class R, LayoutConstraints (*Width)(const R&, const MeasureContext&)>
+struct RowWidthMeasure {
+    using Row = R;
+    using Memo = LayoutConstraints;
+    using Context = MeasureContext;
+    static void estimate(const Row&, Memo& width, const Context&) { width = {}; }
+    static void measure(const Row& row, Memo& width, const Context& c) { width = Width(row, c); }
+    static constexpr MeasureOrder order = MeasureOrder::TopFirst;
+};
+
 template <ListMeasure M>
 class MeasuredList {
 public:

@@ -96,17 +96,10 @@ public:
     // thousands of entries has its widths measured over several turns of the event loop: first
     // the rows the viewport needs, then the others from the top, those not measured yet counting
     // for nothing. The context's width is the width of "…" in the rows' title font.
-    struct WidthMeasure {
-        using Row = HistoryRow;
-        using Memo = LayoutConstraints;
-        using Context = MeasureContext;
-        static void estimate(const Row&, Memo& width, const Context&) { width = {}; }
-        static void measure(const Row& row, Memo& width, const Context& c) {
-            width = MeetingRow::widths_of(*c.window, row, c.width).row();
-        }
-        static constexpr MeasureOrder order = MeasureOrder::TopFirst;
-    };
-    MeasuredList<WidthMeasure> measuring;  // the rows' widths
+    static LayoutConstraints row_width(const HistoryRow& row, const MeasureContext& c) {
+        return MeetingRow::widths_of(*c.window, row, c.width).row();
+    }
+    MeasuredList<RowWidthMeasure<HistoryRow, &row_width>> measuring;  // the rows' widths
 
     static constexpr auto nodes() {
         using P = MeetingListPage;

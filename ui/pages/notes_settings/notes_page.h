@@ -170,17 +170,10 @@ public:
     // A search over a large folder brings hundreds of notes never seen before, so their widths are
     // measured over several turns of the event loop: first the notes the viewport needs, then the
     // others from the top, those not measured yet counting for nothing until their turn.
-    struct WidthMeasure {
-        using Row = NoteHit;
-        using Memo = LayoutConstraints;
-        using Context = MeasureContext;
-        static void estimate(const Row&, Memo& width, const Context&) { width = {}; }
-        static void measure(const Row& note, Memo& width, const Context& c) {
-            width = NoteRow::horizontal_of(*c.window, note);
-        }
-        static constexpr MeasureOrder order = MeasureOrder::TopFirst;
-    };
-    MeasuredList<WidthMeasure> measuring;  // the notes' widths
+    static LayoutConstraints note_width(const NoteHit& note, const MeasureContext& c) {
+        return NoteRow::horizontal_of(*c.window, note);
+    }
+    MeasuredList<RowWidthMeasure<NoteHit, &note_width>> measuring;  // the notes' widths
 
     static constexpr auto nodes() {
         using P = NotesPage;
