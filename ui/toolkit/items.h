@@ -118,12 +118,16 @@ struct RectangleItem {
     Property<float> border_radius;
 };
 
-struct TextItem {
-    static constexpr ItemKind kind = ItemKind::Text;
+// What a shown text and a text field both draw: the words, their font and their colour.
+struct TextFace {
     Property<std::string> text;
     Property<float> font_size{14};
     Property<int> font_weight{400};
     Property<Brush> color{Color::rgb(0x191F28)};
+};
+
+struct TextItem : TextFace {
+    static constexpr ItemKind kind = ItemKind::Text;
     Property<HAlign> h_align;
     Property<VAlign> v_align;
     Property<Overflow> overflow;
@@ -149,12 +153,8 @@ struct ImageItem {
     Property<ImageFit> fit;
 };
 
-struct TextInputItem {
+struct TextInputItem : TextFace {
     static constexpr ItemKind kind = ItemKind::TextInput;
-    Property<std::string> text;
-    Property<float> font_size{14};
-    Property<int> font_weight{400};
-    Property<Brush> color{Color::rgb(0x191F28)};
     Property<Brush> selection_background;
     Property<Brush> selection_foreground;
     Property<bool> enabled{true};
