@@ -8,6 +8,8 @@
 // - the memory of the 1,000 rows (heap bytes in use after the page is built, less before);
 // - a reply holding a huge text (1 or 7 MiB), and each reply after it that adds a word, from the
 //   reply applied to the frame drawn;
+// - a second of a live meeting (ten replies with the level and the clock) painted as it changes,
+//   over 60 and 1,200 lines;
 // - a very long list of suggestion cards (50,000, what a hostile or runaway service may send):
 //   from the list arriving to the first frame drawn, and the heap the page holds for the cards.
 #include <benchmark/benchmark.h>
@@ -133,6 +135,41 @@ BENCHMARK(BM_TranscriptUpdateToReady)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_TranscriptUpdateToFrame(benchmark::State& state) { transcript_updates(state, true); }
 BENCHMARK(BM_TranscriptUpdateToFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A second of a live meeting as the program lives it, on the real window (offscreen): ten replies,
+// five level changes and one clock tick, each reply's batch followed by the window's repaint check
+// and its paint of what changed. The same work every run, so an instruction count of it (callgrind
+// with --toggle-collect on this function) compares two builds where CPU shares at a real pace
+// swing with the machine.
+void BM_LiveMeetingSecondReplay(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    LiveWindow w(n);
+    if (!w) {
+        state.SkipWithError("no window");
+        return;
+    }
+    w.window->backend().show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    int frames = 0;
+    w.window->backend().on_frame_painted([&] { ++frames; });
+    bench::GrowingTranscript transcript(meeting_lines(n));
+    AppState& s = w.window->app_state();
+    int second = 0;
+    for (auto _ : state) {
+        ++second;
+        for (int i = 0; i < 10; ++i) {
+            state.PauseTiming();  // the background work builds the row list
+            std::vector<TranscriptLine> rows = transcript.next();
+            state.ResumeTiming();
+            sync_rows(s.transcript, std::move(rows));
+            if (i % 2 == 0) s.input_level.set(0.1f + 0.05f * static_cast<float>((i + second) % 7));
+            if (i == 0) s.elapsed.set("0:" + std::to_string(10 + second % 50));
+            for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+        }
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LiveMeetingSecondReplay)->Arg(60)->Arg(1200)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 // A reply that holds a huge text (a runaway recognition, a document read out): from the reply
 // applied on the UI thread (the newest line of a meeting becomes a text of the given MiB) to the
