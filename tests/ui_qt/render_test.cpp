@@ -170,6 +170,27 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
     }
 }
 
+// The focus moving to a text input and away from it repaints that input (its caret comes and
+// goes), not the window, and the repaint gives the whole frame's pixels.
+TEST(Render, AFocusChangeRepaintsOnlyTheInputItConcerns) {
+    TextsWindow w;
+    ASSERT_TRUE(w.backend);
+    w.tree().input.text.set("찾을 말");
+    w.tree().line.text.set("Could you send the price list");
+    const QSize size(900, 600);
+    QImage frame = w.qt_backend().render(size);
+    const QRegion input(559, 99, 302, 30);  // the input at (560, 100), 300 x 28, and its edge pixels
+    for (const WeakItem& to : {WeakItem{w.root.downgrade(), 3}, WeakItem{}}) {
+        SCOPED_TRACE(to.tree.alive() ? "to the input" : "away");
+        w.qt_backend().set_focus(to);
+        w.qt_backend().collect_repaint();
+        const QRegion outdated = w.qt_backend().pending_repaint();
+        EXPECT_FALSE(outdated.isEmpty());
+        EXPECT_TRUE((outdated - input).isEmpty());
+        expect_repaint_gives_the_frame(w, frame, size);
+    }
+}
+
 // A text that changes in its words (a line growing word by word as it is heard, its last words
 // heard again) is out of date from the word that changed on: the lines before it and the start of
 // its line stay as drawn, and repainting what is out of date gives the whole frame's pixels.

@@ -614,7 +614,7 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
             frame_ = build_frame();
             frame_stale_ = false;
         } else {
-            frame_->focused = focused_input(frame_->scene);  // focus is not a read of the walk
+            frame_->focused = focused_input(frame_->scene);  // not a read of the walk: a move dirties it
         }
         return *frame_;
     }
@@ -1086,7 +1086,9 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
     }
     update_input_method();
     publish_accessible(true);
-    window_->ask_whole();
+    // Which input shows its caret is part of what the walk finds: the next comparison of the
+    // items repaints the input that lost the focus and the one that took it, not the window.
+    tracker_.set_dirty();
 }
 
 void QtWindowBackend::move_focus(bool backwards) {
