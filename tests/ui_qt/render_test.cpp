@@ -512,6 +512,9 @@ TEST(Render, AnOpaqueRectangleHidesOnlyThePixelsItCoversWhole) {
         e.clip = c.clip;
         e.opacity = c.opacity;
         EXPECT_EQ(qt::covers_opaquely(e, c.area), c.hides);
+        // The pixels a square one hides whatever the area, under which the window's background is
+        // not filled.
+        EXPECT_EQ(qt::opaque_pixels(e).contains(c.area), c.hides && c.radius == 0);
     }
 }
 

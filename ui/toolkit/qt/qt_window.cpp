@@ -939,7 +939,18 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
                     first = i;
                     covered = true;
                 }
-        if (!covered) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+        if (!covered && dpr == std::floor(dpr)) {
+            // The window's background is filled only where no opaque square rectangle hides it
+            // (a page's side bar and content side by side): a whole page's fill is a few hundred
+            // microseconds of a frame.
+            QRegion bare(area);
+            for (std::size_t i = 0; i < f.scene.entries.size() && !bare.isEmpty(); ++i)
+                if (!f.bounds[i].isEmpty() && f.bounds[i].intersects(QRectF(area)))
+                    if (const QRect hidden = opaque_pixels(f.scene.entries[i]); hidden.intersects(area)) bare -= hidden;
+            for (const QRect& r : bare) painter.fillRect(r, f.background);
+        } else if (!covered) {
+            painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+        }
         for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
             if (f.bounds[i].isEmpty() || !area.intersects(f.bounds[i].toAlignedRect())) continue;
             const SceneEntry& e = f.scene.entries[i];
