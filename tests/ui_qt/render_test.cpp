@@ -22,6 +22,7 @@
 #include "ui/toolkit/qt/qt_scene.h"
 #include "ui/toolkit/qt/qt_platform.h"
 #include "ui/toolkit/qt/qt_text.h"
+#include "ui/toolkit/qt/qt_window.h"
 
 namespace mirevox::ui {
 namespace {
@@ -166,6 +167,27 @@ TEST(Render, RepaintingTheOutdatedAreaGivesTheWholeFramesPixels) {
                                                                  << outdated.boundingRect().width() << "x"
                                                                  << outdated.boundingRect().height();
         }
+        expect_repaint_gives_the_frame(w, frame, size);
+    }
+}
+
+// The focus moving to a text input and away from it repaints that input (its caret comes and
+// goes), not the window, and the repaint gives the whole frame's pixels.
+TEST(Render, AFocusChangeRepaintsOnlyTheInputItConcerns) {
+    TextsWindow w;
+    ASSERT_TRUE(w.backend);
+    w.tree().input.text.set("찾을 말");
+    w.tree().line.text.set("Could you send the price list");
+    const QSize size(900, 600);
+    QImage frame = w.qt_backend().render(size);
+    const QRegion input(559, 99, 302, 30);  // the input at (560, 100), 300 x 28, and its edge pixels
+    for (const WeakItem& to : {WeakItem{w.root.downgrade(), 3}, WeakItem{}}) {
+        SCOPED_TRACE(to.tree.alive() ? "to the input" : "away");
+        w.qt_backend().set_focus(to);
+        w.qt_backend().collect_repaint();
+        const QRegion outdated = w.qt_backend().pending_repaint();
+        EXPECT_FALSE(outdated.isEmpty());
+        EXPECT_TRUE((outdated - input).isEmpty());
         expect_repaint_gives_the_frame(w, frame, size);
     }
 }
@@ -360,6 +382,44 @@ TEST(Render, APaintSmallerThanTheScrolledAreaPaintsItWhole) {
     expect_repaint_gives_the_frame(w, frame, size);
 }
 
+// A repaint's region is painted in passes of one rectangle each: rectangles close together as the
+// one around them, a small one far from a large one (a side bar's entry beside a new page) alone.
+TEST(Render, ARepaintPaintsCloseRectanglesInOnePassAndFarOnesApart) {
+    const auto column = [] {
+        QRegion r;
+        for (int y = 100; y < 400; y += 30) r += QRect(300, y, 600, 22);
+        return r;
+    };
+    const auto many = [] {
+        QRegion r;
+        for (int i = 0; i < 40; ++i) r += QRect(20 * i, 5 * i, 10, 3);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        QRegion region;
+        std::vector<QRect> passes;
+    };
+    const Case cases[] = {
+        {"a column of moved lines", column(), {QRect(300, 100, 600, 292)}},
+        {"a line and its accent bar", QRegion(276, 104, 4, 59) + QRegion(290, 104, 400, 59), {QRect(276, 104, 414, 59)}},
+        {"a new page and a side bar's entry", QRegion(236, 0, 964, 800) + QRegion(14, 170, 208, 38),
+         {QRect(236, 0, 964, 800), QRect(14, 170, 208, 38)}},
+        {"two small ones far apart", QRegion(10, 10, 20, 20) + QRegion(800, 500, 20, 20),
+         {QRect(10, 10, 20, 20), QRect(800, 500, 20, 20)}},
+        {"very many", many(), {many().boundingRect()}},
+    };
+    const auto in_order = [](std::vector<QRect> rects) {
+        std::sort(rects.begin(), rects.end(),
+                  [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+        return rects;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(in_order(qt::paint_rects(c.region)), in_order(c.passes));
+    }
+}
+
 // Whatever region is repainted over a frame, in one rectangle or many, the window gets exactly the
 // frame's pixels: near a rounded corner, along a fractional edge, inside a card or across it.
 TEST(Render, ARegionRepaintedOverAFrameGivesItsPixels) {
@@ -491,6 +551,9 @@ TEST(Render, AnOpaqueRectangleHidesOnlyThePixelsItCoversWhole) {
         e.clip = c.clip;
         e.opacity = c.opacity;
         EXPECT_EQ(qt::covers_opaquely(e, c.area), c.hides);
+        // The pixels a square one hides whatever the area, under which the window's background is
+        // not filled.
+        EXPECT_EQ(qt::opaque_pixels(e).contains(c.area), c.hides && c.radius == 0);
     }
 }
 

@@ -594,16 +594,18 @@ std::optional<PaintPrint> paint_print(const ItemPointer& item) {
     return std::nullopt;
 }
 
-bool covers_opaquely(const SceneEntry& e, const QRect& area) {
-    if (!e.item.is(ItemKind::Rectangle) || e.opacity != 1.0f) return false;
+QRect opaque_pixels(const SceneEntry& e) {
+    if (!e.item.is(ItemKind::Rectangle) || e.opacity != 1.0f) return {};
     const auto& r = *e.item.as<RectangleItem>();
     const Brush bg = r.background.get();
-    if (!bg || (bg->argb >> 24) != 0xFF) return false;
-    // A rounded one hides what lies under its straight middle parts, away from the corners.
-    if (!(r.border_radius.get() <= 0)) return plain_over(e, area, true);
+    if (!bg || (bg->argb >> 24) != 0xFF || !(r.border_radius.get() <= 0)) return {};
     // The pixels wholly inside both the rectangle and its clip.
-    const QRect shown = whole_pixels_in(e.rect.intersected(e.clip));
-    return !shown.isEmpty() && shown.contains(area);
+    return whole_pixels_in(e.rect.intersected(e.clip));
+}
+
+bool covers_opaquely(const SceneEntry& e, const QRect& area) {
+    // A rounded one hides what lies under its straight middle parts, away from the corners.
+    return opaque_pixels(e).contains(area) || plain_over(e, area, true);
 }
 
 QRect whole_pixels_in(const QRectF& r) {

@@ -91,6 +91,10 @@ std::optional<std::vector<QRectF>> text_change_areas(const TextItem& t, bool wra
 // pixels (a rounded one away from its corners and border). What is painted before it there is
 // hidden.
 bool covers_opaquely(const SceneEntry& e, const QRect& area);
+// The whole pixels (logical, painted at a whole device pixel ratio) that painting `e` sets
+// whatever lies under them: those of an opaque square rectangle, wholly visible, inside it and its
+// clip. Empty for anything else.
+QRect opaque_pixels(const SceneEntry& e);
 // The whole pixels inside a rectangle (logical pixels); empty when it holds none.
 QRect whole_pixels_in(const QRectF& r);
 // Whether `e` paints one colour over the whole of `area` (whole logical pixels) and nothing else

@@ -35,6 +35,7 @@ std::vector<QtWindowBackend*>& live_windows() {
 
 constexpr int kMaxWindowSize = 16777215;  // Qt's largest window size
 constexpr int kMostGrouped = 32;          // the most rectangles of a region grouped for painting
+constexpr qint64 kFewPixels = 128 * 128;  // what a pass of its own costs more than painting again
 
 int window_length(float v, int fallback) {
     if (!(v > 0)) return fallback;
@@ -51,43 +52,13 @@ const QScreen* limiting_screen(const QWindow& window) {
     return screen;
 }
 
+qint64 pixels(const QRect& r) { return qint64{r.width()} * r.height(); }
+
 // The pixels a region covers.
 qint64 pixels(const QRegion& region) {
     qint64 n = 0;
-    for (const QRect& r : region) n += qint64{r.width()} * r.height();
+    for (const QRect& r : region) n += pixels(r);
     return n;
-}
-
-// The rectangles a repaint paints, each in a pass of its own: a clip of one rectangle lets Qt blend
-// spans and glyphs straight, where a clip of many goes span by span, and every pass paints what
-// lies under its rectangle. Rectangles of the region that lie close are painted as the one around
-// them, while that adds at most as many pixels again as they hold (a column of moved lines, the
-// line and its accent bar); a region of very many is painted as the rectangle around it.
-std::vector<QRect> paint_rects(const QRegion& region) {
-    if (region.rectCount() > kMostGrouped) return {region.boundingRect()};
-    struct Group {
-        QRect bounds;
-        qint64 held;  // the region's pixels in it
-    };
-    std::vector<Group> groups;
-    groups.reserve(static_cast<std::size_t>(region.rectCount()));
-    for (const QRect& r : region) groups.push_back({r, qint64{r.width()} * r.height()});
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < groups.size() && !merged; ++i)
-            for (std::size_t j = i + 1; j < groups.size() && !merged; ++j) {
-                const QRect both = groups[i].bounds | groups[j].bounds;
-                const qint64 held = groups[i].held + groups[j].held;
-                if (qint64{both.width()} * both.height() > 2 * held) continue;
-                groups[i] = {both, held};
-                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
-            }
-    }
-    std::vector<QRect> rects;
-    rects.reserve(groups.size());
-    for (const Group& g : groups) rects.push_back(g.bounds);
-    return rects;
 }
 
 // The region a repaint covers: the rectangles it paints.
@@ -146,6 +117,38 @@ int g_batch_level = -1;
 bool in_batch() { return g_batch_level >= 0 && g_batch_level == QThread::currentThread()->loopLevel(); }
 
 }  // namespace
+
+std::vector<QRect> paint_rects(const QRegion& region) {
+    if (region.rectCount() > kMostGrouped) return {region.boundingRect()};
+    struct Group {
+        QRect bounds;
+        qint64 held;  // the region's pixels in it
+    };
+    std::vector<Group> groups;
+    groups.reserve(static_cast<std::size_t>(region.rectCount()));
+    for (const QRect& r : region) groups.push_back({r, qint64{r.width()} * r.height()});
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < groups.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < groups.size() && !merged; ++j) {
+                const QRect both = groups[i].bounds | groups[j].bounds;
+                const qint64 held = groups[i].held + groups[j].held;
+                const qint64 area = qint64{both.width()} * both.height();
+                // What painting the two as one adds to painting each alone.
+                const qint64 added = area - pixels(groups[i].bounds) - pixels(groups[j].bounds);
+                if (area > 2 * held ||
+                    added > std::max(std::min(pixels(groups[i].bounds), pixels(groups[j].bounds)), kFewPixels))
+                    continue;
+                groups[i] = {both, held};
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+    }
+    std::vector<QRect> rects;
+    rects.reserve(groups.size());
+    for (const Group& g : groups) rects.push_back(g.bounds);
+    return rects;
+}
 
 // The window: a raster surface (Qt's backing store) that the backend paints. A repaint the window's
 // check finds is painted there and then, not through Qt's update request: that would come back as
@@ -614,7 +617,7 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
             frame_ = build_frame();
             frame_stale_ = false;
         } else {
-            frame_->focused = focused_input(frame_->scene);  // focus is not a read of the walk
+            frame_->focused = focused_input(frame_->scene);  // not a read of the walk: a move dirties it
         }
         return *frame_;
     }
@@ -939,7 +942,18 @@ void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QReg
                     first = i;
                     covered = true;
                 }
-        if (!covered) painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+        if (!covered && dpr == std::floor(dpr)) {
+            // The window's background is filled only where no opaque square rectangle hides it
+            // (a page's side bar and content side by side): a whole page's fill is a few hundred
+            // microseconds of a frame.
+            QRegion bare(area);
+            for (std::size_t i = 0; i < f.scene.entries.size() && !bare.isEmpty(); ++i)
+                if (!f.bounds[i].isEmpty() && f.bounds[i].intersects(QRectF(area)))
+                    if (const QRect hidden = opaque_pixels(f.scene.entries[i]); hidden.intersects(area)) bare -= hidden;
+            for (const QRect& r : bare) painter.fillRect(r, f.background);
+        } else if (!covered) {
+            painter.fillRect(QRectF(0, 0, size.width(), size.height()), f.background);
+        }
         for (std::size_t i = first; i < f.scene.entries.size(); ++i) {
             if (f.bounds[i].isEmpty() || !area.intersects(f.bounds[i].toAlignedRect())) continue;
             const SceneEntry& e = f.scene.entries[i];
@@ -1086,7 +1100,9 @@ void QtWindowBackend::change_focus(const WeakItem& item) {
     }
     update_input_method();
     publish_accessible(true);
-    window_->ask_whole();
+    // Which input shows its caret is part of what the walk finds: the next comparison of the
+    // items repaints the input that lost the focus and the one that took it, not the window.
+    tracker_.set_dirty();
 }
 
 void QtWindowBackend::move_focus(bool backwards) {

@@ -363,6 +363,15 @@ public:
 private:
     int outer_level_;  // the batch this one runs in, if any
 };
+// The rectangles a repaint paints, each in a pass of its own: a clip of one rectangle lets Qt blend
+// spans and glyphs straight, where a clip of many goes span by span, and every pass paints what
+// lies under its rectangle. Rectangles of the region that lie close are painted as the one around
+// them, while that adds at most as many pixels again as they hold (a column of moved lines, the
+// line and its accent bar), and the one around two adds no more than the smaller of them covers or
+// a few thousand: a side bar's entry that changed with a new page beside it is painted alone, not
+// the whole side bar with it.
+// A region of very many is painted as the rectangle around it.
+std::vector<QRect> paint_rects(const QRegion& region);
 // Which accessible labels changed between two frames: their indices, or -1 alone when items came
 // or went.
 std::vector<int> changed_labels(const std::vector<std::string>& before, const std::vector<std::string>& now);
