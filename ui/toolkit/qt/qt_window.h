@@ -368,7 +368,7 @@ private:
 // lies under its rectangle. Rectangles of the region that lie close are painted as the one around
 // them, while that adds at most as many pixels again as they hold (a column of moved lines, the
 // line and its accent bar), and the one around two adds no more than the smaller of them covers or
-// a few thousand: a side bar's entry that changed with a new page beside it is painted alone, not
+// 128 by 128 pixels: a side bar's entry that changed with a new page beside it is painted alone, not
 // the whole side bar with it.
 // A region of very many is painted as the rectangle around it.
 std::vector<QRect> paint_rects(const QRegion& region);
