@@ -116,7 +116,7 @@ public:
     Property<ControlBarLayout> bar_layout;
     Property<float> level_fill;
     Property<float> transcript_min_width;  // the widest row minimum, from the lines
-    Property<std::vector<LayoutConstraints>> transcript_cells;  // every row's vertical constraints, from the lines
+    Property<StackedRows::Ref> transcript_rows;  // the rows stacked down the transcript, from the lines
     Property<float> transcript_content_height;
     Property<std::vector<LayoutConstraints>> card_cells;  // every card's vertical constraints, from the rows
     Property<float> cards_content_height;
@@ -151,6 +151,7 @@ public:
     };
     MeasuredList<LineMeasure> measuring;      // the lines' sizes; the others stand in until their round
     MeasuredList<CardMeasure> card_measures;  // the cards' sizes; the others stand in until their round
+    RowTally<TranscriptLine, 4> line_kinds;   // the lines by speaker and pending translation (`transcript_min_width`)
 
     static constexpr auto nodes() {
         return concat_nodes(
