@@ -186,9 +186,10 @@ TEST(RowFollower, RestatesEveryRowWrittenSinceTheLastFollowAndNoOther) {
              model->sync(rows);
          }},
         {"rows removed at the end", [&] { model->sync({model->rows()[0], model->rows()[1]}); }},
+        {"no model", [&] { handle = nullptr; }},
+        {"the same model again", [&] { handle = model; }},
         {"another model", [&] { handle = make_model<std::string>({"m", "nnn"}); }},
         {"a model without revisions: not followed", [&] { handle = plain; }},
-        {"no model", [&] { handle = nullptr; }},
         {"the first model again", [&] { handle = model; }},
         {"forgotten", [&] { follower.forget(); }},
     };
@@ -198,7 +199,7 @@ TEST(RowFollower, RestatesEveryRowWrittenSinceTheLastFollowAndNoOther) {
         step.change();
         const bool forgot = std::string(step.what) == "forgotten";
         std::vector<std::size_t> restated, want;
-        const bool followed_model = handle && follower.follow(*handle, [&](std::size_t i) { restated.push_back(i); });
+        const bool followed_model = follower.follow(handle, [&](std::size_t i) { restated.push_back(i); });
         const auto revisions = handle ? handle->row_revisions() : std::nullopt;
         if (revisions) {
             for (std::size_t i = 0; i < revisions->size(); ++i)

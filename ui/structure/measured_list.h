@@ -23,6 +23,8 @@
 //   - measures over turns: shaping a line costs tens of microseconds, so a list that arrives whole
 //     has the rows the band needs measured at once, then `per_round` others a turn in `order`,
 //     the rest standing in with their estimate (`LaterRounds` raises the turns);
+//   - stacks its rows down a box from one change to the next (`follow_stacked`), so a change at
+//     the end places a row or two and no list of every row is copied or compared;
 //   - keeps row instances only around the viewport (`keep_instances`), every one of them measured;
 //   - and a list that shows its newest line at the bottom keeps it in sight (`follow_newest`).
 #pragma once
@@ -213,10 +215,15 @@ std::uint64_t visit_rows_in_view(RepeaterBase& repeater, const RowSpans& rows, f
 // rows written are looked at, so a conversation that grows by a word looks at one row.
 class RowFollower {
 public:
-    // Answers false, restating nothing, for a model that keeps no revisions (every row must be
-    // restated: none can be told from the others). Tracked, by the model's revisions.
+    // Answers false, restating nothing, for no model or one that keeps no revisions (every row
+    // must be restated: none can be told from the others). Tracked, by the model's revisions.
     template <class Row, class F>
-    bool follow(const Model<Row>& model, F&& restate) {
+    bool follow(const ModelHandle<Row>& handle, F&& restate) {
+        if (!handle) {
+            forget();
+            return false;
+        }
+        const Model<Row>& model = *handle;
         const std::optional<std::span<const std::uint64_t>> revisions = model.row_revisions();
         const std::size_t n = model.row_count();
         if (!revisions || revisions->size() != n) {
@@ -280,7 +287,7 @@ public:
                 ++counts_[keys_[i]];
             });
         };
-        if (model && !rows_.follow(*model, recount))
+        if (!rows_.follow(model, recount))
             for (std::size_t i = 0; i < n; ++i) recount(i);
         return counts_;
     }
@@ -336,7 +343,7 @@ public:
         resize(n);
         if (!context_ || !(*context_ == context)) rows_.forget();
         context_ = context;
-        const bool followed = model && rows_.follow(*model, [&](std::size_t i) {
+        const bool followed = rows_.follow(model, [&](std::size_t i) {
             lend(*model, i, M::estimate);
             if (exact_[i]) {
                 exact_[i] = false;

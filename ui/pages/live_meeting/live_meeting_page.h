@@ -10,11 +10,11 @@
 // Speed: the transcript's and the cards' models are the ones AppState keeps and edits in place, so
 // a changed line rewrites only its own row; the list's width reaches the rows only when it really
 // changes, and a walk of the transcript visits only the rows inside its viewport. The transcript is
-// laid out from its lines' words, each line measured once until its words or the width change, and
-// only the rows around the viewport have an instance; a long meeting that arrives whole (coming
-// back to the page) is measured over several turns of the event loop, the rows the viewport needs
-// first. So a frame and an update cost what is visible and what changed, not the length of the
-// meeting.
+// laid out from its lines' words, each line measured once until its words or the width change, its
+// rows restacked from the line that changed on, and only the rows around the viewport have an
+// instance; a long meeting that arrives whole (coming back to the page) is measured over several
+// turns of the event loop, the rows the viewport needs first. So a frame and an update cost what is
+// visible and what changed, not the length of the meeting.
 #pragma once
 
 #include <array>
