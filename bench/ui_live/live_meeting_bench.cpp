@@ -1,5 +1,7 @@
 // The live meeting page over a long meeting, in the real window with the real font:
 // - one frame of the window (page "meeting", 1,000 transcript rows, scrolled to the newest line);
+// - a reply as the session hands it to the window (changes to the newest line), to the painted
+//   frame, over a short and an hour-long meeting: what a reply costs must not grow with the meeting;
 // - a transcript update as the service delivers it (the last line grows by a word; every eighth
 //   update a new line starts): from the update running on the UI thread (a new model of the whole
 //   transcript replaces the old one) to the page being laid out and ready to draw (the newest row's
@@ -87,6 +89,20 @@ struct LiveWindow {
     explicit operator bool() const { return page != nullptr; }
 };
 
+// After an update: the page laid out, up to the newest row's place in the window; and with an
+// image, the frame drawn into it.
+void ready(LiveWindow& w, QImage* image) {
+    w.window->backend().sync();
+    const auto& kept = w.page->rows;
+    const TreeHandle* newest = kept.instance_at(kept.count() - 1);
+    benchmark::DoNotOptimize(w.window->backend().window_rect(newest->get(), 0));
+    if (image != nullptr) {
+        QPainter painter(image);
+        w.window->backend().paint(painter, QSize(1200, 800), 1);
+        benchmark::DoNotOptimize(image->bits());
+    }
+}
+
 void BM_LiveMeetingFrame(benchmark::State& state) {
     LiveWindow w(static_cast<std::size_t>(state.range(0)));
     if (!w) {
@@ -117,15 +133,7 @@ void transcript_updates(benchmark::State& state, bool paint) {
         std::vector<TranscriptLine> rows = transcript.next();
         state.ResumeTiming();
         sync_rows(w.window->app_state().transcript, std::move(rows));  // the posted update
-        w.window->backend().sync();
-        const auto& kept = w.page->rows;
-        const TreeHandle* newest = kept.instance_at(kept.count() - 1);
-        benchmark::DoNotOptimize(w.window->backend().window_rect(newest->get(), 0));
-        if (paint) {
-            QPainter painter(&image);
-            w.window->backend().paint(painter, QSize(1200, 800), 1);
-            benchmark::DoNotOptimize(image.bits());
-        }
+        ready(w, paint ? &image : nullptr);
     }
     state.counters["rows"] = static_cast<double>(w.page->rows.count());
 }
@@ -170,6 +178,73 @@ void BM_LiveMeetingSecondReplay(benchmark::State& state) {
     state.counters["frames"] = frames;
 }
 BENCHMARK(BM_LiveMeetingSecondReplay)->Arg(60)->Arg(1200)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// One reply of the speech service as the session hands it to the window, at a real pace over a
+// meeting of n lines: the newest line grows by a word (the other party speaking, then its
+// translation arriving two words at a time), and once translated and final the next line starts.
+// From the reply applied on the UI thread to the page laid out (the newest row's place known), and
+// to the frame painted; the CPU column is the figure that must not grow with the meeting (compare
+// 60 lines with 1,200).
+class RealPaceReplies {
+public:
+    explicit RealPaceReplies(std::uint64_t first_line) : line_(first_line) {}
+    std::vector<LineChange> next() {
+        std::vector<LineChange> changes(1);
+        LineChange& c = changes[0];
+        if (step_ == kWords + kTranslationReplies) {  // a new line
+            ++line_;
+            step_ = 0;
+            text_ = translation_ = 0;
+        }
+        c.line = line_;
+        c.language = "en";
+        c.speaker = "1";
+        if (step_ < kWords) {
+            c.text = TextEdit{text_, step_ == 0 ? "Could" : " you"};
+            text_ += c.text.append.size();
+        } else {
+            c.text = TextEdit{text_, {}};
+            c.translation = TextEdit{translation_, " 납기를 앞당길"};
+            translation_ += c.translation.append.size();
+            c.final = true;
+            c.settled = step_ + 1 == kWords + kTranslationReplies;
+        }
+        ++step_;
+        return changes;
+    }
+
+private:
+    static constexpr int kWords = 12, kTranslationReplies = 4;
+    std::uint64_t line_;
+    int step_ = 0;
+    std::size_t text_ = 0, translation_ = 0;
+};
+
+// `paint` also draws the whole window (which costs the same at any length and hides the rest).
+void replies_at_pace(benchmark::State& state, bool paint) {
+    LiveWindow w(static_cast<std::size_t>(state.range(0)));
+    if (!w) return state.SkipWithError("no window");
+    TranscriptView& transcript = w.window->views().transcript;
+    RealPaceReplies replies(1'000'000);
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<LineChange> changes = replies.next();
+        state.ResumeTiming();
+        transcript.apply_transcript_changes(changes);
+        ready(w, paint ? &image : nullptr);
+    }
+    state.counters["rows"] = static_cast<double>(w.page->rows.count());
+}
+
+// A fixed count of replies (a hundred new lines), so the meeting keeps about the length it is given.
+constexpr benchmark::IterationCount kReplies = 1600;
+
+void BM_ReplyToReady(benchmark::State& state) { replies_at_pace(state, false); }
+BENCHMARK(BM_ReplyToReady)->Arg(60)->Arg(1200)->Iterations(kReplies)->Unit(benchmark::kMicrosecond);
+
+void BM_ReplyToFrame(benchmark::State& state) { replies_at_pace(state, true); }
+BENCHMARK(BM_ReplyToFrame)->Arg(60)->Arg(1200)->Iterations(kReplies)->Unit(benchmark::kMicrosecond);
 
 // A reply that holds a huge text (a runaway recognition, a document read out): from the reply
 // applied on the UI thread (the newest line of a meeting becomes a text of the given MiB) to the

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,6 +136,146 @@ TEST(MeasuredList, FollowsTheRowsWrittenSinceTheLastFollowAndMeasuresThemOverRou
         std::size_t exact = 0;
         list.for_each_measured([&](float) { ++exact; });
         EXPECT_EQ(exact + list.standing_in(), want.size());
+    }
+}
+
+// Whatever happens to a model between two follows, a follower restates exactly the rows whose
+// revision changed (every row of another model, or after it forgot), and a tally kept by it counts
+// the rows as they are: whether the model names the rows written, or has let its record of them
+// go, or moved rows (then every revision is looked at).
+TEST(RowFollower, RestatesEveryRowWrittenSinceTheLastFollowAndNoOther) {
+    using Model = VectorModel<std::string>;
+    auto model = std::make_shared<Model>(Words{"a", "bb", "c"});
+    ModelHandle<std::string> handle = model;
+    RowFollower follower;
+    RowTally<std::string, 3> tally;
+    const auto length = [](const std::string& w) { return std::min<std::size_t>(w.size(), 3) - 1; };
+    std::vector<std::uint64_t> followed;  // each row's revision at the last follow
+    auto plain = std::make_shared<PlainWords>();
+    plain->words = {"p", "qq"};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } const steps[] = {
+        {"the first follow", [] {}},
+        {"nothing written", [] {}},
+        {"a row edited", [&] { model->edit_row(1, [](std::string& w) { w += "b"; }); }},
+        {"a row edited twice, another set", [&] {
+             model->edit_row(0, [](std::string& w) { w += "a"; });
+             model->set_row_data(2, "cc");
+             model->edit_row(0, [](std::string& w) { w += "a"; });
+         }},
+        {"rows added at the end", [&] {
+             model->push_back("d");
+             model->push_back("eee");
+         }},
+        {"more writes than the model keeps", [&] {
+             // The one write to the last row is among those let go.
+             for (int k = 0; k < 500; ++k)
+                 model->set_row_data(k == 0 ? 4 : static_cast<std::size_t>(k % 4), std::string(1 + k % 3, 'x'));
+         }},
+        {"a row removed at the top", [&] { model->remove(0); }},
+        {"a row inserted, then one written", [&] {
+             model->insert(1, "i");
+             model->edit_row(3, [](std::string& w) { w += "!"; });
+         }},
+        {"synced, one rewritten and one added at the end", [&] {
+             Words rows = model->rows();
+             rows[2] = "zz";
+             rows.push_back("y");
+             model->sync(rows);
+         }},
+        {"rows removed at the end", [&] { model->sync({model->rows()[0], model->rows()[1]}); }},
+        {"no model", [&] { handle = nullptr; }},
+        {"the same model again", [&] { handle = model; }},
+        {"another model", [&] { handle = make_model<std::string>({"m", "nnn"}); }},
+        {"a model without revisions: not followed", [&] { handle = plain; }},
+        {"the first model again", [&] { handle = model; }},
+        {"forgotten", [&] { follower.forget(); }},
+    };
+    const void* last_model = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const bool forgot = std::string(step.what) == "forgotten";
+        std::vector<std::size_t> restated, want;
+        const bool followed_model = follower.follow(handle, [&](std::size_t i) { restated.push_back(i); });
+        const auto revisions = handle ? handle->row_revisions() : std::nullopt;
+        if (revisions) {
+            for (std::size_t i = 0; i < revisions->size(); ++i)
+                if (forgot || handle.get() != last_model || i >= followed.size() || followed[i] != (*revisions)[i])
+                    want.push_back(i);
+            followed.assign(revisions->begin(), revisions->end());
+        }
+        last_model = revisions ? handle.get() : nullptr;
+        EXPECT_EQ(followed_model, revisions.has_value());
+        std::sort(restated.begin(), restated.end());
+        EXPECT_EQ(restated, want);
+
+        std::array<std::size_t, 3> counted{};
+        for_each_row(handle, [&](std::size_t, const std::string& w) { ++counted[length(w)]; });
+        EXPECT_EQ(tally.count(handle, +length), counted);
+    }
+}
+
+// A kept stack places its rows as the box solves them whole, after every change, to the bit:
+// from the first changed row on, while no row can take another size and the rows start the box;
+// solved whole otherwise. A change that moves no row keeps the places (nothing reads them again).
+TEST(StackedRows, PlacesTheRowsAsTheBoxSolvesThemAfterEveryChange) {
+    // Sizes that no float holds exactly: summed in another order they would place rows elsewhere.
+    const auto row = [](float size) {
+        LayoutConstraints c;
+        c.min = c.preferred = size;
+        return c;
+    };
+    const BoxParams start{2.1f, 0.3f, 90, Alignment::Start};
+    LayoutConstraints stretchy = row(7.7f);
+    stretchy.stretch = 1;
+    LayoutConstraints roomy = row(9.9f);
+    roomy.preferred = 12.2f;  // may shrink to its min
+    std::vector<LayoutConstraints> cells;
+    StackedRows stack;
+    StackedRows::Ref last;
+    struct Step {
+        const char* what;
+        std::function<std::size_t()> change;  // answers the first row changed
+        BoxParams params;
+        bool moved;
+    } const steps[] = {
+        {"the first rows",
+         [&] {
+             for (int i = 0; i < 40; ++i) cells.push_back(row(10.1f + static_cast<float>(i % 7) / 3));
+             return 0;
+         },
+         start, true},
+        {"the last row grows", [&] { return cells.back() = row(33.3f), cells.size() - 1; }, start, true},
+        {"the last row changes but keeps its size",
+         [&] { return cells.back().max = 500, cells.size() - 1; }, start, false},
+        {"rows added at the end", [&] { return cells.push_back(row(0.7f)), cells.push_back(row(1e-3f)), cells.size() - 2; },
+         start, true},
+        {"a row in the middle", [&] { return cells[17] = row(1.0f / 3), std::size_t{17}; }, start, true},
+        {"rows gone from the end", [&] { return cells.resize(30), cells.size(); }, start, true},
+        {"a row that stretches: solved whole", [&] { return cells[5] = stretchy, std::size_t{5}; }, start, true},
+        {"and one that may shrink", [&] { return cells[6] = roomy, std::size_t{6}; }, start, true},
+        {"neither any more", [&] { return cells[5] = cells[6] = row(4.4f), std::size_t{5}; }, start, true},
+        {"rows centred: solved whole", [] { return std::size_t{30}; }, BoxParams{2.1f, 0.3f, 90, Alignment::Center}, true},
+        {"back at the start", [] { return std::size_t{30}; }, start, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::size_t from = s.change();
+        const StackedRows::Ref before = last;
+        const RowSpans places_before = last.rows ? last.spans(1000) : RowSpans{};
+        last = stack.restack(cells.size(), from, s.params, [&](std::size_t i) { return cells[i]; });
+        EXPECT_EQ(last.count(), cells.size());
+        EXPECT_EQ(last.min_length(), combine_along(cells, s.params).min);
+        for (float size : {0.0f, 200.0f, 1000.0f, 1e6f}) {
+            const RowSpans kept = last.spans(size);
+            const RowSpans solved = stack_rows(cells, s.params, size);
+            ASSERT_EQ(std::vector<float>(kept.floats().begin(), kept.floats().end()), solved.cells) << "at " << size;
+        }
+        EXPECT_NE(last, before);
+        EXPECT_EQ(!(last.spans(1000) == places_before), s.moved);
     }
 }
 

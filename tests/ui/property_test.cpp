@@ -367,40 +367,78 @@ std::string revision_marks(const VectorModel<std::string>& m, const std::map<std
 }
 
 // A row gets a fresh revision whenever it is written, and keeps it otherwise, whatever moves
-// around it; no two rows of any two models share one.
+// around it; no two rows of any two models share one. The model's record of writes names the rows
+// written in place since the change began, or nothing where rows moved.
 TEST(Model, EveryWrittenRowAndOnlyItGetsAFreshRevision) {
     using Rows = std::vector<std::string>;
     using Model = VectorModel<std::string>;
+    using Written = std::optional<std::vector<std::size_t>>;
+    const Written moved = std::nullopt;
     struct Case {
         const char* what;
         Rows from;
         std::function<void(Model&)> change;
         const char* marks;
+        Written written;
     } cases[] = {
-        {"appended", {"a", "b"}, [](Model& m) { m.push_back("c"); }, "kkn"},
-        {"inserted", {"a", "b"}, [](Model& m) { m.insert(1, "x"); }, "knk"},
-        {"removed", {"a", "b", "c"}, [](Model& m) { m.remove(0); }, "kk"},
-        {"set", {"a", "b", "c"}, [](Model& m) { m.set_row_data(1, "B"); }, "knk"},
-        {"edited in place", {"a", "b", "c"}, [](Model& m) { m.edit_row(0, [](std::string& r) { r += "!"; }); }, "nkk"},
-        {"all set", {"a", "b"}, [](Model& m) { m.set_rows({"a", "b"}); }, "nn"},
-        {"synced equal", {"a", "b", "c"}, [](Model& m) { m.sync({"a", "b", "c"}); }, "kkk"},
-        {"synced, one rewritten", {"a", "b", "c"}, [](Model& m) { m.sync({"a", "B", "c"}); }, "knk"},
-        {"synced, grown in the middle", {"a", "b"}, [](Model& m) { m.sync({"a", "x", "y", "b"}); }, "knnk"},
-        {"synced, changed and shrunk", {"a", "b", "c", "d"}, [](Model& m) { m.sync({"x", "d"}); }, "nk"},
-        {"synced from empty", {}, [](Model& m) { m.sync({"a", "b"}); }, "nn"},
+        {"appended", {"a", "b"}, [](Model& m) { m.push_back("c"); }, "kkn", Written{{2}}},
+        {"inserted", {"a", "b"}, [](Model& m) { m.insert(1, "x"); }, "knk", moved},
+        {"removed", {"a", "b", "c"}, [](Model& m) { m.remove(0); }, "kk", moved},
+        {"set", {"a", "b", "c"}, [](Model& m) { m.set_row_data(1, "B"); }, "knk", Written{{1}}},
+        {"edited in place", {"a", "b", "c"}, [](Model& m) { m.edit_row(0, [](std::string& r) { r += "!"; }); }, "nkk",
+         Written{{0}}},
+        {"edited twice", {"a", "b", "c"},
+         [](Model& m) {
+             m.edit_row(2, [](std::string& r) { r += "!"; });
+             m.edit_row(0, [](std::string& r) { r += "!"; });
+             m.edit_row(2, [](std::string& r) { r += "?"; });
+         },
+         "nkn", Written{{2, 0, 2}}},
+        {"all set", {"a", "b"}, [](Model& m) { m.set_rows({"a", "b"}); }, "nn", moved},
+        {"synced equal", {"a", "b", "c"}, [](Model& m) { m.sync({"a", "b", "c"}); }, "kkk", Written{std::vector<std::size_t>{}}},
+        {"synced, one rewritten", {"a", "b", "c"}, [](Model& m) { m.sync({"a", "B", "c"}); }, "knk", Written{{1}}},
+        {"synced, grown at the end", {"a", "b"}, [](Model& m) { m.sync({"a", "B", "c", "d"}); }, "knnn",
+         Written{{1, 2, 3}}},
+        {"synced, grown in the middle", {"a", "b"}, [](Model& m) { m.sync({"a", "x", "y", "b"}); }, "knnk", moved},
+        {"synced, changed and shrunk", {"a", "b", "c", "d"}, [](Model& m) { m.sync({"x", "d"}); }, "nk", moved},
+        {"synced from empty", {}, [](Model& m) { m.sync({"a", "b"}); }, "nn", moved},
     };
     for (const auto& c : cases) {
         Model m(c.from);
         std::map<std::uint64_t, std::string> before;
         for (std::size_t i = 0; i < c.from.size(); ++i) before[(*m.row_revisions())[i]] = c.from[i];
         ASSERT_EQ(before.size(), c.from.size()) << c.what << ": every row has its own revision";
+        const std::uint64_t since = last_row_revision();
         c.change(m);
         EXPECT_EQ(revision_marks(m, before), c.marks) << c.what;
+        const auto written = m.rows_written_since(since);
+        EXPECT_EQ(written ? Written(std::vector<std::size_t>(written->begin(), written->end())) : moved, c.written)
+            << c.what;
     }
     Model one(Rows{"a", "b"}), other(Rows{"a", "b"});
     const std::span<const std::uint64_t> ones = *one.row_revisions(), others = *other.row_revisions();
     for (std::uint64_t r : ones)
         for (std::uint64_t o : others) EXPECT_NE(r, o);
+}
+
+// The record of writes keeps at least as many writes as there are rows: asked about a time older
+// than it keeps, the model cannot tell (the reader looks at every row); asked about a recent one,
+// it names exactly the writes since.
+TEST(Model, TheRecordOfWritesLetsOldWritesGoAndKeepsTheRecentOnes) {
+    VectorModel<int> m(std::vector<int>(3, 0));
+    const std::uint64_t start = last_row_revision();
+    std::uint64_t recent = 0;
+    for (int k = 1; k <= 1000; ++k) {
+        if (k == 990) recent = last_row_revision();
+        m.set_row_data(static_cast<std::size_t>(k % 3), k);
+    }
+    EXPECT_FALSE(m.rows_written_since(start).has_value());
+    const auto written = m.rows_written_since(recent);
+    ASSERT_TRUE(written.has_value());
+    std::vector<std::size_t> want;
+    for (int k = 990; k <= 1000; ++k) want.push_back(static_cast<std::size_t>(k % 3));
+    EXPECT_EQ(std::vector<std::size_t>(written->begin(), written->end()), want);
+    EXPECT_EQ(m.rows_written_since(last_row_revision())->size(), 0u);
 }
 
 TEST(Comparisons, NumbersWithinOneMillionthAreEqualTextsByBytes) {

@@ -13,13 +13,13 @@ std::pair<std::size_t, std::size_t> rows_around_view(RowsLayout layout, std::spa
 float RowSpans::y(std::int64_t index) const {
     if (index < 0) return 0;
     const auto i = static_cast<std::uint64_t>(index);
-    return form == RowsLayout::Stacked ? group_at(cells, 0, i) : result_at(cells, 2 * i);
+    return form == RowsLayout::Stacked ? group_at(floats(), 0, i) : result_at(floats(), 2 * i);
 }
 
 float RowSpans::height(std::int64_t index) const {
     if (index < 0) return 0;
     const auto i = static_cast<std::uint64_t>(index);
-    return form == RowsLayout::Stacked ? group_at(cells, 1, i) : result_at(cells, 2 * i + 1);
+    return form == RowsLayout::Stacked ? group_at(floats(), 1, i) : result_at(floats(), 2 * i + 1);
 }
 
 RowSpans stack_rows(std::span<const LayoutConstraints> cells, const BoxParams& params, float size) {
@@ -27,6 +27,17 @@ RowSpans stack_rows(std::span<const LayoutConstraints> cells, const BoxParams& p
     RowSpans out;
     solve_box(std::span(&group, 1), cells, params, size, out.cells);
     return out;
+}
+
+float StackedRows::min_length() const {
+    const std::size_t n = cells_.size();
+    return std::min((n > 0 ? mins_[n - 1] : 0.0f) + fixed_extra(n, params_), kMaxFloat);
+}
+
+RowSpans StackedRows::spans(float size) const {
+    if (flexible_ == 0 && params_.alignment == Alignment::Start)
+        return {RowsLayout::Stacked, {}, &places_, places_revision_};
+    return stack_rows(cells_, params_, size);
 }
 
 RowSpans row_pairs(std::vector<float> pairs) { return {RowsLayout::Pairs, std::move(pairs)}; }
@@ -41,13 +52,13 @@ HeadedRows headed_rows(std::vector<float> pairs) {
 
 std::pair<std::size_t, std::size_t> rows_around_view(const RowSpans& rows, std::size_t n, float viewport_y,
                                                      float shown) {
-    return rows_around_view(rows.form, rows.cells, n, viewport_y, shown);
+    return rows_around_view(rows.form, rows.floats(), n, viewport_y, shown);
 }
 
 std::uint64_t visit_rows_in_view(RepeaterBase& repeater, const RowSpans& rows, float top, float bottom, VisitOrder order,
                                  VisitorRef v) {
-    return rows.form == RowsLayout::Stacked ? repeater.visit_in_view(rows.cells, top, bottom, order, v)
-                                            : repeater.visit_pairs_in_view(rows.cells, top, bottom, order, v);
+    return rows.form == RowsLayout::Stacked ? repeater.visit_in_view(rows.floats(), top, bottom, order, v)
+                                            : repeater.visit_pairs_in_view(rows.floats(), top, bottom, order, v);
 }
 
 }  // namespace mirevox::ui

@@ -23,11 +23,14 @@
 //   - measures over turns: shaping a line costs tens of microseconds, so a list that arrives whole
 //     has the rows the band needs measured at once, then `per_round` others a turn in `order`,
 //     the rest standing in with their estimate (`LaterRounds` raises the turns);
+//   - stacks its rows down a box from one change to the next (`follow_stacked`), so a change at
+//     the end places a row or two and no list of every row is copied or compared;
 //   - keeps row instances only around the viewport (`keep_instances`), every one of them measured;
 //   - and a list that shows its newest line at the bottom keeps it in sight (`follow_newest`).
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -87,7 +90,12 @@ std::pair<std::size_t, std::size_t> rows_around_view(RowsLayout layout, std::spa
 struct RowSpans {
     RowsLayout form = RowsLayout::Stacked;
     std::vector<float> cells;  // as `form` says
+    // Or the floats a `StackedRows` keeps, as they stood at `revision` (a new revision for every
+    // change of a place), so that a list that changes by a row copies and compares no floats.
+    const std::vector<float>* kept = nullptr;
+    std::uint64_t revision = 0;
 
+    std::span<const float> floats() const { return kept != nullptr ? std::span<const float>(*kept) : cells; }
     // Rows past the end, and negative indices, sit at 0 with no height.
     float y(std::int64_t index) const;
     float height(std::int64_t index) const;
@@ -98,6 +106,94 @@ struct RowSpans {
 RowSpans stack_rows(std::span<const LayoutConstraints> cells, const BoxParams& params, float size);
 // The same rows as plain (y, height) pairs (`Pairs`).
 RowSpans row_pairs(std::vector<float> pairs);
+
+// A column of rows one below the other in a box (`Stacked`, as `stack_rows` places them), kept from
+// one change to the next: a change restacks the rows from the first that changed, so a list that
+// changes at its end costs a row or two however long it is. While no row can take another size
+// than its own (none stretches into spare room or shrinks below its preferred size) and the box
+// aligns its rows at its start, the places do not depend on the box's length and are kept as they
+// are; otherwise the column is solved whole for the length asked, as `stack_rows` does.
+class StackedRows {
+public:
+    // What a list's binding answers: the stack as it stands (a new revision for every change).
+    struct Ref {
+        const StackedRows* rows = nullptr;
+        std::uint64_t revision = 0;
+        bool operator==(const Ref&) const = default;
+
+        std::size_t count() const { return rows != nullptr ? rows->cells_.size() : 0; }
+        // Row i's cell (the neutral cell past the end).
+        LayoutConstraints cell(std::size_t i) const {
+            return rows != nullptr && i < rows->cells_.size() ? rows->cells_[i] : LayoutConstraints{};
+        }
+        // The column's least length along the box (`combine_along(cells, params).min`).
+        float min_length() const { return rows != nullptr ? rows->min_length() : 0.0f; }
+        // Where the rows stand in a box `size` long.
+        RowSpans spans(float size) const { return rows != nullptr ? rows->spans(size) : RowSpans{}; }
+    };
+
+    // Rows [0, n) in a box of `params`: the rows before `from` keep their cells (unless the
+    // params changed), row i from `from` on takes `cell(i)`.
+    template <class F>
+    Ref restack(std::size_t n, std::size_t from, const BoxParams& params, F&& cell) {
+        if (!same_params(params)) {
+            params_ = params;
+            from = 0;
+            changed();
+            moved();
+        }
+        const std::size_t old_n = cells_.size();
+        from = std::min({from, old_n, n});
+        for (std::size_t i = from; i < old_n; ++i) flexible_ -= flexible(cells_[i]) ? 1 : 0;
+        if (n != old_n) {
+            changed();
+            moved();
+        }
+        cells_.resize(n);
+        mins_.resize(n);
+        places_.resize(2 + 2 * n);
+        places_[0] = 2;  // one group: where its positions and sizes start
+        places_[1] = 3;
+        for (std::size_t i = from; i < n; ++i) {
+            const LayoutConstraints c = cell(i);
+            if (i >= old_n || !(c == cells_[i])) changed();
+            cells_[i] = c;
+            flexible_ += flexible(c) ? 1 : 0;
+            mins_[i] = (i > 0 ? mins_[i - 1] : 0.0f) + c.min;
+            // As `solve_along` places a column its rows fill exactly.
+            const float pos = i > 0 ? places_[2 * i] + (places_[2 * i + 1] + params_.spacing) : params_.padding_before;
+            const float size = held(c);
+            if (!(places_[2 + 2 * i] == pos) || !(places_[3 + 2 * i] == size)) moved();
+            places_[2 + 2 * i] = pos;
+            places_[3 + 2 * i] = size;
+        }
+        return {this, revision_};
+    }
+
+private:
+    bool same_params(const BoxParams& p) const {
+        return p.spacing == params_.spacing && p.padding_before == params_.padding_before &&
+               p.padding_after == params_.padding_after && p.alignment == params_.alignment;
+    }
+    // Whether the row may take another size than its preferred one when the box has room to
+    // spare or too little.
+    static bool flexible(const LayoutConstraints& c) {
+        const float size = held(c);
+        return !(size == c.min) || (c.stretch > 0 && std::max(c.max, c.min) > size);
+    }
+    void changed() { revision_ = next_row_revision(); }
+    void moved() { places_revision_ = next_row_revision(); }
+    float min_length() const;
+    RowSpans spans(float size) const;
+
+    BoxParams params_;
+    std::vector<LayoutConstraints> cells_;
+    std::vector<float> mins_;    // mins_[i]: the rows' least sizes summed up to row i, in order
+    std::vector<float> places_;  // as `stack_rows` gives them: the group's two entries, then a pair per row
+    std::size_t flexible_ = 0;   // rows that may take another size than their preferred one
+    std::uint64_t revision_ = next_row_revision();
+    std::uint64_t places_revision_ = next_row_revision();
+};
 
 // A column whose first cell is a heading above its rows.
 struct HeadedRows {
@@ -112,6 +208,101 @@ std::pair<std::size_t, std::size_t> rows_around_view(const RowSpans& rows, std::
 // The rows of `repeater` that reach into [top, bottom), laid out by `rows`.
 std::uint64_t visit_rows_in_view(RepeaterBase& repeater, const RowSpans& rows, float top, float bottom, VisitOrder order,
                                  VisitorRef v);
+
+// What a list keeps of each row of a model follows the rows by their revisions: `follow` calls
+// `restate(i)` for every row written since the last follow, and for every row of another model or
+// after `forget`. Where the model keeps a record of its writes (`rows_written_since`), only the
+// rows written are looked at, so a conversation that grows by a word looks at one row.
+class RowFollower {
+public:
+    // Answers false, restating nothing, for no model or one that keeps no revisions (every row
+    // must be restated: none can be told from the others). Tracked, by the model's revisions.
+    template <class Row, class F>
+    bool follow(const ModelHandle<Row>& handle, F&& restate) {
+        if (!handle) {
+            forget();
+            return false;
+        }
+        const Model<Row>& model = *handle;
+        const std::optional<std::span<const std::uint64_t>> revisions = model.row_revisions();
+        const std::size_t n = model.row_count();
+        if (!revisions || revisions->size() != n) {
+            forget();
+            return false;
+        }
+        std::span<const std::size_t> written;
+        bool only_written = false;
+        if (&model == model_ && !forgotten_) {
+            if (const auto since = model.rows_written_since(seen_)) {
+                written = *since;
+                only_written = true;
+            }
+        }
+        model_ = &model;
+        seen_ = last_row_revision();
+        forgotten_ = false;
+        followed_.resize(n, 0);
+        // Revisions are never 0 and no two rows of any models share one: another model restates
+        // every row.
+        const auto check = [&](std::size_t i) {
+            if (i >= n || followed_[i] == (*revisions)[i]) return;
+            followed_[i] = (*revisions)[i];
+            restate(i);
+        };
+        if (only_written) {
+            for (const std::size_t i : written) check(i);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) check(i);
+        }
+        return true;
+    }
+    // The next follow restates every row.
+    void forget() {
+        forgotten_ = true;
+        std::fill(followed_.begin(), followed_.end(), 0);
+    }
+
+private:
+    std::vector<std::uint64_t> followed_;  // per row: the revision last followed (0: none)
+    const void* model_ = nullptr;          // the model last followed (its identity only)
+    std::uint64_t seen_ = 0;               // every write up to this revision was followed
+    bool forgotten_ = true;
+};
+
+// Counts a model's rows by a small key of each (`key(row)` below `K`), following the rows by their
+// revisions as a measured list does: a change of a row looks at that row only.
+template <class Row, std::size_t K>
+class RowTally {
+public:
+    using Key = std::size_t (*)(const Row&);
+    // The count of rows of each key (tracked, by the model's revisions).
+    const std::array<std::size_t, K>& count(const ModelHandle<Row>& model, Key key) {
+        const std::size_t n = row_count(model);
+        for (std::size_t i = n; i < keys_.size(); ++i) uncount(i);
+        keys_.resize(n, kNone);
+        const auto recount = [&](std::size_t i) {
+            uncount(i);
+            with_row(*model, i, [&](std::size_t, const Row& row) {
+                keys_[i] = std::min(key(row), K - 1);
+                ++counts_[keys_[i]];
+            });
+        };
+        if (!rows_.follow(model, recount))
+            for (std::size_t i = 0; i < n; ++i) recount(i);
+        return counts_;
+    }
+
+private:
+    static constexpr std::size_t kNone = K;  // a row not counted
+    void uncount(std::size_t i) {
+        if (keys_[i] != kNone) --counts_[keys_[i]];
+        keys_[i] = kNone;
+    }
+
+    RowFollower rows_;
+    std::vector<std::size_t> keys_;  // per row: the key it is counted by
+    std::array<std::size_t, K> counts_{};
+};
 
 // The measure of a list whose rows stand equally high and which is as wide as its widest row:
 // a row counts for no width until `Width` has measured it, and the rows are measured from the top.
@@ -150,31 +341,34 @@ public:
         rounds_.round.get();
         const std::size_t n = row_count(model);
         resize(n);
-        const std::optional<std::span<const std::uint64_t>> revisions =
-            model ? model->row_revisions() : std::nullopt;
-        if (!revisions || revisions->size() != n) {
-            // Without revisions a changed row cannot be told from the others: all are measured.
-            context_ = context;
-            std::fill(followed_.begin(), followed_.end(), 0);
-            for (std::size_t i = 0; i < n; ++i) take(*model, i);
-            return memos_;
-        }
-        if (!context_ || !(*context_ == context)) std::fill(followed_.begin(), followed_.end(), 0);
+        if (!context_ || !(*context_ == context)) rows_.forget();
         context_ = context;
-        for (std::size_t i = 0; i < n; ++i) {
-            // Revisions are never 0 and no two rows of any models share one: another model
-            // restates every row.
-            const std::uint64_t revision = (*revisions)[i];
-            if (followed_[i] == revision) continue;
-            followed_[i] = revision;
+        const bool followed = rows_.follow(model, [&](std::size_t i) {
             lend(*model, i, M::estimate);
             if (exact_[i]) {
                 exact_[i] = false;
                 ++standing_in_;
             }
+        });
+        if (!followed) {
+            // Without revisions a changed row cannot be told from the others: all are measured.
+            for (std::size_t i = 0; i < n; ++i) take(*model, i);
+            return memos_;
         }
         measure_round(*model);
         return memos_;
+    }
+
+    // The same for a list whose rows stack one below the other in a box of `params`, row i as
+    // `cell(memo i)`: the rows are restacked from the first whose memo changed since the last
+    // time, so a change at the end of a long list places a row or two (see `StackedRows`).
+    StackedRows::Ref follow_stacked(const ModelHandle<Row>& model, const Context& context, const BoxParams& params,
+                                    LayoutConstraints (*cell)(const Memo&)) {
+        follow(model, context);
+        const StackedRows::Ref stacked =
+            stack_.restack(memos_.size(), restated_from_, params, [&](std::size_t i) { return cell(memos_[i]); });
+        restated_from_ = SIZE_MAX;
+        return stacked;
     }
 
     // As the last follow left them.
@@ -193,6 +387,7 @@ public:
     template <class F>
     void with_memo(const ModelHandle<Row>& model, std::size_t i, F&& f) {
         if (!model || i >= memos_.size()) return;
+        restated_from_ = std::min(restated_from_, i);
         with_row(*model, i, [&](std::size_t, const Row& row) { f(row, memos_[i]); });
     }
 
@@ -211,6 +406,7 @@ public:
 
 private:
     void resize(std::size_t n) {
+        if (n != memos_.size()) restated_from_ = std::min({restated_from_, n, memos_.size()});
         if (n < exact_.size())
             standing_in_ -= static_cast<std::size_t>(
                 std::count(exact_.begin() + static_cast<std::ptrdiff_t>(n), exact_.end(), false));
@@ -218,11 +414,11 @@ private:
             standing_in_ += n - exact_.size();
         exact_.resize(n, false);
         memos_.resize(n);
-        followed_.resize(n, 0);
     }
     // Calls `f(row, memo, context)` with row i lent by the model; a row the model does not answer
     // leaves an empty memo.
     void lend(const Model<Row>& model, std::size_t i, void (*f)(const Row&, Memo&, const Context&)) {
+        restated_from_ = std::min(restated_from_, i);
         bool found = false;
         with_row(model, i, [&](std::size_t, const Row& row) {
             found = true;
@@ -272,9 +468,11 @@ private:
 
     LaterRounds rounds_;  // raised to measure the rows still standing in
     std::vector<Memo> memos_;
-    std::vector<std::uint64_t> followed_;  // per row: the revision its memo was made from (0: none)
+    RowFollower rows_;  // the revision each memo was made from
     std::vector<bool> exact_;
     std::size_t standing_in_ = 0;  // rows not exact
+    std::size_t restated_from_ = 0;  // the first row whose memo may have changed since the rows were last stacked
+    StackedRows stack_;
     std::optional<Context> context_;
     Band needed_{0, 0};  // the rows the band needs measured
     bool settling_band_ = false;

@@ -10,10 +10,6 @@ namespace {
 // A sum that reaches past the largest float stays at it (not a number stays as it is).
 float saturated(float v) { return std::min(v, kMaxFloat); }
 
-float fixed_extra(std::size_t n, const BoxParams& p) {
-    return p.spacing * static_cast<float>(n > 0 ? n - 1 : 0) + p.padding_before + p.padding_after;
-}
-
 // Moves `amount` (> 0) into the cells: room[i] is how far cell i may still move, weight[i] its
 // share. Cells that reach their room drop out and the rest is shared again. Answers what is left.
 float distribute(std::span<float> sizes, std::span<const float> room_in, std::span<const float> weight,
@@ -46,6 +42,10 @@ float distribute(std::span<float> sizes, std::span<const float> room_in, std::sp
 }
 
 }  // namespace
+
+float fixed_extra(std::size_t n, const BoxParams& p) {
+    return p.spacing * static_cast<float>(n > 0 ? n - 1 : 0) + p.padding_before + p.padding_after;
+}
 
 LayoutConstraints clamp_reported(const LayoutConstraints& c) {
     auto nan_or = [](float v, float bound) { return std::isnan(v) ? bound : v; };

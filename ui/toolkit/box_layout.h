@@ -21,6 +21,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -47,6 +48,9 @@ struct BoxEntry {
 inline float held(float v, float lo, float hi) { return std::max(lo, std::min(v, std::max(hi, lo))); }
 // A cell's preferred size held within its min and max: the size it takes when nothing else decides.
 inline float held(const LayoutConstraints& c) { return held(c.preferred, c.min, c.max); }
+
+// What a box of n cells along its axis takes besides its cells: the paddings and the spacings.
+float fixed_extra(std::size_t n, const BoxParams& p);
 
 // Constraints of the whole box along its axis over n cells. The sums never overflow: one that
 // would reach past the largest float stays at it (two unbounded cells make an unbounded box).

@@ -102,12 +102,14 @@ bool RepeaterBase::update(TreeObject* parent, std::uint32_t parent_node) {
         lo = std::min(first_row, hi);
         hi = std::clamp(last_row, lo, hi);
         BorrowFlag::Mut guard(borrow_);
-        for (std::size_t i = 0; i < slots_.size(); ++i) {
+        // Only the rows the last band kept can hold an instance.
+        for (std::size_t i = held_.first; i < std::min(held_.second, slots_.size()); ++i) {
             if ((i >= lo && i < hi) || !slots_[i].instance) continue;
             dropped.push_back(std::move(slots_[i]));
             slots_[i] = Slot{};
         }
     }
+    held_ = {lo, hi};
     for (const Slot& s : dropped) instances_changed = instances_changed || static_cast<bool>(s.instance);
     dropped.clear();  // teardown outside the guard
     for (std::size_t i = lo; i < std::min(hi, slots_.size()); ++i) {

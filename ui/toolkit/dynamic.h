@@ -142,6 +142,7 @@ private:
     std::size_t dirty_from_ = SIZE_MAX;
     Band band_ = nullptr;
     void* band_list_ = nullptr;
+    std::pair<std::size_t, std::size_t> held_{0, SIZE_MAX};  // the rows [first, last) that may hold an instance
     BorrowFlag borrow_;
     ChangeMarker marker_;
 };

@@ -106,17 +106,32 @@ public:
         return revisions();
     }
 
+    // Untracked; the rows written since revision `since` (each write once, oldest first: a row
+    // may be named more than once, and a row past the end was written before rows went), or none
+    // when the model cannot tell: it keeps no such record, rows were inserted or removed since
+    // (moving the rows after them), or `since` is older than what it keeps. A list that follows
+    // the rows by their revisions then looks at the rows written, not at every row.
+    virtual std::optional<std::span<const std::size_t>> rows_written_since(std::uint64_t) const { return std::nullopt; }
+
 protected:
     virtual std::optional<Row> row_at(std::size_t i) const = 0;
     virtual const Row* row_ptr(std::size_t) const { return nullptr; }
     virtual std::optional<std::span<const std::uint64_t>> revisions() const { return std::nullopt; }
 };
 
+namespace detail {
+inline std::atomic<std::uint64_t>& row_revision_counter() {
+    static std::atomic<std::uint64_t> last{0};
+    return last;
+}
+}  // namespace detail
+
 // A revision no row has had yet (from 1; 0 is none).
 inline std::uint64_t next_row_revision() {
-    static std::atomic<std::uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return detail::row_revision_counter().fetch_add(1, std::memory_order_relaxed) + 1;
 }
+// The newest revision given so far: every row written later gets a larger one.
+inline std::uint64_t last_row_revision() { return detail::row_revision_counter().load(std::memory_order_relaxed); }
 
 template <class Row>
 using ModelHandle = std::shared_ptr<Model<Row>>;
@@ -130,7 +145,7 @@ public:
     void set_row_data(std::size_t i, Row row) {
         if (i >= rows_.size()) return;
         rows_[i] = std::move(row);
-        revisions_[i] = next_row_revision();
+        stamp(i);
         this->notify_changed(i);
     }
     // Changes row i in place through `edit` (called with the row), then reports it changed.
@@ -138,29 +153,33 @@ public:
     void edit_row(std::size_t i, Edit&& edit) {
         if (i >= rows_.size()) return;
         edit(rows_[i]);
-        revisions_[i] = next_row_revision();
+        stamp(i);
         this->notify_changed(i);
     }
     void push_back(Row row) {
         rows_.push_back(std::move(row));
-        revisions_.push_back(next_row_revision());
+        revisions_.push_back(0);
+        stamp(rows_.size() - 1);
         this->notify_added(rows_.size() - 1, 1);
     }
     void insert(std::size_t i, Row row) {
         i = std::min(i, rows_.size());
         rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i), std::move(row));
         revisions_.insert(revisions_.begin() + static_cast<std::ptrdiff_t>(i), next_row_revision());
+        moved();
         this->notify_added(i, 1);
     }
     void remove(std::size_t i) {
         if (i >= rows_.size()) return;
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         revisions_.erase(revisions_.begin() + static_cast<std::ptrdiff_t>(i));
+        moved();
         this->notify_removed(i, 1);
     }
     void set_rows(std::vector<Row> rows) {
         rows_ = std::move(rows);
         restamp(0, rows_.size());
+        moved();
         this->notify_reset();
     }
     // Brings the rows in line with `rows` and reports only what differs: the rows both hold at
@@ -172,6 +191,7 @@ public:
             if (rows.empty()) return;
             rows_ = std::move(rows);
             restamp(0, rows_.size());
+            moved();
             this->notify_added(0, rows_.size());
             return;
         }
@@ -191,7 +211,7 @@ public:
                 continue;
             }
             rows_[i] = std::move(rows[i]);
-            revisions_[i] = next_row_revision();
+            stamp(i);
         }
         if (run < head + both) this->notify_changed(run, head + both - run);
         const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
@@ -199,15 +219,28 @@ public:
             rows_.insert(at(rows_, head + both), std::make_move_iterator(at(rows, head + both)),
                          std::make_move_iterator(at(rows, head + new_mid)));
             revisions_.insert(at(revisions_, head + both), new_mid - old_mid, 0);
-            restamp(head + both, new_mid - old_mid);
+            if (head + both == old_n) {  // added at the end: no row moved
+                for (std::size_t i = head + both; i < head + new_mid; ++i) stamp(i);
+            } else {
+                restamp(head + both, new_mid - old_mid);
+                moved();
+            }
             this->notify_added(head + both, new_mid - old_mid);
         } else if (old_mid > new_mid) {
             rows_.erase(at(rows_, head + both), at(rows_, head + old_mid));
             revisions_.erase(at(revisions_, head + both), at(revisions_, head + old_mid));
+            moved();
             this->notify_removed(head + both, old_mid - new_mid);
         }
     }
     const std::vector<Row>& rows() const { return rows_; }
+
+    std::optional<std::span<const std::size_t>> rows_written_since(std::uint64_t since) const override {
+        if (since < floor_) return std::nullopt;
+        const auto first = std::upper_bound(written_revisions_.begin(), written_revisions_.end(), since);
+        return std::span<const std::size_t>(written_).subspan(
+            static_cast<std::size_t>(first - written_revisions_.begin()));
+    }
 
 protected:
     std::size_t count() const override { return rows_.size(); }
@@ -224,9 +257,34 @@ private:
         revisions_.resize(rows_.size());
         for (std::size_t i = from; i < from + n; ++i) revisions_[i] = next_row_revision();
     }
+    // Row i written in place: a fresh revision, and the write kept in the record of writes. The
+    // record keeps at least the writes since the rows last moved, or as many as there are rows
+    // (past that a reader looks at every row anyway); older writes are let go in halves.
+    void stamp(std::size_t i) {
+        revisions_[i] = next_row_revision();
+        if (written_.size() >= 2 * std::max<std::size_t>(rows_.size(), 32)) {
+            const std::size_t half = written_.size() / 2;
+            floor_ = written_revisions_[half - 1];
+            written_.erase(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(half));
+            written_revisions_.erase(written_revisions_.begin(), written_revisions_.begin() + static_cast<std::ptrdiff_t>(half));
+        }
+        written_.push_back(i);
+        written_revisions_.push_back(revisions_[i]);
+    }
+    // Rows came or went before others, which moved: the record of writes starts again.
+    void moved() {
+        floor_ = next_row_revision();
+        written_.clear();
+        written_revisions_.clear();
+    }
 
     std::vector<Row> rows_;
     std::vector<std::uint64_t> revisions_;  // one per row
+    // The record of writes: the rows written in place since revision `floor_`, oldest first, with
+    // the revision each write gave.
+    std::vector<std::size_t> written_;
+    std::vector<std::uint64_t> written_revisions_;
+    std::uint64_t floor_ = next_row_revision();
 };
 
 template <class Row>

@@ -88,6 +88,10 @@ HeaderBox::Cells header_cells(P& p) {
     return {t, fixed_size(p.badge.tag_width())};
 }
 
+// A line's kind as far as the row's narrowest width goes: its speaker (1: the user's own), and
+// whether it waits for its translation (2).
+std::size_t line_kind(const TranscriptLine& l) { return (l.mine ? 1 : 0) | (waits_for_translation(l) ? 2 : 0); }
+
 // The width of the left column (the page's width less the panel).
 float left_width(const P& p) { return p.columns.get().left.size; }
 
@@ -229,37 +233,28 @@ void LiveMeetingPage::init() {
     // The transcript, laid out from its lines: rows get the list's width only when it changes
     // (see update_dynamic_nodes), and only the rows around the viewport have an instance.
     measuring.keep_instances(rows, *this, [](P& p) {
-        return rows_around_view(p.transcript.layout.get(), p.transcript_cells.get().size(),
+        return rows_around_view(p.transcript.layout.get(), p.transcript_rows.get().count(),
                                 p.transcript_area.viewport_y.get(), p.left_layout.get().transcript.size);
     });
     bind_owned(transcript_min_width, *this, *this, [](P& p) {
-        // A meeting has two speakers: each speaker (and the pending hint) is measured once.
-        struct Seen {
-            bool mine;
-            bool pending;
-        };
-        std::vector<Seen> seen;
+        // A meeting has two speakers: each speaker (and the pending hint) is measured once, for
+        // the kinds of line the transcript holds.
+        const auto& kinds = p.line_kinds.count(p.rows.model.get(), &line_kind);
         float widest = 0;
-        for_each_row(p.rows.model.get(), [&](std::size_t, const TranscriptLine& l) {
-            for (const Seen& s : seen)
-                if (s.pending == waits_for_translation(l) && s.mine == l.mine) return;
-            seen.push_back({l.mine, waits_for_translation(l)});
-            widest = std::max(widest, MeetingTranscriptRow::min_width_of(p, l));
-        });
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            if (kinds[k] > 0) widest = std::max(widest, MeetingTranscriptRow::min_width_of(p, (k & 1) != 0, (k & 2) != 0));
         return widest;
     });
-    bind_owned(transcript_cells, *this, *this, [](P& p) {
-        const auto sizes = p.measuring.follow(p.rows.model.get(), {&p, p.transcript.row_width.get()});
-        std::vector<LayoutConstraints> cells(sizes.size());
-        std::ranges::transform(sizes, cells.begin(), &TranscriptRowSize::row);
-        return cells;
+    // A new word restacks the rows from its line on: the newest, or the one before it.
+    bind_owned(transcript_rows, *this, *this, [](P& p) {
+        return p.measuring.follow_stacked(p.rows.model.get(), {&p, p.transcript.row_width.get()}, kTranscriptBox,
+                                          [](const TranscriptRowSize& s) { return s.row(); });
     });
     bind_owned(transcript_content_height, *this, *this, [](P& p) {
-        return std::max(p.left_layout.get().transcript.size, combine_along(p.transcript_cells.get(), kTranscriptBox).min);
+        return std::max(p.left_layout.get().transcript.size, p.transcript_rows.get().min_length());
     });
-    bind_owned(transcript.layout, *this, *this, [](P& p) {
-        return stack_rows(p.transcript_cells.get(), kTranscriptBox, p.transcript_content_height.get());
-    });
+    bind_owned(transcript.layout, *this, *this,
+               [](P& p) { return p.transcript_rows.get().spans(p.transcript_content_height.get()); });
     bind_owned(transcript_area.viewport_height, *this, *this, [](P& p) { return p.transcript_content_height.get(); });
     bind_owned(transcript_area.viewport_width, *this, *this, [](P& p) { return p.transcript.row_width.get(); });
     follow_newest(transcript_area.viewport_y, *this,

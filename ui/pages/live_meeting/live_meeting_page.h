@@ -10,11 +10,11 @@
 // Speed: the transcript's and the cards' models are the ones AppState keeps and edits in place, so
 // a changed line rewrites only its own row; the list's width reaches the rows only when it really
 // changes, and a walk of the transcript visits only the rows inside its viewport. The transcript is
-// laid out from its lines' words, each line measured once until its words or the width change, and
-// only the rows around the viewport have an instance; a long meeting that arrives whole (coming
-// back to the page) is measured over several turns of the event loop, the rows the viewport needs
-// first. So a frame and an update cost what is visible and what changed, not the length of the
-// meeting.
+// laid out from its lines' words, each line measured once until its words or the width change, its
+// rows restacked from the line that changed on, and only the rows around the viewport have an
+// instance; a long meeting that arrives whole (coming back to the page) is measured over several
+// turns of the event loop, the rows the viewport needs first. So a frame and an update cost what is
+// visible and what changed, not the length of the meeting.
 #pragma once
 
 #include <array>
@@ -116,7 +116,7 @@ public:
     Property<ControlBarLayout> bar_layout;
     Property<float> level_fill;
     Property<float> transcript_min_width;  // the widest row minimum, from the lines
-    Property<std::vector<LayoutConstraints>> transcript_cells;  // every row's vertical constraints, from the lines
+    Property<StackedRows::Ref> transcript_rows;  // the rows stacked down the transcript, from the lines
     Property<float> transcript_content_height;
     Property<std::vector<LayoutConstraints>> card_cells;  // every card's vertical constraints, from the rows
     Property<float> cards_content_height;
@@ -151,6 +151,7 @@ public:
     };
     MeasuredList<LineMeasure> measuring;      // the lines' sizes; the others stand in until their round
     MeasuredList<CardMeasure> card_measures;  // the cards' sizes; the others stand in until their round
+    RowTally<TranscriptLine, 4> line_kinds;   // the lines by speaker and pending translation (`transcript_min_width`)
 
     static constexpr auto nodes() {
         return concat_nodes(

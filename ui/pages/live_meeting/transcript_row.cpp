@@ -94,9 +94,14 @@ TranscriptRowSize MeetingTranscriptRow::estimate_of(TreeInstance& tree, const Tr
 }
 
 float MeetingTranscriptRow::min_width_of(TreeInstance& tree, const TranscriptLine& line) {
-    float widest = one_line_width(tree, speaker_label(line), kSpeaker, TextShape::OneLine);
-    if (waits_for_translation(line))
-        widest = std::max(widest, one_line_width(tree, kPendingHintText, kPending, TextShape::OneLine));
+    return min_width_of(tree, line.mine, waits_for_translation(line));
+}
+
+float MeetingTranscriptRow::min_width_of(TreeInstance& tree, bool mine, bool pending) {
+    TranscriptLine speaker;
+    speaker.mine = mine;
+    float widest = one_line_width(tree, speaker_label(speaker), kSpeaker, TextShape::OneLine);
+    if (pending) widest = std::max(widest, one_line_width(tree, kPendingHintText, kPending, TextShape::OneLine));
     return widest + kBarWidth + kBarGap;
 }
 

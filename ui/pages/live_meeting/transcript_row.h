@@ -125,6 +125,8 @@ public:
     static TranscriptRowSize estimate_of(TreeInstance& tree, const TranscriptLine& line, float row_width);
     // The narrowest the row can be: its one-line texts (the speaker, the pending hint) never wrap.
     static float min_width_of(TreeInstance& tree, const TranscriptLine& line);
+    // The same for any line of that speaker that waits for its translation or not.
+    static float min_width_of(TreeInstance& tree, bool mine, bool pending);
 };
 
 }  // namespace mirevox::ui

@@ -451,15 +451,15 @@ TEST(LiveMeetingPage, TheListLaysRowsOutAsTheRowsMeasureThemselves) {
         PageHarness h(w, ht);  // the real font: sizes and weights must match the rows' items
         P& p = show(h, lines);
         measure_all(h, p);
-        const std::vector<LayoutConstraints>& cells = p.transcript_cells.get();
-        ASSERT_EQ(cells.size(), lines.size());
+        const StackedRows::Ref cells = p.transcript_rows.get();
+        ASSERT_EQ(cells.count(), lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             SCOPED_TRACE("line " + std::to_string(i));
             auto* row = const_cast<MeetingTranscriptRow*>(row_at(p, i));
             ASSERT_NE(row, nullptr);
-            EXPECT_EQ(row->layout_constraints(1), cells[i]);
+            EXPECT_EQ(row->layout_constraints(1), cells.cell(i));
             // In the row's own coordinates (rows out of view are not drawn).
-            EXPECT_FLOAT_EQ(row->item_rect(0).height, cells[i].preferred);
+            EXPECT_FLOAT_EQ(row->item_rect(0).height, cells.cell(i).preferred);
             const float column = row->item_rect(kRowColumn).width;
             EXPECT_FLOAT_EQ(column, p.transcript.row_width.get() - 16);
             EXPECT_FLOAT_EQ(row->item_rect(kRowText).height,
