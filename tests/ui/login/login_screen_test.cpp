@@ -172,6 +172,45 @@ TEST(LoginScreen, TheWholeFormIsInSightOrScrollsIntoSightAt960By640) {
     }
 }
 
+// A window too short for the form: the keys that move the focus scroll the field they reach into
+// sight, the least that shows it, whichever end the form was scrolled to.
+TEST(LoginScreen, TabBringsAFieldOutOfSightIntoSight) {
+    ComponentHarness<LoginScreen> h(960, 240);
+    h.state().login_providers.set(make_model<std::string>({"google", "naver", "kakao"}));
+    h.state().browser_login_pending.set(true);
+    h.state().error_text.set("이 로그인 방법은 아직 켜져 있지 않습니다. 다른 방법으로 로그인해 주세요.");
+    h.sync();
+    S& s = h.component();
+    const QRectF window(0, 0, 960, 240);
+    auto field = [&](bool password) {
+        return password ? h.rect(s, node_of<&S::password, &TextField::frame>()) : h.rect(s, node_of<&S::email, &TextField::frame>());
+    };
+    // Scrolled to the head, the fields lie below the window's foot.
+    ASSERT_GT(field(false).bottom(), 240);
+    h.key(Qt::Key_Tab);
+    ASSERT_TRUE(s.email.has_focus.get());
+    EXPECT_TRUE(window.contains(field(false))) << field(false).y();
+    EXPECT_EQ(field(false).bottom(), 240);  // the least scroll: the field at the window's foot
+    h.key(Qt::Key_Tab);
+    ASSERT_TRUE(s.password.has_focus.get());
+    EXPECT_TRUE(window.contains(field(true))) << field(true).y();
+
+    // Scrolled to the foot, the fields lie above the window's head.
+    h.wheel(QPointF(480, 120), -100000);
+    ASSERT_LT(field(false).top(), 0);
+    h.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(s.email.has_focus.get());
+    EXPECT_EQ(field(false).top(), 0);
+    // A field in sight stays where it is.
+    h.wheel(QPointF(480, 120), 100000);
+    h.wheel(QPointF(480, 120), -(field(true).bottom() - 200));
+    const QRectF before = field(true);
+    ASSERT_TRUE(window.contains(before));
+    h.key(Qt::Key_Tab);
+    ASSERT_TRUE(s.password.has_focus.get());
+    EXPECT_EQ(field(true), before);
+}
+
 TEST(LoginScreen, InnerPlacesOfLogoDividerLinksAndRowTexts) {
     Login h;
     S& s = h.screen();

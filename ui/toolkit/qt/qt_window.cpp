@@ -110,6 +110,16 @@ bool is_interactive(const SceneEntry& e) {
     return false;
 }
 
+// Moves a scroll area's content by `by` (down or right positive) as far as it goes, and answers how
+// far it went. The viewport's offset runs from 0 (start) down to the area's size minus the content's.
+qreal scroll_by(Property<float>& offset, float content, qreal visible, qreal by) {
+    const float lowest = std::min(0.0f, static_cast<float>(visible) - (std::isfinite(content) ? content : 0.0f));
+    const float now = std::isfinite(offset.get_untracked()) ? offset.get_untracked() : 0.0f;
+    const float moved = std::clamp(now + static_cast<float>(by), lowest, 0.0f);
+    offset.set(moved);
+    return qreal{moved - now};
+}
+
 // The event loop level of the batch of posted closures running on the UI thread, or -1.
 int g_batch_level = -1;
 
@@ -1118,7 +1128,34 @@ void QtWindowBackend::move_focus(bool backwards) {
         for (int k = 0; k < n; ++k)
             if (inputs[static_cast<std::size_t>(k)] == f) current = k;
     const int next = current < 0 ? (backwards ? n - 1 : 0) : (current + (backwards ? n - 1 : 1)) % n;
-    change_focus(weak_of(scene.entries[static_cast<std::size_t>(inputs[static_cast<std::size_t>(next)])]));
+    const SceneEntry& to = scene.entries[static_cast<std::size_t>(inputs[static_cast<std::size_t>(next)])];
+    change_focus(weak_of(to));
+    bring_into_sight(scene, to);
+}
+
+// The keys moved the focus to an input: each scroll area around it, innermost first, scrolls the
+// least that brings the input (as much of it as fits) into the area's sight.
+void QtWindowBackend::bring_into_sight(const Scene& scene, const SceneEntry& input) {
+    QRectF rect = input.rect;
+    for (int p = input.parent; p >= 0; p = scene.entries[static_cast<std::size_t>(p)].parent) {
+        const SceneEntry& e = scene.entries[static_cast<std::size_t>(p)];
+        if (!e.item.is(ItemKind::ScrollArea)) continue;
+        auto& area = *e.item.as<ScrollAreaItem>();
+        const auto scroll = [](Property<float>& offset, float content, qreal start, qreal length, qreal from, qreal to) {
+            // [from, to) lies in the area once the content moves by `by` (down or right positive).
+            qreal by = 0;
+            if (to - from > length || from < start) by = start - from;
+            else if (to > start + length) by = start + length - to;
+            return by == 0 ? qreal{0} : scroll_by(offset, content, length, by);
+        };
+        const qreal dy = scroll(area.viewport_y, area.viewport_height.get_untracked(), e.rect.top(), e.rect.height(),
+                                rect.top(), rect.bottom());
+        const qreal dx = scroll(area.viewport_x, area.viewport_width.get_untracked(), e.rect.left(), e.rect.width(),
+                                rect.left(), rect.right());
+        // Where the input now stands, for the areas further out.
+        rect.translate(dx, dy);
+    }
+    sync();
 }
 
 void QtWindowBackend::update_input_method() {
@@ -1424,14 +1461,8 @@ void QtWindowBackend::wheel(QPointF pos, QPointF delta) {
     if (hit < 0) return;
     const SceneEntry& e = scene.entries[static_cast<std::size_t>(hit)];
     auto& area = *e.item.as<ScrollAreaItem>();
-    // The viewport's offset runs from 0 (start) down to the area's size minus the content's.
-    auto scroll = [](Property<float>& offset, float content, qreal visible, qreal d) {
-        const float lowest = std::min(0.0f, static_cast<float>(visible) - (std::isfinite(content) ? content : 0.0f));
-        const float now = std::isfinite(offset.get_untracked()) ? offset.get_untracked() : 0.0f;
-        offset.set(std::clamp(now + static_cast<float>(d), lowest, 0.0f));
-    };
-    if (delta.y() != 0) scroll(area.viewport_y, area.viewport_height.get_untracked(), e.rect.height(), delta.y());
-    if (delta.x() != 0) scroll(area.viewport_x, area.viewport_width.get_untracked(), e.rect.width(), delta.x());
+    if (delta.y() != 0) scroll_by(area.viewport_y, area.viewport_height.get_untracked(), e.rect.height(), delta.y());
+    if (delta.x() != 0) scroll_by(area.viewport_x, area.viewport_width.get_untracked(), e.rect.width(), delta.x());
     sync();
 }
 

@@ -283,6 +283,7 @@ private:
     // That entry when it is a text input (whose caret is drawn); -1 otherwise.
     int focused_input(const Scene& scene) const;
     void move_focus(bool backwards);
+    void bring_into_sight(const Scene& scene, const SceneEntry& input);
     void change_focus(const WeakItem& item);
     bool edit_key(const Held& input, const QKeyEvent& event, const KeyEvent& key);
     void set_input_text(TextInputItem& input, std::string text, int cursor, bool raise_edited = true);
