@@ -225,10 +225,21 @@ public:
             if (QAccessible::accessibleInterface(children_[i]) == child) return static_cast<int>(i);
         return -1;
     }
+    // The topmost item at the point; but a text drawn inside a text input (its placeholder) is the
+    // input's, so the input answers for it: that is what a click there reaches.
     QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = childCount() - 1; i >= 0; --i)
-            if (QAccessibleInterface* c = child(i); c != nullptr && c->rect().contains(x, y)) return c;
-        return nullptr;
+        QAccessibleInterface* top = nullptr;
+        for (int i = childCount() - 1; i >= 0; --i) {
+            QAccessibleInterface* c = child(i);
+            if (c == nullptr || !c->rect().contains(x, y)) continue;
+            if (top == nullptr) {
+                top = c;
+                if (c->role() != QAccessible::StaticText) return c;
+            } else if (c->role() == QAccessible::EditableText && c->rect().contains(top->rect())) {
+                return c;
+            }
+        }
+        return top;
     }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name ? window()->title() : QString();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QAccessible>
+#include <QtGui/QWindow>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -274,6 +277,31 @@ TEST(LiveMeetingPage, ComposeSendsWithEnterAndKeepsUnsentText) {
     h.rebuild();
     EXPECT_EQ(h.component().compose.text.get(), "see you");
     EXPECT_EQ(h.state().compose_text.get(), "see you");
+}
+
+// Assistive technology asking what lies under a point of the empty question field hears the
+// field, not its placeholder drawn inside it: that is what a click there reaches. A text on its
+// own still answers for itself.
+TEST(LiveMeetingPage, APointOnTheEmptyFieldFindsTheFieldNotItsPlaceholder) {
+    PageHarness h(964, 800);
+    live(h);
+    QWindow& window = h.backend().window();
+    QAccessibleInterface* root = window.accessibleRoot();
+    ASSERT_NE(root, nullptr);
+    const auto at = [&](QPointF p) {
+        const QPoint g = window.mapToGlobal(p.toPoint());
+        return root->childAt(g.x(), g.y());
+    };
+    const QRectF field = h.rect(h.component(), node_of<&P::compose, &TextField::input>());
+    for (QPointF p : {field.center(), field.topLeft() + QPointF(4, 4)}) {
+        QAccessibleInterface* hit = at(p);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->role(), QAccessible::EditableText);
+    }
+    QAccessibleInterface* hit = at(h.rect(h.component(), node_of<&P::elapsed>()).center());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->role(), QAccessible::StaticText);
+    EXPECT_EQ(hit->text(QAccessible::Name).toStdString(), h.state().elapsed.get());
 }
 
 TEST(LiveMeetingPage, LongTranscriptFollowsTheNewestLineUntilTheUserScrollsUp) {
