@@ -185,47 +185,12 @@ BENCHMARK(BM_LiveMeetingSecondReplay)->Arg(60)->Arg(1200)->Iterations(100)->Unit
 // From the reply applied on the UI thread to the page laid out (the newest row's place known), and
 // to the frame painted; the CPU column is the figure that must not grow with the meeting (compare
 // 60 lines with 1,200).
-class RealPaceReplies {
-public:
-    explicit RealPaceReplies(std::uint64_t first_line) : line_(first_line) {}
-    std::vector<LineChange> next() {
-        std::vector<LineChange> changes(1);
-        LineChange& c = changes[0];
-        if (step_ == kWords + kTranslationReplies) {  // a new line
-            ++line_;
-            step_ = 0;
-            text_ = translation_ = 0;
-        }
-        c.line = line_;
-        c.language = "en";
-        c.speaker = "1";
-        if (step_ < kWords) {
-            c.text = TextEdit{text_, step_ == 0 ? "Could" : " you"};
-            text_ += c.text.append.size();
-        } else {
-            c.text = TextEdit{text_, {}};
-            c.translation = TextEdit{translation_, " 납기를 앞당길"};
-            translation_ += c.translation.append.size();
-            c.final = true;
-            c.settled = step_ + 1 == kWords + kTranslationReplies;
-        }
-        ++step_;
-        return changes;
-    }
-
-private:
-    static constexpr int kWords = 12, kTranslationReplies = 4;
-    std::uint64_t line_;
-    int step_ = 0;
-    std::size_t text_ = 0, translation_ = 0;
-};
-
 // `paint` also draws the whole window (which costs the same at any length and hides the rest).
 void replies_at_pace(benchmark::State& state, bool paint) {
     LiveWindow w(static_cast<std::size_t>(state.range(0)));
     if (!w) return state.SkipWithError("no window");
     TranscriptView& transcript = w.window->views().transcript;
-    RealPaceReplies replies(1'000'000);
+    bench::RealPaceReplies replies(1'000'000);
     QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         state.PauseTiming();

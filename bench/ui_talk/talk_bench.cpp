@@ -5,7 +5,9 @@
 // - a transcript update as the service delivers it (the last line grows by a word; every eighth
 //   update a new line starts): from the update on the UI thread (a new model of the whole talk
 //   replaces the old one) to the page being laid out and ready to draw (the newest row's place in
-//   the window known).
+//   the window known);
+// - a reply of the speech service as the session hands it to the window (the newest line grows
+//   by a word), over a short and a long talk: what a reply costs must not grow with the talk.
 #include <benchmark/benchmark.h>
 
 #include "bench/growing_transcript.h"
@@ -124,6 +126,31 @@ void BM_TalkUpdateToReady(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(transcript.size());
 }
 BENCHMARK(BM_TalkUpdateToReady)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One reply of the speech service at a real pace as the session hands it to the window, over a
+// talk of n lines (first argument), in each view (second argument): from the reply applied on the
+// UI thread to the page laid out (the newest row's place known). A fixed count of replies (a
+// hundred new lines), so the talk keeps about the length it is given; the CPU column is the figure
+// that must not grow with the talk (compare 60 lines with 1,200).
+void BM_ReplyToReady(benchmark::State& state) {
+    TalkWindow w(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!w) return state.SkipWithError("no window");
+    TranscriptView& transcript = w.window->views().transcript;
+    bench::RealPaceReplies replies(1'000'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<LineChange> changes = replies.next();
+        state.ResumeTiming();
+        transcript.apply_transcript_changes(changes);
+        w.window->backend().sync();
+        benchmark::DoNotOptimize(w.newest());
+    }
+    state.counters["rows"] = static_cast<double>(row_count(w.window->app_state().transcript.get()));
+}
+BENCHMARK(BM_ReplyToReady)
+    ->ArgsProduct({{60, 1200}, {0, 1}})
+    ->Iterations(1600)
+    ->Unit(benchmark::kMicrosecond);
 
 // Switching to the talk page while it already holds 1,000 lines, in a new window each time: from the
 // page value's change to the first frame drawn. Each repetition is one open: the first is the first

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -276,6 +277,34 @@ TEST(StackedRows, PlacesTheRowsAsTheBoxSolvesThemAfterEveryChange) {
         }
         EXPECT_NE(last, before);
         EXPECT_EQ(!(last.spans(1000) == places_before), s.moved);
+    }
+}
+
+TEST(WidestRows, AnswersTheWidestAsTheRowsAcrossCombineAfterEveryChange) {
+    std::vector<float> widths;
+    WidestRows widest;
+    struct Step {
+        const char* what;
+        std::function<std::size_t()> change;  // answers the first row changed
+    } const steps[] = {
+        {"no rows", [] { return std::size_t{0}; }},
+        {"the first rows", [&] { return widths = {120, 333.5f, 90, 333.5f, 12}, std::size_t{0}; }},
+        {"one of the two widest narrows", [&] { return widths[1] = 40, std::size_t{1}; }},
+        {"the other, from the end on", [&] { return widths[3] = 10, std::size_t{3}; }},
+        {"a wider row at the end", [&] { return widths.push_back(560), widths.size() - 1; }},
+        {"and gone again", [&] { return widths.pop_back(), widths.size(); }},
+        {"a width that is not a number", [&] { return widths[2] = std::nanf(""), std::size_t{2}; }},
+        {"no width above nothing", [&] { return widths = {-3, -0.0f}, std::size_t{0}; }},
+        {"none left", [&] { return widths.clear(), std::size_t{0}; }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::size_t from = s.change();
+        std::vector<LayoutConstraints> cells(widths.size());
+        for (std::size_t i = 0; i < widths.size(); ++i) cells[i].min = cells[i].preferred = widths[i];
+        const float answer = widest.rewiden(widths.size(), from, [&](std::size_t i) { return widths[i]; });
+        EXPECT_EQ(answer, combine_across(cells, BoxParams{}).preferred);
+        EXPECT_EQ(answer, combine_across(cells, BoxParams{}).min);
     }
 }
 

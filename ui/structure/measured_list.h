@@ -33,7 +33,9 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -193,6 +195,39 @@ private:
     std::size_t flexible_ = 0;   // rows that may take another size than their preferred one
     std::uint64_t revision_ = next_row_revision();
     std::uint64_t places_revision_ = next_row_revision();
+};
+
+// The widest of a list's rows across its column (a column of rows that each take their own
+// width: `combine_across` of cells whose min and preferred are that width, less 0), kept from one
+// change to the next as `StackedRows` keeps the places: a change looks at the rows from the first
+// that changed, so a change at the end of a long list looks at a row or two.
+class WidestRows {
+public:
+    // Rows [0, n): the rows before `from` keep their widths, row i from `from` on is `width(i)`.
+    // Answers the widest (0 for none; a width that is not a number counts for none).
+    template <class F>
+    float rewiden(std::size_t n, std::size_t from, F&& width) {
+        const std::size_t old_n = widths_.size();
+        from = std::min({from, old_n, n});
+        for (std::size_t i = from; i < old_n; ++i) uncount(widths_[i]);
+        widths_.resize(n);
+        for (std::size_t i = from; i < n; ++i) {
+            widths_[i] = width(i);
+            if (!std::isnan(widths_[i])) ++counts_[widths_[i]];
+        }
+        return widest();
+    }
+    float widest() const { return counts_.empty() ? 0.0f : std::max(0.0f, counts_.rbegin()->first); }
+
+private:
+    void uncount(float w) {
+        if (std::isnan(w)) return;
+        const auto it = counts_.find(w);
+        if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+    }
+
+    std::vector<float> widths_;
+    std::map<float, std::size_t> counts_;  // the rows of each width
 };
 
 // A column whose first cell is a heading above its rows.
@@ -367,9 +402,13 @@ public:
         follow(model, context);
         const StackedRows::Ref stacked =
             stack_.restack(memos_.size(), restated_from_, params, [&](std::size_t i) { return cell(memos_[i]); });
+        restacked_from_ = restated_from_;
         restated_from_ = SIZE_MAX;
         return stacked;
     }
+    // The first row whose memo may have changed before the last `follow_stacked` restacked the rows
+    // (SIZE_MAX: none), for what else a list keeps of its rows from one change to the next.
+    std::size_t restacked_from() const { return restacked_from_; }
 
     // As the last follow left them.
     std::span<const Memo> memos() const { return memos_; }
@@ -472,6 +511,7 @@ private:
     std::vector<bool> exact_;
     std::size_t standing_in_ = 0;  // rows not exact
     std::size_t restated_from_ = 0;  // the first row whose memo may have changed since the rows were last stacked
+    std::size_t restacked_from_ = 0;  // where the last stacking restacked the rows from
     StackedRows stack_;
     std::optional<Context> context_;
     Band needed_{0, 0};  // the rows the band needs measured

@@ -211,31 +211,37 @@ void TalkListView::init() {
     // The talk's model is kept and edited in place: a growing line rewrites only its own row, so a
     // long talk is not rebuilt and measured anew.
     measuring.keep_instances(rows, *this, [](TalkListView& v) {
-        return rows_around_view(v.row_cells.get(), v.row_sizes.get().size(),
-                                v.viewport.viewport_y.get(), v.frame_cells.get().viewport.size);
+        return rows_around_view(v.row_cells.get(), v.stacked.get().rows.count(), v.viewport.viewport_y.get(),
+                                v.frame_cells.get().viewport.size);
     });
     bind_required(rows.model, *this, *this, [](TalkListView& v) { return talk_lines(v.app_state()); });
-    bind_owned(row_sizes, *this, *this, [](TalkListView& v) {
-        const auto sizes = v.measuring.follow(v.rows.model.get(), {&v});
-        return std::vector<TalkRowSize>(sizes.begin(), sizes.end());
+    // A new word restacks the rows from its line on: the newest, or one before it.
+    bind_owned(stacked, *this, *this, [](TalkListView& v) {
+        Stacked s;
+        s.rows = v.measuring.follow_stacked(v.rows.model.get(), {&v}, kRows, [](const TalkRowSize& size) {
+            LayoutConstraints c;
+            c.min = c.preferred = size.row_height;
+            return c;
+        });
+        const std::span<const TalkRowSize> sizes = v.measuring.memos();
+        s.widest = v.bubble_widths.rewiden(sizes.size(), v.measuring.restacked_from(),
+                                           [&](std::size_t i) { return sizes[i].bubble_width; });
+        return s;
     });
+    // Every row is as high as it prefers and no higher or lower: the column's least length is also
+    // its preferred one.
     bind_owned(column_v, *this, *this, [](TalkListView& v) {
-        const std::vector<LayoutConstraints> cells = v.row_vertical_cells();
-        if (cells.empty()) return LayoutConstraints{};
-        LayoutConstraints c = combine_along(cells, kRows);
-        c.max = kMaxFloat;
+        const StackedRows::Ref& rows = v.stacked.get().rows;
+        if (rows.count() == 0) return LayoutConstraints{};
+        LayoutConstraints c;
+        c.min = c.preferred = rows.min_length();
         return c;
     });
+    // Every bubble takes its own width: the column is as wide as the widest.
     bind_owned(column_h, *this, *this, [](TalkListView& v) {
-        std::vector<LayoutConstraints> cells;
-        for (const TalkRowSize& s : v.row_sizes.get()) {
-            LayoutConstraints c;
-            c.min = c.preferred = s.bubble_width;
-            cells.push_back(c);
-        }
-        if (cells.empty()) return LayoutConstraints{};
-        LayoutConstraints c = combine_across(cells, BoxParams{});
-        c.max = kMaxFloat;
+        if (v.stacked.get().rows.count() == 0) return LayoutConstraints{};
+        LayoutConstraints c;
+        c.min = c.preferred = v.stacked.get().widest;
         return c;
     });
     bind_owned(frame_cells, *this, *this, [](TalkListView& v) {
@@ -253,9 +259,8 @@ void TalkListView::init() {
     bind_owned(content_height, *this, *this, [](TalkListView& v) {
         return std::max(v.frame_cells.get().viewport.size, v.column_v.get().min);
     });
-    bind_owned(row_cells, *this, *this, [](TalkListView& v) {
-        return stack_rows(v.row_vertical_cells(), kRows, v.content_height.get());
-    });
+    bind_owned(row_cells, *this, *this,
+               [](TalkListView& v) { return v.stacked.get().rows.spans(v.content_height.get()); });
     bind_owned(viewport.viewport_width, *this, *this, [](TalkListView& v) { return v.content_width.get(); });
     bind_owned(viewport.viewport_height, *this, *this, [](TalkListView& v) { return v.content_height.get(); });
     follow_newest(viewport.viewport_y, *this,
@@ -271,13 +276,6 @@ std::uint64_t TalkListView::visit_dynamic_node(std::uint32_t dynamic_index, Visi
 TalkEmptyState* TalkListView::hint_part() const {
     conditional_range(hint);
     return static_cast<TalkEmptyState*>(hint.instance.get());
-}
-
-std::vector<LayoutConstraints> TalkListView::row_vertical_cells() const {
-    const std::vector<TalkRowSize>& sizes = row_sizes.get();
-    std::vector<LayoutConstraints> cells(sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) cells[i].min = cells[i].preferred = sizes[i].row_height;
-    return cells;
 }
 
 float TalkListView::inner_width() const { return non_negative(page_width_of(*this) - 84); }

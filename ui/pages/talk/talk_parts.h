@@ -121,11 +121,19 @@ public:
     ConditionalState hint;      // dynamic 0
     RowRepeater<TalkRow> rows;  // dynamic 1
 
+    // The rows stacked down the list, from the lines' sizes, and the widest bubble among them: a
+    // reply restacks the rows from its line on and looks at no other row.
+    struct Stacked {
+        StackedRows::Ref rows;
+        float widest = 0;
+        bool operator==(const Stacked&) const = default;
+    };
+
     Property<TalkListFrame> frame_cells;
     Property<LayoutConstraints> column_v;      // the rows' column
     Property<LayoutConstraints> column_h;
     Property<RowSpans> row_cells;
-    Property<std::vector<TalkRowSize>> row_sizes;  // every line's size, from the model's words
+    Property<Stacked> stacked;  // from the model's words
     // A long talk keeps rows only around what the viewport shows; the rows are laid out from the
     // lines' sizes, each line measured once until its words change. A talk that arrives whole
     // (opening the page over a long talk) is measured over turns of the event loop: first the
@@ -143,6 +151,7 @@ public:
         static constexpr MeasureOrder order = MeasureOrder::NewestFirst;
     };
     MeasuredList<LineMeasure> measuring;  // the lines' sizes; the others stand in until their round
+    WidestRows bubble_widths;             // the lines' bubble widths (`stacked`)
     Property<float> visible_width;
     Property<float> content_width;
     Property<float> content_height;
@@ -169,7 +178,6 @@ public:
 
 private:
     TalkEmptyState* hint_part() const;
-    std::vector<LayoutConstraints> row_vertical_cells() const;
 };
 
 // ---- the two facing cards

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -415,7 +416,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
     auto& view = part_as<TalkListView>(kList);
     const QRectF viewport = h.rect(view, kViewport);
     const auto exact = [&](std::size_t i) {
-        return view.row_sizes.get()[i] == TalkRow::size_of(view, first_text(lines[i]), second_text(lines[i]));
+        return view.measuring.memos()[i] == TalkRow::size_of(view, first_text(lines[i]), second_text(lines[i]));
     };
     const auto with_instance = [&] {
         std::vector<std::size_t> out;
@@ -429,7 +430,7 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
     EXPECT_LT(kept.size(), 40u);
     for (std::size_t i : kept) {
         EXPECT_TRUE(exact(i)) << i;
-        EXPECT_EQ(static_cast<TalkRow*>(h.instance(view, 1, i))->size.get(), view.row_sizes.get()[i]) << i;
+        EXPECT_EQ(static_cast<TalkRow*>(h.instance(view, 1, i))->size.get(), view.measuring.memos()[i]) << i;
     }
     EXPECT_EQ(h.rect(h.instance(view, 1, 1499), kBubble).bottom(), viewport.bottom());
     const auto measured = [&] {
@@ -455,11 +456,77 @@ TEST_F(TalkPageTest, ALongTalkKeepsRowsAroundTheViewportAndIsMeasuredOverLaterTu
 
     h.finish_later_work();
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(exact(i)) << i;
-    const std::vector<TalkRowSize>& sizes = view.row_sizes.get();
+    const std::span<const TalkRowSize> sizes = view.measuring.memos();
     for (std::int32_t i = 1; i < 1500; ++i)
         ASSERT_FLOAT_EQ(view.row_y(i), view.row_y(i - 1) + sizes[static_cast<std::size_t>(i - 1)].row_height +
                                            TalkListView::kRowSpacing);
     EXPECT_EQ(h.rect(h.instance(view, 1, 0), 0).top(), viewport.top());
+}
+
+// However the talk changes, its rows stand where the list's box puts them when it solves the
+// whole column, to the bit, and the column is as high and as wide as all of its rows, though a
+// change looks only at the rows from the first that changed on.
+TEST_F(TalkPageTest, RowsStandWhereTheWholeColumnPutsThemAfterEveryChange) {
+    h.state().live.set(true);
+    std::vector<TranscriptLine> lines = talk(300);
+    for (std::size_t i = 0; i < lines.size(); i += 9) first_of(lines[i]) += " 조금 더 긴 말이에요";
+    set_talk(lines);
+    h.finish_later_work();
+    auto* cell = const_cast<Placement*>(page().owner_as<Placement>());
+    ASSERT_NE(cell, nullptr);
+    const auto layout = [&](TalkLayout l) {
+        h.state().talk_layout.set(l);
+        h.sync();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } const steps[] = {
+        {"the newest line grows by a word", [&] { first_of(lines.back()) += " 그리고"; }},
+        {"the newest line wraps", [&] { first_of(lines.back()) += std::string(200, 'w'); }},
+        {"a new line", [&] { lines.push_back(line("새 줄", "", false, false)); }},
+        {"a line in the middle wraps, the widest", [&] { first_of(lines[150]) += std::string(300, 'm'); }},
+        {"and no longer: the widest bubble narrows", [&] { first_of(lines[150]) = "짧게"; }},
+        {"a line's translation goes", [&] { second_of(lines[40]).clear(); }},
+        {"lines gone from the end", [&] { lines.resize(200); }},
+        {"the facing cards and back", [&] { layout(TalkLayout::face_to_face), layout(TalkLayout{0}); }},
+        {"a narrower page", [&] { cell->width.set(620); }},
+        {"a wider one", [&] { cell->width.set(1300); }},
+        {"a talk of a few lines", [&] { lines.resize(3); }},
+    };
+    const BoxParams column{TalkListView::kRowSpacing, 0, 0, Alignment::Start};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        set_talk(lines);
+        for (bool settled : {false, true}) {
+            SCOPED_TRACE(settled ? "every line measured" : "as the change left them");
+            if (settled) h.finish_later_work();
+            auto& view = part_as<TalkListView>(kList);
+            const RowSpans kept = view.row_cells.get();
+            const std::span<const TalkRowSize> sizes = view.measuring.memos();
+            ASSERT_EQ(sizes.size(), lines.size());
+            std::vector<LayoutConstraints> heights(sizes.size()), widths(sizes.size());
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                heights[i].min = heights[i].preferred = sizes[i].row_height;
+                widths[i].min = widths[i].preferred = sizes[i].bubble_width;
+            }
+            LayoutConstraints v = combine_along(heights, column), w = combine_across(widths, BoxParams{});
+            v.max = w.max = kMaxFloat;
+            EXPECT_EQ(view.column_v.get(), v);
+            EXPECT_EQ(view.column_h.get(), w);
+            const RowSpans solved = stack_rows(heights, column, view.content_height.get());
+            ASSERT_EQ(std::vector<float>(kept.floats().begin(), kept.floats().end()), solved.cells);
+            const auto last = static_cast<std::int32_t>(lines.size()) - 1;
+            // The newest line at the bottom of what shows, or a short talk from the top.
+            const QRectF viewport = h.rect(view, kViewport);
+            if (v.min > viewport.height())
+                EXPECT_EQ(h.rect(h.instance(view, 1, lines.size() - 1), 0).bottom(), viewport.bottom());
+            else
+                EXPECT_EQ(h.rect(h.instance(view, 1, 0), 0).top(), viewport.top());
+            EXPECT_EQ(view.row_y(last), solved.y(last));
+        }
+    }
 }
 
 // The facing cards are as wide as their widest lines, every line counting: over a long talk the
