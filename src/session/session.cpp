@@ -87,7 +87,7 @@ std::optional<std::string> operator_code_of(const json::Value& reply) {
 }  // namespace
 
 bool apply_transcript(SharedState& state, SessionGeneration generation, std::uint64_t number,
-                      std::vector<LineChange> lines, const WeakWindow& window) {
+                      std::vector<LineChange> lines, const WeakWindow& window, std::optional<float> level) {
     auto s = state.lock();
     if (!owns_transcript(*s, generation)) return false;
     const std::string my_lang = s->prefs.my_lang.value_or("ko");
@@ -98,7 +98,7 @@ bool apply_transcript(SharedState& state, SessionGeneration generation, std::uin
         apply_change(line, change);
         if (line.final && !line.mine) s->last_transcript_change = Clock::now();
     }
-    ui_transcript_changes(window, std::move(lines));
+    ui_transcript_changes(window, std::move(lines), level);
     return true;
 }
 
@@ -297,13 +297,14 @@ Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> stat
     // Until the stream has ended. Once the session is ended (its generation gone) the stream only
     // flushes its last lines: they still reach the transcript, but nothing shows it running again.
     auto show = [&](auto post) { return while_current(*state, generation, post); };
+    LevelPacing levels;
     while (auto msg = co_await session.messages.receive()) {
         if (std::holds_alternative<session_msg::StreamReady>(*msg)) {
             show([&] { ui_stream_ready(window); });
             continue;
         }
         if (auto* level = std::get_if<session_msg::Level>(&*msg)) {
-            show([&] { ui_level(window, level->level); });
+            if (levels.goes_now(level->level, Clock::now())) show([&] { ui_level(window, level->level); });
             continue;
         }
         StreamEvent& event_of_stream = std::get<session_msg::Stream>(*msg).event;
@@ -318,7 +319,9 @@ Task<void> run_live_session(WeakWindow window, std::shared_ptr<SharedState> stat
             if (show([] {})) take_step(next.request_summary, window, state, connection_lost_text());
             co_return;
         } else if (auto* transcript = std::get_if<stream_event::Transcript>(&event_of_stream)) {
-            if (!apply_transcript(*state, generation, number, std::move(transcript->lines), window)) continue;
+            if (!apply_transcript(*state, generation, number, std::move(transcript->lines), window, levels.waiting()))
+                continue;
+            levels.reply_shown(Clock::now());
             take_step(next.transcript_changed, window, state);
         }
     }

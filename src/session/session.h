@@ -4,6 +4,7 @@
 // messages).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -131,8 +132,43 @@ constexpr std::uint64_t transcript_line_number(std::uint64_t session, std::uint6
 // and whether the line is the user's own. Changes nothing and answers false once the transcript is
 // no longer the session's (`owns_transcript`, control.h). The update is posted while the state is
 // locked, so that it reaches the window before any later reset of the transcript.
+// `level`, when given, is a reading of the level meter that goes to the window in the same update.
 bool apply_transcript(SharedState& state, SessionGeneration generation, std::uint64_t number,
-                      std::vector<LineChange> lines, const WeakWindow& window);
+                      std::vector<LineChange> lines, const WeakWindow& window,
+                      std::optional<float> level = std::nullopt);
+
+// The level meter's readings ride with the replies while replies flow. A reading that comes within
+// `kRide` of the last reply shown waits for the next reply, which takes it to the window in the
+// same update: one wake of the UI thread and one frame instead of two, some six times a second,
+// while the meter lags by less than a reply's spacing. A reading that comes with no reply shown for
+// that long goes at once, so the meter moves as before in a pause or before the first words.
+class LevelPacing {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kRide = std::chrono::milliseconds(150);
+
+    // A new reading at `now`: true when it goes to the window at once; otherwise it waits (a newer
+    // reading replaces one that waits).
+    bool goes_now(float level, Clock::time_point now) {
+        if (!last_reply_ || now - *last_reply_ >= kRide) {
+            waiting_.reset();
+            return true;
+        }
+        waiting_ = level;
+        return false;
+    }
+    // The reading the next reply takes along, if one waits.
+    std::optional<float> waiting() const { return waiting_; }
+    // A reply reached the window at `now`, with the reading that waited.
+    void reply_shown(Clock::time_point now) {
+        last_reply_ = now;
+        waiting_.reset();
+    }
+
+private:
+    std::optional<float> waiting_;
+    std::optional<Clock::time_point> last_reply_;
+};
 
 // A session made ready to run: its event reported live, its number taken and the session shown.
 struct PreparedSession {

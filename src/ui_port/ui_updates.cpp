@@ -217,8 +217,11 @@ void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows) {
     post(window, [rows = std::move(rows)](UiViews& v) mutable { v.transcript.show_transcript(std::move(rows)); });
 }
 
-void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes) {
-    post(window, [changes = std::move(changes)](UiViews& v) { v.transcript.apply_transcript_changes(changes); });
+void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes, std::optional<float> level) {
+    post(window, [changes = std::move(changes), level](UiViews& v) {
+        if (level) v.session.set_level(*level);
+        v.transcript.apply_transcript_changes(changes);
+    });
 }
 
 void ui_session_ended(const WeakWindow& window, std::optional<std::string> error) {

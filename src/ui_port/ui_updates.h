@@ -73,8 +73,10 @@ void ui_level(const WeakWindow& window, float level);                         //
 void ui_transcript(const WeakWindow& window, std::vector<TranscriptLine> rows);
 // Applies the changes, in order, to the lines of the transcript model the window holds (the one the
 // last `ui_transcript` or `post_transcript` gave it): each to the line of its number, a line not
-// there yet added at the end. Lines that did not change are neither copied nor compared.
-void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes);
+// there yet added at the end. Lines that did not change are neither copied nor compared. `level`,
+// when given, goes to input_level in the same update.
+void ui_transcript_changes(const WeakWindow& window, std::vector<LineChange> changes,
+                           std::optional<float> level = std::nullopt);
 // Not live, not connecting, level 0, "끝남"; error_text only when a text is given.
 void ui_session_ended(const WeakWindow& window, std::optional<std::string> error);
 // Each side "· " + its points (already joined with "\n· "), or empty for an empty side.

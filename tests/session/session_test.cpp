@@ -3,6 +3,7 @@
 #include "src/session/session.h"
 
 #include <atomic>
+#include <cmath>
 #include <latch>
 #include <thread>
 
@@ -612,6 +613,43 @@ TEST(SessionMessages, TheRelayAnnouncesEveryConnection) {
     // StreamReady (0) right before each Stream(Connected) (11); the rest unchanged, in order.
     EXPECT_EQ(kinds, (std::vector<std::size_t>{10, 0, 11, 12, 0, 11, 13, 15}));
     EXPECT_EQ(connection_lost_text(), "통역 서버 연결이 끊겼습니다.");
+}
+
+// While replies flow, the meter's readings wait for the next reply and go with it; with no reply
+// shown for a while (before the first words, in a pause) they go at once. The newest reading wins.
+TEST(SessionMessages, LevelReadingsRideWithTheRepliesWhileRepliesFlow) {
+    using namespace std::chrono_literals;
+    using Clock = LevelPacing::Clock;
+    const Clock::time_point t0{};
+    struct Step {
+        const char* what;
+        Clock::duration at;
+        float level;  // a reading; NAN: a reply shown
+        bool goes_now;
+        std::optional<float> waiting;  // after the step
+    };
+    const Step steps[] = {
+        {"a reading before any reply", 0ms, 0.1f, true, std::nullopt},
+        {"the first reply", 20ms, NAN, false, std::nullopt},
+        {"a reading soon after it waits", 60ms, 0.2f, false, 0.2f},
+        {"a newer one replaces it", 100ms, 0.3f, false, 0.3f},
+        {"the next reply takes it", 120ms, NAN, false, std::nullopt},
+        {"a reading just inside the ride waits", 269ms, 0.4f, false, 0.4f},
+        {"no reply came: the next reading goes at once", 270ms, 0.5f, true, std::nullopt},
+        {"in the pause, readings go at once", 500ms, 0.6f, true, std::nullopt},
+        {"words again", 510ms, NAN, false, std::nullopt},
+        {"and readings ride again", 530ms, 0.7f, false, 0.7f},
+    };
+    LevelPacing pacing;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (std::isnan(s.level)) {
+            pacing.reply_shown(t0 + s.at);
+        } else {
+            EXPECT_EQ(pacing.goes_now(s.level, t0 + s.at), s.goes_now);
+        }
+        EXPECT_EQ(pacing.waiting(), s.waiting);
+    }
 }
 
 }  // namespace

@@ -365,6 +365,11 @@ TEST(UiUpdates, TranscriptChangesEditTheRowsOfTheModelInPlace) {
     ui_transcript_changes(ui.handle, {{{0, "x"}, {}, {}, {}, 7, false, false, false}});
     EXPECT_EQ(ui.pump(), 1);
     EXPECT_EQ(render(ui.app().transcript.get()), "[x||상대|001]");
+    // A reading of the level meter that rides with the changes arrives in the same update.
+    ui_transcript_changes(ui.handle, {{{0, "y"}, {}, {}, {}, 7, false, false, false}}, 0.25f);
+    EXPECT_EQ(ui.pump(), 1);
+    EXPECT_EQ(ui.app().input_level.get(), 0.25f);
+    EXPECT_EQ(render(ui.app().transcript.get()), "[y||상대|001]");
 }
 
 }  // namespace
