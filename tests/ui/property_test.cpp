@@ -165,6 +165,80 @@ TEST(Property, AnEvaluationHearsOnlyWhatItHasReadSoFar) {
     EXPECT_EQ(fired, 1);
 }
 
+// A change goes past a binding only when the binding's value changed: a new word in a line whose
+// height stays moves nothing below it. Readers hear "may have changed" at once (their hooks run as
+// before) and find out which when next asked.
+TEST(Property, AChangeStopsAtABindingWhoseValueStays) {
+    Property<std::string> text{"a new"};
+    Property<int> lines, below, shown;
+    int lines_evals = 0, below_evals = 0;
+    bind(lines, [&] {
+        ++lines_evals;
+        return static_cast<int>(text.get().size() / 10) + 1;  // a line per ten bytes
+    });
+    bind(below, [&] {
+        ++below_evals;
+        return lines.get() * 20;
+    });
+    ChangeTracker tracker;
+    int fired = 0;
+    tracker.set_hook([](void* c) { ++*static_cast<int*>(c); }, &fired);
+    tracker.record([&] { (void)below.get(); });
+    EXPECT_EQ(below_evals, 1);
+
+    struct Step {
+        const char* text;
+        bool moved;  // whether `below` changed
+    };
+    const Step steps[] = {{"a new wo", false}, {"a new word here", true}, {"a new word here and there", true}, {"a new word here and there!", false}};
+    int expected_below = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        fired = 0;
+        text.set(step.text);
+        EXPECT_EQ(fired, 1);  // told at once that it may have changed
+        EXPECT_TRUE(tracker.dirty());
+        EXPECT_EQ(tracker.settle(), step.moved);
+        EXPECT_EQ(tracker.dirty(), step.moved);
+        if (step.moved) ++expected_below;
+        EXPECT_EQ(below_evals, expected_below);  // evaluated only when what it read changed
+        tracker.record([&] { (void)below.get(); });
+    }
+    EXPECT_EQ(below.get(), 60);
+
+    // A reader that asks finds the value up to date, whoever brought it up to date first.
+    text.set("");
+    EXPECT_EQ(lines.get(), 1);
+    EXPECT_TRUE(tracker.settle());  // `lines` answered another value when it was asked
+    EXPECT_EQ(below.get(), 20);
+}
+
+// The reads that may have changed are checked in the order they were made, and the first that did
+// change ends the check: a binding read only while a condition held is not evaluated once it no
+// longer holds.
+TEST(Property, AMaybeIsCheckedInReadOrderAndStopsAtTheFirstChange) {
+    Property<int> count{3};
+    Property<bool> has_rows;
+    Property<int> last_row, out;
+    int last_row_evals = 0;
+    bind(has_rows, [&] { return count.get() > 0; });
+    bind(last_row, [&] {
+        ++last_row_evals;
+        EXPECT_GT(count.get(), 0) << "evaluated without rows";
+        return count.get() - 1;
+    });
+    bind(out, [&] { return has_rows.get() ? last_row.get() : -1; });
+    EXPECT_EQ(out.get(), 2);
+    count.set(0);  // both reads may have changed; the first did
+    EXPECT_EQ(out.get(), -1);
+    EXPECT_EQ(last_row_evals, 1);
+    count.set(5);
+    EXPECT_EQ(out.get(), 4);
+    count.set(6);  // `has_rows` stays true, `last_row` changes
+    EXPECT_EQ(out.get(), 5);
+    EXPECT_EQ(last_row_evals, 3);
+}
+
 TEST(TwoWay, BothSidesAreOneValueAndLaterBindingsGoToTheCell) {
     Property<std::string> state{"초안"}, field;
     link_two_way(state, field);

@@ -25,11 +25,9 @@ struct GlobalBinding : RecordBinding<GlobalBinding<T, G>> {
     std::weak_ptr<G> global;
     bool was_set;  // false: the reserved "never set" handle
 
-    void evaluate_into(void* out) {
-        T& dst = *static_cast<T*>(out);
+    int evaluate_into(void* out) {
         std::shared_ptr<G> g = was_set ? global.lock() : nullptr;
-        if (!g) dst = T{};
-        else dst = fn(*g);
+        return g ? store_value<T>(out, fn(*g)) : store_value<T>(out, T{});
     }
 };
 

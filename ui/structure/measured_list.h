@@ -548,8 +548,7 @@ private:
         FollowNewestBinding* b = self(h);
         const float low = b->lowest();
         if (low > -0.5f) b->following_ = true;  // all of the content fits: the next row that does not is followed
-        *static_cast<float*>(out) = b->following_ ? low : std::clamp(b->offset_, low, 0.0f);
-        return 0;
+        return store_value<float>(out, b->following_ ? low : std::clamp(b->offset_, low, 0.0f));
     }
     static bool intercept_set(BindingHeader* h, const void* value) {
         FollowNewestBinding* b = self(h);

@@ -117,15 +117,13 @@ struct OwnedBinding : RecordBinding<OwnedBinding<T, W, F, Gone>> {
     OwnedBinding(TreeWeak o, W* w) : owner(std::move(o)), object(w) {}
     TreeWeak owner;
     W* object;
-    void evaluate_into(void* out) {
-        T& dst = *static_cast<T*>(out);
+    int evaluate_into(void* out) {
         TreeHandle keep = owner.upgrade();
         if (!keep) {
             if constexpr (Gone == OwnerGone::Stop) stop("a condition or model binding outlived its owner");
-            dst = T{};
-            return;
+            return store_value<T>(out, T{});
         }
-        dst = F{}(*object);
+        return store_value<T>(out, F{}(*object));
     }
 };
 

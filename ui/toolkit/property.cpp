@@ -36,6 +36,45 @@ void Dependable::notify() {
         if (n->observer->hears(*n)) n->observer->set_dirty();
 }
 
+void Dependable::notify_maybe() {
+    for (DepNode* n = head_; n != nullptr; n = n->next) {
+        Observer* o = n->observer;
+        if (!o->hears(*n) || o->state_ == Observer::State::Dirty) continue;
+        if (!n->maybe) {
+            n->maybe = true;
+            if (o->keeps_maybes_) static_cast<ChangeTracker*>(o)->maybes_.push_back(n);
+        }
+        o->mark(Observer::State::Maybe);
+    }
+}
+
+bool Observer::settle() {
+    if (state_ != State::Maybe) return state_ == State::Dirty;
+    // Each read that may have changed is brought up to date; a binding whose value changed makes
+    // this observer dirty as it tells its readers. What is read first goes first: a later read
+    // may only matter while an earlier one holds (the other side of a condition).
+    const auto check = [this](DepNode* n) {
+        if (!n->maybe) return;
+        n->maybe = false;
+        if (state_ == State::Dirty) return;
+        if (n->source == nullptr) {
+            state_ = State::Dirty;  // gone since (it told us so, but only while we listened)
+            return;
+        }
+        static_cast<const PropertyBase*>(n->source)->refresh_any();
+    };
+    if (keeps_maybes_) {
+        std::vector<DepNode*>& maybes = static_cast<ChangeTracker*>(this)->maybes_;
+        // The list is taken first: a refresh may tell this observer of another maybe.
+        for (std::size_t i = 0; i < maybes.size(); ++i) check(maybes[i]);
+        maybes.clear();
+    } else {
+        for (std::size_t i = 0; i < used_; ++i) check(nodes_[i].get());
+    }
+    if (state_ == State::Maybe) state_ = State::Clean;
+    return state_ == State::Dirty;
+}
+
 void Observer::drop(DepNode* n) const {
     if (n->source != nullptr && n->source->last_reader_ == this) n->source->last_reader_ = nullptr;
     detach(n);
@@ -62,7 +101,8 @@ Observer::Scope::Scope(Observer& o) : self(o), previous(g_current) {
     }
     ++o.recording_;
     o.epoch_ = ++g_epoch;
-    o.dirty_ = false;
+    o.state_ = State::Clean;
+    if (o.keeps_maybes_) static_cast<ChangeTracker&>(o).maybes_.clear();  // each read again clears its mark
     g_current = &o;
 }
 
@@ -80,13 +120,15 @@ void Observer::link(const Dependable& source) {
     DepNode* n;
     if (used_ < kept_) {
         n = nodes_[used_++].get();
-        n->epoch = epoch_;
+        n->epoch = static_cast<std::uint32_t>(epoch_);
+        n->maybe = false;  // read now, so up to date
         if (n->source == &src) return;  // read at the same place as last time: still linked
         detach(n);
     } else {
         if (used_ == nodes_.size()) nodes_.push_back(std::make_unique<DepNode>());
         n = nodes_[used_++].get();
-        n->epoch = epoch_;
+        n->epoch = static_cast<std::uint32_t>(epoch_);
+        n->maybe = false;
     }
     n->source = &src;
     n->observer = this;
@@ -114,15 +156,26 @@ void ChangeTracker::on_dirty(Observer* o) {
 void BindingHeader::on_dirty(Observer* o) {
     auto* b = static_cast<BindingHeader*>(o);
     b->ops->mark_dirty(b);
-    if (b->target != nullptr) b->target->notify();
+    if (b->target != nullptr) b->target->notify_maybe();
 }
 
-void PropertyBase::evaluate_into(void* value) const {
+void PropertyBase::update(void* value) const {
     if (evaluating_) stop("a property binding reads its own property");
     evaluating_ = true;
     BindingHeader* b = binding_;
-    b->record([&] { return b->ops->evaluate(b, value); });
+    // Only the reads that may have changed: when none did, the value stands.
+    const bool changed_reads = b->settle();
     evaluating_ = false;
+    if (binding_ != b) {  // a read replaced the binding: the new one answers
+        if (binding_ != nullptr && binding_->dirty()) update(value);
+        return;
+    }
+    if (!changed_reads) return;
+    evaluating_ = true;
+    const int changed = b->record([&] { return b->ops->evaluate(b, value); });
+    evaluating_ = false;
+    // Its readers were told it may change; those that ask next find out that it did.
+    if (changed != 0) const_cast<PropertyBase*>(this)->notify();
 }
 
 namespace binding_defaults {
@@ -141,8 +194,7 @@ struct TwoWayBinding : BindingHeader {
 
     static void release(BindingHeader* h) { delete static_cast<TwoWayBinding*>(h); }
     static int evaluate(BindingHeader* h, void* out) {
-        *static_cast<std::string*>(out) = static_cast<TwoWayBinding*>(h)->cell->text.get();
-        return 0;
+        return store_value<std::string>(out, static_cast<TwoWayBinding*>(h)->cell->text.get());
     }
     static bool intercept_set(BindingHeader* h, const void* value) {
         static_cast<TwoWayBinding*>(h)->cell->text.set(*static_cast<const std::string*>(value));

@@ -622,7 +622,10 @@ QtWindowBackend::Frame QtWindowBackend::build_frame() {
 }
 
 const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
-    if (!tracker_.dirty() && !whole) {
+    // A read that only may have changed (a binding whose own reads changed) is brought up to date
+    // first: a word that leaves every line's height as it was moves nothing, and the walk and its
+    // comparison are skipped.
+    if (!whole && !tracker_.settle()) {
         if (!frame_ || frame_stale_) {
             frame_ = build_frame();
             frame_stale_ = false;
@@ -858,7 +861,7 @@ void QtWindowBackend::settle_watches() {
         auto it = watches_.find(key);
         if (it == watches_.end()) continue;  // no longer drawn
         PaintWatch& w = *it->second;
-        if (!w.dirty() || !w.print) continue;
+        if (!w.print || !w.settle()) continue;  // its reads are back at the values it drew
         // The print reads everything the item's painting reads, so the watch goes on watching.
         std::optional<PaintPrint> now = w.record([&] { return paint_print(w.item); });
         if (now == w.print) continue;

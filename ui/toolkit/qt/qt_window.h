@@ -126,7 +126,7 @@ public:
     // rectangle whose reads changed but whose values are the ones drawn has not changed.
     bool frame_outdated() {
         settle_watches();
-        return tracker_.dirty() || !pending_.isEmpty();
+        return tracker_.settle() || !pending_.isEmpty();
     }
 
     // Input, as the window delivers it (tests call these too). Positions are logical pixels.
@@ -247,7 +247,7 @@ private:
     // `when_outdated`: updates the dynamic nodes only when something the last update read changed
     // since, or a tree or popup came or went.
     void sync(bool when_outdated);
-    bool dynamic_current() const { return !dynamic_outdated_ && !dynamic_reads_.dirty(); }
+    bool dynamic_current() { return !dynamic_outdated_ && !dynamic_reads_.settle(); }
     Frame build_frame();
     // The frame to paint; when the walk's reads changed (or `whole` is true, the whole window
     // being painted) the items' places are recorded again and, unless `whole`, compared with the
@@ -317,7 +317,7 @@ private:
     // popup came or went, another update would find nothing to do (a batch or a paint skips it;
     // an explicit `sync()` and the repaint check do not, as lists that measure their rows over
     // several turns ask for the next turn from there).
-    Observer dynamic_reads_{nullptr};
+    ChangeTracker dynamic_reads_;
     bool dynamic_outdated_ = true;
     std::optional<Frame> frame_;  // the last frame taken
     bool frame_stale_ = true;      // it may name a tree that is gone, or miss a popup: walk again
