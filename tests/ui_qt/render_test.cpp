@@ -568,7 +568,8 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
     const QPointF places[] = {{10, 6}, {10.5, 6.25}, {11.3, 7.7013}, {12.984375, 6.0078125}};
     const QColor colors[] = {QColor::fromRgba(0xFF2F6BFF), QColor::fromRgba(0x5A2F6BFF), QColor::fromRgba(0xFFFFFFFF)};
     const QSize size(460, 90);
-    // Surfaces: plain white, and noise of every colour and opacity (premultiplied).
+    // Surfaces: plain white, and noise of every colour and opacity (premultiplied); and both
+    // opaque, as a window's backing store is.
     QImage white(size, QImage::Format_ARGB32_Premultiplied);
     white.fill(Qt::white);
     QImage noise(size, QImage::Format_ARGB32_Premultiplied);
@@ -580,6 +581,8 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
             noise.setPixel(x, y, qRgba(static_cast<int>(next() * a / 255), static_cast<int>(next() * a / 255),
                                        static_cast<int>(next() * a / 255), static_cast<int>(a)));
         }
+    const QImage opaque_white = white.convertToFormat(QImage::Format_RGB32);
+    const QImage opaque_noise = noise.convertToFormat(QImage::Format_RGB32);
     const auto paint = [&](const QImage& surface, bool kept, const Shape& s, QPointF at, const QColor& color,
                            bool clipped, bool moved, qreal opacity) {
         QImage out = surface.copy();
@@ -607,14 +610,14 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
     for (const Shape& s : shapes)
         for (QPointF at : places)
             for (const QColor& color : colors)
-                for (const QImage* surface : {&white, &noise})
+                for (const QImage* surface : std::initializer_list<const QImage*>{&white, &noise, &opaque_white, &opaque_noise})
                     for (bool clipped : {false, true})
                         for (bool moved : {false, true})
                             for (qreal opacity : {1.0, 0.6}) {
                                 SCOPED_TRACE(::testing::Message()
                                              << s.width << "x" << s.height << " r" << s.radius << " at " << at.x()
                                              << "," << at.y() << " colour " << std::hex << color.rgba() << std::dec
-                                             << " noise " << (surface == &noise) << " clipped " << clipped
+                                              << " surface " << (surface == &noise ? "noise" : surface == &white ? "white" : surface == &opaque_noise ? "opaque noise" : "opaque white") << " clipped " << clipped
                                              << " moved " << moved << " opacity " << opacity);
                                 const auto fill = [&](bool kept) {
                                     return paint(*surface, kept, s, at, color, clipped, moved, opacity);
@@ -624,7 +627,7 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
                                 EXPECT_TRUE(fill(true) == expected);
                                 ++cases;
                             }
-    EXPECT_EQ(cases, 7 * 4 * 3 * 2 * 2 * 2 * 2);
+    EXPECT_EQ(cases, 7 * 4 * 3 * 4 * 2 * 2 * 2);
     // Every case under a painter that is not translucent drew from kept pixels at least once, the
     // second fill of the shape at the latest.
     EXPECT_GE(qt::kept_shape_draws() - kept_before, static_cast<std::size_t>(cases / 2));

@@ -153,8 +153,11 @@ bool draw_kept_shape(QPainter& p, const QRectF& rect, qreal radius, const QColor
     constexpr qsizetype kBudget = 4 << 20;  // bytes of kept images
     QPaintEngine* engine = p.paintEngine();
     QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-    if (device == nullptr || device->devType() != QInternal::Image ||
-        static_cast<QImage*>(device)->format() != QImage::Format_ARGB32_Premultiplied)
+    // Kept pixels are premultiplied; over an opaque surface (a window's backing store is one) they
+    // blend as the path's coverage does.
+    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    if (const QImage::Format f = static_cast<QImage*>(device)->format();
+        f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB32)
         return false;
     const QTransform& to_device = p.deviceTransform();
     const qreal dx = to_device.dx(), dy = to_device.dy();
