@@ -628,9 +628,9 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
                                 ++cases;
                             }
     EXPECT_EQ(cases, 7 * 4 * 3 * 4 * 2 * 2 * 2);
-    // Every case under a painter that is not translucent drew from kept pixels at least once, the
-    // second fill of the shape at the latest.
-    EXPECT_GE(qt::kept_shape_draws() - kept_before, static_cast<std::size_t>(cases / 2));
+    // Every case drew from kept pixels at least once, the second fill of the shape at the latest,
+    // under a translucent painter too.
+    EXPECT_GE(qt::kept_shape_draws() - kept_before, static_cast<std::size_t>(cases));
 }
 
 TEST(Render, PretendardIsRegisteredInFiveWeights) {

@@ -128,11 +128,12 @@ QImage shadow_image(QSizeF size, qreal radius, qreal blur, QRgb color, qreal dpr
 struct ShapeKey {
     qreal x_fraction, y_fraction, width, height, radius;
     QRgb color;
+    qreal opacity;
     int hints;
     bool operator==(const ShapeKey&) const = default;
 };
 size_t qHash(const ShapeKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.x_fraction, k.y_fraction, k.width, k.height, k.radius, k.color, k.hints);
+    return qHashMulti(seed, k.x_fraction, k.y_fraction, k.width, k.height, k.radius, k.color, k.opacity, k.hints);
 }
 
 struct KeptShapes {
@@ -162,12 +163,12 @@ bool draw_kept_shape(QPainter& p, const QRectF& rect, qreal radius, const QColor
     const QTransform& to_device = p.deviceTransform();
     const qreal dx = to_device.dx(), dy = to_device.dy();
     if (to_device.type() > QTransform::TxTranslate || dx != std::floor(dx) || dy != std::floor(dy)) return false;
-    if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
     if (!finite_rect(rect) || rect.width() * rect.height() > kLargest) return false;
     // One pixel of margin around the pixels the shape reaches.
     const qreal left = std::floor(rect.x() + dx) - 1, top = std::floor(rect.y() + dy) - 1;
     const ShapeKey key{rect.x() + dx - left, rect.y() + dy - top, rect.width(), rect.height(), radius, color.rgba(),
-                       static_cast<int>(p.renderHints())};
+                       p.opacity(), static_cast<int>(p.renderHints())};
     KeptShapes& kept = kept_shapes_cache();
     auto it = kept.images.constFind(key);
     if (it == kept.images.constEnd()) {
@@ -182,8 +183,11 @@ bool draw_kept_shape(QPainter& p, const QRectF& rect, qreal radius, const QColor
         image.fill(0);
         {
             // The same path, moved by whole pixels: the rasterizer sees the same fractions.
+            // A painter's opacity goes into the fill's colour, so the kept pixels carry it and
+            // are drawn without it.
             QPainter shape(&image);
             shape.setRenderHints(p.renderHints());
+            shape.setOpacity(p.opacity());
             shape.translate(dx - left, dy - top);
             shape.fillPath(rounded(rect, radius), color);
         }
@@ -194,7 +198,10 @@ bool draw_kept_shape(QPainter& p, const QRectF& rect, qreal radius, const QColor
         kept.bytes += image.sizeInBytes();
         it = kept.images.insert(key, image);
     }
+    const qreal opacity = p.opacity();
+    p.setOpacity(1.0);
     p.drawImage(QPointF(left - dx, top - dy), *it);
+    p.setOpacity(opacity);
     ++kept.draws;
     return true;
 }
