@@ -12,8 +12,11 @@
 //     ticking. CPU as % of one core for
 //     the whole process (the stand-in service and the tone included, so an upper bound), for the
 //     program's own threads (cpu_pct_program: the process less the stand-ins' threads and the
-//     tone's), for the UI thread alone and for Qt's X event thread (cpu_pct_x_events: woken by
-//     the window system's replies); lines shown and resident memory at the end. Beside
+//     tone's), for the UI thread alone, the runtime's workers, the audio threads (the audio system's
+//     callback thread, the resampler), Qt's X event thread (cpu_pct_x_events: woken by the window
+//     system's replies) and the program's other threads (cpu_pct_other_threads: the HTTP client's
+//     and Qt's helpers, which have nothing to do), with each part's wake-ups a second (a wait
+//     given up or the core taken away); lines shown and resident memory at the end. Beside
 //     them, each reply's time from the stand-in writing it to the painted frame that first shows
 //     its words (reply_to_painted_p50_ms, _p95_ms, _max_ms; replies that change nothing shown, the
 //     pauses' empty ones, are left out).
@@ -490,43 +493,57 @@ void live_meeting(benchmark::State& state, int lines_before) {
         });
         const auto stamps0 = std::chrono::steady_clock::now();
         const double cpu0 = process_cpu_seconds();
-        const double ui0 = thread_cpu_seconds();
-        const auto threads0 = threads_cpu();
-        const double switches0 = thread_switches();
-        const auto worker_switches = [] {
-            double n = 0;
-            for (const auto& [id, t] : threads_cpu())
-                if (t.name == "runtime-worker") n += thread_switches(id);
-            return n;
+        // The program's threads by their part: the UI thread, the runtime's workers (network,
+        // session, timers), the audio capture (the audio system's callback thread, the resampler
+        // and the capture thread), Qt's X event thread, and the rest (the HTTP client's thread, Qt's
+        // helpers), which should stay asleep. The blocking pool's threads take the name of the
+        // worker that started them and count with the workers; they sleep too.
+        enum Part { outside_part, ui_part, worker_part, audio_part, x_events_part, other_part, part_count };
+        const auto part_of = [&](int id, const std::string& name) {
+            if (outside.contains(id) || name == "stand-in") return outside_part;
+            if (id == getpid()) return ui_part;
+            if (name == "runtime-worker") return worker_part;
+            if (name.starts_with("audio-") || name == "threaded-ml") return audio_part;
+            if (name == "QXcbEventQueue") return x_events_part;
+            return other_part;
         };
-        const double worker_switches0 = worker_switches();
+        // CPU seconds and switches (a wait given up or the core taken away) of each part's threads,
+        // from each thread's figures at the start (none for a thread started since).
+        struct ThreadUse {
+            std::string name;
+            double seconds = 0, switches = 0;
+        };
+        const auto threads_use = [] {
+            std::map<int, ThreadUse> use;
+            for (auto& [id, t] : threads_cpu()) use[id] = {std::move(t.name), t.seconds, thread_switches(id)};
+            return use;
+        };
+        const std::map<int, ThreadUse> use0 = threads_use();
         const auto wall0 = std::chrono::steady_clock::now();
         a.run_for(span);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         const double process = process_cpu_seconds() - cpu0;
         backend.on_frame_painted({});
-        // The program's threads by their part: the UI thread, the runtime's workers (network,
-        // session, timers), the audio capture (its callback thread and the resampler).
-        double outside_seconds = 0, worker_seconds = 0, audio_seconds = 0, x_events_seconds = 0;
-        for (const auto& [id, t] : threads_cpu()) {
-            const double used = t.seconds - (threads0.contains(id) ? threads0.at(id).seconds : 0);
-            if (outside.contains(id) || t.name == "stand-in")
-                outside_seconds += used;
-            else if (t.name == "runtime-worker")
-                worker_seconds += used;
-            else if (t.name.starts_with("audio-") || t.name == "threaded-ml")
-                audio_seconds += used;
-            else if (t.name == "QXcbEventQueue")
-                x_events_seconds += used;
+        double part_seconds[part_count]{}, part_switches[part_count]{};
+        for (const auto& [id, t] : threads_use()) {
+            const ThreadUse before = use0.contains(id) ? use0.at(id) : ThreadUse{};
+            const Part part = part_of(id, t.name);
+            part_seconds[part] += t.seconds - before.seconds;
+            part_switches[part] += t.switches - before.switches;
         }
+        const auto pct = [&](Part p) { return 100.0 * part_seconds[p] / wall; };
+        const auto per_s = [&](Part p) { return part_switches[p] / wall; };
         state.counters["cpu_pct_process"] = 100.0 * process / wall;
-        state.counters["cpu_pct_program"] = 100.0 * (process - outside_seconds) / wall;
-        state.counters["cpu_pct_ui_thread"] = 100.0 * (thread_cpu_seconds() - ui0) / wall;
-        state.counters["cpu_pct_workers"] = 100.0 * worker_seconds / wall;
-        state.counters["cpu_pct_audio"] = 100.0 * audio_seconds / wall;
-        state.counters["cpu_pct_x_events"] = 100.0 * x_events_seconds / wall;
-        state.counters["ui_wakeups_per_s"] = (thread_switches() - switches0) / wall;
-        state.counters["worker_wakeups_per_s"] = (worker_switches() - worker_switches0) / wall;
+        state.counters["cpu_pct_program"] = 100.0 * process / wall - pct(outside_part);
+        state.counters["cpu_pct_ui_thread"] = pct(ui_part);
+        state.counters["cpu_pct_workers"] = pct(worker_part);
+        state.counters["cpu_pct_audio"] = pct(audio_part);
+        state.counters["cpu_pct_x_events"] = pct(x_events_part);
+        state.counters["cpu_pct_other_threads"] = pct(other_part);
+        state.counters["ui_wakeups_per_s"] = per_s(ui_part);
+        state.counters["worker_wakeups_per_s"] = per_s(worker_part);
+        state.counters["audio_wakeups_per_s"] = per_s(audio_part);
+        state.counters["other_wakeups_per_s"] = per_s(other_part);
         state.counters["frames_per_s"] = static_cast<double>(painted.size()) / wall;
         // Replies written in the last half second may be painted after the span: they are left out.
         std::vector<devserver::SentMessage> sent = a.program.speech->connections().back().sent;

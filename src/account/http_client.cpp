@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,9 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "src/platform/browser.h"
 #include "src/platform/tls_roots.h"
@@ -213,7 +217,17 @@ public:
     }
 
 private:
+    // A transfer's own time limits are curl's timers, which end the wait early; the second between
+    // looks is only a backstop while transfers run. With none running there is nothing to look at
+    // until a request or an abandon wakes the thread, so it sleeps until then: the process's
+    // whole life, a live meeting included, without a wake-up a second for nothing.
+    static constexpr int kBusyWaitMs = 1000;
+    static constexpr int kIdleWaitMs = std::numeric_limits<int>::max();
+
     void run() {
+#if defined(__linux__)
+        pthread_setname_np(pthread_self(), "http-client");  // not the name of the thread that started it
+#endif
         for (;;) {
             std::vector<std::shared_ptr<Transfer>> fresh;
             {
@@ -235,7 +249,7 @@ private:
                 auto t = stop(easy);
                 if (t) finish(std::move(t), code);
             }
-            curl().curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl().curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdleWaitMs : kBusyWaitMs, nullptr);
         }
     }
 

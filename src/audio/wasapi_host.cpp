@@ -1,7 +1,7 @@
 // The WASAPI implementation of the audio input layer (Windows): the default capture endpoint is
 // the microphone; the default render endpoint, opened in loopback, is the computer's sound.
 // Streams run in shared mode with the endpoint's mix format; a thread of the stream polls the
-// capture client every 10 ms and hands each packet to the data callback.
+// capture client every 100 ms and hands what it holds to the data callback in one call.
 #ifdef _WIN32
 
 #include <initguid.h>
@@ -12,8 +12,10 @@
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -59,6 +61,13 @@ private:
 // The two wave subformats, spelled out so that no kernel-streaming import library is needed.
 constexpr GUID kSubtypePcm = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID kSubtypeFloat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// The capture client is read once a chunk's time (100 ms), so its thread wakes ten times a second
+// and a chunk still leaves within one chunk's time of its last sample. The packets of a round (a
+// device period each, 10 ms) reach the data callback in one call, which wakes the resampler once.
+// The endpoint's buffer holds several rounds, so a late wake-up loses nothing.
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr REFERENCE_TIME kBufferDuration = 5'000'000;  // 500 ms, in units of 100 ns
 
 // Every thread that touches the devices joins the multi-threaded apartment; it stays joined for
 // the thread's life (the capture threads are dedicated to it).
@@ -106,7 +115,11 @@ public:
     WasapiStream& operator=(const WasapiStream&) = delete;
 
     ~WasapiStream() override {
-        stop_ = true;
+        {
+            std::lock_guard lock(stop_mutex_);
+            stop_ = true;
+        }
+        stop_wake_.notify_all();
         if (poller_.joinable()) poller_.join();
         if (started_) client_->Stop();
     }
@@ -124,22 +137,29 @@ public:
     }
 
 private:
+    // Waits out the interval; false once the stream is being released.
+    bool wait_for_round() {
+        std::unique_lock lock(stop_mutex_);
+        return !stop_wake_.wait_for(lock, kPollInterval, [this] { return stop_; });
+    }
+
     void poll() {
         join_apartment();
-        while (!stop_) {
+        while (wait_for_round()) {
             UINT32 packet = 0;
             HRESULT hr = capture_->GetNextPacketSize(&packet);
-            while (SUCCEEDED(hr) && packet > 0 && !stop_) {
+            while (SUCCEEDED(hr) && packet > 0) {
                 BYTE* bytes = nullptr;
                 UINT32 frames = 0;
                 DWORD flags = 0;
                 hr = capture_->GetBuffer(&bytes, &frames, &flags, nullptr, nullptr);
                 if (FAILED(hr)) break;
                 const bool silent = (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0;
-                scratch_.deliver(data_, silent ? nullptr : bytes, static_cast<std::size_t>(frames) * block_align_);
+                scratch_.add(data_, silent ? nullptr : bytes, static_cast<std::size_t>(frames) * block_align_);
                 hr = capture_->ReleaseBuffer(frames);
                 if (SUCCEEDED(hr)) hr = capture_->GetNextPacketSize(&packet);
             }
+            scratch_.flush(data_);
             if (FAILED(hr)) {
                 // The endpoint is gone (unplugged, format changed): say so once and stop polling.
                 if (error_) {
@@ -150,7 +170,6 @@ private:
                 }
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 
@@ -159,7 +178,9 @@ private:
     std::size_t block_align_;  // bytes per frame
     DataCallback data_;
     ErrorCallback error_;
-    std::atomic<bool> stop_{false};
+    std::mutex stop_mutex_;
+    std::condition_variable stop_wake_;
+    bool stop_ = false;  // under stop_mutex_
     bool started_ = false;
     std::thread poller_;
     SampleScratch scratch_;
@@ -247,7 +268,7 @@ public:
         }
         // An input stream on a render endpoint records what it plays.
         const DWORD flags = direction_ == DeviceDirection::Playback ? AUDCLNT_STREAMFLAGS_LOOPBACK : 0;
-        HRESULT hr = client.value()->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, 0, 0,
+        HRESULT hr = client.value()->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, kBufferDuration, 0,
                                                 reinterpret_cast<WAVEFORMATEX*>(&format), nullptr);
         if (FAILED(hr)) return fail(describe(hr));
         ComPtr<IAudioCaptureClient> capture;
