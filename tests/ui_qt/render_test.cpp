@@ -363,43 +363,6 @@ TEST(Render, ScrolledContentIsMovedAndTheRestPaintedToTheFramesPixels) {
     }
 }
 
-// The walk goes by units (a tree's items down to the rows and parts of other trees inside it): a
-// unit whose reads did not change takes its entries from the last frame, moved along when what
-// holds it moved. The repaint still gives the whole frame's pixels.
-TEST(Render, OnlyTheUnitsWhoseReadsChangedAreWalkedAgain) {
-    using Rows = VectorModel<std::string>;
-    struct Case {
-        const char* what;
-        void (*change)(SampleTree&);
-        int walked;  // units walked again; -1: no frame built at all
-    };
-    const Case cases[] = {
-        {"a row's text (painted, not walked)", [](SampleTree& t) { static_cast<Rows&>(*t.model).set_row_data(4, "다섯째 줄 바뀜"); }, -1},
-        {"the rows scrolled (moved along)", [](SampleTree& t) { t.scroll.viewport_y.set(-28); }, 1},
-        {"the card grown (the rows stay)", [](SampleTree& t) { t.card_grown.set(30); }, 1},
-        {"a row added", [](SampleTree& t) { static_cast<Rows&>(*t.model).push_back("새 줄"); }, 2},
-        {"rows removed (the rows left keep their places)",
-         [](SampleTree& t) { static_cast<Rows&>(*t.model).set_rows({"2째 줄", "3째 줄"}); }, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SampleWindow w;
-        ASSERT_TRUE(w.backend);
-        std::vector<std::string> rows;
-        for (int i = 0; i < 14; ++i) rows.push_back(std::to_string(i + 1) + "째 줄");
-        static_cast<Rows&>(*w.tree().model).set_rows(rows);
-        const QSize size(1100, 600);
-        QImage frame = w.qt_backend().render(size);
-        w.qt_backend().collect_repaint();  // a frame of its own after the whole one
-        const std::uint64_t built = w.qt_backend().frames_built();
-        c.change(w.tree());
-        w.qt_backend().collect_repaint();
-        if (c.walked < 0) EXPECT_EQ(w.qt_backend().frames_built(), built);
-        else EXPECT_EQ(w.qt_backend().units_walked(), static_cast<std::size_t>(c.walked));
-        expect_repaint_gives_the_frame(w, frame, size);
-    }
-}
-
 // A paint that does not cover the area scrolled pixels move in paints that area instead, and asks
 // again for what it could not reach.
 TEST(Render, APaintSmallerThanTheScrolledAreaPaintsItWhole) {

@@ -474,11 +474,34 @@ std::optional<QRectF> resized_area(const SceneEntry& e, const QRectF& before) {
 }
 
 void Scene::add_tree(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup) {
-    add_tree_by_units(tree, origin, clip, popup, [](const UnitPlace&, auto&& walk) { walk(); }, [](std::size_t) {});
-}
-
-float opacity_factor(const ItemPointer& item) {
-    return item.is(ItemKind::Opacity) ? unit_interval(item.as<OpacityItem>()->opacity.get()) : 1.0f;
+    struct Walk {
+        Scene& scene;
+        std::uint64_t popup;
+        void add(TreeObject* t, std::uint32_t node, const ItemPointer& item, QPointF origin, QRectF clip,
+                 float opacity, int parent) {
+            const ItemRect r = t->table()->item_rect(t, node);
+            QRectF rect(origin.x() + r.x, origin.y() + r.y, r.width, r.height);
+            if (item.is(ItemKind::Opacity)) opacity *= unit_interval(item.as<OpacityItem>()->opacity.get());
+            const int me = static_cast<int>(scene.entries.size());
+            scene.entries.push_back(SceneEntry{t, node, item, rect, clip, opacity, parent, popup});
+            QPointF inner = rect.topLeft();
+            if (item.is(ItemKind::ScrollArea)) {
+                const auto* s = item.as<ScrollAreaItem>();
+                clip = clip.intersected(rect);
+                inner += scroll_offset(*s);
+            }
+            auto visit = [&](TreeObject* ct, std::uint32_t cn, const ItemPointer& ci) {
+                add(ct, cn, ci, inner, clip, opacity, me);
+                return kWalkContinue;
+            };
+            t->table()->visit_child_items(t, node, VisitOrder::Forward, visit);
+        }
+    } walk{*this, popup};
+    auto root = [&](TreeObject* t, std::uint32_t n, const ItemPointer& item) {
+        walk.add(t, n, item, origin, clip, 1.0f, -1);
+        return kWalkContinue;
+    };
+    tree->table()->visit_child_items(tree, -1, VisitOrder::Forward, root);
 }
 
 int Scene::find(const TreeObject* tree, std::uint32_t node) const {
@@ -497,7 +520,7 @@ bool draws(const SceneEntry& e) {
     return kind == ItemKind::DropShadow || e.clip.intersects(e.rect);
 }
 
-QRectF paint_reach(const SceneEntry& e) {
+QRectF paint_bounds(const SceneEntry& e) {
     QRectF r = e.rect;
     switch (e.item.kind->kind) {
         case ItemKind::DropShadow: {
@@ -523,11 +546,8 @@ QRectF paint_reach(const SceneEntry& e) {
         default: break;
     }
     // Antialiased edges may touch the pixels around a fractional rectangle.
-    return r.adjusted(-1, -1, 1, 1);
+    return r.adjusted(-1, -1, 1, 1).intersected(e.clip);
 }
-
-QRectF paint_bounds(const SceneEntry& e) { return paint_reach(e).intersected(e.clip); }
-
 
 void paint_entry(QPainter& p, const SceneEntry& e, const PaintContext& ctx) {
     p.save();

@@ -35,30 +35,11 @@ struct SceneEntry {
     std::uint64_t popup = 0;  // id of the popup this entry belongs to; 0 for the window's content
 };
 
-// Where the walk places an item whose tree is not the tree of the item around it (a tree's own
-// roots, a part or row of another tree): with what lies under it, down to the next such items, it
-// is one unit of the walk.
-struct UnitPlace {
-    TreeObject* tree = nullptr;
-    std::uint32_t node = 0;
-    ItemPointer item;
-    QPointF origin;
-    QRectF clip;
-    float opacity = 1;
-    int parent = -1;
-};
-
 struct Scene {
     std::vector<SceneEntry> entries;
 
     // Appends the items of a tree from its root (node 0), placed at `origin`.
     void add_tree(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup);
-    // The same walk, unit by unit: `unit(place, walk)` is called for each unit and either calls
-    // `walk()`, which adds the unit's entries (and, through `unit`, those of the units inside it),
-    // or appends them itself. `added(i)` is called for each entry the walk adds.
-    template <class Unit, class Added>
-    void add_tree_by_units(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup, Unit&& unit,
-                           Added&& added);
     // The entry of an item, or -1.
     int find(const TreeObject* tree, std::uint32_t node) const;
     // Topmost entry under `pos` (visible through its clip) for which `accept(entry)` holds, or -1.
@@ -71,50 +52,6 @@ struct Scene {
         return -1;
     }
 };
-
-// Where a scroll area's content stands against its top-left corner.
-QPointF scroll_offset(const ScrollAreaItem& s);
-// The opacity an opacity item gives what lies inside it, within 0 and 1.
-float opacity_factor(const ItemPointer& item);
-
-template <class Unit, class Added>
-void Scene::add_tree_by_units(TreeObject* tree, QPointF origin, const QRectF& clip, std::uint64_t popup, Unit&& unit,
-                              Added&& added) {
-    struct Walk {
-        Scene& scene;
-        std::uint64_t popup;
-        Unit& unit;
-        Added& added;
-        void enter(const UnitPlace& at) {
-            unit(at, [&] { add(at.tree, at.node, at.item, at.origin, at.clip, at.opacity, at.parent); });
-        }
-        void add(TreeObject* t, std::uint32_t node, const ItemPointer& item, QPointF origin, QRectF clip,
-                 float opacity, int parent) {
-            const ItemRect r = t->table()->item_rect(t, node);
-            QRectF rect(origin.x() + r.x, origin.y() + r.y, r.width, r.height);
-            opacity *= opacity_factor(item);
-            const int me = static_cast<int>(scene.entries.size());
-            scene.entries.push_back(SceneEntry{t, node, item, rect, clip, opacity, parent, popup});
-            added(static_cast<std::size_t>(me));
-            QPointF inner = rect.topLeft();
-            if (item.is(ItemKind::ScrollArea)) {
-                clip = clip.intersected(rect);
-                inner += scroll_offset(*item.as<ScrollAreaItem>());
-            }
-            auto visit = [&](TreeObject* ct, std::uint32_t cn, const ItemPointer& ci) {
-                if (ct != t) enter(UnitPlace{ct, cn, ci, inner, clip, opacity, me});
-                else add(ct, cn, ci, inner, clip, opacity, me);
-                return kWalkContinue;
-            };
-            t->table()->visit_child_items(t, node, VisitOrder::Forward, visit);
-        }
-    } walk{*this, popup, unit, added};
-    auto root = [&](TreeObject* t, std::uint32_t n, const ItemPointer& item) {
-        walk.enter(UnitPlace{t, n, item, origin, clip, 1.0f, -1});
-        return kWalkContinue;
-    };
-    tree->table()->visit_child_items(tree, -1, VisitOrder::Forward, root);
-}
 
 // Caches of rendered images and shadows, shared by the windows of the UI thread.
 struct PaintContext {
@@ -132,9 +69,6 @@ bool draws(const SceneEntry& e);
 // and offsets, an elided line past its height), within its clip; a repaint of that area redraws
 // all of it. Reads the few properties that decide it.
 QRectF paint_bounds(const SceneEntry& e);
-// The same area before the clip cuts it: it moves with the entry (but for an elided wrapping
-// text, which may reach as far as its clip).
-QRectF paint_reach(const SceneEntry& e);
 // Fills a rectangle with rounded corners. A shape filled again and again at the same place within
 // the pixel grid (a meter's track, a button, a row's marker) is rasterized once and its pixels
 // drawn from then on: for a small shape the rasterizer's setup is most of the cost of filling it,
@@ -168,6 +102,8 @@ QRect whole_pixels_in(const QRectF& r);
 // With `opaque`, the colour also hides what lies under it. Content moved under such a fill, or
 // over it, keeps its pixels.
 bool plain_over(const SceneEntry& e, const QRect& area, bool opaque);
+// Where a scroll area's content stands against its top-left corner.
+QPointF scroll_offset(const ScrollAreaItem& s);
 // The values painting an item reads (besides its place and the frame's font family): equal prints
 // paint equal pixels. Taking one reads all of them.
 struct PaintPrint {

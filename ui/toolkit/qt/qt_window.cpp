@@ -354,7 +354,6 @@ std::uint64_t QtWindowBackend::show_popup(PopupRequest request) {
     popups_.push_back(Popup{id, std::move(request.instance), std::move(request.relative_to), std::move(request.position),
                             request.policy});
     frame_stale_ = true;
-    units_reset_ = true;
     dynamic_outdated_ = true;
     window_->ask_whole();
     return id;
@@ -367,7 +366,6 @@ void QtWindowBackend::close_popup(std::uint64_t id) {
     popups_.erase(it);
     closing.instance.reset();  // the popup's tree goes with it
     frame_stale_ = true;
-    units_reset_ = true;
     dynamic_outdated_ = true;
     window_->ask_whole();
 }
@@ -394,10 +392,6 @@ void QtWindowBackend::release_tree_resources(const ItemTreeTable*, TreeObject* t
     // The tree's items are about to go: their watches go first (what they drew is repainted by
     // the next frame, which no longer finds them).
     std::erase_if(watches_, [&](const auto& w) { return w.first.tree == tree; });
-    // The units around the tree's walk again (they no longer find it); its own go.
-    for (auto& [key, u] : units_)
-        if (key.tree == tree) walk_again(*u);
-    std::erase_if(units_, [&](const auto& u) { return u.first.tree == tree; });
     // Images and shadows are cached by what they show, not by tree; focus, hover and press hold
     // weak handles that simply expire.
 }
@@ -406,7 +400,6 @@ void QtWindowBackend::set_window_size(QSize size) {
     size_ = size;
     if (scroll_) pending_ += std::exchange(scroll_, std::nullopt)->area;
     frame_stale_ = true;
-    units_reset_ = true;
     if (TreeObject* t = root_.peek()) {
         ItemPointer it = t->table()->item_at(t, 0);
         if (it.is(ItemKind::Window)) {
@@ -587,153 +580,33 @@ Scene QtWindowBackend::build_scene() {
     if (frame_) scene.entries.reserve(frame_->scene.entries.size() + 64);  // frames mostly keep their size
     const QRectF whole(0, 0, size_.width(), size_.height());
     scene.add_tree(root.get(), QPointF(0, 0), whole, 0);
-    for (const Popup& p : popups_) scene.add_tree(p.instance.get(), popup_origin(p, scene), whole, p.id);
+    for (const Popup& p : popups_) {
+        QPointF origin;
+        if (int i = scene.find(p.relative_to.tree.peek(), p.relative_to.index); i >= 0)
+            origin = scene.entries[static_cast<std::size_t>(i)].rect.topLeft();
+        if (p.position) {
+            auto [x, y] = p.position();
+            origin += QPointF(std::isfinite(x) ? x : 0.0f, std::isfinite(y) ? y : 0.0f);
+        }
+        // A popup near the right or bottom edge is moved in so that all of it shows; one larger
+        // than the window keeps its top-left corner inside.
+        TreeObject* t = p.instance.get();
+        const ItemRect r = t->table()->item_rect(t, 0);
+        const qreal w = std::isfinite(r.width) && r.width > 0 ? r.width : 0;
+        const qreal h = std::isfinite(r.height) && r.height > 0 ? r.height : 0;
+        origin.setX(std::max<qreal>(0, std::min<qreal>(origin.x(), size_.width() - w - r.x)));
+        origin.setY(std::max<qreal>(0, std::min<qreal>(origin.y(), size_.height() - h - r.y)));
+        scene.add_tree(t, origin, whole, p.id);
+    }
     return scene;
 }
 
-QPointF QtWindowBackend::popup_origin(const Popup& p, const Scene& scene) const {
-    QPointF origin;
-    if (int i = scene.find(p.relative_to.tree.peek(), p.relative_to.index); i >= 0)
-        origin = scene.entries[static_cast<std::size_t>(i)].rect.topLeft();
-    if (p.position) {
-        auto [x, y] = p.position();
-        origin += QPointF(std::isfinite(x) ? x : 0.0f, std::isfinite(y) ? y : 0.0f);
-    }
-    // A popup near the right or bottom edge is moved in so that all of it shows; one larger
-    // than the window keeps its top-left corner inside.
-    TreeObject* t = p.instance.get();
-    const ItemRect r = t->table()->item_rect(t, 0);
-    const qreal w = std::isfinite(r.width) && r.width > 0 ? r.width : 0;
-    const qreal h = std::isfinite(r.height) && r.height > 0 ? r.height : 0;
-    origin.setX(std::max<qreal>(0, std::min<qreal>(origin.x(), size_.width() - w - r.x)));
-    origin.setY(std::max<qreal>(0, std::min<qreal>(origin.y(), size_.height() - h - r.y)));
-    return origin;
-}
-
-QtWindowBackend::WalkUnit::WalkUnit(QtWindowBackend& b, PaintKey k) : backend(b), key(k) {
-    reads.set_hook(
-        [](void* self) {
-            auto* u = static_cast<WalkUnit*>(self);
-            u->backend.changed_units_.push_back(u->key);
-            u->backend.post_refresh();
-        },
-        this);
-}
-
-void QtWindowBackend::walk_again(WalkUnit& unit) {
-    // The unit walks again, and so does every unit around it: a unit taken from the last frame
-    // takes the units inside it along.
-    const std::vector<SceneEntry>* entries = frame_ ? &frame_->scene.entries : nullptr;
-    for (WalkUnit* u = &unit; u != nullptr;) {
-        u->walk_again = true;
-        units_outdated_ = true;
-        const int parent =
-            entries != nullptr && u->frame == frames_built_ && u->first < entries->size() ? (*entries)[u->first].parent : -1;
-        u = nullptr;
-        if (parent < 0) break;
-        // The unit the parent entry lies in starts where an entry's parent lies in another tree.
-        auto x = static_cast<std::size_t>(parent);
-        while ((*entries)[x].parent >= 0 && (*entries)[static_cast<std::size_t>((*entries)[x].parent)].tree == (*entries)[x].tree)
-            x = static_cast<std::size_t>((*entries)[x].parent);
-        if (auto up = units_.find(PaintKey{(*entries)[x].tree, (*entries)[x].node}); up != units_.end() && !up->second->walk_again)
-            u = up->second.get();
-    }
-}
-
-bool QtWindowBackend::settle_units() {
-    std::vector<PaintKey> changed;
-    changed.swap(changed_units_);
-    for (const PaintKey& key : changed)
-        if (auto it = units_.find(key); it != units_.end() && !it->second->walk_again && it->second->reads.settle())
-            walk_again(*it->second);
-    return units_outdated_;
-}
-
-void QtWindowBackend::copy_unit(const WalkUnit& u, const UnitPlace& at, Frame& f) {
-    const Frame& last = *frame_;
-    const QPointF by = at.origin - u.place.origin;
-    const bool moved = !by.isNull();
-    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(f.scene.entries.size()) - static_cast<std::ptrdiff_t>(u.first);
-    for (std::size_t j = u.first; j < u.end; ++j) {
-        SceneEntry e = last.scene.entries[j];
-        QRectF reach = last.reach[j];
-        e.parent = j == u.first ? at.parent : static_cast<int>(e.parent + shift);
-        if (moved) {
-            e.rect.translate(by);
-            if (j == u.first) {
-                e.clip = at.clip;
-            } else {
-                // What the scroll areas around it leave visible, as the walk finds it.
-                const SceneEntry& p = f.scene.entries[static_cast<std::size_t>(e.parent)];
-                e.clip = p.item.is(ItemKind::ScrollArea) ? p.clip.intersected(p.rect) : p.clip;
-            }
-            if (e.item.kind->kind == ItemKind::WrappingText) {
-                UntrackedScope outside;  // the unit's reads hold these
-                reach = paint_reach(e);
-            } else {
-                reach.translate(by);
-            }
-        }
-        // A unit inside this one comes along: it stands where it is copied to.
-        if (j != u.first && f.scene.entries[static_cast<std::size_t>(e.parent)].tree != e.tree)
-            if (auto inner = units_.find(PaintKey{e.tree, e.node}); inner != units_.end()) {
-                WalkUnit& v = *inner->second;
-                const std::size_t at_entry = f.scene.entries.size();
-                v.end = at_entry + (v.end - v.first);
-                v.first = at_entry;
-                v.place.origin += by;
-                v.place.clip = e.clip;
-                v.place.parent = e.parent;
-                v.frame = frames_built_;
-            }
-        f.scene.entries.push_back(e);
-        f.reach.push_back(reach);
-    }
-}
-
-QtWindowBackend::Frame QtWindowBackend::build_frame(bool by_units) {
+QtWindowBackend::Frame QtWindowBackend::build_frame() {
     Frame f;
-    const bool from_last = by_units && frame_.has_value();
-    const std::uint64_t last_frame = frames_built_++;
-    units_walked_ = 0;
-    if (TreeHandle root = root_.upgrade()) {
-        if (frame_) {  // frames mostly keep their size
-            f.scene.entries.reserve(frame_->scene.entries.size() + 64);
-            f.reach.reserve(frame_->scene.entries.size() + 64);
-        }
-        const auto unit = [&](const UnitPlace& at, auto&& walk) {
-            const PaintKey key{at.tree, at.node};
-            std::unique_ptr<WalkUnit>& slot = units_[key];
-            if (!slot) slot = std::make_unique<WalkUnit>(*this, key);
-            WalkUnit& u = *slot;
-            const std::size_t first = f.scene.entries.size();
-            if (from_last && !u.walk_again && u.frame == last_frame && u.place.clip == at.clip && u.place.opacity == at.opacity) {
-                copy_unit(u, at, f);
-            } else {
-                ++units_walked_;
-                u.walk_again = false;
-                u.reads.record([&] { walk(); });
-            }
-            u.place = at;
-            u.first = first;
-            u.end = f.scene.entries.size();
-            u.frame = frames_built_;
-        };
-        const auto added = [&](std::size_t i) { f.reach.push_back(paint_reach(f.scene.entries[i])); };
-        const QRectF whole(0, 0, size_.width(), size_.height());
-        f.scene.add_tree_by_units(root.get(), QPointF(0, 0), whole, 0, unit, added);
-        for (const Popup& p : popups_) {
-            const QPointF origin = popup_origin(p, f.scene);
-            f.scene.add_tree_by_units(p.instance.get(), origin, whole, p.id, unit, added);
-        }
-    }
-    units_outdated_ = false;
-    units_reset_ = false;
-    std::erase_if(units_, [&](const auto& u) { return u.second->frame != frames_built_; });
+    f.scene = build_scene();
     f.bounds.reserve(f.scene.entries.size());
-    for (std::size_t i = 0; i < f.scene.entries.size(); ++i) {
-        const SceneEntry& e = f.scene.entries[i];
-        f.bounds.push_back(draws(e) ? f.reach[i].intersected(e.clip) : QRectF());
+    for (const SceneEntry& e : f.scene.entries) {
+        f.bounds.push_back(draws(e) ? paint_bounds(e) : QRectF());
         if (e.item.is(ItemKind::ScrollArea))
             f.scrolls.push_back({PaintKey{e.tree, e.node}, e.rect.intersected(e.clip), scroll_offset(*e.item.as<ScrollAreaItem>())});
     }
@@ -752,20 +625,16 @@ const QtWindowBackend::Frame& QtWindowBackend::take_frame(bool whole) {
     // A read that only may have changed (a binding whose own reads changed) is brought up to date
     // first: a word that leaves every line's height as it was moves nothing, and the walk and its
     // comparison are skipped.
-    const bool units_outdated = settle_units();
-    if (!whole && !tracker_.settle() && !units_outdated) {
+    if (!whole && !tracker_.settle()) {
         if (!frame_ || frame_stale_) {
-            frame_ = build_frame(false);
+            frame_ = build_frame();
             frame_stale_ = false;
         } else {
             frame_->focused = focused_input(frame_->scene);  // not a read of the walk: a move dirties it
         }
         return *frame_;
     }
-    // The units whose reads are as they were take their entries from the last frame, unless the
-    // whole window is painted, or its size or popups changed. (A tree that went took the units
-    // around it along: they walk again.)
-    Frame f = tracker_.record([&] { return build_frame(!whole && !units_reset_); });
+    Frame f = tracker_.record([&] { return build_frame(); });
     const QRectF window_area(0, 0, size_.width(), size_.height());
     if (!whole && (f.background != drawn_background_ || f.font_family != drawn_font_family_)) mark_outdated(window_area);
     drawn_background_ = f.background;
@@ -1043,7 +912,7 @@ void QtWindowBackend::refresh(bool synced) {
 void QtWindowBackend::collect_repaint(bool synced) {
     if (!synced) sync();
     settle_watches();
-    if (tracker_.dirty() || !changed_units_.empty() || units_outdated_) take_frame(false);
+    if (tracker_.dirty()) take_frame(false);
 }
 
 void QtWindowBackend::paint(QPainter& painter, QSize size, qreal dpr, const QRegion& region) {

@@ -4,9 +4,7 @@
 // paints it. Only what changed is repainted: the walk's reads (where each item stands) and each
 // item's own drawing reads are recorded apart; a changed drawing read repaints that item's area,
 // a changed walk read compares where every item now stands with the last frame and repaints the
-// areas of the items that moved, came or went. The walk's reads are recorded per unit (a tree's
-// items down to the trees inside them): the units whose reads did not change are taken from the
-// last frame instead of walked again. Nothing is repainted when nothing drawn changed. Input goes to the items of a freshly built scene: pointer areas (press,
+// areas of the items that moved, came or went. Nothing is repainted when nothing drawn changed. Input goes to the items of a freshly built scene: pointer areas (press,
 // release, click, hover, cursor), scroll areas (wheel), the focused text input (editing,
 // clipboard, input method) and then outwards to the enclosing key scopes.
 #pragma once
@@ -103,10 +101,6 @@ public:
     // The window area whose pixels are out of date, as far as it is known before the next
     // comparison of the items' places (logical pixels).
     const QRegion& pending_repaint() const { return pending_; }
-    // How many frames were built (the walk run), and how many units of the walk the last one
-    // walked; the others came from the frame before (for the tests).
-    std::uint64_t frames_built() const { return frames_built_; }
-    std::size_t units_walked() const { return units_walked_; }
     // The window area the next paint must cover: the out-of-date area and, where scrolled
     // content's pixels are moved, the area they move in (logical pixels).
     QRegion repaint_region() const { return scroll_ ? pending_ + scroll_->area : pending_; }
@@ -132,8 +126,7 @@ public:
     // rectangle whose reads changed but whose values are the ones drawn has not changed.
     bool frame_outdated() {
         settle_watches();
-        const bool units = settle_units();
-        return tracker_.settle() || units || !pending_.isEmpty();
+        return tracker_.settle() || !pending_.isEmpty();
     }
 
     // Input, as the window delivers it (tests call these too). Positions are logical pixels.
@@ -246,7 +239,6 @@ private:
     struct Frame {
         Scene scene;
         std::vector<QRectF> bounds;
-        std::vector<QRectF> reach;  // per entry, `paint_reach`, whether it draws or not
         std::vector<ScrollSpot> scrolls;
         int focused = -1;
         QColor background;
@@ -256,33 +248,7 @@ private:
     // since, or a tree or popup came or went.
     void sync(bool when_outdated);
     bool dynamic_current() { return !dynamic_outdated_ && !dynamic_reads_.settle(); }
-    // One unit of the walk (see `UnitPlace`): the reads its walk made, and where its entries stood
-    // in the last frame. A unit whose reads are as they were and whose place moved at most by a
-    // translation takes its entries from the last frame instead of walking again: a new word in
-    // the newest line, or the level meter, walks the unit it lies in, not every row of the page.
-    struct WalkUnit {
-        WalkUnit(QtWindowBackend& b, PaintKey k);
-        QtWindowBackend& backend;
-        PaintKey key;
-        ChangeTracker reads;
-        UnitPlace place;
-        std::size_t first = 0, end = 0;  // its entries in the last frame's scene
-        std::uint64_t frame = 0;         // the last frame that had it
-        bool walk_again = true;          // its reads changed (or it was never walked)
-    };
-    // Builds the frame. `by_units`: units whose reads did not change take their entries from the
-    // last frame.
-    Frame build_frame(bool by_units);
-    // Where a popup's tree is placed, against the scene of the window's own items.
-    QPointF popup_origin(const Popup& p, const Scene& scene) const;
-    // Settles the units whose reads were told of a change and marks those to walk again: a unit
-    // whose reads changed and every unit around it. False when none has to.
-    bool settle_units();
-    // Appends the unit's entries of the last frame, placed at `at` (the same clip and opacity,
-    // moved by whole or part pixels).
-    void copy_unit(const WalkUnit& u, const UnitPlace& at, Frame& f);
-    // Marks the unit, and every unit around it in the last frame, to walk again.
-    void walk_again(WalkUnit& unit);
+    Frame build_frame();
     // The frame to paint; when the walk's reads changed (or `whole` is true, the whole window
     // being painted) the items' places are recorded again and, unless `whole`, compared with the
     // last frame's, marking what moved, came or went out of date. Otherwise the last frame serves
@@ -358,12 +324,6 @@ private:
     std::vector<std::pair<PaintKey, Drawn>> drawn_;  // in scene order
     std::unordered_map<PaintKey, std::unique_ptr<PaintWatch>, PaintKeyHash> watches_;
     std::vector<PaintKey> changed_watches_;  // watches whose reads changed, to be settled
-    std::unordered_map<PaintKey, std::unique_ptr<WalkUnit>, PaintKeyHash> units_;
-    std::vector<PaintKey> changed_units_;  // units whose reads were told of a change since the last frame
-    std::uint64_t frames_built_ = 0;
-    std::size_t units_walked_ = 0;  // by the last frame built
-    bool units_outdated_ = false;   // a unit is to walk again
-    bool units_reset_ = true;      // the window's size or popups changed: every unit walks again
     QColor drawn_background_;
     std::string drawn_font_family_;
     QRegion pending_;
