@@ -583,6 +583,9 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
         }
     const QImage opaque_white = white.convertToFormat(QImage::Format_RGB32);
     const QImage opaque_noise = noise.convertToFormat(QImage::Format_RGB32);
+    const auto surface_name = [&](const QImage* s) {
+        return s == &white ? "white" : s == &noise ? "noise" : s == &opaque_white ? "opaque white" : "opaque noise";
+    };
     const auto paint = [&](const QImage& surface, bool kept, const Shape& s, QPointF at, const QColor& color,
                            bool clipped, bool moved, qreal opacity) {
         QImage out = surface.copy();
@@ -617,7 +620,7 @@ TEST(Render, AKeptRoundedShapeDrawsTheFillsPixels) {
                                 SCOPED_TRACE(::testing::Message()
                                              << s.width << "x" << s.height << " r" << s.radius << " at " << at.x()
                                              << "," << at.y() << " colour " << std::hex << color.rgba() << std::dec
-                                              << " surface " << (surface == &noise ? "noise" : surface == &white ? "white" : surface == &opaque_noise ? "opaque noise" : "opaque white") << " clipped " << clipped
+                                             << " surface " << surface_name(surface) << " clipped " << clipped
                                              << " moved " << moved << " opacity " << opacity);
                                 const auto fill = [&](bool kept) {
                                     return paint(*surface, kept, s, at, color, clipped, moved, opacity);
