@@ -24,8 +24,10 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/frame/app_shell.h"
@@ -148,9 +150,11 @@ BENCHMARK(BM_TranscriptUpdateToFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 // five level changes and one clock tick, each reply's batch followed by the window's repaint check
 // and its paint of what changed. The same work every run, so an instruction count of it (callgrind
 // with --toggle-collect on this function) compares two builds where CPU shares at a real pace
-// swing with the machine.
+// swing with the machine. Args: lines; the milliseconds between replies (untimed): at 70 the
+// caches go cold between frames as in a real meeting, which costs several times the work itself.
 void BM_LiveMeetingSecondReplay(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const auto gap = std::chrono::milliseconds(state.range(1));
     LiveWindow w(n);
     if (!w) {
         state.SkipWithError("no window");
@@ -173,11 +177,26 @@ void BM_LiveMeetingSecondReplay(benchmark::State& state) {
             if (i % 2 == 0) s.input_level.set(0.1f + 0.05f * static_cast<float>((i + second) % 7));
             if (i == 0) s.elapsed.set("0:" + std::to_string(10 + second % 50));
             for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+            if (gap.count() > 0) {
+                state.PauseTiming();
+                std::this_thread::sleep_for(gap);
+                state.ResumeTiming();
+            }
         }
     }
     state.counters["frames"] = frames;
 }
-BENCHMARK(BM_LiveMeetingSecondReplay)->Arg(60)->Arg(1200)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMeetingSecondReplay)
+    ->ArgNames({"lines", "gap_ms"})
+    ->Args({60, 0})
+    ->Args({1200, 0})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMeetingSecondReplay)
+    ->ArgNames({"lines", "gap_ms"})
+    ->Args({60, 70})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 // One reply of the speech service as the session hands it to the window, at a real pace over a
 // meeting of n lines: the newest line grows by a word (the other party speaking, then its
