@@ -151,10 +151,14 @@ BENCHMARK(BM_TranscriptUpdateToFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 // and its paint of what changed. The same work every run, so an instruction count of it (callgrind
 // with --toggle-collect on this function) compares two builds where CPU shares at a real pace
 // swing with the machine. Args: lines; the milliseconds between replies (untimed): at 70 the
-// caches go cold between frames as in a real meeting, which costs several times the work itself.
+// caches go cold between frames as in a real meeting, which costs several times the work itself;
+// the megabytes written between replies (untimed, without sleeping): 256 pushes everything a frame
+// touches out to memory, as a real pace does, without the swing of a thread that sleeps and wakes,
+// so that two builds compare by how much code and data a frame touches.
 void BM_LiveMeetingSecondReplay(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const auto gap = std::chrono::milliseconds(state.range(1));
+    std::vector<char> evict(static_cast<std::size_t>(state.range(2)) << 20);
     LiveWindow w(n);
     if (!w) {
         state.SkipWithError("no window");
@@ -177,9 +181,11 @@ void BM_LiveMeetingSecondReplay(benchmark::State& state) {
             if (i % 2 == 0) s.input_level.set(0.1f + 0.05f * static_cast<float>((i + second) % 7));
             if (i == 0) s.elapsed.set("0:" + std::to_string(10 + second % 50));
             for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
-            if (gap.count() > 0) {
+            if (gap.count() > 0 || !evict.empty()) {
                 state.PauseTiming();
                 std::this_thread::sleep_for(gap);
+                for (std::size_t b = 0; b < evict.size(); b += 64) evict[b] = static_cast<char>(evict[b] + 1);
+                benchmark::DoNotOptimize(evict.data());
                 state.ResumeTiming();
             }
         }
@@ -187,14 +193,15 @@ void BM_LiveMeetingSecondReplay(benchmark::State& state) {
     state.counters["frames"] = frames;
 }
 BENCHMARK(BM_LiveMeetingSecondReplay)
-    ->ArgNames({"lines", "gap_ms"})
-    ->Args({60, 0})
-    ->Args({1200, 0})
+    ->ArgNames({"lines", "gap_ms", "evict_mb"})
+    ->Args({60, 0, 0})
+    ->Args({1200, 0, 0})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveMeetingSecondReplay)
-    ->ArgNames({"lines", "gap_ms"})
-    ->Args({60, 70})
+    ->ArgNames({"lines", "gap_ms", "evict_mb"})
+    ->Args({60, 70, 0})
+    ->Args({60, 0, 256})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
